@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test: the unit and integration
+# tests with AddressSanitizer and UndefinedBehaviorSanitizer (GPU checks on a virtual
+# display), then each fuzz target for a bounded time.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/scripts/setup.sh"
+
+build=${VELMORA_BUILD_DIR:-$root/build}
+jobs=$(nproc)
+deps=${VELMORA_DEPS:-/var/cache/velmora/deps}
+
+cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DVELMORA_SANITIZE=ON -DVELMORA_DEPS="$deps" >/dev/null
+cmake --build "$build/asan" -j"$jobs"
+
+# Mesa's software Vulkan driver and its X11 display keep allocations alive until exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest_cmd=(ctest --test-dir "$build/asan" -j"$jobs" --output-on-failure --no-tests=error --timeout 600)
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${ctest_cmd[@]}"
+else
+  "${ctest_cmd[@]}"
+fi
+
+# Fuzzing: every target for a bounded time, all of them within a few minutes.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-10}" >/dev/null
+cmake --build "$build/fuzz" -j"$jobs"
+(cd "$build/fuzz" && ctest -j"$jobs" --output-on-failure --no-tests=error -L fuzz)
