@@ -24,8 +24,13 @@ else
   "${ctest_cmd[@]}"
 fi
 
-# Fuzzing: every target for a bounded time, all of them within a few minutes.
+# Fuzzing: every target for a bounded time, all of them together within about four minutes
+# whatever the number of cores.
+targets=$(find "$root/fuzz" -maxdepth 1 -name '*_fuzz.cpp' | wc -l)
+fuzz_seconds=${VELMORA_FUZZ_SECONDS:-$(( targets > 0 ? 200 * jobs / targets : 10 ))}
+if [ "$fuzz_seconds" -gt 30 ]; then fuzz_seconds=30; fi
+if [ "$fuzz_seconds" -lt 3 ]; then fuzz_seconds=3; fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SECONDS="${VELMORA_FUZZ_SECONDS:-10}" >/dev/null
+  -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
 cmake --build "$build/fuzz" -j"$jobs"
 (cd "$build/fuzz" && ctest -j"$jobs" --output-on-failure --no-tests=error -L fuzz)
