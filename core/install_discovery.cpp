@@ -23,7 +23,11 @@ bool isFolder(const fs::path& path) {
 fs::path comparable(const fs::path& path) {
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(path, ec);
-    return ec ? path : canonical;
+    if (ec) return path;
+    // A ".." in the part that does not exist normalises to a trailing separator, which
+    // would make "/a/b/.." and "/a" look different.
+    if (!canonical.has_filename() && canonical.has_relative_path()) canonical = canonical.parent_path();
+    return canonical;
 }
 
 void addUnique(std::vector<fs::path>& list, const fs::path& path) {
