@@ -187,7 +187,6 @@ Result<bool> TagVm::walkBlock(TagContext& context, BlockStop rule) {
 
     const std::uint32_t saved = context.cursor;
     std::uint32_t offset = context.entries[1];
-    // A block that loops would otherwise hold the frame forever; it gets the budget of a run.
     std::uint64_t executed = 0;
     while (offset < context.code.size()) {
         const std::uint8_t opcode = context.code[offset];
@@ -196,7 +195,7 @@ Result<bool> TagVm::walkBlock(TagContext& context, BlockStop rule) {
             context.cursor = saved;
             return opcode != kOpEndScriptBlock;
         }
-        if (executed >= kTagBudget) {
+        if (executed >= blockBudget) {
             context.cursor = saved;
             return tooManyInstructions();
         }

@@ -18,7 +18,8 @@ class TagVm;
 inline constexpr std::size_t kTagPoolSize = 32;
 inline constexpr std::size_t kTagStackSize = 16;
 inline constexpr std::size_t kTagQueueSize = 4;
-// The instruction budget of one run (and of one block walk).
+// The instruction budget of the runs of the scenario engine, the scene slots and the
+// dialogue player.
 inline constexpr std::uint64_t kTagBudget = 0x100000;
 // The pseudo world opcode sent when request 3 reaches a context parked by an area switch.
 inline constexpr std::uint16_t kTagContextReadyOpcode = 256;
@@ -172,6 +173,9 @@ public:
     // The last value drawn by SetTagVariableRandom, shared by all contexts.
     int lastRandomPick = 0;
     TagAreaSwitch transition;
+    // Instructions a block walk may take before it fails: a block that loops would
+    // otherwise hold the frame forever.
+    std::uint64_t blockBudget = kTagBudget;
 
     TagHost& host() const { return host_; }
     // Without a pick, SetTagVariableRandom fails.
