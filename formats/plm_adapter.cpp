@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
@@ -13,6 +14,7 @@ extern "C" {
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace velmora::formats {
@@ -212,7 +214,9 @@ struct PlmDecoder::Impl {
             if (par->codec_type == AVMEDIA_TYPE_VIDEO && videoStream < 0 &&
                 (par->codec_id == AV_CODEC_ID_MPEG1VIDEO || par->codec_id == AV_CODEC_ID_MPEG2VIDEO)) {
                 videoStream = static_cast<int>(i);
-            } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->codec_id == AV_CODEC_ID_MP2) {
+            } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->codec_id == AV_CODEC_ID_MP2 &&
+                       par->sample_rate > 0 && par->ch_layout.nb_channels > 0) {
+                // A sound stream counts once its first frame header has been seen.
                 audioStreams.push_back(static_cast<int>(i));
             }
         }
@@ -338,6 +342,9 @@ PlmDecoder::PlmDecoder() : impl_(std::make_unique<Impl>()) { impl_->owner = this
 PlmDecoder::~PlmDecoder() = default;
 
 std::unique_ptr<PlmDecoder> PlmDecoder::createWithMemory(std::span<const std::uint8_t> memory) {
+    // Damaged movies are expected; the caller reports what matters, not the library.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     std::unique_ptr<PlmDecoder> decoder(new PlmDecoder());
     decoder->impl_->memory = memory;
     if (!decoder->impl_->open(kOpenProbeSize)) return nullptr;
