@@ -373,7 +373,11 @@ int PlmDecoder::samplerate() const { return impl_->sampleRate(); }
 bool PlmDecoder::probe(std::size_t probesize) {
     const auto size = static_cast<std::int64_t>(
         std::min<std::size_t>(probesize, static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max())));
-    if (!impl_->open(std::max<std::int64_t>(size, 32))) return false;
+    if (!impl_->open(std::max<std::int64_t>(size, 32))) {
+        // Nothing can be read any more: report the end rather than stall the player.
+        impl_->ended = true;
+        return false;
+    }
     return impl_->videoStream >= 0 || !impl_->audioStreams.empty();
 }
 
