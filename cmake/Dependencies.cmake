@@ -1,5 +1,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+# The formats library decodes movies with FFmpeg, so the fuzz build needs it too.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 
 if(NOT VELMORA_FUZZ)
   find_package(SDL3 REQUIRED CONFIG)
@@ -10,8 +12,6 @@ if(NOT VELMORA_FUZZ)
   add_library(velmora_imgui INTERFACE)
   target_include_directories(velmora_imgui SYSTEM INTERFACE ${VELMORA_DEPS}/include/imgui)
   target_link_libraries(velmora_imgui INTERFACE ${VELMORA_IMGUI_LIB} SDL3::SDL3)
-
-  pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
 
   find_path(VELMORA_STB_DIR stb_truetype.h PATH_SUFFIXES stb REQUIRED)
   add_library(velmora_stb INTERFACE)
