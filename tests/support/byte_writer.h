@@ -72,7 +72,7 @@ public:
 private:
     // Fixture files are little-endian like the game's; hosts here are too (checked below).
     ByteWriter& raw(const void* v, std::size_t n) {
-        std::uint8_t tmp[8];
+        std::uint8_t tmp[8] = {};
         std::memcpy(tmp, v, n);
         if (!littleEndianHost()) {
             for (std::size_t i = 0; i < n / 2; ++i) std::swap(tmp[i], tmp[n - 1 - i]);
