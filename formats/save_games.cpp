@@ -85,7 +85,11 @@ bool syncToDisk(int fd) {
 
 std::string uniqueSuffix() {
     static std::atomic<unsigned> counter{0};
-    return "." + std::to_string(static_cast<long>(::getpid())) + "." + std::to_string(counter++);
+    std::string suffix = ".tmp.";
+    suffix += std::to_string(static_cast<long>(::getpid()));
+    suffix += '.';
+    suffix += std::to_string(counter++);
+    return suffix;
 }
 
 }  // namespace
@@ -143,7 +147,7 @@ Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const st
         }
         if (errno != EEXIST && errno != EINTR) break;
         if (errno == EEXIST) {
-            const std::string suffix = ".tmp" + uniqueSuffix();
+            const std::string suffix = uniqueSuffix();
             tempLeaf = leaf + suffix;
             tempPath = target + suffix;
         }
