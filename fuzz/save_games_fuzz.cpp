@@ -7,7 +7,7 @@
 #include "formats/save_games.h"
 
 // Slot records, and edits of a whole saved-games image driven by the input: a slot number,
-// a name to clear by, and the sizes of the pieces handed to writeSaveSlot.
+// a name to clear by, and the sizes of the buffers handed to writeSaveSlot.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmora::formats;
     (void)parseSaveSlot({data, size});

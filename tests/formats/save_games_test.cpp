@@ -26,7 +26,7 @@ std::vector<std::uint8_t> header(std::uint8_t fill = 0x5A) {
 
 std::vector<std::uint8_t> newFile(std::uint8_t fill = 0x5A) { return makeNewSaveFile(header(fill)).value(); }
 
-// The pieces of one slot, each filled with its own byte so misplaced copies show.
+// The contents of one slot, each filled with its own byte so misplaced copies show.
 struct SlotContent {
     std::vector<std::uint8_t> state = std::vector<std::uint8_t>(kSaveStateSize, 0x53);
     std::vector<std::uint8_t> thumbnail = std::vector<std::uint8_t>(kSaveThumbnailSize, 0x54);
