@@ -1,0 +1,268 @@
+#include "formats/save_games.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "formats/iam_read.h"
+
+namespace velmora::formats {
+namespace {
+
+const std::string kPrefix = "IAM\\GAMES: ";
+
+Error imageTooSmall(std::size_t size) {
+    return makeError(kPrefix + std::to_string(size) + " bytes, expected " + std::to_string(kSaveFileSize));
+}
+
+Error slotOutOfFile(int slot) { return makeError(kPrefix + "slot " + std::to_string(slot) + " out of file"); }
+
+bool slotInFile(int slot) { return static_cast<unsigned>(slot) < kSaveSlotCount; }
+
+Result<bool> checkFile(std::span<const std::uint8_t> file, std::span<const std::uint8_t> header) {
+    if (file.size() < kSaveFileSize) return imageTooSmall(file.size());
+    if (header.size() != kSaveHeaderSize) {
+        return makeError(kPrefix + "header of " + std::to_string(header.size()) + " bytes, expected " +
+                         std::to_string(kSaveHeaderSize));
+    }
+    return true;
+}
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    void adopt(int fd) {
+        reset();
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and reports whether the close succeeded (a late write error shows here).
+    bool close() {
+        if (fd_ < 0) return true;
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+    void reset() { close(); }
+
+private:
+    int fd_;
+};
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Flushes a file (or folder) to the storage device, not only to the system's cache.
+bool syncToDisk(int fd) {
+#ifdef F_FULLFSYNC
+    if (::fcntl(fd, F_FULLFSYNC) == 0) return true;
+#endif
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+std::string uniqueSuffix() {
+    static std::atomic<unsigned> counter{0};
+    std::string suffix = ".tmp.";
+    suffix += std::to_string(static_cast<long>(::getpid()));
+    suffix += '.';
+    suffix += std::to_string(counter++);
+    return suffix;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    // Non-blocking so that a FIFO in the file's place cannot stall the open; it is then
+    // refused as not a regular file.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return makeError(kPrefix + "cannot read " + name);
+    }
+    const auto length = static_cast<std::uint64_t>(info.st_size);
+    if (length < kSaveFileSize) {
+        return makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, expected " +
+                         std::to_string(kSaveFileSize));
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return makeError(kPrefix + name + ": incomplete read");
+        done += static_cast<std::size_t>(n);
+    }
+    return bytes;
+}
+
+Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kSaveFileSize) {
+        return makeError(kPrefix + std::to_string(bytes.size()) + " bytes to write, expected " +
+                         std::to_string(kSaveFileSize));
+    }
+    const std::string target = path.string();
+    const std::string leaf = path.filename().string();
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+
+    // Everything happens relative to the folder's descriptor, so the temporary file, the
+    // rename and the folder sync all concern the same folder.
+    std::string tempLeaf = leaf + ".tmp";
+    std::string tempPath = target + ".tmp";
+    Fd dir(leaf.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return makeError(kPrefix + "cannot create " + tempPath);
+
+    // A fresh file, created exclusively: whatever already stands under the name (a stale
+    // temporary file from a crash, another writer's file, a planted link) is never opened.
+    Fd out;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::openat(dir.get(), tempLeaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            out.adopt(fd);
+            break;
+        }
+        if (errno != EEXIST && errno != EINTR) break;
+        if (errno == EEXIST) {
+            const std::string suffix = uniqueSuffix();
+            tempLeaf = leaf + suffix;
+            tempPath = target + suffix;
+        }
+    }
+    if (!out.valid()) return makeError(kPrefix + "cannot create " + tempPath);
+
+    // Only the file's own size is written; a longer image is cut.
+    const bool written = writeAll(out.get(), bytes.data(), kSaveFileSize) && syncToDisk(out.get());
+    if (!out.close() || !written) {
+        ::unlinkat(dir.get(), tempLeaf.c_str(), 0);
+        return makeError(kPrefix + "incomplete write of " + tempPath);
+    }
+    if (::renameat(dir.get(), tempLeaf.c_str(), dir.get(), leaf.c_str()) != 0) {
+        ::unlinkat(dir.get(), tempLeaf.c_str(), 0);
+        return makeError(kPrefix + "cannot replace " + target);
+    }
+    // The rename is durable only once the folder is. File systems that cannot sync a
+    // folder say so with EINVAL; there is nothing more to do on them.
+    if (!syncToDisk(dir.get()) && errno != EINVAL) return makeError(kPrefix + "cannot replace " + target);
+    return true;
+}
+
+Result<std::vector<std::uint8_t>> makeNewSaveFile(std::span<const std::uint8_t> header) {
+    if (header.size() != kSaveHeaderSize) {
+        return makeError(kPrefix + "header of " + std::to_string(header.size()) + " bytes, expected " +
+                         std::to_string(kSaveHeaderSize));
+    }
+    std::vector<std::uint8_t> file(kSaveFileSize, 0);
+    std::memcpy(file.data(), header.data(), kSaveHeaderSize);
+    return file;
+}
+
+Result<bool> replaceSaveHeader(std::span<std::uint8_t> file, std::span<const std::uint8_t> header) {
+    auto checked = checkFile(file, header);
+    if (!checked) return checked;
+    std::memcpy(file.data(), header.data(), kSaveHeaderSize);
+    return true;
+}
+
+Result<bool> writeSaveSlot(std::span<std::uint8_t> file, int slot, std::span<const std::uint8_t> header,
+                           const SaveSlotImage& image) {
+    auto checked = checkFile(file, header);
+    if (!checked) return checked;
+    if (!slotInFile(slot)) return slotOutOfFile(slot);
+    if (image.state.size() != kSaveStateSize) {
+        return makeError(kPrefix + "scenario state of " + std::to_string(image.state.size()) + " bytes, expected " +
+                         std::to_string(kSaveStateSize));
+    }
+    if (image.thumbnail.size() != kSaveThumbnailSize) {
+        return makeError(kPrefix + "thumbnail of " + std::to_string(image.thumbnail.size()) + " bytes, expected " +
+                         std::to_string(kSaveThumbnailSize));
+    }
+    // Saving a game also stores the current settings.
+    std::memcpy(file.data(), header.data(), kSaveHeaderSize);
+    const std::size_t at = saveSlotOffset(static_cast<std::size_t>(slot));
+    std::memcpy(file.data() + at, image.name.data(), image.name.size());
+    iam::putU32(file, at + 32, image.day);
+    iam::putU32(file, at + 36, image.timeOfDay);
+    std::memcpy(file.data() + at + 40, image.state.data(), kSaveStateSize);
+    std::memcpy(file.data() + at + kSaveSlotRecordSize, image.thumbnail.data(), kSaveThumbnailSize);
+    return true;
+}
+
+Result<bool> clearSaveSlot(std::span<std::uint8_t> file, int slot) {
+    if (file.size() < kSaveFileSize) return imageTooSmall(file.size());
+    if (!slotInFile(slot)) return slotOutOfFile(slot);
+    file[saveSlotOffset(static_cast<std::size_t>(slot))] = 0;
+    return true;
+}
+
+Result<int> clearSaveSlotsByName(std::span<std::uint8_t> file, std::string_view name) {
+    if (file.size() < kSaveFileSize) return imageTooSmall(file.size());
+    int cleared = 0;
+    for (std::size_t slot = 0; slot < kSaveSlotCount; ++slot) {
+        const std::uint8_t* field = file.data() + saveSlotOffset(slot);
+        // Equal up to the name's end, where the field must end too; a field of 32 non-zero
+        // bytes matches any name that begins with them.
+        bool match = true;
+        for (std::size_t j = 0; j < 32; ++j) {
+            if (j == name.size()) {
+                match = field[j] == 0;
+                break;
+            }
+            if (field[j] == 0 || field[j] != static_cast<std::uint8_t>(name[j])) {
+                match = false;
+                break;
+            }
+        }
+        if (match) {
+            file[saveSlotOffset(slot)] = 0;
+            ++cleared;
+        }
+    }
+    return cleared;
+}
+
+Result<SaveSlot> parseSaveSlot(std::span<const std::uint8_t> record) {
+    if (record.size() < kSaveSlotRecordSize) {
+        return makeError("Save slot: " + std::to_string(record.size()) + " bytes, expected " +
+                         std::to_string(kSaveSlotRecordSize));
+    }
+    SaveSlot slot;
+    slot.name = iam::rawField(record, 0, 32);
+    std::memcpy(slot.nameBytes.data(), record.data(), 32);
+    slot.day = iam::u32At(record, 32);
+    slot.timeOfDay = iam::u32At(record, 36);
+    slot.state.assign(record.begin() + 40, record.begin() + 40 + kSaveStateSize);
+    return slot;
+}
+
+int gameTimeHourOffset(unsigned time, unsigned period) {
+    const auto t = static_cast<std::int32_t>(time);
+    const auto p = static_cast<std::int32_t>(period);
+    if (p == 0 || p == -1) return 0;  // -1 also spares INT32_MIN / -1
+    return t % p;
+}
+
+}  // namespace velmora::formats

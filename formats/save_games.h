@@ -1,0 +1,65 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace velmora::formats {
+
+// IAM/GAMES: a settings header followed by 256 save slots, at fixed size.
+inline constexpr std::size_t kSaveHeaderSize = 3496;
+inline constexpr std::size_t kSaveSlotSize = 32808;
+inline constexpr std::size_t kSaveSlotRecordSize = 8232;  // name, two words and the state
+inline constexpr std::size_t kSaveStateSize = 8192;
+inline constexpr std::size_t kSaveThumbnailSize = 24576;  // 128 x 96 pixels of 16 bits
+inline constexpr std::size_t kSaveSlotCount = 256;
+inline constexpr std::size_t kSaveFileSize = kSaveHeaderSize + kSaveSlotCount * kSaveSlotSize;
+
+// Offset of slot i in the file.
+constexpr std::size_t saveSlotOffset(std::size_t slot) { return kSaveHeaderSize + kSaveSlotSize * slot; }
+
+// One slot's record as read (without its thumbnail).
+struct SaveSlot {
+    std::string name;                        // the name bytes before the first NUL, unconverted
+    std::array<std::uint8_t, 32> nameBytes{};
+    std::uint32_t day = 0;                   // in-world calendar day at saving
+    std::uint32_t timeOfDay = 0;             // game clock within that day at saving
+    std::vector<std::uint8_t> state;         // the 8192-byte scenario state
+};
+
+// What writeSaveSlot stores in a slot.
+struct SaveSlotImage {
+    std::array<std::uint8_t, 32> name{};     // written as is; a first byte of 0 is an empty slot
+    std::uint32_t day = 0;
+    std::uint32_t timeOfDay = 0;
+    std::span<const std::uint8_t> state;     // 8192 bytes
+    std::span<const std::uint8_t> thumbnail; // 24576 bytes
+};
+
+Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path);
+
+// Replaces the file as a whole: the new contents go to a fresh file beside it, reach the
+// disk, and only then take the old file's place. Any failure leaves the old file as it was.
+Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Edits of a whole-file image. A failing edit changes nothing.
+Result<std::vector<std::uint8_t>> makeNewSaveFile(std::span<const std::uint8_t> header);
+Result<bool> replaceSaveHeader(std::span<std::uint8_t> file, std::span<const std::uint8_t> header);
+Result<bool> writeSaveSlot(std::span<std::uint8_t> file, int slot, std::span<const std::uint8_t> header,
+                           const SaveSlotImage& image);
+Result<bool> clearSaveSlot(std::span<std::uint8_t> file, int slot);
+Result<int> clearSaveSlotsByName(std::span<std::uint8_t> file, std::string_view name);
+
+Result<SaveSlot> parseSaveSlot(std::span<const std::uint8_t> record);
+
+// time modulo period as signed 32-bit values; 0 when period is 0 or -1.
+int gameTimeHourOffset(unsigned time, unsigned period);
+
+}  // namespace velmora::formats
