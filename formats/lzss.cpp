@@ -14,23 +14,50 @@ constexpr std::size_t kItemsPerFlag = 8;
 
 enum class Status { Ok, Overflow, Truncated, BadDistance };
 
+// Repeats one byte; runs are short, so fixed-size stores beat a library call. Paired
+// stores may overlap each other but stay inside [dst, dst + length).
+inline void fill(std::uint8_t* dst, std::uint8_t value, std::size_t length) {
+    const std::uint64_t word = 0x0101010101010101ULL * value;
+    if (length >= 16) {
+        std::uint8_t block[16];
+        std::memcpy(block, &word, 8);
+        std::memcpy(block + 8, &word, 8);
+        std::size_t k = 0;
+        for (; k + 16 <= length; k += 16) std::memcpy(dst + k, block, 16);
+        if (k < length) std::memcpy(dst + length - 16, block, 16);
+    } else if (length >= 8) {
+        std::memcpy(dst, &word, 8);
+        std::memcpy(dst + length - 8, &word, 8);
+    } else if (length >= 4) {
+        std::memcpy(dst, &word, 4);
+        std::memcpy(dst + length - 4, &word, 4);
+    } else {
+        for (std::size_t k = 0; k < length; ++k) dst[k] = value;
+    }
+}
+
 // Appends `length` bytes taken from `distance` bytes back (1 <= distance <= bytes already
 // written). Short distances repeat bytes the copy itself writes, so they go byte by byte
-// (distance 1 is a plain fill); from 32 on, whole blocks of up to `distance` bytes never
-// overlap their source.
+// (distance 1 is a fill of the last byte); from 32 on, blocks of 32 bytes never overlap
+// their source.
 inline void copyBack(std::uint8_t* dst, std::size_t distance, std::size_t length) {
     const std::uint8_t* src = dst - distance;
     if (distance == 1) {
-        std::memset(dst, *src, length);
+        fill(dst, *src, length);
     } else if (distance < 32) {
         for (std::size_t k = 0; k < length; ++k) dst[k] = src[k];
     } else {
-        while (length > 0) {
-            const std::size_t n = std::min(length, distance);
-            std::memcpy(dst, src, n);
-            dst += n;
-            src += n;
-            length -= n;
+        for (; length >= 32; length -= 32, dst += 32, src += 32) std::memcpy(dst, src, 32);
+        // The rest is shorter than the distance, so its source lies wholly before it; the
+        // paired fixed-size copies may overlap each other but write the same bytes.
+        if (length >= 16) {
+            std::memcpy(dst, src, 16);
+            std::memcpy(dst + length - 16, src + length - 16, 16);
+        } else if (length >= 8) {
+            std::memcpy(dst, src, 8);
+            std::memcpy(dst + length - 8, src + length - 8, 8);
+        } else {
+            for (std::size_t k = 0; k < length; ++k) dst[k] = src[k];
         }
     }
 }
@@ -110,6 +137,13 @@ Result<std::size_t> decompressLzss(std::span<const std::uint8_t> input, std::spa
         if (itemsLeft == kItemsPerFlag && inSize - pos >= kItemsPerFlag * kMaxItemInput &&
             outSize - produced >= kItemsPerFlag * kMaxItemOutput) {
             // A whole flag byte's items fit on both sides: no bounds checks inside.
+            if (flags == 0) {
+                std::memcpy(out + produced, in + pos, kItemsPerFlag);
+                produced += kItemsPerFlag;
+                pos += kItemsPerFlag;
+                if (pos < inSize) flags = in[pos++];
+                continue;
+            }
             for (std::size_t k = 0; k < kItemsPerFlag; ++k) {
                 const Status s = decodeItem<false>((flags & 0x80) != 0, in, inSize, pos, out, outSize, produced);
                 if (s != Status::Ok) return statusError(s);
