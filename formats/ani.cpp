@@ -39,6 +39,10 @@ const AniClass* AniFile::findClass(std::uint32_t wanted) const {
 }
 
 Result<AniFile> parseAni(std::span<const std::uint8_t> data) {
+    return detail::parseAniWithBudget(data, detail::kDecodeBudgetBytes);
+}
+
+Result<AniFile> detail::parseAniWithBudget(std::span<const std::uint8_t> data, std::uint64_t budget) {
     const std::uint8_t* bytes = data.data();
     if (data.size() <= 7 || bytes[0] != '3' || bytes[1] != '.' || bytes[2] != '0' || bytes[3] != 'V') {
         return Error{"ANI: missing \"3.0V\" magic"};
@@ -48,8 +52,6 @@ Result<AniFile> parseAni(std::span<const std::uint8_t> data) {
 
     // Classes may share animation records, each taking its own copy; the budget keeps a
     // small file from multiplying into an unbounded amount of memory that way.
-    std::uint64_t budget = detail::kDecodeBudgetBytes;
-
     AniFile file;
     file.classes.reserve(classCount);
     for (std::uint32_t c = 0; c < classCount; ++c) {

@@ -49,4 +49,10 @@ struct AniFile {
 
 Result<AniFile> parseAni(std::span<const std::uint8_t> data);
 
+namespace detail {
+// parseAni building at most `budget` bytes of animations and keys (parseAni's is
+// kDecodeBudgetBytes).
+Result<AniFile> parseAniWithBudget(std::span<const std::uint8_t> data, std::uint64_t budget);
+}  // namespace detail
+
 }  // namespace velmora::formats

@@ -1,6 +1,7 @@
 #include "formats/anim_bank.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -14,11 +15,27 @@ constexpr std::uint64_t kTrackEntryBytes = 40;
 constexpr std::uint64_t kTranslationKeyBytes = 12;
 constexpr std::uint64_t kRotationKeyBytes = 16;
 
-// Takes `cost` from the budget; false when it is not there.
-bool spend(std::uint64_t& budget, std::uint64_t cost) {
-    if (cost > budget) return false;
-    budget -= cost;
-    return true;
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    return a > kMax - b ? kMax : a + b;
+}
+
+// What the tracks will take in memory, counting only the key arrays that lie inside the
+// bank (the others fail the parse anyway, with their own message).
+std::uint64_t decodedSize(const std::uint8_t* base, std::uint64_t remaining, std::uint32_t trackCount) {
+    std::uint64_t total = sizeof(AnimTrack) * std::uint64_t{trackCount};
+    for (std::uint32_t i = 0; i < trackCount; ++i) {
+        const std::uint8_t* entry = base + 8 + kTrackEntryBytes * i;
+        const std::uint64_t translations = kTranslationKeyBytes * le::u32(entry + 24);
+        if (le::u32(entry + 28) != 0 && le::fits(remaining, le::u32(entry + 28), translations)) {
+            total = saturatingAdd(total, translations);
+        }
+        const std::uint64_t rotations = kRotationKeyBytes * le::u32(entry + 32);
+        if (le::u32(entry + 36) != 0 && le::fits(remaining, le::u32(entry + 36), rotations)) {
+            total = saturatingAdd(total, rotations);
+        }
+    }
+    return total;
 }
 
 }  // namespace
@@ -62,9 +79,9 @@ Result<AnimBank> parseAnimBankWithBudget(std::span<const std::uint8_t> data, std
     if ((remaining - 8) / kTrackEntryBytes < trackCount) return Error{"Animation bank: truncated track table"};
 
     std::uint64_t extent = 8 + kTrackEntryBytes * trackCount;
-    if (!spend(budget, sizeof(AnimTrack) * std::uint64_t{trackCount})) {
-        return Error{"Animation bank: keys exceed the decoding limit"};
-    }
+    const std::uint64_t cost = decodedSize(base, remaining, trackCount);
+    if (cost > budget) return Error{"Animation bank: keys exceed the decoding limit"};
+    budget -= cost;
     bank.tracks.reserve(trackCount);
 
     for (std::uint32_t i = 0; i < trackCount; ++i) {
@@ -81,7 +98,6 @@ Result<AnimBank> parseAnimBankWithBudget(std::span<const std::uint8_t> data, std
             if (!le::fits(remaining, translationOffset, bytes)) {
                 return Error{prefix + "translation keys outside the bank"};
             }
-            if (!spend(budget, bytes)) return Error{"Animation bank: keys exceed the decoding limit"};
             track.translationKeys.resize(translationCount);
             const std::uint8_t* p = base + translationOffset;
             for (auto& key : track.translationKeys) {
@@ -102,7 +118,6 @@ Result<AnimBank> parseAnimBankWithBudget(std::span<const std::uint8_t> data, std
             if (!le::fits(remaining, rotationOffset, bytes)) {
                 return Error{prefix + "rotation keys outside the bank"};
             }
-            if (!spend(budget, bytes)) return Error{"Animation bank: keys exceed the decoding limit"};
             track.rotationKeys.resize(rotationCount);
             const std::uint8_t* p = base + rotationOffset;
             for (auto& key : track.rotationKeys) {
