@@ -55,8 +55,10 @@ public:
 
     std::vector<std::uint8_t> build() const {
         ByteWriter w;
-        w.u32(version_).u32(static_cast<std::uint32_t>(states_.size())).u32(static_cast<std::uint32_t>(keys_.size()));
-        w.u32(static_cast<std::uint32_t>(takes_.size())).u32(static_cast<std::uint32_t>(editings_.size())).zeros(16);
+        w.zeros(36);
+        w.patchU32(0, version_).patchU32(4, static_cast<std::uint32_t>(states_.size()));
+        w.patchU32(8, static_cast<std::uint32_t>(keys_.size())).patchU32(12, static_cast<std::uint32_t>(takes_.size()));
+        w.patchU32(16, static_cast<std::uint32_t>(editings_.size()));
         for (const State& s : states_) {
             w.u32(s.id).zeros(12);
             for (float v : s.values) w.f32(v);
