@@ -44,7 +44,7 @@ private:
 
 Error truncated(const char* section) { return Error{std::string("CTL: truncated section: ") + section}; }
 
-bool isNamed(const CtlMove& move) { return (move.flags & (kCtlMoveNoName | kCtlMoveNoName2)) == 0; }
+bool isNamed(const CtlMove& move) { return (move.flags & kCtlMoveUnnamed) == 0; }
 
 // Bank names match without regard to ASCII letter case, on the stored bytes.
 std::string bankKey(const std::uint8_t* field) {

@@ -41,8 +41,8 @@ struct CtlVoice {
 };
 
 // Move flag bits the file format itself gives meaning to.
-inline constexpr std::uint32_t kCtlMoveNoName = 0x0002;
-inline constexpr std::uint32_t kCtlMoveNoName2 = 0x8000;
+// Either bit: the move has no name and no bank.
+inline constexpr std::uint32_t kCtlMoveUnnamed = 0x0002 | 0x8000;
 inline constexpr std::uint32_t kCtlMoveScript = 0x0010;
 inline constexpr std::uint32_t kCtlMoveStart = 0x0020;
 inline constexpr std::uint32_t kCtlMoveRotation = 0x0040 | 0x0100;
