@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "core/float_rounding.h"
+
 namespace velmora::game {
 
 namespace {
-
-float toFloat(double value) { return static_cast<float>(value); }
 
 // Broken input (NaN or infinite components) must not spread into poses and replay digests.
 std::array<float, 4> finiteOrIdentity(const std::array<float, 4>& r) {
@@ -46,12 +46,12 @@ std::array<float, 9> quaternionToMatrix(const std::array<float, 4>& q) {
 
 std::array<float, 4> eulerToQuaternion(float a, float b, float c) {
     // The halving happens in double, before the library call.
-    const float sa = toFloat(std::sin(static_cast<double>(a) * 0.5));
-    const float ca = toFloat(std::cos(static_cast<double>(a) * 0.5));
-    const float sb = toFloat(std::sin(static_cast<double>(b) * 0.5));
-    const float cb = toFloat(std::cos(static_cast<double>(b) * 0.5));
-    const float sc = toFloat(std::sin(static_cast<double>(c) * 0.5));
-    const float cc = toFloat(std::cos(static_cast<double>(c) * 0.5));
+    const float sa = roundToFloat(std::sin(static_cast<double>(a) * 0.5));
+    const float ca = roundToFloat(std::cos(static_cast<double>(a) * 0.5));
+    const float sb = roundToFloat(std::sin(static_cast<double>(b) * 0.5));
+    const float cb = roundToFloat(std::cos(static_cast<double>(b) * 0.5));
+    const float sc = roundToFloat(std::sin(static_cast<double>(c) * 0.5));
+    const float cc = roundToFloat(std::cos(static_cast<double>(c) * 0.5));
     return {
         (sb * sc) * sa + (cb * cc) * ca,
         (cb * sc) * ca - (sb * cc) * sa,
@@ -70,23 +70,23 @@ std::array<float, 4> multiplyQuaternion(const std::array<float, 4>& p, const std
 }
 
 std::array<float, 4> slerpQuaternion(std::array<float, 4> p, std::array<float, 4> q, unsigned t) {
-    const float u = toFloat(static_cast<double>(t) / 256.0);
+    const float u = roundToFloat(static_cast<double>(t) / 256.0);
     const float v = 1.0f - u;
     const double p0 = p[0];
     const double q0 = q[0];
 
     // Rotation half-angles from the stored cosines; the one of q stays in double.
-    const float alphaP = std::fabs(p[0]) < 1.0f ? toFloat(std::acos(p0)) : 0.0f;
+    const float alphaP = std::fabs(p[0]) < 1.0f ? roundToFloat(std::acos(p0)) : 0.0f;
     const double alphaQ = std::fabs(q[0]) < 1.0f ? std::acos(q0) : 0.0;
-    const float sp = toFloat(std::sin(static_cast<double>(alphaP)));
+    const float sp = roundToFloat(std::sin(static_cast<double>(alphaP)));
     const double sq = std::sin(alphaQ);
-    const float sqf = toFloat(sq);
+    const float sqf = roundToFloat(sq);
 
     // Cosine between the two rotation axes.
-    float d = toFloat(static_cast<double>(p[1]) * q[1] +
+    float d = roundToFloat(static_cast<double>(p[1]) * q[1] +
                       (static_cast<double>(p[2]) * q[2] + static_cast<double>(p[3]) * q[3]));
     const double sines = sq * static_cast<double>(sp);
-    if (sines != 0.0) d = toFloat(static_cast<double>(d) / sines);
+    if (sines != 0.0) d = roundToFloat(static_cast<double>(d) / sines);
 
     double k;
     float spSigned = sp;
@@ -120,9 +120,9 @@ std::array<float, 4> slerpQuaternion(std::array<float, 4> p, std::array<float, 4
         }
     }
 
-    const float kf = toFloat(k);
-    const float theta = toFloat(std::acos(static_cast<double>(kf)));
-    const float phi = toFloat(std::acos(static_cast<double>(d)));
+    const float kf = roundToFloat(k);
+    const float theta = roundToFloat(std::acos(static_cast<double>(kf)));
+    const float phi = roundToFloat(std::acos(static_cast<double>(d)));
     if (theta == 0.0f || std::isnan(theta)) {
         return finiteOrIdentity({kf, 0.0f, 0.0f, 0.0f});
     }
@@ -134,7 +134,7 @@ std::array<float, 4> slerpQuaternion(std::array<float, 4> p, std::array<float, 4
         return {kf < 0.0f ? -1.0f : 1.0f, 0.0f, 0.0f, 0.0f};
     }
 
-    const double st = toFloat(std::sin(static_cast<double>(theta)));
+    const double st = roundToFloat(std::sin(static_cast<double>(theta)));
     const double dphi = phi;
     const double du = u;
     const double dv = v;
@@ -146,25 +146,25 @@ std::array<float, 4> slerpQuaternion(std::array<float, 4> p, std::array<float, 4
     float kq;
     if (spSigned == 0.0f) {
         i = 0.0;
-        kq = phiDegenerate ? toFloat((st / sqSigned) * du) : toFloat(std::sin(du * dphi) * (st / sqSigned) / sinPhi);
+        kq = phiDegenerate ? roundToFloat((st / sqSigned) * du) : roundToFloat(std::sin(du * dphi) * (st / sqSigned) / sinPhi);
     } else if (sqSigned == 0.0f) {
         kq = 0.0f;
         i = phiDegenerate ? (st / spSigned) * dv : std::sin(dv * dphi) * (st / spSigned) / sinPhi;
     } else if (phi > 0.1f) {
-        const double l = toFloat(sinPhi / st);
-        const double m = toFloat(std::sin(dv * dphi));
+        const double l = roundToFloat(sinPhi / st);
+        const double m = roundToFloat(std::sin(dv * dphi));
         i = m / (static_cast<double>(spSigned) * l);
-        kq = toFloat(std::sin(du * dphi) / (static_cast<double>(sqSigned) * l));
+        kq = roundToFloat(std::sin(du * dphi) / (static_cast<double>(sqSigned) * l));
     } else {
         i = (st / spSigned) * dv;
-        kq = toFloat((st / sqSigned) * du);
+        kq = roundToFloat((st / sqSigned) * du);
     }
 
     const double kd = kq;
     std::array<float, 4> r{kf, 0.0f, 0.0f, 0.0f};
     for (int c = 1; c < 4; ++c) {
         const double qc = negateQ ? -static_cast<double>(q[c]) : static_cast<double>(q[c]);
-        r[c] = toFloat(i * p[c] + kd * qc);
+        r[c] = roundToFloat(i * p[c] + kd * qc);
     }
     return finiteOrIdentity(r);
 }

@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "core/float_rounding.h"
+
 namespace velmora::game {
 
 namespace {
 
 // The game widens to double for the library's sine and cosine and keeps the float.
-float sinF(float angle) { return static_cast<float>(std::sin(static_cast<double>(angle))); }
-float cosF(float angle) { return static_cast<float>(std::cos(static_cast<double>(angle))); }
+float sinF(float angle) { return roundToFloat(std::sin(static_cast<double>(angle))); }
+float cosF(float angle) { return roundToFloat(std::cos(static_cast<double>(angle))); }
 
 }  // namespace
 
@@ -35,7 +37,7 @@ std::array<float, 3> transformVectorByMatrix(float x, float y, float z, const st
     const double dz = z;
     std::array<float, 3> r;
     for (int j = 0; j < 3; ++j) {
-        r[j] = static_cast<float>((dx * m[j] + dy * m[3 + j]) + dz * m[6 + j]);
+        r[j] = roundToFloat((dx * m[j] + dy * m[3 + j]) + dz * m[6 + j]);
     }
     return r;
 }
@@ -62,8 +64,8 @@ std::array<float, 9> buildRotationMatrix(float a, float b, float c) {
 
 std::array<float, 9> orientationMatrix(float a, float b, float c) {
     constexpr double kRadiansPerDegree = 0.017453292519943295;
-    return buildRotationMatrix(static_cast<float>(a * kRadiansPerDegree), static_cast<float>(b * kRadiansPerDegree),
-                               static_cast<float>(c * kRadiansPerDegree));
+    return buildRotationMatrix(roundToFloat(a * kRadiansPerDegree), roundToFloat(b * kRadiansPerDegree),
+                               roundToFloat(c * kRadiansPerDegree));
 }
 
 std::array<float, 9> composeEulerMatrix(float a, float b, float c) {
@@ -79,14 +81,14 @@ std::array<float, 9> composeEulerMatrix(float a, float b, float c) {
     const double dsb = sb;
     const double dsc = sc;
     const double dcc = cc;
-    const double s = static_cast<float>(std::sin(static_cast<double>(c)) * dsb);
+    const double s = roundToFloat(std::sin(static_cast<double>(c)) * dsb);
     return {
         cb * cc,
-        static_cast<float>((dsa * dsb) * dcc - dca * dsc),
-        static_cast<float>(dsa * dsc + (dsb * dcc) * dca),
+        roundToFloat((dsa * dsb) * dcc - dca * dsc),
+        roundToFloat(dsa * dsc + (dsb * dcc) * dca),
         cb * sc,
-        static_cast<float>(dcc * dca + s * dsa),
-        static_cast<float>(s * dca - dcc * dsa),
+        roundToFloat(dcc * dca + s * dsa),
+        roundToFloat(s * dca - dcc * dsa),
         -sb,
         sa * cb,
         ca * cb,

@@ -3,14 +3,13 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/float_rounding.h"
 #include "core/quaternion.h"
 #include "formats/anim_track_keys.h"
 
 namespace velmora::game {
 
 namespace {
-
-float toFloat(double value) { return static_cast<float>(value); }
 
 // A frame value truncated toward zero, as a key index. Values beyond the range of long,
 // and NaN, which bad frame data can produce, map to indexes that read a zero key.
@@ -62,8 +61,8 @@ bool interpolateKeyframeTrack(const formats::ScxPath& path, float time, std::arr
             double weightA;
             double weightB;
             if (omega > 0.1) {
-                const double sinOmega = toFloat(std::sin(omega));
-                weightB = toFloat(std::sin(omega * dr) / sinOmega);
+                const double sinOmega = roundToFloat(std::sin(omega));
+                weightB = roundToFloat(std::sin(omega * dr) / sinOmega);
                 weightA = std::sin((1.0 - dr) * omega) / sinOmega;
             } else {
                 weightB = r;
@@ -71,7 +70,7 @@ bool interpolateKeyframeTrack(const formats::ScxPath& path, float time, std::arr
             }
             std::array<float, 4> blended;
             for (int c = 0; c < 4; ++c) {
-                blended[c] = toFloat(weightA * a[c] + weightB * b[c]);
+                blended[c] = roundToFloat(weightA * a[c] + weightB * b[c]);
             }
             *rotation = quaternionToMatrix(blended);
         }
@@ -84,7 +83,7 @@ std::array<float, 3> interpolateTrackPosition(const formats::AnimTrack& track, c
                                               float from, float to) {
     auto key = [&track](float frame) { return widen(track.positionKey(keyIndex(frame))); };
 
-    float g = toFloat(std::ceil(static_cast<double>(from)));
+    float g = roundToFloat(std::ceil(static_cast<double>(from)));
     std::array<double, 3> sum{0.0, 0.0, 0.0};
     if (to < g) {
         // Both ends inside one frame.
@@ -95,9 +94,9 @@ std::array<float, 3> interpolateTrackPosition(const formats::AnimTrack& track, c
         if (from < g) {
             const double part = static_cast<double>(g) - static_cast<double>(from);
             const auto k = key(g);
-            for (int c = 0; c < 3; ++c) sum[c] = toFloat(part * k[c]);
+            for (int c = 0; c < 3; ++c) sum[c] = roundToFloat(part * k[c]);
         }
-        const float fl = toFloat(std::floor(static_cast<double>(to)));
+        const float fl = roundToFloat(std::floor(static_cast<double>(to)));
         // Whole frames. Bad frame data can ask for spans far past the keys, or past the
         // point where a float counter stops advancing (2^24); every key there reads as
         // zero, so those stretches are skipped instead of counted one by one.
@@ -131,13 +130,13 @@ std::array<float, 3> interpolateTrackPosition(const formats::AnimTrack& track, c
         }
     }
 
-    const double x = toFloat(sum[0]);
-    const double y = toFloat(sum[1]);
-    const double z = toFloat(sum[2]);
-    if (rotation == nullptr) return {toFloat(x), toFloat(y), toFloat(z)};
+    const double x = roundToFloat(sum[0]);
+    const double y = roundToFloat(sum[1]);
+    const double z = roundToFloat(sum[2]);
+    if (rotation == nullptr) return {roundToFloat(x), roundToFloat(y), roundToFloat(z)};
     const std::array<float, 9>& m = *rotation;
-    return {toFloat((x * m[0] + y * m[3]) + z * m[6]), toFloat((y * m[4] + z * m[7]) + x * m[1]),
-            toFloat((y * m[5] + z * m[8]) + x * m[2])};
+    return {roundToFloat((x * m[0] + y * m[3]) + z * m[6]), roundToFloat((y * m[4] + z * m[7]) + x * m[1]),
+            roundToFloat((y * m[5] + z * m[8]) + x * m[2])};
 }
 
 }  // namespace velmora::game

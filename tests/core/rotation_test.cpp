@@ -1,3 +1,4 @@
+#include "core/float_rounding.h"
 #include "core/quaternion.h"
 #include "core/rotation.h"
 
@@ -96,6 +97,32 @@ TEST(FloatContraction, ProductsAreRoundedBeforeTheyAreAdded) {
     EXPECT_EQ(game::multiply(rows, cols)[0], 0.0f) << "the core library fuses multiply and add";
     EXPECT_EQ(game::multiplyQuaternion({a, a, 0.0f, 0.0f}, {a, a, 0.0f, 0.0f})[0], 0.0f)
         << "the core library fuses multiply and add";
+}
+
+// Two lanes of a double -> float -> double round trip followed by double arithmetic: the
+// shape that GCC 12's SLP vectorizer (at -O2 and above) compiles without the rounding.
+[[gnu::noinline]] std::array<double, 2> roundTripLanes(const double* in) {
+    const double x = static_cast<float>(in[0]);
+    const double y = static_cast<float>(in[1]);
+    return {x * 3.0 + y, y * 3.0 + x};
+}
+
+[[gnu::noinline]] std::array<double, 2> roundTripLanesViaHelper(const double* in) {
+    const double x = roundToFloat(in[0]);
+    const double y = roundToFloat(in[1]);
+    return {x * 3.0 + y, y * 3.0 + x};
+}
+
+TEST(FloatRounding, RoundTripsThroughFloatAreKept) {
+    volatile double a = 0x1.0075146fp-2;
+    volatile double b = -0x1.868e3c9c8p+13;
+    const double in[2] = {a, b};
+    // Rounded: 0x1.007514p-2 and -0x1.868e3cp+13.
+    const std::array<double, 2> expected{-0x1.8688394188p+13, -0x1.24ea2cc576p+15};
+    EXPECT_EQ(roundTripLanesViaHelper(in), expected) << "roundToFloat lost its rounding";
+    EXPECT_EQ(roundTripLanes(in), expected)
+        << "this build drops float roundings in vectorized code (GCC 12 at -O2 and above): build with "
+           "-fno-tree-vectorize, or every double -> float -> double step must use roundToFloat";
 }
 
 TEST(QuaternionToMatrix, IdentityAndHalfTurnAboutX) {
