@@ -84,7 +84,7 @@ std::array<float, 4> slerpQuaternion(std::array<float, 4> p, std::array<float, 4
 
     // Cosine between the two rotation axes.
     float d = roundToFloat(static_cast<double>(p[1]) * q[1] +
-                      (static_cast<double>(p[2]) * q[2] + static_cast<double>(p[3]) * q[3]));
+                           (static_cast<double>(p[2]) * q[2] + static_cast<double>(p[3]) * q[3]));
     const double sines = sq * static_cast<double>(sp);
     if (sines != 0.0) d = roundToFloat(static_cast<double>(d) / sines);
 
@@ -146,7 +146,8 @@ std::array<float, 4> slerpQuaternion(std::array<float, 4> p, std::array<float, 4
     float kq;
     if (spSigned == 0.0f) {
         i = 0.0;
-        kq = phiDegenerate ? roundToFloat((st / sqSigned) * du) : roundToFloat(std::sin(du * dphi) * (st / sqSigned) / sinPhi);
+        kq = phiDegenerate ? roundToFloat((st / sqSigned) * du)
+                           : roundToFloat(std::sin(du * dphi) * (st / sqSigned) / sinPhi);
     } else if (sqSigned == 0.0f) {
         kq = 0.0f;
         i = phiDegenerate ? (st / spSigned) * dv : std::sin(dv * dphi) * (st / spSigned) / sinPhi;

@@ -130,10 +130,11 @@ std::array<float, 3> interpolateTrackPosition(const formats::AnimTrack& track, c
         }
     }
 
-    const double x = roundToFloat(sum[0]);
-    const double y = roundToFloat(sum[1]);
-    const double z = roundToFloat(sum[2]);
-    if (rotation == nullptr) return {roundToFloat(x), roundToFloat(y), roundToFloat(z)};
+    const std::array<float, 3> rounded{roundToFloat(sum[0]), roundToFloat(sum[1]), roundToFloat(sum[2])};
+    if (rotation == nullptr) return rounded;
+    const double x = rounded[0];
+    const double y = rounded[1];
+    const double z = rounded[2];
     const std::array<float, 9>& m = *rotation;
     return {roundToFloat((x * m[0] + y * m[3]) + z * m[6]), roundToFloat((y * m[4] + z * m[7]) + x * m[1]),
             roundToFloat((y * m[5] + z * m[8]) + x * m[2])};

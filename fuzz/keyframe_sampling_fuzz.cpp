@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t i = 0; i < declared; ++i) track.translationKeys.push_back({in.f32(), in.f32(), in.f32()});
     const float from = in.f32();
     const float to = in.f32();
-    const std::array<float, 9> m{in.f32(), in.f32(), in.f32(), in.f32(), in.f32(), in.f32(), in.f32(), in.f32(), in.f32()};
+    std::array<float, 9> m;
+    for (float& c : m) c = in.f32();
     track.sourceOffset = in.u32() % 64;
     track.source = std::make_shared<const std::vector<std::uint8_t>>(in.data, in.data + in.size);
     (void)game::interpolateTrackPosition(track, &m, from, to);

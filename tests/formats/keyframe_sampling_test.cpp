@@ -120,10 +120,12 @@ TEST(InterpolateTrackPosition, WeighsPartialFrames) {
     };
     // 0.2 to 0.7 lies inside frame 1: (to - from) key(1), the difference taken in double.
     const double inside = static_cast<double>(0.7f) - static_cast<double>(0.2f);
+    const std::array<float, 3> insideFrame{static_cast<float>(inside * 2), static_cast<float>(inside * 20),
+                                           static_cast<float>(inside * 200)};
     const Case cases[] = {
         {0.5f, 1.5f, {3, 30, 300}},      // 0.5 key(1) + 0.5 key(2)
         {1.0f, 3.0f, {12, 120, 1200}},   // key(2) + key(3)
-        {0.2f, 0.7f, {static_cast<float>(inside * 2), static_cast<float>(inside * 20), static_cast<float>(inside * 200)}},
+        {0.2f, 0.7f, insideFrame},
         {2.0f, 2.0f, {0, 0, 0}},         // empty span
         {3.5f, 10.0f, {8, 80, 800}},     // 0.5 key(4), then zeros past the keys
         {-3.0f, 1.0f, {3, 30, 300}},     // frames before the first read zero keys
