@@ -15,7 +15,7 @@ Result<WreFile> parseWre(std::span<const std::uint8_t> data) {
     file.points.resize(pointCount);
     const std::uint8_t* p = data.data() + 8;
     for (auto& point : file.points) {
-        point = {le::f32(p), le::f32(p + 4), le::f32(p + 8)};
+        point = le::vec3(p);
         p += 12;
     }
     file.segments.resize(segmentCount);
