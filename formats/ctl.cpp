@@ -176,7 +176,7 @@ Result<CtlFile> parseCtl(std::span<const std::uint8_t> data) {
         const std::uint8_t* p = cursor.take(4u * count);
         if (!p) return truncated(section);
         ids.resize(count);
-        for (std::uint8_t i = 0; i < count; ++i) ids[i] = static_cast<std::int32_t>(le::u32(p + 4u * i));
+        for (std::uint8_t i = 0; i < count; ++i) ids[i] = le::i32(p + 4u * i);
         return true;
     };
 

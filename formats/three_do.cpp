@@ -196,7 +196,7 @@ Result<std::vector<TextureDescriptor>> parseTextureTable(std::span<const std::ui
             return Error{"3DO: texture " + std::to_string(i) + ": format code " + std::to_string(t.format) +
                          " outside 1..8"};
         }
-        t.width = static_cast<std::int16_t>(le::u16(row + 76));
+        t.width = le::i16(row + 76);
         t.height = le::u16(row + 78);
         if (t.width < 1 || t.width > 256 || t.height < 1 || t.height > 256) {
             return Error{"3DO: texture " + std::to_string(i) + ": invalid dimensions"};
