@@ -40,23 +40,6 @@ std::uint64_t decodedSize(const std::uint8_t* base, std::uint64_t remaining, std
 
 }  // namespace
 
-std::array<float, 3> AnimTrack::positionKey(long i) const {
-    if (i < 0) return {0.0f, 0.0f, 0.0f};
-    const auto index = static_cast<std::uint64_t>(i);
-    if (index < translationKeys.size()) return translationKeys[static_cast<std::size_t>(index)];
-    if (!source) return {0.0f, 0.0f, 0.0f};
-    // Past the declared count the game reads on into whatever follows the key array; stay
-    // inside the buffer while doing so.
-    const std::uint64_t size = source->size();
-    if (sourceOffset > size) return {0.0f, 0.0f, 0.0f};
-    const std::uint64_t available = size - sourceOffset;
-    if (available < kTranslationKeyBytes || index > (available - kTranslationKeyBytes) / kTranslationKeyBytes) {
-        return {0.0f, 0.0f, 0.0f};
-    }
-    const std::uint8_t* p = source->data() + sourceOffset + index * kTranslationKeyBytes;
-    return {le::f32(p), le::f32(p + 4), le::f32(p + 8)};
-}
-
 const AnimTrack* AnimBank::findTrack(std::uint32_t id) const {
     for (const AnimTrack& track : tracks) {
         if (track.id == id) return &track;

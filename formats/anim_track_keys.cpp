@@ -1,7 +1,8 @@
 #include "formats/anim_track_keys.h"
 
+#include "formats/le_bytes.h"
+
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 namespace velmora::formats {
@@ -16,12 +17,6 @@ std::size_t sourceKeyCount(const AnimTrack& track) {
     return (track.source->size() - track.sourceOffset) / kPositionKeyBytes;
 }
 
-float readFloatLe(const std::uint8_t* p) {
-    const std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    return std::bit_cast<float>(bits);
-}
-
 }  // namespace
 
 std::array<float, 3> AnimTrack::positionKey(long i) const {
@@ -32,7 +27,7 @@ std::array<float, 3> AnimTrack::positionKey(long i) const {
     // key array, as the game did; never past the buffer.
     if (index < sourceKeyCount(*this)) {
         const std::uint8_t* p = source->data() + sourceOffset + static_cast<std::size_t>(index) * kPositionKeyBytes;
-        return {readFloatLe(p), readFloatLe(p + 4), readFloatLe(p + 8)};
+        return {le::f32(p), le::f32(p + 4), le::f32(p + 8)};
     }
     return {0.0f, 0.0f, 0.0f};
 }
