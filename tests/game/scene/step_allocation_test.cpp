@@ -78,7 +78,8 @@ TEST(StepAllocation, TreeSkyAndProjectileStepsAllocateNothing) {
 
     // The counter sees allocations of this program.
     const std::size_t probeBefore = gAllocations.load();
-    auto probe = std::make_unique<std::vector<int>>(4);
+    // A direct call, which unlike a new-expression the optimiser may not leave out.
+    ::operator delete(::operator new(16));
     ASSERT_GT(gAllocations.load(), probeBefore);
 
     const std::size_t before = gAllocations.load();
