@@ -32,9 +32,9 @@ class ScenePolygonGrid;
 // is checked: operations given a slot outside 0..99 do nothing and answer their neutral
 // value.
 //
-// The operations that link, move or pose a character's nodes in a scene entry's node tree,
-// and those that reach the scene graph's script objects, wait for the scene graph: until
-// it is built there is no node tree to reach, and they behave as for a slot without nodes.
+// The nodes of a character's model live in the node tree of one of the scene graph's two
+// entries; everything the slots ask of the scene graph goes through the protected
+// scene-side operations below.
 class PersoSystem : public PersoHooks {
 public:
     // Head-look input: the looker's head node world rotation and position and the target's
@@ -134,13 +134,35 @@ public:
     void instantiateSpawns(std::uint32_t area, std::vector<formats::SceneSpawn>& spawns);
     void unloadSpawns(const std::vector<formats::SceneSpawn>& spawns);
 
+protected:
+    // The scene side: what the character slots ask the scene graph. The scene graph is not
+    // built yet; until it is, these answer as a graph without any entry in use: no tree,
+    // no entry for any area, no active chain, no script object.
+    virtual SceneNodeTree* entryTree(std::int32_t entry) const;
+    // Whether the entry's first status byte is non-zero.
+    virtual bool entryInUse(std::int32_t entry) const;
+    // The entry that holds the area, -1 none.
+    virtual std::int32_t entryOfArea(std::int32_t area) const;
+    // The entry of the first area of the active-scene chain, -1 when it has none.
+    virtual std::int32_t chainHeadEntry() const;
+    virtual void resetScriptObject(std::int32_t object, std::int32_t area);
+    // Binds the script object to the node; the bound object's id, or -1 without a binding.
+    virtual std::int32_t bindScriptObject(std::int32_t object, std::int32_t area, std::int32_t node,
+                                          std::int32_t binding);
+    // The object's remaining instruction count, -1 when it is gone.
+    virtual std::int32_t scriptObjectInstructions(std::int32_t object, std::int32_t area) const;
+
 private:
-    // The scene side, each waiting for the scene graph.
-    SceneNodeTree* entryTree(std::int32_t entry) const;
+    // The character id that the scene slots' id table holds for the slot.
+    std::int16_t characterIdOf(std::int32_t slot) const;
+    // The tree holding the character's nodes, null without nodes.
+    SceneNodeTree* nodeTree(const Perso& perso) const;
     void stopScriptObject(Perso& perso);
-    void setRootSubtreeFlags(Perso& perso, std::uint32_t bits, bool on);
+    void setRootSubtreeFlags(Perso& perso, std::uint32_t bits, bool on, bool skipPinned = false);
     void applyRootTransforms(Perso& perso);
     void setRootWorldPosition(Perso& perso, const std::array<float, 3>& position);
+    // Unhooks the root and hangs it among the roots of its own model scene.
+    void returnRootToModelScene(Perso& perso);
 
     void rebuildOrientation(Perso& perso) const;
     void clearMotion(Perso& perso) const;

@@ -14,6 +14,8 @@ const formats::ScenePerso* PersoSystem::findFicheConst(std::int16_t id) const {
     return nullptr;
 }
 
+std::int16_t PersoSystem::characterIdOf(std::int32_t) const { return -1; }
+
 void PersoSystem::instantiate(std::uint32_t, std::int32_t, bool) {}
 
 void PersoSystem::instantiateSlot(std::int32_t, std::uint32_t) {}
