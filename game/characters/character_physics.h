@@ -18,9 +18,9 @@ struct Perso;
 // Moves characters through the world: velocity and gravity, collision against the decor
 // meshes and the other bodies, falls, scene-entry changes and water entry.
 //
-// Its state and interface are here; the movement itself belongs to the character physics
-// of the characters subsystem and is not built yet. Until then every move is refused:
-// nothing moves, nothing is hit, pushes are zero.
+// Its state and interface are here, and the push of the other bodies; the movement against
+// the scene belongs to the character physics of the characters subsystem and is not built
+// yet. Until then every collision move is refused: nothing moves and nothing is hit.
 class CharacterPhysics {
 public:
     float maxSlope = 30.0f;              // degrees

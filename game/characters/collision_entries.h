@@ -51,13 +51,17 @@ public:
     std::int32_t addObject(std::int32_t id);
     void removeObject(std::int32_t slot);
 
-    // The push-apart resolution belongs to the character bodies of the characters
-    // subsystem and is not built yet: resolve leaves `push` as the caller zeroed it and
-    // the two pair tests report no overlap.
+    // Pushes the body of mover slot `slot` at `position` out of every other body; the summed
+    // horizontal push goes to `push` (zero when the mover has no shape). Slot -1 returns at
+    // once and leaves `push` alone. Each entry's pushed bit tells whether it pushed.
     void resolve(std::int32_t slot, const std::array<float, 3>& position, const Lookup& lookup,
                  std::array<float, 3>& push);
+    // Against a static body: every pair of touch spheres placed and turned; true when any
+    // pair overlapped.
     bool resolveSphere(const Body& mover, const Body& other, const Entry& entry, const std::array<float, 3>& position,
                        std::array<float, 3>& push);
+    // Against a dynamic body: an ellipse around its position, twice as long along its
+    // facing as across; the mover gets a quarter of each correction.
     bool resolveCapsule(const Body& mover, const Body& other, const Entry& entry, const std::array<float, 3>& position,
                         std::array<float, 3>& push);
 };
