@@ -24,6 +24,13 @@ else
   "${ctest_cmd[@]}"
 fi
 
+# The bit-exact arithmetic again in an optimised build, where the compiler has the most
+# freedom to change it.
+cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_DEPS="$deps" >/dev/null
+cmake --build "$build/release" -j"$jobs" --target velmora_core_tests velmora_formats_tests
+"$build/release/tests/core/velmora_core_tests" --gtest_brief=1
+"$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
+
 # Fuzzing: every target for a bounded time, all of them together within about four minutes
 # whatever the number of cores.
 targets=$(find "$root/fuzz" -maxdepth 1 -name '*_fuzz.cpp' | wc -l)
