@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "formats/global_record.h"
+#include "formats/scx.h"
 #include "formats/three_do.h"
 #include "game/scene/area_transition.h"
 #include "game/scene/async_files.h"
 #include "game/scene/scene_slots.h"
 #include "game/script/world.h"
 #include "tests/support/scene_world_builder.h"
+#include "tests/support/scx_builder.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/three_do_builder.h"
@@ -38,7 +40,7 @@ public:
 
     Log log;
     std::map<std::uint32_t, std::shared_ptr<formats::ThreeDoModel>> decors;
-    std::map<std::uint32_t, std::size_t> scriptSizes;
+    std::map<std::uint32_t, std::int32_t> scriptNodes;
     Log errors;
 
     void loadAssets(std::int32_t step, std::int32_t, std::uint32_t area, const formats::Area& record,
@@ -60,7 +62,9 @@ public:
             async_.queueFile(path, [this, area, path] {
                 auto bytes = files_.read(path);
                 if (!bytes) return errors.push_back(bytes.error().message);
-                scriptSizes[area] = bytes.value().size();
+                auto script = formats::parseScx(bytes.value());
+                if (!script) return errors.push_back(script.error().message);
+                scriptNodes[area] = script.value().nodeCount;
             }, [] {});
         }
     }
@@ -158,7 +162,7 @@ void writeInstallation(const testkit::TempDir& dir) {
 
     dir.write("MESHES/DECORS/HALL.3DO", decorOfSize("floor", 2 * kStep + 1));
     dir.write("MESHES/DECORS/YARD.3DO", decorOfSize("grass", kStep + 1));
-    dir.write("SCPTDATA/HALL.SCX", std::vector<std::uint8_t>(300, 0x5A));
+    dir.write("SCPTDATA/HALL.SCX", testkit::ScxBuilder().nodeTable(3).build());
 }
 
 formats::ScenarioState readStart(const GameFiles& files) {
@@ -255,7 +259,7 @@ TEST_F(InstallationTest, AnAreaLoadsInNineStepsOverSeveralEngineSteps) {
     EXPECT_TRUE(frameErrors.empty()) << frameErrors.front();
     ASSERT_TRUE(side.decors.count(0));
     EXPECT_EQ(side.decors[0]->nodes.size(), 1u);
-    EXPECT_EQ(side.scriptSizes[0], 300u);
+    EXPECT_EQ(side.scriptNodes[0], 3);
 
     // The area's and the linked scene's bytecode ran in the step that finished the load.
     EXPECT_EQ(slots->activeArea, 0);
