@@ -1,6 +1,7 @@
 #include "game/script/world.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
