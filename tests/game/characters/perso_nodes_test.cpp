@@ -91,16 +91,14 @@ std::shared_ptr<const formats::ThreeDoModel> guardModel() {
     return std::make_shared<const formats::ThreeDoModel>(std::move(model));
 }
 
-class PersoNodesTest : public ::testing::Test {
+class PersoNodesTest : public ::testing::Test, protected testfix::SceneSlotsFixture {
 protected:
-    formats::ScenarioState scenario = [] {
-        return formats::ScenarioState::fromBuffer(testkit::scenarioBlock({0, 1, 0, 8, 0, 0})).value();
-    }();
-    MapModelSource source;
-    TreePersoSystem system{testfix::unusedStandIn<SceneGraph>(), testfix::unusedStandIn<SceneSlots>(), scenario, source};
+    MapModelSource models;
+    TreePersoSystem system{testfix::unusedStandIn<SceneGraph>(), slots, scenario, models};
 
     void SetUp() override {
-        source.files["GUARD.3DO"] = guardModel();
+        models.files["GUARD.3DO"] = guardModel();
+        models.files["PLAIN.3DO"] = testkit::makeSharedModel({{"Corps", -1}});
         // Each entry holds a decor of one node, as scene 0 of its tree.
         for (auto& tree : system.trees) tree.addScene(testkit::makeSharedModel({{"Decor", -1}}));
     }
@@ -128,7 +126,7 @@ protected:
 
 TEST_F(PersoNodesTest, LoadInstallsTheModelsNodes) {
     Perso& p = loadGuard(4);
-    EXPECT_EQ(source.asked, (Strings{"GUARD.3DO"}));
+    EXPECT_EQ(models.asked, (Strings{"GUARD.3DO"}));
     EXPECT_EQ(p.state, kPersoLoaded);
     EXPECT_EQ(p.entry, 0);
     EXPECT_EQ(p.targetEntry, 0);
@@ -417,6 +415,89 @@ TEST_F(PersoNodesTest, SwapSceneObjectHandsTheCharacterToTheScript) {
     EXPECT_EQ(system.graphCalls, (Strings{"reset 3 in 7"}));
     EXPECT_EQ(hero.scriptArea, -1);
     EXPECT_EQ(system.scriptInstructionCount(hero), -1);
+}
+
+formats::ScenePerso personRecord(std::int16_t id, const std::string& model) {
+    formats::ScenePerso record;
+    record.id = id;
+    record.modelName = model;
+    record.value270 = 5;
+    record.raw[270] = 5;
+    return record;
+}
+
+formats::SceneSpawn spawnAt(std::int16_t id, std::array<std::int32_t, 3> position, std::int16_t heading, std::uint16_t bit) {
+    formats::SceneSpawn spawn;
+    spawn.slot = 77;
+    spawn.persoId = id;
+    spawn.position = position;
+    spawn.angle = heading;
+    spawn.value = bit;
+    return spawn;
+}
+
+TEST_F(PersoNodesTest, SpawnsTakeTheLowestFreeSlotsAndLoadTheirCharacters) {
+    formats::Area& area = putArea(0, 10);
+    area.persos = {personRecord(30, "PLAIN"), personRecord(31, "GHOST")};
+    area.spawns = {spawnAt(30, {1, 2, 3}, 90, 5), spawnAt(31, {0, 0, 0}, 0, 6), spawnAt(30, {4, 5, 6}, 0, 6)};
+    formats::Scene& scene = putScene(0, 20);
+    scene.spawns = {spawnAt(32, {0, 0, 0}, 0, 5)};
+    scenario.writeScenarioFlagBit(5, 1);
+    slots.characterIds[1] = 99;  // taken by someone else
+    system.areaEntries[10] = 0;
+
+    system.instantiateSlot(0, 10);
+    EXPECT_EQ(area.spawns[0].slot, 0);
+    EXPECT_EQ(area.spawns[1].slot, 2);
+    EXPECT_EQ(area.spawns[2].slot, 3);
+    EXPECT_EQ(scene.spawns[0].slot, 4);
+    EXPECT_EQ((std::vector<std::int16_t>(slots.characterIds.begin(), slots.characterIds.begin() + 6)),
+              (std::vector<std::int16_t>{30, 99, 31, 30, 32, -1}));
+    EXPECT_EQ(system.errors, (Strings{"Perso: GHOST.3DO: PERSOS/GHOST.3DO: not found", "Perso: 32: record not found"}));
+
+    Perso& first = slot(0);
+    EXPECT_EQ(first.id, 30);
+    EXPECT_EQ(first.state, kPersoAttached);  // its flag bit is set
+    EXPECT_EQ(first.position, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(first.heading, 90.0f);
+    EXPECT_EQ(slot(3).state, kPersoLoaded);  // its flag bit is clear
+    EXPECT_EQ(slot(2).state, kPersoFree);
+    EXPECT_EQ(area.persos[0].value270, -1);
+    EXPECT_EQ(area.persos[0].raw[270], 0xFF);
+    EXPECT_EQ(area.persos[0].raw[271], 0xFF);
+    EXPECT_EQ(area.persos[1].value270, 5);  // its load failed
+
+    // The player stays through the unload; everyone else goes, and their slots are freed.
+    system.activate(3);
+    system.unloadScene(10, 20, true);
+    EXPECT_EQ(slot(0).state, kPersoFree);
+    EXPECT_EQ(slot(3).state, kPersoLoaded);
+    EXPECT_EQ((std::vector<std::int16_t>(slots.characterIds.begin(), slots.characterIds.begin() + 6)),
+              (std::vector<std::int16_t>{-1, 99, -1, 30, -1, -1}));
+}
+
+TEST_F(PersoNodesTest, SpawnEdgeCases) {
+    formats::Area& area = putArea(1, 12);
+    area.persos = {personRecord(30, "PLAIN")};
+    area.spawns = {spawnAt(30, {0, 0, 0}, 0, 60000), spawnAt(77, {0, 0, 0}, 0, 0)};
+    system.areaEntries[12] = 0;
+    for (std::size_t i = 1; i < slots.characterIds.size(); ++i) slots.characterIds[i] = 1;
+
+    system.instantiate(12, -1, true);
+    EXPECT_EQ(area.spawns[0].slot, 0);
+    EXPECT_EQ(slot(0).state, kPersoLoaded);  // its flag bit cannot be read: not attached
+    EXPECT_EQ(area.spawns[1].slot, -1);
+    EXPECT_EQ(system.errors, (Strings{"Perso: 77: no free slot"}));
+
+    // Slot numbers from outside: a bad scene slot places nothing, spawns with a slot
+    // outside 0..99 unload nothing.
+    system.instantiateSlot(2, 12);
+    system.instantiateSlot(-1, 12);
+    area.spawns[0].slot = 100;
+    system.unloadSpawns(area.spawns);
+    EXPECT_EQ(slot(0).state, kPersoLoaded);
+    system.unloadScene(0xFFFFFFFFu, -1, true);
+    EXPECT_EQ(system.errors.size(), 1u);
 }
 
 }  // namespace

@@ -70,6 +70,39 @@ TEST_F(PersoSystemTest, ActiveRecordBytesAndDecodedCopy) {
     EXPECT_EQ(system.findFiche(77), nullptr);
 }
 
+TEST_F(PersoSystemTest, RecordsOfTheLoadedSlots) {
+    formats::ScenePerso guard;
+    guard.id = 31;
+    guard.raw[0] = 0xAB;
+    formats::ScenePerso other = guard;
+    other.raw[0] = 0xCD;
+    putArea(1, 12).persos = {guard};
+    putScene(0, 20).persos = {other, [] {
+                                  formats::ScenePerso p;
+                                  p.id = 32;
+                                  return p;
+                              }()};
+    putArea(0, 10);
+
+    // Slot 0 (its area, then its scene) comes before slot 1.
+    ASSERT_NE(system.findFiche(31), nullptr);
+    EXPECT_EQ(system.findFiche(31)->raw[0], 0xCD);
+    EXPECT_EQ(system.findFiche(32), &slots.slots[0].scene->persos[1]);
+    std::span<std::uint8_t> bytes = system.ficheBytes(31);
+    ASSERT_EQ(bytes.size(), 276u);
+    bytes[1] = 7;
+    EXPECT_EQ(slots.slots[0].scene->persos[0].raw[1], 7);
+
+    // A slot counts only with an area; its scene only with a scene id.
+    slots.slots[0].areaId = -1;
+    EXPECT_EQ(system.findFiche(31)->raw[0], 0xAB);
+    EXPECT_EQ(system.findFiche(32), nullptr);
+    slots.slots[0].areaId = 10;
+    slots.slots[0].sceneId = -1;
+    EXPECT_EQ(system.findFiche(32), nullptr);
+    EXPECT_EQ(system.findFicheConst(33), nullptr);
+}
+
 TEST_F(PersoSystemTest, FindByHandleSkipsFreeSlots) {
     slot(2).entry = 1;
     slot(2).rootNode = 40;  // free: does not count
