@@ -41,6 +41,9 @@ void ScenarioBlocks::forgetContext(vm::TagHandle context) {
 }
 
 void ScenarioBlocks::release(Block& block) {
+    // A free block still holding its last context is not counted: releasing it again
+    // must not take a place off the blocks in use.
+    if (block.zoneTag == -1) return;
     block.state = State::Free;
     block.zoneTag = -1;
     if (count > 0) --count;

@@ -49,8 +49,8 @@ public:
     void reset();
     // Drops the context from every block that holds it; states and count stay.
     void forgetContext(vm::TagHandle context);
-    // Frees a block in use (state 0, tag -1) and lowers the count, never below 0. The
-    // block keeps its context.
+    // Frees a block in use (state 0, tag -1) and lowers the count, never below 0; a free
+    // block stays as it is. The block keeps its context.
     void release(Block& block);
 };
 

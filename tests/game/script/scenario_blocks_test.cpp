@@ -85,9 +85,11 @@ TEST(ScenarioBlocksTest, FreedBlocksAreReusedFirstAndResetForgetsEverything) {
     EXPECT_TRUE(blocks.blocks[0].context.empty());
     EXPECT_EQ(blocks.blocks[0].state, State::Entered);
 
+    // Releasing a free block again leaves the count of the others alone.
+    blocks.release(blocks.blocks[1]);
+    blocks.release(blocks.blocks[1]);
+    EXPECT_EQ(blocks.count, 1);
     blocks.release(blocks.blocks[0]);
-    blocks.release(blocks.blocks[1]);
-    blocks.release(blocks.blocks[1]);
     EXPECT_EQ(blocks.count, 0);
 
     blocks.activate(zoneWithTag(6), 0);
