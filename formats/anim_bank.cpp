@@ -84,7 +84,7 @@ Result<AnimBank> parseAnimBankWithBudget(std::span<const std::uint8_t> data, std
             track.translationKeys.resize(translationCount);
             const std::uint8_t* p = base + translationOffset;
             for (auto& key : track.translationKeys) {
-                key = {le::f32(p), le::f32(p + 4), le::f32(p + 8)};
+                key = le::vec3(p);
                 p += kTranslationKeyBytes;
             }
             if (source) {

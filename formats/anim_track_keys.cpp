@@ -27,7 +27,7 @@ std::array<float, 3> AnimTrack::positionKey(long i) const {
     // key array, as the game did; never past the buffer.
     if (index < sourceKeyCount(*this)) {
         const std::uint8_t* p = source->data() + sourceOffset + static_cast<std::size_t>(index) * kPositionKeyBytes;
-        return {le::f32(p), le::f32(p + 4), le::f32(p + 8)};
+        return le::vec3(p);
     }
     return {0.0f, 0.0f, 0.0f};
 }

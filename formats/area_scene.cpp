@@ -93,14 +93,12 @@ ScenePerso decodePersoFields(std::span<const std::uint8_t> record) {
     if (!record.empty()) std::memcpy(perso.raw.data(), record.data(), std::min(record.size(), kPersoRecordSize));
     const std::span<const std::uint8_t> raw(perso.raw);
     perso.textOffsets = {u32At(raw, 0), u32At(raw, 4)};
-    perso.name = fixedFieldToUtf8(iam::charsAt(raw, 8), 32);
-    perso.secondName = fixedFieldToUtf8(iam::charsAt(raw, 40), 32);
-    perso.ctlNames = {fixedFieldToUtf8(iam::charsAt(raw, 72), 9), fixedFieldToUtf8(iam::charsAt(raw, 81), 9),
-                      fixedFieldToUtf8(iam::charsAt(raw, 90), 9)};
-    perso.shortTexts = {fixedFieldToUtf8(iam::charsAt(raw, 108), 8), fixedFieldToUtf8(iam::charsAt(raw, 116), 8),
-                        fixedFieldToUtf8(iam::charsAt(raw, 124), 4), fixedFieldToUtf8(iam::charsAt(raw, 128), 8),
-                        fixedFieldToUtf8(iam::charsAt(raw, 136), 8)};
-    perso.modelName = fixedFieldToUtf8(iam::charsAt(raw, 144), 8);
+    perso.name = iam::textAt(raw, 8, 32);
+    perso.secondName = iam::textAt(raw, 40, 32);
+    perso.ctlNames = {iam::textAt(raw, 72, 9), iam::textAt(raw, 81, 9), iam::textAt(raw, 90, 9)};
+    perso.shortTexts = {iam::textAt(raw, 108, 8), iam::textAt(raw, 116, 8), iam::textAt(raw, 124, 4),
+                        iam::textAt(raw, 128, 8), iam::textAt(raw, 136, 8)};
+    perso.modelName = iam::textAt(raw, 144, 8);
     perso.value270 = iam::i16At(raw, 270);
     perso.id = iam::i16At(raw, 272);
     return perso;
@@ -186,7 +184,7 @@ Result<Scene> parseSceneTables(std::span<const std::uint8_t> record, std::size_t
         const auto r = row(3, i);
         SceneObjectDef d;
         for (std::size_t k = 0; k < 7; ++k) d.header[k] = i16At(r, 2 * k);
-        d.shortName = fixedFieldToUtf8(iam::charsAt(r, 14), 10);
+        d.shortName = iam::textAt(r, 14, 10);
         scene.objectDefs.push_back(std::move(d));
     }
 
@@ -243,12 +241,12 @@ Result<Area> parseArea(std::span<const std::uint8_t> record) {
     Area area;
     static_cast<Scene&>(area) = std::move(tables).value();
     for (std::size_t k = 0; k < 16; ++k) area.stock[k] = i16At(record, 8 + 2 * k);
-    area.decorName = fixedFieldToUtf8(iam::charsAt(record, 88), 9);
-    area.scriptName = fixedFieldToUtf8(iam::charsAt(record, 97), 9);
-    area.navMapName = fixedFieldToUtf8(iam::charsAt(record, 106), 9);
-    area.pathsName = fixedFieldToUtf8(iam::charsAt(record, 115), 9);
-    area.crowdAnimName = fixedFieldToUtf8(iam::charsAt(record, 124), 9);
-    area.skyName = fixedFieldToUtf8(iam::charsAt(record, 133), 9);
+    area.decorName = iam::textAt(record, 88, 9);
+    area.scriptName = iam::textAt(record, 97, 9);
+    area.navMapName = iam::textAt(record, 106, 9);
+    area.pathsName = iam::textAt(record, 115, 9);
+    area.crowdAnimName = iam::textAt(record, 124, 9);
+    area.skyName = iam::textAt(record, 133, 9);
     area.music = i16At(record, 142);
     for (std::size_t k = 0; k < 4; ++k) area.colors[k] = u32At(record, 144 + 4 * k);
     area.viewDistance = i32At(record, 160);

@@ -4,20 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "formats/le_bytes.h"
+
 namespace velmora::formats {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kMaxDimension = 8192;
-
-std::uint16_t readU16(std::span<const std::uint8_t> d, std::size_t at) {
-    return static_cast<std::uint16_t>(d[at] | (d[at + 1] << 8));
-}
-
-std::uint32_t readU32(std::span<const std::uint8_t> d, std::size_t at) {
-    return static_cast<std::uint32_t>(d[at]) | (static_cast<std::uint32_t>(d[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(d[at + 2]) << 16) | (static_cast<std::uint32_t>(d[at + 3]) << 24);
-}
 
 std::uint32_t rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
@@ -29,13 +22,14 @@ std::uint32_t rgba(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t 
 Result<Bitmap> parseBmp(std::span<const std::uint8_t> data) {
     if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return makeError("BMP: missing header");
 
-    const std::uint32_t pixelOffset = readU32(data, 10);
-    const std::uint32_t infoSize = readU32(data, 14);
-    const std::uint32_t width = readU32(data, 18);
-    const auto height = static_cast<std::int32_t>(readU32(data, 22));
-    const std::uint16_t bits = readU16(data, 28);
-    const std::uint32_t compression = readU32(data, 30);
-    const std::uint32_t colourField = readU32(data, 46);
+    const std::uint8_t* p = data.data();
+    const std::uint32_t pixelOffset = le::u32(p + 10);
+    const std::uint32_t infoSize = le::u32(p + 14);
+    const std::uint32_t width = le::u32(p + 18);
+    const std::int32_t height = le::i32(p + 22);
+    const std::uint16_t bits = le::u16(p + 28);
+    const std::uint32_t compression = le::u32(p + 30);
+    const std::uint32_t colourField = le::u32(p + 46);
 
     if (infoSize < 40) {
         return makeError("BMP: unsupported info header (" + std::to_string(infoSize) + " bytes)");

@@ -71,7 +71,7 @@ CtlMove readMove(const std::uint8_t* p, std::uint32_t recordOffset) {
     move.windowStart = le::f32(p + 16);
     move.windowEnd = le::f32(p + 20);
     move.param3 = le::f32(p + 24);
-    move.throwOffset = {le::f32(p + 28), le::f32(p + 32), le::f32(p + 36)};
+    move.throwOffset = le::vec3(p + 28);
     move.duelWord = le::u32(p + 44);
     move.damage = le::i32(p + 48);
     move.attackFlags = le::u32(p + 52);
@@ -176,7 +176,7 @@ Result<CtlFile> parseCtl(std::span<const std::uint8_t> data) {
         const std::uint8_t* p = cursor.take(4u * count);
         if (!p) return truncated(section);
         ids.resize(count);
-        for (std::uint8_t i = 0; i < count; ++i) ids[i] = static_cast<std::int32_t>(le::u32(p + 4u * i));
+        for (std::uint8_t i = 0; i < count; ++i) ids[i] = le::i32(p + 4u * i);
         return true;
     };
 
@@ -207,7 +207,7 @@ Result<CtlFile> parseCtl(std::span<const std::uint8_t> data) {
         move.hasRotation = 1;
         move.rotationStart = le::f32(p);
         move.rotationEnd = le::f32(p + 4);
-        move.rotation = {le::f32(p + 8), le::f32(p + 12), le::f32(p + 16)};
+        move.rotation = le::vec3(p + 8);
         return true;
     });
     if (!rotations) return rotations.error();
@@ -218,7 +218,7 @@ Result<CtlFile> parseCtl(std::span<const std::uint8_t> data) {
         move.hasTranslation = 1;
         move.translationStart = le::f32(p);
         move.translationEnd = le::f32(p + 4);
-        move.translation = {le::f32(p + 8), le::f32(p + 12), le::f32(p + 16)};
+        move.translation = le::vec3(p + 8);
         return true;
     });
     if (!translations) return translations.error();

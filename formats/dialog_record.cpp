@@ -47,7 +47,7 @@ Result<Dialog> parseDialog(std::span<const std::uint8_t> record) {
             entry.nextEntries[k] = i16At(e, 36 + 2 * k);
         }
         entry.id = i16At(e, 44);
-        entry.voiceName = fixedFieldToUtf8(iam::charsAt(e, 46), 10);
+        entry.voiceName = iam::textAt(e, 46, 10);
         entry.choiceCamera = i16At(e, 56);
         entry.choiceCameraArg = i16At(e, 58);
         entry.lineCamera = i16At(e, 60);

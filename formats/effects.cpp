@@ -1,8 +1,9 @@
 #include "formats/effects.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+
+#include "formats/le_bytes.h"
 
 namespace velmora::formats {
 namespace {
@@ -19,82 +20,64 @@ constexpr std::size_t kNodeSize = 36;
 // Each table is preceded by a count byte and three unread bytes.
 constexpr std::size_t kCountSize = 4;
 
-std::uint32_t u32At(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::int32_t i32At(const std::uint8_t* p) { return static_cast<std::int32_t>(u32At(p)); }
-float f32At(const std::uint8_t* p) { return std::bit_cast<float>(u32At(p)); }
-std::int16_t i16At(const std::uint8_t* p) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
-}
-
-// Names are kept as the file stores them: up to the first NUL, at most `width` bytes.
-std::string storedName(const std::uint8_t* p, std::size_t width) {
-    const auto* text = reinterpret_cast<const char*>(p);
-    const void* nul = std::memchr(text, 0, width);
-    const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : width;
-    return std::string(text, n);
-}
-
 bool hasMagic(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= kHeadSize && std::memcmp(bytes.data(), "5.0V", 4) == 0;
 }
 
 EffectDescriptor decodeDescriptor(const std::uint8_t* p) {
     EffectDescriptor d;
-    d.spawnSlot = i32At(p);
-    d.trailSlot = i32At(p + 4);
-    d.impactSlot = i32At(p + 8);
-    d.key = u32At(p + 12);
-    d.growTime = f32At(p + 20);
-    d.launchDelay = f32At(p + 24);
-    d.growth = {f32At(p + 28), f32At(p + 32), f32At(p + 36)};
+    d.spawnSlot = le::i32(p);
+    d.trailSlot = le::i32(p + 4);
+    d.impactSlot = le::i32(p + 8);
+    d.key = le::u32(p + 12);
+    d.growTime = le::f32(p + 20);
+    d.launchDelay = le::f32(p + 24);
+    d.growth = le::vec3(p + 28);
     return d;
 }
 
 SfxAnimRecord decodeAnimRecord(const std::uint8_t* p) {
     SfxAnimRecord r;
-    r.id = i32At(p);
-    r.animationId = i16At(p + 4);
-    r.flags = u32At(p + 8);
-    r.effectA = i32At(p + 12);
-    r.startA = f32At(p + 16);
-    r.endA = f32At(p + 20);
-    r.nodeA = i32At(p + 24);
-    r.effectB = i32At(p + 28);
-    r.startB = f32At(p + 32);
-    r.endB = f32At(p + 36);
-    r.nodeB = i32At(p + 40);
+    r.id = le::i32(p);
+    r.animationId = le::i16(p + 4);
+    r.flags = le::u32(p + 8);
+    r.effectA = le::i32(p + 12);
+    r.startA = le::f32(p + 16);
+    r.endA = le::f32(p + 20);
+    r.nodeA = le::i32(p + 24);
+    r.effectB = le::i32(p + 28);
+    r.startB = le::f32(p + 32);
+    r.endB = le::f32(p + 36);
+    r.nodeB = le::i32(p + 40);
     return r;
 }
 
 SfxPath decodePath(const std::uint8_t* p) {
     SfxPath path;
-    path.id = u32At(p);
-    path.name = storedName(p + 4, 4);
-    path.startMode = i32At(p + 8);
-    path.owner = i32At(p + 12);
-    path.groupId = i32At(p + 16);
-    path.parentKind = i32At(p + 40);
-    path.parentId = i32At(p + 44);
-    path.effect = i32At(p + 52);
-    path.wait = f32At(p + 56);
-    path.time = f32At(p + 60);
-    path.passes = i32At(p + 64);
-    path.pass = i32At(p + 68);
-    path.flags = u32At(p + 72);
+    path.id = le::u32(p);
+    path.name = le::rawText(p + 4, 4);
+    path.startMode = le::i32(p + 8);
+    path.owner = le::i32(p + 12);
+    path.groupId = le::i32(p + 16);
+    path.parentKind = le::i32(p + 40);
+    path.parentId = le::i32(p + 44);
+    path.effect = le::i32(p + 52);
+    path.wait = le::f32(p + 56);
+    path.time = le::f32(p + 60);
+    path.passes = le::i32(p + 64);
+    path.pass = le::i32(p + 68);
+    path.flags = le::u32(p + 72);
     return path;
 }
 
 SfxNode decodeNode(const std::uint8_t* p) {
     SfxNode n;
-    n.index = i32At(p);
-    n.effect = i32At(p + 4);
-    n.position = {f32At(p + 8), f32At(p + 12), f32At(p + 16)};
-    n.length = f32At(p + 20);
-    n.parentKind = i32At(p + 24);
-    n.parentId = i32At(p + 28);
+    n.index = le::i32(p);
+    n.effect = le::i32(p + 4);
+    n.position = le::vec3(p + 8);
+    n.length = le::f32(p + 20);
+    n.parentKind = le::i32(p + 24);
+    n.parentId = le::i32(p + 28);
     return n;
 }
 
@@ -104,23 +87,23 @@ SfxSlot parseSfxSlot(std::span<const std::uint8_t> bytes) {
     std::uint8_t r[kSlotUsedSize] = {};
     if (!bytes.empty()) std::memcpy(r, bytes.data(), std::min(bytes.size(), kSlotUsedSize));
     SfxSlot s;
-    s.id = i32At(r);
-    s.soundId = i32At(r + 4);
-    s.spriteType = i32At(r + 8);
-    s.flags = u32At(r + 12);
-    s.direction = {f32At(r + 16), f32At(r + 20), f32At(r + 24)};
-    s.gravity = f32At(r + 28);
-    s.life = f32At(r + 32);
-    s.soundDelay = f32At(r + 36);
-    s.emitDelay = f32At(r + 40);
-    s.word44 = u32At(r + 44);
-    s.startColour = u32At(r + 48);
-    s.endColour = u32At(r + 52);
-    s.size = f32At(r + 56);
-    s.coneAngle = f32At(r + 60);
-    s.spin = f32At(r + 64);
-    s.count = i16At(r + 68);
-    s.name = storedName(r + 70, 8);
+    s.id = le::i32(r);
+    s.soundId = le::i32(r + 4);
+    s.spriteType = le::i32(r + 8);
+    s.flags = le::u32(r + 12);
+    s.direction = le::vec3(r + 16);
+    s.gravity = le::f32(r + 28);
+    s.life = le::f32(r + 32);
+    s.soundDelay = le::f32(r + 36);
+    s.emitDelay = le::f32(r + 40);
+    s.word44 = le::u32(r + 44);
+    s.startColour = le::u32(r + 48);
+    s.endColour = le::u32(r + 52);
+    s.size = le::f32(r + 56);
+    s.coneAngle = le::f32(r + 60);
+    s.spin = le::f32(r + 64);
+    s.count = le::i16(r + 68);
+    s.name = le::rawText(r + 70, 8);
     s.lastByte = r[78];
     return s;
 }
@@ -179,7 +162,7 @@ Result<SceneEffects> parseSceneEffects(std::span<const std::uint8_t> bytes) {
     fx.emitters.reserve(emitterCount);
     for (std::uint64_t i = 0; i < emitterCount; ++i) {
         const std::uint8_t* e = p + t + kCountSize + kEmitterSize * i;
-        fx.emitters.push_back({i32At(e), i32At(e + 4), f32At(e + 8), f32At(e + 12)});
+        fx.emitters.push_back({le::i32(e), le::i32(e + 4), le::f32(e + 8), le::f32(e + 12)});
     }
 
     if (u >= size) return fx;
@@ -197,15 +180,15 @@ Result<SceneEffects> parseSceneEffects(std::span<const std::uint8_t> bytes) {
     fx.nodeGroups.reserve(groupCount);
     for (std::uint64_t g = 0; g < groupCount; ++g) {
         if (size < at + kGroupHeaderSize) return makeError("SFX: node group out of file");
-        const std::int32_t nodeCount = i32At(p + at + 8);
+        const std::int32_t nodeCount = le::i32(p + at + 8);
         if (nodeCount < 0 ||
             size < at + kGroupHeaderSize + kNodeSize * static_cast<std::uint64_t>(nodeCount)) {
             return makeError("SFX: nodes out of file");
         }
         SfxNodeGroup group;
-        group.id = u32At(p + at);
-        group.name = storedName(p + at + 4, 4);
-        group.value = f32At(p + at + 12);
+        group.id = le::u32(p + at);
+        group.name = le::rawText(p + at + 4, 4);
+        group.value = le::f32(p + at + 12);
         group.nodes.reserve(static_cast<std::size_t>(nodeCount));
         for (std::int32_t i = 0; i < nodeCount; ++i) {
             group.nodes.push_back(decodeNode(p + at + kGroupHeaderSize + kNodeSize * static_cast<std::uint64_t>(i)));

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "formats/le_bytes.h"
+
 namespace velmora::formats {
 namespace {
 
@@ -9,9 +11,6 @@ constexpr std::size_t kGlyphCount = 256;
 constexpr std::size_t kEntrySize = 8;
 constexpr std::size_t kTableSize = kGlyphCount * kEntrySize;
 constexpr std::uint32_t kPositionUnit = 8;
-
-std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::int16_t i16At(const std::uint8_t* p) { return static_cast<std::int16_t>(u16At(p)); }
 
 }  // namespace
 
@@ -31,12 +30,12 @@ Result<Fnt> parseFnt(std::span<const std::uint8_t> bytes) {
     font.data.assign(bytes.begin(), bytes.end());
     for (std::size_t code = 0; code < kGlyphCount; ++code) {
         const std::uint8_t* e = bytes.data() + kEntrySize * code;
-        const std::uint16_t position = u16At(e);
+        const std::uint16_t position = le::u16(e);
         FntGlyph& g = font.glyphs[code];
         g.pixelOffset = std::uint32_t{position} * kPositionUnit;
-        g.adjust = i16At(e + 2);
-        g.width = i16At(e + 4);
-        g.height = i16At(e + 6);
+        g.adjust = le::i16(e + 2);
+        g.width = le::i16(e + 4);
+        g.height = le::i16(e + 6);
         if (position == 0) continue;
         const std::string prefix = "FNT: glyph " + std::to_string(code) + ": ";
         if (g.width < 1 || g.height < 1) return makeError(prefix + "non-positive size");

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "core/text_encoding.h"
 #include "formats/iam_read.h"
 
 namespace velmora::formats {
@@ -63,7 +62,7 @@ Result<Global> parseGlobal(std::span<const std::uint8_t> file) {
         GlobalDestination d;
         d.address = i16At(file, at);
         d.area = i16At(file, at + 2);
-        d.name = fixedFieldToUtf8(iam::charsAt(file, at + 4), 32);
+        d.name = iam::textAt(file, at + 4, 32);
         d.rawName = iam::rawField(file, at + 4, 32);
         global.destinations.push_back(std::move(d));
     }

@@ -1,8 +1,9 @@
 #include "formats/morph.h"
 
-#include <bit>
 #include <string>
 #include <utility>
+
+#include "formats/le_bytes.h"
 
 namespace velmora::formats {
 namespace {
@@ -14,15 +15,10 @@ constexpr std::size_t kTranslationSize = 12;
 constexpr std::size_t kRotationSize = 16;
 constexpr std::size_t kVertexSize = 24;
 
-std::uint32_t readU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 template <std::size_t N>
 std::array<float, N> readFloats(const std::uint8_t* p) {
     std::array<float, N> out{};
-    for (std::size_t i = 0; i < N; ++i) out[i] = std::bit_cast<float>(readU32(p + 4 * i));
+    for (std::size_t i = 0; i < N; ++i) out[i] = le::f32(p + 4 * i);
     return out;
 }
 
@@ -57,12 +53,12 @@ Result<Morph3dm> parseMorph3dm(std::vector<std::uint8_t> bytes, std::uint32_t tr
     if (bytes.size() < kHeaderSize) return makeError("3DM: file too short");
     const std::uint8_t* p = bytes.data();
     Morph3dm m;
-    const std::uint32_t head = readU32(p);
+    const std::uint32_t head = le::u32(p);
     m.format = head >> 24;
     m.audioBytesPerFrame = head & 0x00FFFFFFu;
-    m.vertexCount = readU32(p + 4);
-    m.spare = readU32(p + 8);
-    m.trackCount = readU32(p + 12);
+    m.vertexCount = le::u32(p + 4);
+    m.spare = le::u32(p + 8);
+    m.trackCount = le::u32(p + 12);
     if (m.vertexCount > kMaxVertices) {
         return makeError("3DM: too many vertices (" + std::to_string(m.vertexCount) + ")");
     }
@@ -75,7 +71,7 @@ Result<Morph3dm> parseMorph3dm(std::vector<std::uint8_t> bytes, std::uint32_t tr
     m.selectedTrack = fallbackIndex;
     m.trackIds.reserve(m.trackCount);
     for (std::uint32_t t = 0; t < m.trackCount; ++t) {
-        const std::uint32_t id = readU32(p + kHeaderSize + 4 * static_cast<std::size_t>(t));
+        const std::uint32_t id = le::u32(p + kHeaderSize + 4 * static_cast<std::size_t>(t));
         m.trackIds.push_back(id);
         if (id == trackId) m.selectedTrack = static_cast<std::int32_t>(t);
     }

@@ -1,6 +1,5 @@
 #include "formats/object_record.h"
 
-#include "core/text_encoding.h"
 #include "formats/iam_container.h"
 #include "formats/iam_read.h"
 
@@ -10,10 +9,10 @@ Result<ObjectRecord> parseObjectRecord(std::span<const std::uint8_t> record) {
     if (record.size() < kObjectRecordSize) return makeError("IAM\\OBJECT: record too short");
     ObjectRecord object;
     for (std::size_t k = 0; k < 7; ++k) object.header[k] = iam::i16At(record, 2 * k);
-    object.shortName = fixedFieldToUtf8(iam::charsAt(record, 14), 10);
-    object.name = fixedFieldToUtf8(iam::charsAt(record, 24), 32);
+    object.shortName = iam::textAt(record, 14, 10);
+    object.name = iam::textAt(record, 24, 32);
     object.rawName = iam::rawField(record, 24, 32);
-    object.text = fixedFieldToUtf8(iam::charsAt(record, 280), 1024);
+    object.text = iam::textAt(record, 280, 1024);
     object.rawText = iam::rawField(record, 280, 1024);
     return object;
 }

@@ -122,7 +122,7 @@ private:
                 for (ScxPathKey& key : path.keys) {
                     const std::uint8_t* k0 = block + at;
                     key.time = le::u32(k0);
-                    key.position = {le::f32(k0 + 4), le::f32(k0 + 8), le::f32(k0 + 12)};
+                    key.position = le::vec3(k0 + 4);
                     key.rotation = {le::f32(k0 + 16), le::f32(k0 + 20), le::f32(k0 + 24), le::f32(k0 + 28)};
                     at += kPathKeyBytes;
                 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/text_encoding.h"
+#include "formats/le_bytes.h"
 
 namespace velmora::formats {
 namespace {
@@ -48,56 +49,35 @@ constexpr std::uint16_t kParentVertex = 0x8000;
 
 std::atomic<std::uint64_t> gSerialCounter{0};
 
-std::uint16_t u16At(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t u32At(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
-float f32At(const std::uint8_t* p) { return std::bit_cast<float>(u32At(p)); }
-std::array<float, 3> vec3At(const std::uint8_t* p) { return {f32At(p), f32At(p + 4), f32At(p + 8)}; }
-
-// A NUL-padded name: bytes up to the first NUL, kept as they are.
-std::string nameAt(const std::uint8_t* p, std::size_t width) {
-    const auto* text = reinterpret_cast<const char*>(p);
-    const auto* end = static_cast<const char*>(std::memchr(text, 0, width));
-    return std::string(text, end ? static_cast<std::size_t>(end - text) : width);
-}
-
-// Whether `count` rows of `rowSize` bytes at `offset` lie inside a file of `size` bytes.
-// All operands come from 32-bit fields, so the 64-bit sum cannot wrap.
-bool fits(std::uint64_t offset, std::uint64_t count, std::uint64_t rowSize, std::uint64_t size) {
-    return offset + count * rowSize <= size;
-}
-
 void readTriangle(const std::uint8_t* p, Triangle& t) {
-    for (int k = 0; k < 3; ++k) t.vertices[k] = u16At(p + 2 * k);
+    for (int k = 0; k < 3; ++k) t.vertices[k] = le::u16(p + 2 * k);
     std::memcpy(t.uv.data(), p + 6, 6);
-    t.textureIndex = u32At(p + 12);
-    t.normal = vec3At(p + 16);
+    t.textureIndex = le::u32(p + 12);
+    t.normal = le::vec3(p + 16);
 }
 
 void readQuad(const std::uint8_t* p, Quad& q) {
-    for (int k = 0; k < 4; ++k) q.vertices[k] = u16At(p + 2 * k);
+    for (int k = 0; k < 4; ++k) q.vertices[k] = le::u16(p + 2 * k);
     std::memcpy(q.uv.data(), p + 8, 8);
-    q.textureIndex = u32At(p + 16);
-    q.normal = vec3At(p + 20);
+    q.textureIndex = le::u32(p + 16);
+    q.normal = le::vec3(p + 20);
 }
 
 void readNode(const std::uint8_t* p, Node& n) {
-    n.flags = u32At(p);
-    n.value4 = u32At(p + 4);
-    n.id = u32At(p + 8);
-    n.value12 = u32At(p + 12);
-    n.name = nameAt(p + 16, 20);
-    n.position = vec3At(p + 36);
-    n.parentId = u32At(p + 48);
-    n.childId = u32At(p + 52);
-    n.siblingId = u32At(p + 56);
-    n.vertexCount = u32At(p + 64);
-    n.triangleCount = u32At(p + 68);
-    n.quadCount = u32At(p + 72);
-    for (int k = 0; k < 10; ++k) n.values[k] = u32At(p + 76 + 4 * k);
-    n.offset = vec3At(p + 128);
+    n.flags = le::u32(p);
+    n.value4 = le::u32(p + 4);
+    n.id = le::u32(p + 8);
+    n.value12 = le::u32(p + 12);
+    n.name = le::rawText(p + 16, 20);
+    n.position = le::vec3(p + 36);
+    n.parentId = le::u32(p + 48);
+    n.childId = le::u32(p + 52);
+    n.siblingId = le::u32(p + 56);
+    n.vertexCount = le::u32(p + 64);
+    n.triangleCount = le::u32(p + 68);
+    n.quadCount = le::u32(p + 72);
+    for (int k = 0; k < 10; ++k) n.values[k] = le::u32(p + 76 + 4 * k);
+    n.offset = le::vec3(p + 128);
     n.opacity = (n.flags & kOpacityHalf) != 0 ? 0.5f : 1.0f;
     n.drawFlags = n.flags;
     if ((n.flags & kTranslucent) != 0) {
@@ -107,12 +87,12 @@ void readNode(const std::uint8_t* p, Node& n) {
 }
 
 void readLight(const std::uint8_t* p, Light& l) {
-    l.value0 = u32At(p);
-    l.name = nameAt(p + 4, 20);
-    l.distances = {f32At(p + 24), f32At(p + 28)};
-    for (int k = 0; k < 3; ++k) l.values[k] = u32At(p + 32 + 4 * k);
+    l.value0 = le::u32(p);
+    l.name = le::rawText(p + 4, 20);
+    l.distances = {le::f32(p + 24), le::f32(p + 28)};
+    for (int k = 0; k < 3; ++k) l.values[k] = le::u32(p + 32 + 4 * k);
     std::memcpy(l.colour.data(), p + 44, 3);
-    for (int k = 0; k < 6; ++k) l.points[k] = vec3At(p + 48 + 32 * k);
+    for (int k = 0; k < 6; ++k) l.points[k] = le::vec3(p + 48 + 32 * k);
 
     // The difference is taken in double precision. A light whose target sits on its
     // position (or whose points are not finite) has no direction: it gets the zero vector
@@ -192,20 +172,20 @@ std::int64_t ThreeDoModel::vertexIndex(std::size_t node, std::uint16_t reference
 Result<std::vector<TextureDescriptor>> parseTextureTable(std::span<const std::uint8_t> file) {
     const std::uint8_t* data = file.data();
     const std::uint64_t size = file.size();
-    if (size < 4 || u32At(data) != kMagic) return Error{"3DO: bad file type"};
-    const std::uint32_t version = size < 8 ? 0 : u32At(data + 4);
+    if (size < 4 || le::u32(data) != kMagic) return Error{"3DO: bad file type"};
+    const std::uint32_t version = size < 8 ? 0 : le::u32(data + 4);
     if (version != kVersion) {
         return Error{"3DO: bad version number (" + std::to_string(version) + ") need " + std::to_string(kVersion)};
     }
     if (size < 16) return Error{"3DO: truncated header"};
-    const std::uint64_t root = u32At(data + 8);
+    const std::uint64_t root = le::u32(data + 8);
     if (root + 212 > size) return Error{"3DO: root node outside the file"};
 
     std::vector<TextureDescriptor> textures;
-    const std::uint32_t count = u32At(data + root + kRootTextures);
+    const std::uint32_t count = le::u32(data + root + kRootTextures);
     if (count == 0) return textures;
-    const std::uint64_t table = u32At(data + 12);
-    if (!fits(table, count, kTextureRow, size)) return Error{"3DO: texture table outside the file"};
+    const std::uint64_t table = le::u32(data + 12);
+    if (!le::fits(size, table, kTextureRow * count)) return Error{"3DO: texture table outside the file"};
 
     textures.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -216,15 +196,15 @@ Result<std::vector<TextureDescriptor>> parseTextureTable(std::span<const std::ui
             return Error{"3DO: texture " + std::to_string(i) + ": format code " + std::to_string(t.format) +
                          " outside 1..8"};
         }
-        t.width = static_cast<std::int16_t>(u16At(row + 76));
-        t.height = u16At(row + 78);
+        t.width = le::i16(row + 76);
+        t.height = le::u16(row + 78);
         if (t.width < 1 || t.width > 256 || t.height < 1 || t.height > 256) {
             return Error{"3DO: texture " + std::to_string(i) + ": invalid dimensions"};
         }
-        t.name = nameAt(row, 20);
-        t.textureName = nameAt(row + 20, 20);
-        t.paletteName = nameAt(row + 40, 19);
-        t.dataSize = u32At(row + 60);
+        t.name = le::rawText(row, 20);
+        t.textureName = le::rawText(row + 20, 20);
+        t.paletteName = le::rawText(row + 40, 19);
+        t.dataSize = le::u32(row + 60);
     }
     return textures;
 }
@@ -236,7 +216,7 @@ Result<ThreeDoModel> parseThreeDo(std::span<const std::uint8_t> file) {
     const std::uint8_t* data = file.data();
     const std::uint64_t size = file.size();
     // The texture table's checks guarantee the whole 44-byte header and root + 212.
-    const std::uint64_t root = u32At(data + 8);
+    const std::uint64_t root = le::u32(data + 8);
     if (root + kRootTouchSphereRows > size) return Error{"3DO: truncated root node"};
     const std::uint8_t* rootRow = data + root;
 
@@ -244,28 +224,29 @@ Result<ThreeDoModel> parseThreeDo(std::span<const std::uint8_t> file) {
     model.serial = gSerialCounter.fetch_add(1, std::memory_order_relaxed) + 1;
     model.textures = std::move(textures.value());
     model.topNode = -1;
-    model.rootValue = u32At(rootRow + kRootValue);
-    model.rootExtra = root + kRootExtra + 4 <= size ? u32At(rootRow + kRootExtra) : 0;
-    model.lightCount = u32At(rootRow + kRootLights);
+    model.rootValue = le::u32(rootRow + kRootValue);
+    model.rootExtra = root + kRootExtra + 4 <= size ? le::u32(rootRow + kRootExtra) : 0;
+    model.lightCount = le::u32(rootRow + kRootLights);
 
-    const std::uint32_t vertexCount = u32At(rootRow + kRootVertices);
-    const std::uint32_t triangleCount = u32At(rootRow + kRootTriangles);
-    const std::uint32_t quadCount = u32At(rootRow + kRootQuads);
-    const std::uint64_t vertexTable = u32At(data + 16);
-    const std::uint64_t triangleTable = u32At(data + 20);
-    const std::uint64_t quadTable = u32At(data + 24);
-    if (!fits(vertexTable, vertexCount, kVertexRow, size) || !fits(triangleTable, triangleCount, kTriangleRow, size) ||
-        !fits(quadTable, quadCount, kQuadRow, size)) {
+    const std::uint32_t vertexCount = le::u32(rootRow + kRootVertices);
+    const std::uint32_t triangleCount = le::u32(rootRow + kRootTriangles);
+    const std::uint32_t quadCount = le::u32(rootRow + kRootQuads);
+    const std::uint64_t vertexTable = le::u32(data + 16);
+    const std::uint64_t triangleTable = le::u32(data + 20);
+    const std::uint64_t quadTable = le::u32(data + 24);
+    if (!le::fits(size, vertexTable, kVertexRow * vertexCount) ||
+        !le::fits(size, triangleTable, kTriangleRow * triangleCount) ||
+        !le::fits(size, quadTable, kQuadRow * quadCount)) {
         return Error{"3DO: vertex, triangle or quad table outside the file"};
     }
     model.vertices.resize(vertexCount);
     for (std::uint32_t i = 0; i < vertexCount; ++i) {
         const std::uint8_t* row = data + vertexTable + std::uint64_t{i} * kVertexRow;
         Vertex& v = model.vertices[i];
-        v.position = vec3At(row);
-        v.normal = vec3At(row + 12);
-        v.value24 = u32At(row + 24);
-        v.colour = u32At(row + 28);
+        v.position = le::vec3(row);
+        v.normal = le::vec3(row + 12);
+        v.value24 = le::u32(row + 24);
+        v.colour = le::u32(row + 28);
     }
     model.triangles.resize(triangleCount);
     for (std::uint32_t i = 0; i < triangleCount; ++i) {
@@ -276,9 +257,9 @@ Result<ThreeDoModel> parseThreeDo(std::span<const std::uint8_t> file) {
         readQuad(data + quadTable + std::uint64_t{i} * kQuadRow, model.quads[i]);
     }
 
-    const std::uint32_t nodeCount = u32At(rootRow + kRootNodes);
-    const std::uint64_t nodeTable = u32At(data + 28);
-    if (!fits(nodeTable, nodeCount, kNodeRow, size)) return Error{"3DO: node table outside the file"};
+    const std::uint32_t nodeCount = le::u32(rootRow + kRootNodes);
+    const std::uint64_t nodeTable = le::u32(data + 28);
+    if (!le::fits(size, nodeTable, kNodeRow * nodeCount)) return Error{"3DO: node table outside the file"};
     model.nodes.resize(nodeCount);
     // Summed in 64 bits so that counts which wrap around 32 bits cannot pass for a cover.
     std::uint64_t vertexSum = 0;
@@ -322,13 +303,15 @@ Result<ThreeDoModel> parseThreeDo(std::span<const std::uint8_t> file) {
         checkPolygons(model, i, model.quads, n.firstQuad, n.quadCount);
     }
 
-    const auto top = firstWithId.find(u32At(rootRow + kRootTopNode));
+    const auto top = firstWithId.find(le::u32(rootRow + kRootTopNode));
     if (top == firstWithId.end()) return Error{"3DO: Internal Error: no top object found"};
     model.topNode = top->second;
 
-    const std::uint32_t materialCount = u32At(rootRow + kRootMaterials);
-    const std::uint64_t materialTable = u32At(data + 32);
-    if (!fits(materialTable, materialCount, kMaterialRow, size)) return Error{"3DO: material table outside the file"};
+    const std::uint32_t materialCount = le::u32(rootRow + kRootMaterials);
+    const std::uint64_t materialTable = le::u32(data + 32);
+    if (!le::fits(size, materialTable, kMaterialRow * materialCount)) {
+        return Error{"3DO: material table outside the file"};
+    }
     model.materials.resize(materialCount);
     // Id lists of different materials may overlap in the file; their total is held to what
     // the file could hold without overlap, so that a small file cannot ask for unbounded
@@ -337,15 +320,15 @@ Result<ThreeDoModel> parseThreeDo(std::span<const std::uint8_t> file) {
     for (std::uint32_t j = 0; j < materialCount; ++j) {
         const std::uint8_t* row = data + materialTable + std::uint64_t{j} * kMaterialRow;
         Material& m = model.materials[j];
-        m.name = nameAt(row, 20);
-        const std::uint32_t idCount = u32At(row + 20);
-        const std::uint64_t idList = materialTable + u32At(row + 24);
-        if (!fits(idList, idCount, 4, size)) return Error{"3DO: material ids outside the file"};
+        m.name = le::rawText(row, 20);
+        const std::uint32_t idCount = le::u32(row + 20);
+        const std::uint64_t idList = materialTable + le::u32(row + 24);
+        if (!le::fits(size, idList, 4ull * idCount)) return Error{"3DO: material ids outside the file"};
         idTotal += idCount;
         if (idTotal > size / 4) return Error{"3DO: material id lists larger than the file"};
         m.nodeIds.resize(idCount);
         for (std::uint32_t k = 0; k < idCount; ++k) {
-            const std::uint32_t id = u32At(data + idList + std::uint64_t{k} * 4);
+            const std::uint32_t id = le::u32(data + idList + std::uint64_t{k} * 4);
             m.nodeIds[k] = id;
             const auto node = firstWithId.find(id);
             if (node != firstWithId.end()) model.nodes[static_cast<std::size_t>(node->second)].material =
@@ -353,32 +336,32 @@ Result<ThreeDoModel> parseThreeDo(std::span<const std::uint8_t> file) {
         }
     }
 
-    const std::uint32_t sphereCount = u32At(rootRow + kRootTouchSpheres);
-    if (!fits(root + kRootTouchSphereRows, sphereCount, kTouchSphereRow, size)) {
+    const std::uint32_t sphereCount = le::u32(rootRow + kRootTouchSpheres);
+    if (!le::fits(size, root + kRootTouchSphereRows, kTouchSphereRow * sphereCount)) {
         return Error{"3DO: touch spheres outside the file"};
     }
     model.touchSpheres.resize(sphereCount);
     for (std::uint32_t i = 0; i < sphereCount; ++i) {
         const std::uint8_t* row = rootRow + kRootTouchSphereRows + std::uint64_t{i} * kTouchSphereRow;
-        model.touchSpheres[i].centre = vec3At(row);
-        model.touchSpheres[i].radius = f32At(row + 12);
+        model.touchSpheres[i].centre = le::vec3(row);
+        model.touchSpheres[i].radius = le::f32(row + 12);
     }
 
-    const std::uint64_t lightTable = u32At(data + 40);
-    if (!fits(lightTable, model.lightCount, kLightRow, size)) return Error{"3DO: light table outside the file"};
+    const std::uint64_t lightTable = le::u32(data + 40);
+    if (!le::fits(size, lightTable, kLightRow * model.lightCount)) return Error{"3DO: light table outside the file"};
     model.lights.resize(model.lightCount);
     for (std::uint32_t i = 0; i < model.lightCount; ++i) {
         readLight(data + lightTable + std::uint64_t{i} * kLightRow, model.lights[i]);
     }
 
-    const std::uint32_t cameraCount = u32At(rootRow + kRootCameras);
-    const std::uint64_t cameraTable = u32At(data + 36);
-    if (!fits(cameraTable, cameraCount, kCameraRow, size)) return Error{"3DO: camera table outside the file"};
+    const std::uint32_t cameraCount = le::u32(rootRow + kRootCameras);
+    const std::uint64_t cameraTable = le::u32(data + 36);
+    if (!le::fits(size, cameraTable, kCameraRow * cameraCount)) return Error{"3DO: camera table outside the file"};
     model.cameras.resize(cameraCount);
     for (std::uint32_t i = 0; i < cameraCount; ++i) {
         const std::uint8_t* row = data + cameraTable + std::uint64_t{i} * kCameraRow;
-        model.cameras[i].name = nameAt(row, 16);
-        for (int k = 0; k < 9; ++k) model.cameras[i].values[k] = u32At(row + 16 + 4 * k);
+        model.cameras[i].name = le::rawText(row, 16);
+        for (int k = 0; k < 9; ++k) model.cameras[i].values[k] = le::u32(row + 16 + 4 * k);
     }
     return model;
 }

@@ -9,8 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto ani = parseAni({data, size});
     if (!ani) return 0;
     for (const AniClass& cls : ani.value().classes) {
-        // Lists are walked once per class, so no class can hold more records than fit.
-        if (cls.animations.size() > size / 36) std::abort();
+        // A list never visits one offset twice; records may overlap, so the bound is the
+        // number of distinct offsets a record can start at.
+        if (size < 36 || cls.animations.size() > size - 35) std::abort();
         for (const AniAnimation& a : cls.animations) {
             if (!a.hasBank && !a.bank.tracks.empty()) std::abort();
             (void)cls.findById(a.id);

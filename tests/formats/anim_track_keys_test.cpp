@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "tests/support/byte_writer.h"
 
 namespace velmora {
 namespace {
@@ -16,20 +17,16 @@ namespace {
 using Key = std::array<float, 3>;
 constexpr Key kZero{0, 0, 0};
 
-void appendF32(std::vector<std::uint8_t>& out, float v) {
-    const auto bits = std::bit_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-}
-
 // A move-graph track: one declared key at byte 8 of its bank's bytes, followed by two more
 // whole keys and 11 stray bytes.
 formats::AnimTrack moveGraphTrack() {
-    std::vector<std::uint8_t> bytes(8, 0xAA);
-    for (float v : {1.0f, 2.0f, 3.0f, -4.0f, 5.5f, 6.0f, 7.0f, 8.0f, 9.0f}) appendF32(bytes, v);
-    bytes.insert(bytes.end(), 11, 0x3F);
+    testkit::ByteWriter bytes;
+    bytes.bytes(std::vector<std::uint8_t>(8, 0xAA));
+    for (float v : {1.0f, 2.0f, 3.0f, -4.0f, 5.5f, 6.0f, 7.0f, 8.0f, 9.0f}) bytes.f32(v);
+    bytes.bytes(std::vector<std::uint8_t>(11, 0x3F));
     formats::AnimTrack track;
     track.translationKeys = {{1, 2, 3}};
-    track.source = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    track.source = std::make_shared<const std::vector<std::uint8_t>>(bytes.take());
     track.sourceOffset = 8;
     return track;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <limits>
@@ -15,6 +14,7 @@
 #include "core/rotation.h"
 #include "tests/core/golden/golden_check.h"
 #include "tests/core/golden/keyframe_sampling_golden.h"
+#include "tests/support/byte_writer.h"
 
 namespace velmora {
 namespace {
@@ -156,20 +156,16 @@ TEST(InterpolateTrackPosition, HugeSpansEndAndCountOnlyTheKeys) {
     EXPECT_EQ(game::interpolateTrackPosition(track, nullptr, 0.0f, nan), (std::array<float, 3>{0, 0, 0}));
 }
 
-void appendF32(std::vector<std::uint8_t>& out, float v) {
-    const auto bits = std::bit_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
-}
-
 // Move-graph banks read keys past the declared count from the bytes that follow; a span over
 // them sums those, and stops at the end of the buffer.
 TEST(InterpolateTrackPosition, ReadsMoveGraphKeysPastTheDeclaredCount) {
-    std::vector<std::uint8_t> bytes{0xEF, 0xBE, 0xAD, 0xDE};  // bytes before the key array
-    for (float v : {1.0f, 2.0f, 3.0f, 10.0f, 20.0f, 30.0f, 100.0f, 200.0f, 300.0f}) appendF32(bytes, v);
-    bytes.push_back(0xFF);  // not a whole key
+    testkit::ByteWriter bytes;
+    bytes.u32(0xDEADBEEF);  // bytes before the key array
+    for (float v : {1.0f, 2.0f, 3.0f, 10.0f, 20.0f, 30.0f, 100.0f, 200.0f, 300.0f}) bytes.f32(v);
+    bytes.u8(0xFF);  // not a whole key
     formats::AnimTrack track;
     track.translationKeys = {{1, 2, 3}};
-    track.source = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    track.source = std::make_shared<const std::vector<std::uint8_t>>(bytes.take());
     track.sourceOffset = 4;
     EXPECT_EQ(game::interpolateTrackPosition(track, nullptr, -1.0f, 1e20f), (std::array<float, 3>{111, 222, 333}));
     EXPECT_EQ(game::interpolateTrackPosition(track, nullptr, 0.5f, 1.5f), (std::array<float, 3>{55, 110, 165}));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/error_text.h"
 
 namespace velmora::formats {
 namespace {
@@ -75,10 +76,7 @@ LayerSpec gridLayer(std::int32_t columns, std::int32_t rows) {
     return layer;
 }
 
-std::string errorOf(const std::vector<std::uint8_t>& bytes) {
-    const auto result = parseMpt(bytes);
-    return result.ok() ? "(parsed)" : result.error().message;
-}
+std::string errorOf(const std::vector<std::uint8_t>& bytes) { return testkit::errorOf(parseMpt(bytes)); }
 
 TEST(ParseMpt, AMapWithoutLayersIsEightBytes) {
     const auto result = parseMpt(makeMpt({}));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/error_text.h"
 
 namespace velmora::formats {
 namespace {
@@ -35,10 +36,7 @@ std::vector<std::uint8_t> makeOpt(const OptSpec& s) {
     return w.take();
 }
 
-std::string errorOf(const std::vector<std::uint8_t>& bytes) {
-    const auto result = parseOpt(bytes);
-    return result.ok() ? "(parsed)" : result.error().message;
-}
+std::string errorOf(const std::vector<std::uint8_t>& bytes) { return testkit::errorOf(parseOpt(bytes)); }
 
 std::vector<std::uint8_t> zeroNodes(std::uint32_t n) { return std::vector<std::uint8_t>(24 * n, 0); }
 

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/error_text.h"
 #include "tests/support/iam_builder.h"
 
 namespace velmora::formats {
 namespace {
 
 using testkit::ByteWriter;
+using testkit::errorOf;
 using testkit::scenarioBlock;
 
 // A block whose header says exactly these section starts and counts.
@@ -32,8 +34,6 @@ ScenarioState stateWith(std::array<std::uint16_t, 6> counts) {
     EXPECT_TRUE(state) << state.error().message;
     return std::move(state).value();
 }
-
-std::string errorOf(const Result<ScenarioState>& r) { return r ? std::string("(no error)") : r.error().message; }
 
 TEST(ScenarioStateLoad, SectionSizesFollowTheirRoundingRules) {
     // 3 areas take 8 bytes, 17 two-bit items 8, 0 flag and address bits 0, 9 tag-zone bits 2.

@@ -10,6 +10,7 @@
 
 #include "tests/support/anim_bank_builder.h"
 #include "tests/support/byte_writer.h"
+#include "tests/support/error_text.h"
 #include "tests/support/scx_builder.h"
 #include "tests/support/scx_camera_builder.h"
 
@@ -35,10 +36,7 @@ Bytes payloadOf(const Bytes& file) {
 
 Bytes prefix(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)); }
 
-std::string parseError(const Bytes& file) {
-    auto scx = parseScx(file);
-    return scx.ok() ? std::string("(parsed)") : scx.error().message;
-}
+std::string parseError(const Bytes& file) { return testkit::errorOf(parseScx(file)); }
 
 ScxBuilder::Object object(std::string name, std::int16_t id) {
     ScxBuilder::Object o;

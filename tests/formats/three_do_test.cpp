@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/byte_writer.h"
 #include "tests/support/three_do_builder.h"
 
 namespace velmora::formats {
@@ -103,12 +104,7 @@ ThreeDoSpec bodySpec() {
 }
 
 Bytes patched(const Bytes& bytes, std::size_t at, std::uint32_t value) {
-    Bytes out = bytes;
-    out[at] = static_cast<std::uint8_t>(value);
-    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
-    out[at + 2] = static_cast<std::uint8_t>(value >> 16);
-    out[at + 3] = static_cast<std::uint8_t>(value >> 24);
-    return out;
+    return testkit::ByteWriter().bytes(bytes).patchU32(at, value).take();
 }
 
 Result<ThreeDoModel> parse(const ThreeDoSpec& spec) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/error_text.h"
 
 namespace velmora::formats {
 namespace {
@@ -22,10 +23,7 @@ std::vector<std::uint8_t> makeWre(const std::vector<std::array<float, 3>>& point
     return w.take();
 }
 
-std::string errorOf(const std::vector<std::uint8_t>& bytes) {
-    const auto result = parseWre(bytes);
-    return result.ok() ? "(parsed)" : result.error().message;
-}
+std::string errorOf(const std::vector<std::uint8_t>& bytes) { return testkit::errorOf(parseWre(bytes)); }
 
 TEST(ParseWre, AnEmptyWireframeIsEightBytes) {
     const auto result = parseWre(makeWre({}, {}));
