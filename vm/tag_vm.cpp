@@ -283,6 +283,12 @@ void TagVm::retire(std::size_t index) {
     if (states_[index] != SlotState::Live) return;
     TagContext& context = pool_[index];
     if (!rememberedContext.empty() && rememberedContext == context.handle()) rememberedContext = TagHandle{};
+    // An area switch whose context goes away is abandoned: nothing could release it any
+    // more, and it would hold every other script's area switches for good (or be handed to
+    // whatever unrelated context takes the place next).
+    const auto place = static_cast<std::int32_t>(index);
+    if (areaSwitchSlot == place) areaSwitchSlot = -1;
+    if (transition.contextSlot == place) transition.reset(host_.elapsedTime());
     ++generations_[index];
     if (context.pins_ > 0) {
         states_[index] = SlotState::Dying;

@@ -164,7 +164,8 @@ public:
     TagVm(const TagVm&) = delete;
     TagVm& operator=(const TagVm&) = delete;
 
-    // Pool slot of the context whose area switch is in progress; -1 when none.
+    // Pool slot of the context whose area switch is in progress; -1 when none. Freeing that
+    // context clears it, and freeing the context of the area-switch record resets the record.
     std::int32_t areaSwitchSlot = -1;
     // Pool slot of the last context started for a zone of kind 0; 255 = none.
     std::uint8_t zoneScriptSlot = 255;

@@ -256,6 +256,36 @@ TEST_F(TagVmTest, AreaSwitchTimeOut) {
     }
 }
 
+TEST_F(TagVmTest, FreeingTheContextOfAnAreaSwitchAbandonsIt) {
+    TagContext& other = make(endOnly());
+    TagContext& parked = make(endOnly());
+    host.now = 4000;
+    vm.areaSwitchSlot = parked.poolSlot;
+    vm.transition = TagAreaSwitch{0, parked.poolSlot, 1, 12, 40, 3, 7, 500};
+
+    vm.freeContext(&other);
+    EXPECT_EQ(vm.areaSwitchSlot, parked.poolSlot);
+    EXPECT_EQ(vm.transition.state, 1);
+
+    // However it goes (here its own request 4), the switch goes with it.
+    parked.waitState = TagWaitState::Idle;
+    vm.addParam(parked, 4);
+    vm.advance(parked);
+    EXPECT_EQ(vm.slot(1), nullptr);
+    EXPECT_EQ(vm.areaSwitchSlot, -1);
+    EXPECT_EQ(vm.transition.state, 0);
+    EXPECT_EQ(vm.transition.contextSlot, -1);
+    EXPECT_EQ(vm.transition.time, 4000);
+    // A new context in the same place is not taken for the old one.
+    make(endOnly());
+    TagContext& next = make(endOnly());
+    EXPECT_EQ(next.poolSlot, 1);
+    host.now = 70000;
+    next.waitState = TagWaitState::TransitionWait;
+    vm.advance(next);
+    EXPECT_EQ(next.waitState, TagWaitState::TransitionWait);
+}
+
 TEST_F(TagVmTest, TimeOutMeasuresAcrossTheClockWrap) {
     TagContext& context = make(endOnly());
     context.waitState = TagWaitState::TransitionWait;

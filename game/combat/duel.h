@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/result.h"
+#include "vm/tag_vm.h"
+
+namespace velmora::game {
+
+// The hand-to-hand duel between the player and one opponent, as the world's duel opcodes
+// reach it. The defaults carry nothing out and succeed without repeating the instruction.
+class Duel {
+public:
+    virtual ~Duel() = default;
+
+    // StartTagDuel (62).
+    virtual Result<vm::TagWorldResult> startTagDuel(const vm::TagWorldCall& call);
+    // EndTagFight (81).
+    virtual Result<vm::TagWorldResult> endTagFight(const vm::TagWorldCall& call);
+};
+
+}  // namespace velmora::game
