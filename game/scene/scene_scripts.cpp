@@ -8,6 +8,7 @@
 
 #include "core/rotation.h"
 #include "formats/keyframe_sampling.h"
+#include "game/characters/perso.h"
 
 namespace velmora::game {
 
@@ -20,8 +21,6 @@ using Mat3 = std::array<float, 9>;
 constexpr float kDegreesToRadians = 0.017453292f;
 // Body animation offsets are stored in centimetres; the world is in inches.
 constexpr float kCentimetresToInches = 0.3937008f;
-// A character placed by a script has fallen from nowhere: the largest finite float.
-constexpr float kNoFloor = 3.4028235e38f;
 
 Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -61,14 +60,47 @@ float wrapDown(float value, float period) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// PLACEHOLDER character side, until the character layer lands.
-void bindBank(Perso&, const formats::AnimBank&) {}
-const Vec3* firstRootTranslation(Perso&) { return nullptr; }
-void placePerso(Perso&, const Vec3&, float) {}
-void showFrames(Perso&, const formats::AnimBank&, float, float, Vec3&) {}
-void setPersoAngles(Perso&, const Vec3&) {}
-void movePersoFlat(Perso&, const Vec3&) {}
-void setShownFrame(Perso&, const formats::AnimBank&, float) {}
+// The character standing on an animated node: its animation player shows the bank's
+// frames and yields the root displacement that moves it.
+void bindBank(Perso& perso, const formats::AnimBank& bank) {
+    if (perso.animation) perso.animation->pose.bindTracks(bank);
+}
+
+const Vec3* firstRootTranslation(const Perso& perso) {
+    if (!perso.animation) return nullptr;
+    const formats::AnimTrack* root = perso.animation->rootTrack();
+    if (root == nullptr || root->translationKeys.empty()) return nullptr;
+    return &root->translationKeys[0];
+}
+
+void placePerso(Perso& perso, const Vec3& place) {
+    perso.position = place;
+    perso.previousPosition = place;
+    perso.lastFloorHeight = kNoHeight;
+}
+
+void orientAnimation(Perso& perso) {
+    if (perso.animation) perso.animation->setOrientation(perso.orientation);
+}
+
+void showFrames(Perso& perso, const formats::AnimBank& bank, float from, float to, Vec3& displacement) {
+    if (perso.animation) perso.animation->bodyFrame(bank, from, to, displacement);
+}
+
+// Scripts drive the character over the ground: the vertical part of the displacement
+// only moves the node.
+void movePersoFlat(Perso& perso, const Vec3& displacement) {
+    perso.position[0] += displacement[0];
+    perso.position[2] += displacement[2];
+    perso.previousPosition[0] += displacement[0];
+    perso.previousPosition[2] += displacement[2];
+}
+
+void setShownFrame(Perso& perso, const formats::AnimBank& bank, float frame) {
+    if (!perso.animation) return;
+    perso.animation->bank = &bank;
+    perso.animation->frame = frame;
+}
 
 }  // namespace
 
@@ -482,7 +514,7 @@ std::uint8_t SceneScripts::bodyAnimation(Ctx& ctx, bool pathForm) {
         }
         tree.setWorldPosition(node, place);
         if (perso != nullptr) {
-            placePerso(*perso, place, kNoFloor);
+            placePerso(*perso, place);
             ctx.effects.persoMoved(*perso);
         }
 
@@ -523,10 +555,16 @@ std::uint8_t SceneScripts::bodyAnimation(Ctx& ctx, bool pathForm) {
     }
 
     Vec3 displacement{};
-    if (perso != nullptr && anim != nullptr) showFrames(*perso, *anim, from, to, displacement);
+    if (perso != nullptr && anim != nullptr) {
+        orientAnimation(*perso);
+        showFrames(*perso, *anim, from, to, displacement);
+    }
     if (!ctx.effects.updateSfx(bankIndex, node, displacement, frames, ctx.dt)) return 0;
     if (perso != nullptr) {
-        setPersoAngles(*perso, ctx.vec3(4));
+        const Vec3 angles = ctx.vec3(4);
+        perso->pitch = angles[0];
+        perso->heading = angles[1];
+        perso->roll = angles[2];
         movePersoFlat(*perso, displacement);
         ctx.effects.persoMoved(*perso);
         if (anim != nullptr) setShownFrame(*perso, *anim, to);

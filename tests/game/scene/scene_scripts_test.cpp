@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/scx.h"
+#include "game/characters/perso.h"
 #include "tests/support/anim_bank_builder.h"
 #include "tests/support/scx_builder.h"
 
@@ -26,6 +27,7 @@ constexpr std::uint32_t kNone = 0xFFFFFFFF;  // -1 in a parameter word
 struct Tables {
     std::vector<std::vector<ScxBuilder::Path>> pathSets;
     std::vector<std::uint32_t> bankFrames;  // one bank per entry, without tracks
+    std::vector<std::vector<std::uint8_t>> bankData;  // or banks given whole
     std::size_t sounds = 0;
     std::size_t sprites = 0;
     std::uint32_t nodes = 0;
@@ -36,6 +38,10 @@ struct Tables {
     }
     Tables& banks(std::vector<std::uint32_t> frames) {
         bankFrames = std::move(frames);
+        return *this;
+    }
+    Tables& bankBytes(std::vector<std::vector<std::uint8_t>> banks) {
+        bankData = std::move(banks);
         return *this;
     }
     Tables& wavs(std::size_t count) {
@@ -59,12 +65,9 @@ formats::Scx buildScript(const std::vector<ScxBuilder::Object>& objects, const s
         std::vector<ScxBuilder::Named> names(tables.pathSets.size(), {"P", 0});
         b.pathTable(names, tables.pathSets);
     }
-    if (!tables.bankFrames.empty()) {
-        std::vector<ScxBuilder::Named> names(tables.bankFrames.size(), {"A", 0});
-        std::vector<std::vector<std::uint8_t>> banks;
-        for (std::uint32_t frames : tables.bankFrames) banks.push_back(AnimBankBuilder().frameCount(frames).build());
-        b.animTable(names, banks);
-    }
+    std::vector<std::vector<std::uint8_t>> banks = tables.bankData;
+    for (std::uint32_t frames : tables.bankFrames) banks.push_back(AnimBankBuilder().frameCount(frames).build());
+    if (!banks.empty()) b.animTable(std::vector<ScxBuilder::Named>(banks.size(), {"A", 0}), banks);
     b.objectTable(objects, parameters);
     if (tables.sounds != 0) {
         std::vector<ScxBuilder::Named> names(tables.sounds, {"S", 1});
@@ -94,6 +97,9 @@ formats::Scx oneCommand(std::uint32_t opcode, const std::vector<std::uint32_t>& 
 // Records what the interpreter asks of the world; answers can be set per test.
 class RecordingEffects : public ScriptEffects {
 public:
+    Perso* persoOfNode(int node) override { return node == persoNode ? perso : nullptr; }
+    void persoMoved(Perso& p) override { calls.push_back("persoMoved " + std::to_string(p.position[0])); }
+    void persoPosed(Perso& p) override { calls.push_back("persoPosed " + std::to_string(p.animation->frame)); }
     bool moveBlocked(const std::string& name, const Vec3& move) override {
         calls.push_back("moveBlocked " + name);
         lastMove = move;
@@ -127,6 +133,8 @@ public:
     }
 
     std::vector<std::string> calls;
+    Perso* perso = nullptr;
+    int persoNode = -1;
     Vec3 lastMove{};
     bool blockMoves = false;
     bool sfxResult = true;
@@ -451,6 +459,76 @@ TEST_F(SceneScriptsTest, ABodyAnimationWrapsItsFramesAndIsPlacedAgain) {
     EXPECT_FLOAT_EQ(tree().nodes[n].worldPosition[0], 200.0f);
     EXPECT_EQ(param(2), 2.0f);
     EXPECT_EQ(effects.calls.back(), "updateSfx 0 " + std::to_string(n) + " 30.000000 1.000000");
+}
+
+// A character on the animated node: a one-node model whose root track (id 7) moves it
+// by its per-frame keys.
+class CharacterAnimation : public SceneScriptsTest {
+protected:
+    void SetUp() override {
+        model.nodes.resize(1);
+        model.nodes[0].id = 7;
+        model.topNode = 0;
+        perso.animation = std::make_unique<AnimationState>(model);
+        AnimBankBuilder bank;
+        bank.frameCount(3).track(7, "root", {{10, 20, 30}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}},
+                                 {{1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}, {1, 0, 0, 0}});
+        auto params = bodyParams();
+        params[4] = F(5.0f);
+        params[5] = F(90.0f);
+        params[6] = F(-5.0f);
+        scx = oneCommand(SceneScripts::kBodyAnimation, params, 1, Tables().bankBytes({bank.build()}));
+        scripts.effects = &effects;
+        effects.perso = &perso;
+        effects.persoNode = node();
+        reinit();
+    }
+
+    formats::ThreeDoModel model;
+    Perso perso;
+    RecordingEffects effects;
+};
+
+TEST_F(CharacterAnimation, PlacesTheCharacterOnItsRootKeyAndMovesItOverTheGround) {
+    perso.orientation = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+    EXPECT_EQ(play(), 1);
+    // Placed at the root track's first key, then moved by frame 1's key turned by the
+    // character's orientation: (1, 2, 3) becomes (-3, 2, 1), and only the node goes up.
+    EXPECT_EQ(perso.lastFloorHeight, 3.4028235e38f);
+    EXPECT_EQ(perso.animation->orientation, perso.orientation);
+    EXPECT_EQ(perso.position, (Vec3{7, 20, 31}));
+    EXPECT_EQ(perso.previousPosition, (Vec3{7, 20, 31}));
+    EXPECT_EQ(tree().nodes[effects.persoNode].worldPosition, (Vec3{7, 22, 31}));
+    EXPECT_EQ(perso.pitch, 5.0f);
+    EXPECT_EQ(perso.heading, 90.0f);
+    EXPECT_EQ(perso.roll, -5.0f);
+    EXPECT_EQ(perso.animation->bank, scx.banks[0].get());
+    EXPECT_EQ(effects.calls, (std::vector<std::string>{"persoMoved 10.000000", "updateSfx 0 0 3.000000 1.000000",
+                                                        "persoMoved 7.000000", "persoPosed 1.000000"}));
+}
+
+TEST_F(CharacterAnimation, PlaysTheBankFrameByFrameToItsEnd) {
+    std::vector<Vec3> seen;
+    std::vector<int> results;
+    for (int i = 0; i < 3; ++i) {
+        results.push_back(play());
+        seen.push_back(perso.position);
+    }
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(seen, (std::vector<Vec3>{{11, 20, 33}, {15, 20, 39}, {22, 20, 48}}));
+    EXPECT_EQ(perso.animation->frame, 3.0f);
+    EXPECT_EQ(tree().nodes[effects.persoNode].worldPosition, (Vec3{22, 35, 48}));
+}
+
+TEST_F(CharacterAnimation, ANodeUnderAParentKeepsItsOwnPlace) {
+    SceneNodeTree& t = tree();
+    const int child = t.add("Child", effects.persoNode);
+    effects.persoNode = child;
+    scx.objects[0].objectNames = {"Child"};
+    scx.objects[0].nameNodes.clear();
+    t.setWorldPosition(effects.persoNode, {0, 0, 0});
+    EXPECT_EQ(play(), 1);
+    EXPECT_EQ(perso.position, (Vec3{1, 0, 3}));  // from the node's own place, not the root key
 }
 
 TEST_F(SceneScriptsTest, ABodyAnimationEndsWhenItsLimitIsReached) {
