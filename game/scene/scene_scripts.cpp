@@ -128,7 +128,7 @@ struct SceneScripts::Ctx {
         return false;
     }
 
-    std::uint32_t& word(std::uint32_t i) { return scx.parameters[command.parameterIndex + i]; }
+    std::uint32_t& word(std::uint32_t i) { return scx.parameters[std::size_t{command.parameterIndex} + i]; }
 
     std::uint32_t u32(std::uint32_t i) { return ok(i) ? word(i) : 0u; }
     std::int32_t i32(std::uint32_t i) { return static_cast<std::int32_t>(u32(i)); }
