@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -90,7 +91,10 @@ void checkBindings(const game::SceneGraph& graph) {
         for (const auto& entry : graph.entries) {
             if (entry.state == game::SceneGraph::kEntryFree || !entry.scx || entry.scx->objects.empty()) continue;
             const formats::ScxObject* first = entry.scx->objects.data();
-            if (binding.object >= first && binding.object < first + entry.scx->objects.size()) inside = true;
+            const std::less<const formats::ScxObject*> before;
+            if (!before(binding.object, first) && before(binding.object, first + entry.scx->objects.size())) {
+                inside = true;
+            }
         }
         check(inside);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -248,7 +249,9 @@ void SceneGraph::dropBindingsInto(std::size_t index) {
     const formats::ScxObject* last = first + entry.scx->objects.size();
     for (std::size_t slot = 0; slot < bindings.size(); ++slot) {
         ScriptBinding& binding = bindings[slot];
-        if (binding.object == nullptr || binding.object < first || binding.object >= last) continue;
+        // Pointers into different scripts compare only through std::less.
+        const std::less<const formats::ScxObject*> before;
+        if (binding.object == nullptr || before(binding.object, first) || !before(binding.object, last)) continue;
         stopObject(*binding.object);
         binding.object = nullptr;
         if (scriptSlotReleased) scriptSlotReleased(static_cast<std::int32_t>(slot));
@@ -325,7 +328,7 @@ bool SceneGraph::loadDecor(std::uint32_t area, const std::string& name) {
         const formats::ThreeDoModel* model = firstModel(entry.tree);
         const std::uint64_t serial = model != nullptr ? model->serial : 0;
         auto done = [this, chosen, serial] {
-            asyncFiles->reset();
+            if (asyncFiles != nullptr) asyncFiles->reset();
             const formats::ThreeDoModel* current = firstModel(entries[static_cast<std::size_t>(chosen)].tree);
             if (current != nullptr && current->serial == serial) scanMirror(chosen);
         };
