@@ -63,14 +63,16 @@ inline constexpr std::int16_t kGuideZone = 4;
 inline constexpr std::int16_t kAlcoveZone = 6;
 inline constexpr std::int16_t kGateZone = 7;
 
-// Points (inches, x and z) inside the zones and outside every zone.
+// Points (inches) inside the zones and outside every zone; the player starts at kStartPoint.
 struct Point {
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
 };
+inline constexpr Point kStartPoint{-1.0f, -1.0f, -788.0f};
 inline constexpr Point kFountainPoint{0.0f, 0.0f, 0.0f};
 inline constexpr Point kGuidePoint{980.0f, 0.0f, 0.0f};
+inline constexpr Point kAlcovePoint{-980.0f, 0.0f, 0.0f};
 inline constexpr Point kGatePoint{0.0f, 0.0f, 980.0f};
 inline constexpr Point kOutsidePoint{-1500.0f, 0.0f, -1500.0f};
 
