@@ -1,15 +1,29 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/game_files.h"
+#include "formats/ani.h"
+#include "formats/ctl.h"
+#include "formats/mpt.h"
 #include "formats/scenario_state.h"
+#include "game/characters/character_host.h"
+#include "game/characters/character_updater.h"
 #include "game/characters/perso.h"
+#include "game/characters/perso_system.h"
 #include "game/scene/area_transition.h"
+#include "game/scene/asset_sources.h"
 #include "game/scene/async_files.h"
+#include "game/scene/path_hooks.h"
+#include "game/scene/scene_graph.h"
+#include "game/scene/scene_objects.h"
+#include "game/scene/scene_scripts.h"
 #include "game/scene/scene_slots.h"
 #include "game/script/scenario_engine.h"
 #include "game/script/scenario_zones.h"
@@ -18,23 +32,30 @@
 #include "tests/support/temp_dir.h"
 #include "vm/tag_vm.h"
 
-// The game's subsystems 1 to 3 over the synthetic installation, wired as the game session
-// wires them and stepped as its frame loop steps them; hosts that belong to later
-// subsystems record what they are asked.
+// The game's subsystems 1 to 3, with the character slots they load into, over the
+// synthetic installation: built and wired in the order the game session builds them, and
+// stepped in the order its frame loop steps them. The session itself is a later
+// subsystem: this harness does the few session steps a new game needs (seed the scenario,
+// load the start area, place the player) and records what the session's hosts are asked.
 namespace velmora::integration {
 
 using Log = std::vector<std::string>;
 
-// The session's side of the scenario engine.
+// The session's side of the scenario engine: starting a scenario seeds it from IAM/START;
+// the rest is recorded.
 class SessionHost : public game::ScenarioEngine::Host {
 public:
     Log calls;
+    std::function<void()> seed;
     std::function<void(int)> dialogueLoader;
 
     void startScreenFlash(std::uint32_t colour, int duration) override {
         calls.push_back("startScreenFlash " + std::to_string(colour) + " " + std::to_string(duration));
     }
-    void seedScenarioStart() override { calls.push_back("seedScenarioStart"); }
+    void seedScenarioStart() override {
+        calls.push_back("seedScenarioStart");
+        if (seed) seed();
+    }
     void endDialogue() override { calls.push_back("endDialogue"); }
     void loadDialogue(int dialogue) override {
         calls.push_back("loadDialogue " + std::to_string(dialogue));
@@ -74,26 +95,47 @@ public:
     void cameraFromSceneEntity(const game::ZoneRef& zone) override { cuts.push_back(zone.zone->tag); }
 };
 
-// The scene side of the area loader as far as subsystems 1 to 3 stand without the scene
-// graph: it reports the steps and passes zone changes to the scenario engine.
-class SceneSide : public game::SceneHooks {
+// The crowd's side of the loader, until the crowd exists: it reads the catalogue it is
+// handed and records the rest.
+class CrowdFiles : public game::PathHooks {
 public:
-    game::ScenarioEngine* engine = nullptr;
+    explicit CrowdFiles(const GameFiles& gameFiles) : files(gameFiles) {}
+
+    const GameFiles& files;
+    std::map<std::string, formats::AniFile> catalogues;
+    Log calls;
+    Log errors;
+
+    void loadAnimationBank(const std::string& name) override {
+        calls.push_back("loadAnimationBank " + name);
+        auto bytes = files.read("ANIMS/" + name);
+        if (!bytes) return errors.push_back(bytes.error().message);
+        auto parsed = formats::parseAni(bytes.value());
+        if (!parsed) return errors.push_back(name + ": " + parsed.error().message);
+        catalogues[name] = std::move(parsed.value());
+    }
+    void loadScenePaths(const std::string& name, std::uint32_t area, const formats::Area&) override {
+        calls.push_back("loadScenePaths " + name + " " + std::to_string(area));
+    }
+    void freePersoControl() override { calls.push_back("freePersoControl"); }
+};
+
+// The scene graph as the session builds it, noting each loading step it is driven
+// through together with what the loader has reached.
+class ObservedSceneGraph : public game::SceneGraph {
+public:
+    using SceneGraph::SceneGraph;
     Log steps;
 
-    void loadAssets(std::int32_t step, std::int32_t slot, std::uint32_t area, const formats::Area&,
-                    const formats::Scene*) override {
+    void loadAssets(std::int32_t step, std::int32_t slot, std::uint32_t area, const formats::Area& record,
+                    const formats::Scene* scene) override {
         steps.push_back("step " + std::to_string(step) + " slot " + std::to_string(slot) + " area " +
                         std::to_string(area));
+        SceneGraph::loadAssets(step, slot, area, record, scene);
     }
-    void areaSettingsApplied(std::int32_t slot, const formats::Area&) override {
+    void areaSettingsApplied(std::int32_t slot, const formats::Area& record) override {
         steps.push_back("step 9 slot " + std::to_string(slot));
-    }
-    void zonesChanged(std::int32_t) override {
-        if (engine != nullptr) engine->zonesChanged();
-    }
-    void playAreaMusic(std::int16_t music, std::int32_t mode) override {
-        steps.push_back("music " + std::to_string(music) + " " + std::to_string(mode));
+        SceneGraph::areaSettingsApplied(slot, record);
     }
 };
 
@@ -105,79 +147,217 @@ public:
     SessionHost sessionHost;
     FrameListener listener;
     ZoneCameraHost zoneHost;
-    SceneSide sceneSide;
+    Log errors;
+    Log sceneEvents;  // what the scene graph's callables were told
+    bool playerWalking = false;
+    std::map<std::string, formats::MptFile> navigationMaps;
+
+    game::AsyncFiles async;
+    game::GameScxSource scxSource{files};
+    game::GameDecorSource decors{files};
+    game::GameMiscMeshSource miscMeshes{files};
+    game::GamePersoModelSource persoModels{files};
+    game::GameObjectModelSource objectModels{files};
+    // The interpreter plays on its own default effects: the effects over the scene graph
+    // belong to a later step.
+    game::SceneScripts scripts;
     std::unique_ptr<game::World> world;
     std::unique_ptr<vm::TagVm> machine;
+    std::unique_ptr<ObservedSceneGraph> graph;
     std::unique_ptr<game::GameSceneSource> source;
     std::unique_ptr<game::SceneSlots> slots;
+    std::unique_ptr<game::PersoSystem> persos;
+    std::unique_ptr<game::SceneObjects> objects;
+    CrowdFiles crowd{files};
     std::unique_ptr<game::AreaTransition> transition;
     game::ScenarioZones zones;
+    game::CharacterHost characterHost;
+    std::unique_ptr<game::CharacterUpdater> updater;
     std::unique_ptr<game::ScenarioEngine> engine;
-    game::Perso player;
-    Log errors;
 
     explicit Game(const testkit::SyntheticInstall& install = testkit::SyntheticInstall()) {
         install.writeTo(root);
-        auto bytes = files.read("IAM/START");
-        if (!bytes) throw std::runtime_error(bytes.error().message);
-        auto state = formats::ScenarioState::fromStartFile(bytes.value());
-        if (!state) throw std::runtime_error(state.error().message);
-        world = std::make_unique<game::World>(std::move(state.value()));
+        async.sizeOf = [this](const std::string& name) -> std::uint32_t {
+            auto path = files.resolve(name);
+            std::error_code error;
+            const auto size = path ? std::filesystem::file_size(path.value(), error) : 0;
+            return error ? 0 : static_cast<std::uint32_t>(size);
+        };
+        world = std::make_unique<game::World>(readStart());
         machine = std::make_unique<vm::TagVm>(*world);
+        graph = std::make_unique<ObservedSceneGraph>(scxSource, &scripts);
         source = std::make_unique<game::GameSceneSource>(files);
-        slots = std::make_unique<game::SceneSlots>(*source, world->state, *machine, &sceneSide);
+        slots = std::make_unique<game::SceneSlots>(*source, world->state, *machine, graph.get());
+        persos = std::make_unique<game::PersoSystem>(*graph, *slots, world->state, persoModels);
+        objects = std::make_unique<game::SceneObjects>(*graph, *slots, world->state, objectModels);
         transition = std::make_unique<game::AreaTransition>(*machine, *slots);
         zones.setHost(&zoneHost);
+        updater = std::make_unique<game::CharacterUpdater>(*persos, characterHost);
         engine = std::make_unique<game::ScenarioEngine>(*world, *machine, *slots, *transition, zones, &sessionHost);
+
+        graph->asyncFiles = &async;
+        graph->decorSource = &decors;
+        graph->miscMeshSource = &miscMeshes;
+        graph->persoHooks = persos.get();
+        graph->objectHooks = objects.get();
+        graph->pathHooks = &crowd;
+        graph->navigationMapLoader = [this](const std::string& name, std::uint32_t area) {
+            note("navigationMap " + name + " " + std::to_string(area));
+            auto bytes = files.read("MAP2D/" + name);
+            if (!bytes) return errors.push_back(bytes.error().message);
+            auto parsed = formats::parseMpt(bytes.value());
+            if (!parsed) return errors.push_back(name + ": " + parsed.error().message);
+            navigationMaps[name] = std::move(parsed.value());
+        };
+        graph->stockLoader = [this](const formats::Area& record) { world->lists.setStock(record.stock); };
+        graph->persoIdLookup = [this](std::int32_t slot) -> std::int16_t {
+            return slot >= 0 && slot < 100 ? slots->characterIds[static_cast<std::size_t>(slot)] : -1;
+        };
+        graph->inventoryItemLookup = [this](std::int32_t slot) -> std::int16_t {
+            return slot >= 0 && slot < 50 ? slots->objectIds[static_cast<std::size_t>(slot)] : -1;
+        };
+        graph->effectsLoaded = [this](std::uint32_t area, const std::string& name, const formats::Scx&) {
+            note("effectsLoaded " + std::to_string(area) + " " + name);
+        };
+        graph->entryReleased = [this](std::uint32_t area) { note("entryReleased " + std::to_string(area)); };
+        graph->musicPlayer = [this](std::int16_t music, std::int32_t mode) {
+            note("music " + std::to_string(music) + " " + std::to_string(mode));
+        };
+        graph->transitionCameraStarter = [this](std::int32_t camera) {
+            note("transitionCamera " + std::to_string(camera));
+        };
+        graph->objectActivated = [this](std::int32_t object) { note("objectActivated " + std::to_string(object)); };
+        graph->zonesChangedListener = [this](std::int32_t) { engine->zonesChanged(); };
+        graph->scriptSlotReleased = [this](std::int32_t poolSlot) {
+            auto done = transition->transitionScene(poolSlot);
+            if (!done) errors.push_back(done.error().message);
+        };
         world->slots = slots.get();
         world->transition = transition.get();
         world->listener = &listener;
         listener.engine = engine.get();
-        sceneSide.engine = engine.get();
-
-        // The player stands where the start state put it; it is the zone grid's one owner.
-        std::int16_t row = -1;
-        if (!zones.grid.registerOwner(1, row)) throw std::runtime_error("zone grid: no owner row");
-        player.zoneOwner = row;
-        moveTo(testkit::synthetic::kStartPoint);
+        persos->zoneGrid = &zones.grid;
+        sessionHost.seed = [this] { seedScenario(); };
     }
 
-    // A new game: the scenario starts and the start state's area loads into slot 0, pumped
-    // once per engine step until it stands; the engine step that finishes the load runs the
-    // bytecode the load started.
-    void startNewGame(int maxSteps = 10) {
-        engine->run(game::ScenarioEngine::RunType::NewScenario);
+    formats::ScenarioState readStart() const {
+        auto bytes = files.read("IAM/START");
+        if (!bytes) throw std::runtime_error(bytes.error().message);
+        auto state = formats::ScenarioState::fromStartFile(bytes.value());
+        if (!state) throw std::runtime_error(state.error().message);
+        return std::move(state.value());
+    }
+
+    // A new game: the scenario engine's first run has the session seed the scenario.
+    void startNewGame() { engine->run(game::ScenarioEngine::RunType::NewScenario); }
+
+    // The session's seeding of a scenario: a fresh start state, the start area loaded into
+    // slot 0 with up to 16 pumps of the loader, then the player placed.
+    void seedScenario() {
+        slots->reset();
+        zones.blocks.reset();
+        world->state = readStart();
+        world->lists.recount(0, 18);
+        world->lists.recount(1, 256);
+        world->lists.recount(2, 9);
         const int area = world->state.currentArea();
-        auto started = slots->loadArea(static_cast<std::uint32_t>(area), 0);
-        if (!started) throw std::runtime_error(started.error().message);
-        for (int i = 0; i < maxSteps; ++i) {
-            auto loaded = slots->loadSlotAsync(0);
-            if (!loaded) throw std::runtime_error(loaded.error().message);
-            step();
-            if (loaded.value()) return;
+        world->state.setAreaScene(area, static_cast<short>(world->state.linkedScene()));
+        auto loaded = slots->loadArea(static_cast<std::uint32_t>(area), 0);
+        if (!loaded) return errors.push_back("InitializeScenario: " + loaded.error().message);
+        for (int pump = 0; pump < 16; ++pump) {
+            auto done = slots->loadSlotAsync(0);
+            if (!done) return errors.push_back("InitializeScenario: " + done.error().message);
+            if (done.value()) break;
         }
-        throw std::runtime_error("the start area did not load");
+        createActivePlayer();
+        machine->rememberedContext = slots->slots[static_cast<std::size_t>(slots->activeSlot)].areaContext;
+    }
+
+    void createActivePlayer() {
+        const auto id = static_cast<std::int16_t>(world->state.activePersoId());
+        const auto& active = slots->slots[static_cast<std::size_t>(slots->activeSlot)];
+        if (active.area && active.area->music != 0) {
+            slots->hooks->playAreaMusic(active.area->music, 1);
+            slots->currentMusic = active.area->music;
+        }
+        std::int32_t slot = -1;
+        for (std::size_t i = 0; i < slots->characterIds.size(); ++i) {
+            if (slots->characterIds[i] == -1) {
+                slot = static_cast<std::int32_t>(i);
+                break;
+            }
+        }
+        if (slot < 0) return errors.push_back("InitializeScenario: no free character slot");
+        slots->characterIds[static_cast<std::size_t>(slot)] = id;
+        const formats::ScenePerso* record = persos->findFicheConst(id);
+        if (record == nullptr) return errors.push_back("InitializeScenario: character record not found");
+        const std::int32_t entry = active.areaId == -1 ? -1 : graph->findEntry(static_cast<std::uint32_t>(active.areaId));
+        if (!persos->load(slot, record->modelName + ".3DO", entry)) {
+            return errors.push_back("InitializeScenario: model " + record->modelName + ".3DO not found");
+        }
+        std::array<float, 3> position{};
+        for (int k = 0; k < 3; ++k) {
+            position[static_cast<std::size_t>(k)] =
+                static_cast<float>(world->state.positionRaw(k) * 100) / 256.0f * 0.39370078f - 1.0f;
+        }
+        persos->setPosition(slot, position, static_cast<float>(world->state.angleRaw()) * 0.087890625f);
+        persos->attach(slot);
+        const std::string graphName = "ANIMS/" + record->ctlNames[0] + ".CTL";
+        auto bytes = files.read(graphName);
+        if (!bytes) return errors.push_back("InitializeScenario: " + bytes.error().message);
+        auto moves = formats::parseCtl(bytes.value());
+        if (!moves) return errors.push_back("InitializeScenario: " + graphName + ": " + moves.error().message);
+        persos->activate(slot);
+        // The session reports a walker that does not start and goes on; the walker's move
+        // steps are not built yet, so the result is kept apart from the errors.
+        playerWalking =
+            updater->startControl(slot, std::make_shared<const formats::CtlFile>(std::move(moves.value())), true);
+        persos->persos[static_cast<std::size_t>(slot)].mode = 1;
+        persos->persos[static_cast<std::size_t>(slot)].savedMode = 1;
     }
 
     // One engine step of the frame loop, as far as subsystems 1 to 3 take part in it: the
-    // scenario engine, then the player's zone scan of the character update.
+    // scenario engine, the scene graph and its scripts, the player's zone scan of the
+    // character update, the paced reads and the clock.
     void step() {
         engine->run(game::ScenarioEngine::RunType::Frame);
-        zones.scan(player, kPlayerRadius);
+        graph->update(1.0f);
+        if (game::Perso* p = player()) zones.scan(*p, kPlayerRadius);
+        async.loadDuringFrame();
         world->clockNow += 33;
     }
 
-    void moveTo(const testkit::synthetic::Point& p) { player.position = {p.x, p.y, p.z}; }
+    void steps(int count) {
+        for (int i = 0; i < count; ++i) step();
+    }
+
+    game::Perso* player() { return persos->player(); }
+
+    void moveTo(const testkit::synthetic::Point& p) {
+        if (persos->player() == nullptr) throw std::runtime_error("no player");
+        persos->setPosition(persos->playerSlot, {p.x, p.y, p.z}, 0.0f);
+    }
 
     int variable(int index) const { return world->state.getScenarioVariable(index).value(); }
 
-    std::vector<std::string> engineErrors() const {
-        std::vector<std::string> out;
+    // Every error any part has reported so far.
+    Log allErrors() const {
+        Log out = errors;
         for (const auto& entry : engine->errors.entries()) out.push_back(entry.text);
+        const std::initializer_list<const Log*> lists = {&graph->errors,   &scripts.errors, &persos->errors,
+                                                          &objects->errors, &crowd.errors,   &characterHost.errors};
+        for (const Log* list : lists) {
+            out.insert(out.end(), list->begin(), list->end());
+        }
         return out;
     }
 
     static constexpr float kPlayerRadius = 16.0f;
+
+private:
+    void note(std::string line) {
+        sceneEvents.push_back("[step " + std::to_string(slots->loadStep) + "] " + std::move(line));
+    }
 };
 
 }  // namespace velmora::integration

@@ -346,12 +346,12 @@ Bytes hallScript() {
 
     ScxBuilder::Object door;
     door.name = "door";
-    door.id = 1;
+    door.id = kDoorObject;
     door.objectNames = {"pillar"};
     door.steps = {{kMoveCommand, 0, move, -1, 1, 0}, {kWaitCommand, 0, wait, -1, 1, 0}};
     ScxBuilder::Object bell;
     bell.name = "bell";
-    bell.id = 2;
+    bell.id = kBellObject;
     bell.steps = {{kPlaySoundCommand, 0, ring, -1, -1, 0}};
     scx.objectTable({door, bell}, pool);
     scx.wavTable({{"BELL", 0}}, {wavSound(50)});
@@ -362,7 +362,7 @@ Bytes hallScript() {
     camera.state({2, {100.0f, 80.0f, -150.0f, 0.0f, 20.0f, 0.0f, 55.0f, 1.0f}});
     camera.key({1, 1, 0.0f}).key({2, 2, 30.0f});
     camera.take({1, {1, 2}});
-    camera.editing({1, {1}, 60, 1});  // belongs to the door
+    camera.editing({1, {1}, 60, static_cast<std::uint16_t>(kDoorObject)});
     scx.camera(camera.build());
     return scx.build();
 }
@@ -402,8 +402,8 @@ Bytes characterRecord(std::int16_t id, std::string_view name, std::string_view s
     return w.take();
 }
 
-Bytes spawnAt(std::int16_t persoId, std::int32_t x, std::int32_t z, std::int16_t angle) {
-    return ByteWriter().i16(-1).i16(persoId).i32(x).i32(0).i32(z).i16(angle).u16(0).take();
+Bytes spawnAt(std::int16_t persoId, std::int32_t x, std::int32_t z, std::int16_t angle, std::uint16_t shownFlag) {
+    return ByteWriter().i16(-1).i16(persoId).i32(x).i32(0).i32(z).i16(angle).u16(shownFlag).take();
 }
 
 Bytes placementAt(std::int16_t objectId, std::int32_t x, std::int32_t z, std::uint16_t flag) {
@@ -459,6 +459,7 @@ Bytes hallRecord() {
     TagAssembler entry;
     entry.op("SetTagVariableShort", kHallEnteredVar, 10)
         .op("EnableTagZone", kFountainZone)
+        .op("ActivateTagAreaScene", kDoorObject, -1, 0)
         .op("PlayTagMusic", kHallMusic, 1, 0)
         .op("EndTagScriptBlock");
     hall.entryScript(hall.payload(script(entry)));
@@ -466,10 +467,12 @@ Bytes hallRecord() {
     TagAssembler toYard;
     toYard.op("HandleAreasTag", static_cast<int>(kYard), -1, -1)
         .op("SetTagVariableShort", kLeftHallVar, 40)
-        .op("StartTagAreaTransition", -1)
+        .op("StartTagAreaTransition", static_cast<int>(kHall))  // the hall leaves the view
         .op("EndTagScriptBlock");
     const std::uint32_t toYardAt = hall.payload(script(toYard));
-    const std::uint32_t actionAt = hall.payload(script(setVariable(kActionVar, 60)));
+    TagAssembler action;
+    action.op("ActivateTagAreaScene", kBellObject, -1, 0).op("SetTagVariableShort", kActionVar, 60).op("EndTagScriptBlock");
+    const std::uint32_t actionAt = hall.payload(script(action));
     const std::uint32_t fountainIn = hall.payload(script(setVariable(kFountainVar, 50)));
     const std::uint32_t fountainAction = hall.payload(script(setVariable(kActionVar, 61)));
     TagAssembler talk;
@@ -478,8 +481,8 @@ Bytes hallRecord() {
     const std::uint32_t kaelText = hall.text("A traveller from the coast.");
     const std::uint32_t miraText = hall.text("Keeper of the hall.");
 
-    hall.row(0, spawnAt(kPlayerId, 0, -2 * kTenMetres, 0));
-    hall.row(0, spawnAt(kGuideId, 6400, 0, 2048));
+    // The player is not a spawn: the session places the active character itself.
+    hall.row(0, spawnAt(kGuideId, 6400, 0, 2048, static_cast<std::uint16_t>(kGuideShownFlag)));
     hall.row(1, placementAt(kKeyObject, 1280, 1280, static_cast<std::uint16_t>(kKeyPlacementFlag)));
     hall.row(2, squareZone(kFountainZone, 0, 0, kTenMetres, {fountainIn, fountainAction, 0}));
     hall.row(2, squareZone(kGuideZone, 6400, 0, 1280, {guideIn, 0, 0}));
@@ -542,6 +545,7 @@ formats::ScenarioState startState() {
     state.copyActivePerso(characterRecord(kPlayerId, "Kael", "Kael of the coast", "KAEL", 0, 0), "Salt and wind",
                           true, "Old maps", true);
     state.setTwoBitFlag(kKeyPlacementFlag, 3);  // the key exists and is shown
+    state.writeScenarioFlagBit(kGuideShownFlag, 1);
     state.setTagZoneEnabled(static_cast<unsigned>(kGuideZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kGateZone), true);
     state.setAddressEnabled(1, true);

@@ -33,7 +33,9 @@ inline constexpr int kTagZoneCount = 32;
 
 // Characters (ids of the character records), their models and move graph.
 inline constexpr std::int16_t kPlayerId = 1;  // "Kael", the active character of IAM/START
-inline constexpr std::int16_t kGuideId = 2;   // "Mira", owner of dialogue 0
+inline constexpr std::int16_t kGuideId = 2;   // "Mira", owner of dialogue 0, spawned in the hall
+// The guide's spawn is shown while this flag bit is set (it is at the start).
+inline constexpr int kGuideShownFlag = 1;
 
 // Objects of IAM/OBJECT: the key and the lamp combine into the lantern.
 inline constexpr std::int16_t kKeyObject = 10;
@@ -75,6 +77,12 @@ inline constexpr Point kGuidePoint{980.0f, 0.0f, 0.0f};
 inline constexpr Point kAlcovePoint{-980.0f, 0.0f, 0.0f};
 inline constexpr Point kGatePoint{0.0f, 0.0f, 980.0f};
 inline constexpr Point kOutsidePoint{-1500.0f, 0.0f, -1500.0f};
+
+// Objects of the hall's scene script: the hall's entry script starts the door (it slides
+// the pillar up along a path for 60 ticks, then waits 30 and stops; a camera editing of 60
+// ticks belongs to it); event 26 starts the bell (it plays the script's sound).
+inline constexpr std::int16_t kDoorObject = 1;
+inline constexpr std::int16_t kBellObject = 2;
 
 // Hall events: kToYardEvent moves the player to the yard through the area transition.
 inline constexpr std::int16_t kToYardEvent = 5;
