@@ -21,6 +21,7 @@
 #include "tests/support/scx_camera_builder.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/three_do_builder.h"
+#include "tests/support/wav_builder.h"
 
 namespace velmora::testkit {
 namespace {
@@ -267,14 +268,9 @@ Bytes crowdCatalogue() {
 
 // 16-bit mono PCM at 22050 Hz: a tenth of a second of a square wave.
 Bytes wavSound(std::uint16_t period) {
-    ByteWriter data;
-    for (int i = 0; i < 2205; ++i) data.i16((i / (period / 2)) % 2 == 0 ? 8000 : -8000);
-    const Bytes samples = data.take();
-    ByteWriter w;
-    w.text("RIFF").u32(static_cast<std::uint32_t>(36 + samples.size())).text("WAVEfmt ").u32(16);
-    w.u16(1).u16(1).u32(22050).u32(44100).u16(2).u16(16);
-    w.text("data").u32(static_cast<std::uint32_t>(samples.size())).bytes(samples);
-    return w.take();
+    ByteWriter samples;
+    for (int i = 0; i < 2205; ++i) samples.i16((i / (period / 2)) % 2 == 0 ? 8000 : -8000);
+    return wavFile(1, 22050, 16, samples.take());
 }
 
 // Glyphs for the printable ASCII codes, `height` rows each.
