@@ -8,13 +8,21 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "core/game_files.h"
+#include "formats/area_scene.h"
 #include "formats/scenario_state.h"
 #include "fuzz/fuzz_support.h"
+#include "game/characters/character_host.h"
+#include "game/characters/character_updater.h"
+#include "game/characters/perso_system.h"
 #include "game/combat/duel.h"
 #include "game/combat/shooter.h"
 #include "game/scene/area_transition.h"
+#include "game/scene/asset_sources.h"
+#include "game/scene/scene_graph.h"
 #include "game/scene/scene_slots.h"
 #include "game/script/tag_characters.h"
 #include "game/script/world.h"
@@ -73,6 +81,18 @@ private:
             formats::SceneZone zone;
             zone.tag = static_cast<std::int16_t>(choices_.next(8));
             record.zones.push_back(zone);
+            formats::ScenePerso perso = formats::decodePersoFields(
+                std::vector<std::uint8_t>(formats::kPersoRecordSize, static_cast<std::uint8_t>(choices_.next(256))));
+            perso.id = static_cast<std::int16_t>(choices_.next(8));
+            record.persos.push_back(perso);
+            formats::ScenePlacement placement;
+            placement.slot = static_cast<std::int16_t>(static_cast<int>(choices_.next(56)) - 3);
+            placement.objectId = static_cast<std::int16_t>(choices_.next(8));
+            placement.flag = static_cast<std::uint16_t>(choices_.next(70));
+            record.placements.push_back(placement);
+            formats::SceneShortKey key;
+            key.address = static_cast<std::int16_t>(choices_.next(8));
+            record.shortKeys.push_back(key);
         }
     }
 
@@ -90,6 +110,14 @@ public:
 
 private:
     Choices& choices_;
+};
+
+// The character side has no models or scripts to load: every character stays free, and
+// the character opcodes run on the records and slot tables alone.
+class NoAssets : public ScxSource, public PersoModelSource {
+public:
+    ScxResult scx(std::string_view) override { return Error{"fuzz: no script"}; }
+    ModelResult model(std::string_view) override { return Error{"fuzz: no model"}; }
 };
 
 class FuzzListener : public World::Listener {
@@ -129,7 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SceneSlots slots(source, world.state, machine, &hooks);
     AreaTransition transition(machine, slots);
     FuzzListener listener(choices);
-    TagCharacters characters;
+    NoAssets assets;
+    const GameFiles files{"/nonexistent-velmora-fuzz-installation"};
+    SceneGraph graph(assets, nullptr);
+    PersoSystem persos(graph, slots, world.state, assets);
+    CharacterHost characterHost;
+    CharacterUpdater updater(persos, characterHost);
+    TagCharacters characters(files, slots, graph, persos, updater, world.state);
     Duel duel;
     Shooter shooter;
     world.slots = &slots;
