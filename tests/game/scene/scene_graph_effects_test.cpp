@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "game/effects/game_audio.h"
 #include "game/scene/asset_sources.h"
 #include "game/scene/scene_graph.h"
+#include "game/scene/scene_scripts.h"
 #include "game/scene/scene_slots.h"
 #include "game/script/world.h"
 #include "tests/support/scene_model_builder.h"
@@ -227,6 +229,32 @@ TEST_F(SceneGraphEffectsTest, AnimatedObjectPartsAreLocatedByTheirModelNodeId) {
     EXPECT_TRUE(effects.updateSfx(0, 0, {1, 2, 3}, 10, 1));
     effects.effectSystem = nullptr;
     EXPECT_TRUE(effects.updateSfx(0, 0, {1, 2, 3}, 10, 1));
+}
+
+// The session's wiring: the graph plays its entry's script through the interpreter, which
+// reaches the entry's decor through the effects.
+TEST_F(SceneGraphEffectsTest, TheGraphPlaysAnEntrysScriptOnItsOwnDecor) {
+    SceneScripts interpreter(&effects);
+    graph.handlers = &interpreter;
+    testkit::ScxBuilder::Object object;
+    object.name = "Lift";
+    object.id = 12;
+    object.objectNames = {"Lift"};
+    object.steps.push_back({SceneScripts::kMove, 0, 0, -1, 1, 0});
+    const std::vector<std::uint32_t> words = {0, 0, 0, 1, 0, 0, std::bit_cast<std::uint32_t>(4.0f), 0, 0, 0, 0, 0, 0, 0, 0};
+    testkit::ScxBuilder::Path up{"up", 4, {{0, {0, 0, 0}, {1, 0, 0, 0}}, {4, {0, -40, 0}, {1, 0, 0, 0}}}};
+    graph.entries[0].scx = formats::parseScx(testkit::ScxBuilder()
+                                                 .pathTable({{"up", 4}}, {{up}})
+                                                 .objectTable({object}, words)
+                                                 .build())
+                               .value();
+    graph.entries[0].decorReady = true;  // the graph brings the decor's positions up to date
+    graph.activateSceneObject(12, static_cast<std::int32_t>(kArea), -1, 0);
+    for (int step = 0; step < 5; ++step) graph.update(1.0f);
+    EXPECT_EQ(decor().nodes[1].worldPosition, (Vec3{0, -40, 0}));
+    EXPECT_EQ(graph.entries[0].scx->objects[0].active, 0);
+    EXPECT_TRUE(interpreter.errors.empty());
+    EXPECT_TRUE(effects.ownTree.nodes.empty());
 }
 
 }  // namespace
