@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace velmora::game {
+
+class CharacterHost;
+class PersoSystem;
+struct CharacterGlobals;
+struct Perso;
+
+// Starts the move-graph table with that id on the character's walker: false, changing
+// nothing, without a walker, a graph or such a table.
+bool configureBankMove(Perso& perso, std::uint32_t table);
+
+// Puts a character into the dialogue state (mode 16, or 17 from a screen pause) with its
+// walker's input reset and table 400 started.
+void startPersoDeathState(Perso& perso, CharacterHost& host, CharacterGlobals& globals);
+
+// Leaves the dialogue state: table 100, the walker's rendering state back, the mode before.
+void endPersoDeathState(Perso& perso, CharacterHost& host, CharacterGlobals& globals);
+
+// Carries out a pending bank move of the player (scene request -1) in two calls: the first
+// starts table 150 when the player holds an object (with text message 2 unless `silent`),
+// the second clears the request.
+void triggerPersoBankMove(PersoSystem& system, CharacterHost& host, CharacterGlobals& globals, bool silent);
+
+}  // namespace velmora::game

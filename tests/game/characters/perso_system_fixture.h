@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "formats/scenario_state.h"
+#include "game/characters/perso_system.h"
+#include "game/scene/scene_slots.h"
+#include "game/script/world.h"
+#include "tests/support/scene_world_builder.h"
+#include "vm/tag_vm.h"
+
+namespace velmora::game::testfix {
+
+// The character system keeps references to the scene graph and the model source. The
+// operations tested with this stand-in do not reach them, so the fixture hands it objects
+// that are never used: raw storage, never read or written through the references.
+template <typename T>
+T& unusedStandIn() {
+    alignas(std::max_align_t) static std::byte storage[1024];
+    return *reinterpret_cast<T*>(storage);
+}
+
+// Live scene slots over records held in memory, and the character system on them.
+struct SceneSlotsFixture {
+    World world{testkit::liveState()};
+    vm::TagVm vm{world};
+    testkit::MemorySceneSource source;
+    SceneSlots slots{source, world.state, vm, nullptr};
+    formats::ScenarioState& scenario = world.state;
+
+    // Puts records straight into a scene slot, as a finished load leaves them.
+    formats::Area& putArea(std::int32_t slot, std::int32_t areaId) {
+        auto& s = slots.slots[static_cast<std::size_t>(slot)];
+        s.area = std::make_shared<formats::Area>();
+        s.areaId = areaId;
+        return *s.area;
+    }
+    formats::Scene& putScene(std::int32_t slot, std::int32_t sceneId) {
+        auto& s = slots.slots[static_cast<std::size_t>(slot)];
+        s.scene = std::make_shared<formats::Scene>();
+        s.sceneId = sceneId;
+        return *s.scene;
+    }
+};
+
+struct PersoSystemFixture : SceneSlotsFixture {
+    PersoSystem system{unusedStandIn<SceneGraph>(), slots, scenario, unusedStandIn<PersoModelSource>()};
+
+    Perso& slot(std::int32_t n) { return system.persos[static_cast<std::size_t>(n)]; }
+
+    // A slot marked loaded with a model of one root node, as the loader leaves it.
+    Perso& loaded(std::int32_t n, std::uint8_t state = kPersoLoaded) {
+        Perso& p = slot(n);
+        p.state = state;
+        p.id = static_cast<std::int16_t>(500 + n);
+        p.model = std::make_shared<formats::ThreeDoModel>();
+        return p;
+    }
+};
+
+}  // namespace velmora::game::testfix
