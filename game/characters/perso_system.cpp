@@ -9,6 +9,7 @@
 #include "core/quaternion.h"
 #include "core/rotation.h"
 #include "game/scene/asset_sources.h"
+#include "game/scene/scene_graph.h"
 #include "game/scene/scene_node_tree.h"
 #include "game/script/scene_polygon_grid.h"
 
@@ -76,15 +77,42 @@ std::int32_t PersoSystem::slotOf(const Perso& perso) const {
 Perso* PersoSystem::player() { return validSlot(playerSlot) ? &persos[static_cast<std::size_t>(playerSlot)] : nullptr; }
 
 // ---- The scene side --------------------------------------------------------------------
-// Awaiting the scene graph: a graph without any entry in use.
 
-SceneNodeTree* PersoSystem::entryTree(std::int32_t) const { return nullptr; }
-bool PersoSystem::entryInUse(std::int32_t) const { return false; }
-std::int32_t PersoSystem::entryOfArea(std::int32_t) const { return -1; }
-std::int32_t PersoSystem::chainHeadEntry() const { return -1; }
-void PersoSystem::resetScriptObject(std::int32_t, std::int32_t) {}
-std::int32_t PersoSystem::bindScriptObject(std::int32_t, std::int32_t, std::int32_t, std::int32_t) { return -1; }
-std::int32_t PersoSystem::scriptObjectInstructions(std::int32_t, std::int32_t) const { return -1; }
+SceneNodeTree* PersoSystem::entryTree(std::int32_t entry) const {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= graph.entries.size()) return nullptr;
+    return &graph.entries[static_cast<std::size_t>(entry)].tree;
+}
+
+bool PersoSystem::entryInUse(std::int32_t entry) const {
+    return entry >= 0 && static_cast<std::size_t>(entry) < graph.entries.size() &&
+           graph.entries[static_cast<std::size_t>(entry)].state != SceneGraph::kEntryFree;
+}
+
+std::int32_t PersoSystem::entryOfArea(std::int32_t area) const {
+    return graph.findEntry(static_cast<std::uint32_t>(area));
+}
+
+std::int32_t PersoSystem::chainHeadEntry() const {
+    return graph.activeChain.empty() ? -1 : graph.findEntry(graph.activeChain.front());
+}
+
+void PersoSystem::resetScriptObject(std::int32_t object, std::int32_t area) { graph.resetObject(object, area); }
+
+std::int32_t PersoSystem::bindScriptObject(std::int32_t object, std::int32_t area, std::int32_t node,
+                                           std::int32_t binding) {
+    graph.bindObjectToNode(object, area, node, binding);
+    // The graph reports what went wrong; the character is handed over whenever the object
+    // exists, since the graph then restarts it on the node.
+    const formats::ScxObject* bound = graph.findObject(object, area);
+    return bound != nullptr ? bound->id : -1;
+}
+
+std::int32_t PersoSystem::scriptObjectInstructions(std::int32_t object, std::int32_t area) const {
+    // An object keeps running while its count is non-zero; 0 once it has finished or was
+    // stopped.
+    const formats::ScxObject* found = graph.findObject(object, area);
+    return found != nullptr ? found->active : -1;
+}
 
 SceneNodeTree* PersoSystem::nodeTree(const Perso& perso) const {
     if (perso.rootNode == -1) return nullptr;

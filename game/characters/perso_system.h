@@ -135,9 +135,7 @@ public:
     void unloadSpawns(const std::vector<formats::SceneSpawn>& spawns);
 
 protected:
-    // The scene side: what the character slots ask the scene graph. The scene graph is not
-    // built yet; until it is, these answer as a graph without any entry in use: no tree,
-    // no entry for any area, no active chain, no script object.
+    // The scene side: what the character slots ask the scene graph, in one place.
     virtual SceneNodeTree* entryTree(std::int32_t entry) const;
     // Whether the entry's first status byte is non-zero.
     virtual bool entryInUse(std::int32_t entry) const;

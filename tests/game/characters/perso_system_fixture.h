@@ -2,9 +2,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "formats/scenario_state.h"
 #include "game/characters/perso_system.h"
+#include "game/scene/asset_sources.h"
+#include "game/scene/scene_graph.h"
 #include "game/scene/scene_slots.h"
 #include "game/script/world.h"
 #include "tests/support/scene_world_builder.h"
@@ -12,9 +16,9 @@
 
 namespace velmora::game::testfix {
 
-// The character system keeps references to the scene graph and the model source. The
-// operations tested with this stand-in do not reach them, so the fixture hands it objects
-// that are never used: raw storage, never read or written through the references.
+// The character system keeps a reference to the model source. The operations tested with
+// this stand-in do not reach it, so the fixture hands it an object that is never used: raw
+// storage, never read or written through the reference.
 template <typename T>
 T& unusedStandIn() {
     alignas(std::max_align_t) static std::byte storage[1024];
@@ -44,8 +48,16 @@ struct SceneSlotsFixture {
     }
 };
 
+// A script source without scripts: the graph of these fixtures never loads one.
+class NoScripts : public ScxSource {
+public:
+    ScxResult scx(std::string_view name) override { return Error{"no script " + std::string(name)}; }
+};
+
 struct PersoSystemFixture : SceneSlotsFixture {
-    PersoSystem system{unusedStandIn<SceneGraph>(), slots, scenario, unusedStandIn<PersoModelSource>()};
+    NoScripts scripts;
+    SceneGraph graph{scripts, nullptr};
+    PersoSystem system{graph, slots, scenario, unusedStandIn<PersoModelSource>()};
 
     Perso& slot(std::int32_t n) { return system.persos[static_cast<std::size_t>(n)]; }
 

@@ -1,0 +1,260 @@
+// The synthetic installation read back through the project's own readers: every file
+// parses, and every name that one file gives for another file, record or node leads to
+// something that exists.
+
+#include "tests/support/synthetic_install.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/game_files.h"
+#include "formats/ani.h"
+#include "formats/anim_bank.h"
+#include "formats/area_scene.h"
+#include "formats/ctl.h"
+#include "formats/fnt.h"
+#include "formats/global_record.h"
+#include "formats/iam_container.h"
+#include "formats/mpt.h"
+#include "formats/object_record.h"
+#include "formats/save_games.h"
+#include "formats/scenario_state.h"
+#include "formats/scx.h"
+#include "formats/three_do.h"
+#include "formats/three_dt.h"
+#include "formats/wav.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::testkit {
+namespace {
+
+using namespace synthetic;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string extensionOf(const std::string& name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return {};
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+template <typename T>
+T parsed(Result<T> result, const std::string& what) {
+    if (!result) throw std::runtime_error(what + ": " + result.error().message);
+    return std::move(result.value());
+}
+
+std::vector<Bytes> containerRecords(const Bytes& file, const std::string& name) {
+    auto container = parsed(formats::IamContainer::parse(file), name);
+    std::vector<Bytes> records;
+    for (std::size_t i = 0; i < container.entries.size(); ++i) {
+        auto record = parsed(container.record(i), name);
+        records.emplace_back(record.begin(), record.end());
+    }
+    return records;
+}
+
+class SyntheticInstallTest : public ::testing::Test {
+protected:
+    SyntheticInstall install;
+
+    std::vector<formats::Area> areas() const {
+        std::vector<formats::Area> out;
+        for (const Bytes& r : containerRecords(install.file("IAM/AREA"), "IAM/AREA")) {
+            out.push_back(parsed(formats::parseArea(r), "area"));
+        }
+        return out;
+    }
+    formats::ThreeDoModel model(const std::string& name) const {
+        return parsed(formats::parseThreeDo(install.file(name)), name);
+    }
+    bool has(const std::string& name) const { return install.files.count(name) == 1; }
+};
+
+// Each file goes through the reader of its kind; a file of a kind no reader takes fails.
+TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
+    std::map<std::string, int> kinds;
+    for (const auto& [name, bytes] : install.files) {
+        SCOPED_TRACE(name);
+        const std::string ext = extensionOf(name);
+        try {
+            if (name == "IAM/START") {
+                parsed(formats::ScenarioState::fromStartFile(bytes), name);
+            } else if (name == "IAM/GLOBAL") {
+                parsed(formats::parseGlobal(bytes), name);
+            } else if (name == "IAM/AREA") {
+                for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseArea(r), name);
+            } else if (name == "IAM/SCENE") {
+                for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseScene(r), name);
+            } else if (name == "IAM/OBJECT") {
+                parsed(formats::parseObjectCatalog(bytes), name);
+            } else if (name == "IAM/GAMES") {
+                for (int slot = 0; slot < 256; ++slot) {
+                    const std::size_t at = formats::kSaveHeaderSize + formats::kSaveSlotSize * static_cast<std::size_t>(slot);
+                    auto record = parsed(formats::parseSaveSlot(std::span(bytes).subspan(at, formats::kSaveSlotRecordSize)),
+                                         name);
+                    if (!record.name.empty()) parsed(formats::ScenarioState::fromBuffer(record.state), name);
+                }
+            } else if (ext == ".3DO") {
+                parsed(formats::parseThreeDo(bytes), name);
+            } else if (ext == ".3DT") {
+                const std::string modelName = name.substr(0, name.size() - 4) + ".3DO";
+                const auto descriptors = model(modelName).textures;
+                const auto textures = parsed(formats::decodeThreeDt(descriptors, bytes), name);
+                EXPECT_EQ(textures.textures.size(), descriptors.size());
+                EXPECT_EQ(textures.unusedBytes, 0u);
+            } else if (ext == ".SCX") {
+                parsed(formats::parseScx(bytes), name);
+            } else if (ext == ".CTL") {
+                const auto graph = parsed(formats::parseCtl(bytes), name);
+                EXPECT_EQ(graph.byteCount, bytes.size());
+            } else if (ext == ".ANI") {
+                parsed(formats::parseAni(bytes), name);
+            } else if (ext == ".3DA") {
+                parsed(formats::parse3da(bytes), name);
+            } else if (ext == ".MPT") {
+                parsed(formats::parseMpt(bytes), name);
+            } else if (ext == ".WAV") {
+                parsed(formats::parseWav(bytes), name);
+            } else if (ext == ".FNT") {
+                parsed(formats::parseFnt(bytes), name);
+            } else {
+                ADD_FAILURE() << "no reader for " << name;
+                continue;
+            }
+            ++kinds[name.substr(0, name.find('/'))];
+        } catch (const std::runtime_error& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    const std::map<std::string, int> expected = {{"ANIMS", 4}, {"FONTS", 13}, {"IAM", 6},   {"MAP2D", 1},
+                                                 {"MESHES", 12}, {"SCPTDATA", 2}, {"SOUNDS", 1}};
+    EXPECT_EQ(kinds, expected);
+}
+
+TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
+    const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav"};
+    for (const auto& [name, bytes] : install.files) {
+        if (lowerCaseNames.count(name)) continue;
+        EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }))
+            << name;
+    }
+}
+
+// What the area records name is there: decor, texture file, script, sky, navigation map,
+// the crowd's catalogue; the characters' models and move graphs; the objects' records.
+TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
+    const auto all = areas();
+    ASSERT_EQ(all.size(), 2u);
+    for (const formats::Area& area : all) {
+        SCOPED_TRACE(area.decorName);
+        EXPECT_TRUE(has("MESHES/DECORS/" + area.decorName + ".3DO"));
+        EXPECT_TRUE(has("MESHES/DECORS/" + area.decorName + ".3DT"));
+        EXPECT_TRUE(has("SCPTDATA/" + area.scriptName + ".SCX"));
+        EXPECT_TRUE(has("MESHES/MISC/" + area.skyName + ".3DO"));
+        if (!area.navMapName.empty()) {
+            EXPECT_TRUE(has("MAP2D/" + area.navMapName + ".MPT"));
+        }
+        if (!area.crowdAnimName.empty()) {
+            EXPECT_TRUE(has("ANIMS/" + area.crowdAnimName + ".ANI"));
+        }
+        EXPECT_TRUE(area.pathsName.empty());
+        for (const formats::ScenePerso& perso : area.persos) {
+            EXPECT_TRUE(has("MESHES/PERSOS/" + perso.modelName + ".3DO")) << perso.modelName;
+            for (const std::string& ctl : perso.ctlNames) EXPECT_TRUE(has("ANIMS/" + ctl + ".CTL")) << ctl;
+        }
+    }
+    EXPECT_EQ(all[kHall].music, kHallMusic);
+
+    const auto objects = parsed(formats::parseObjectCatalog(install.file("IAM/OBJECT")), "objects");
+    std::set<int> objectIds;
+    for (const auto& o : objects) objectIds.insert(o.header[formats::ObjectRecord::kId]);
+    EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject}));
+    for (const auto& placement : all[kHall].placements) EXPECT_TRUE(objectIds.count(placement.objectId));
+    for (const formats::Area& area : all) {
+        for (const auto& def : area.objectDefs) {
+            EXPECT_TRUE(objectIds.count(def.header[0]));
+            EXPECT_TRUE(has("MESHES/OBJETS/" + def.shortName + ".3DO")) << def.shortName;
+        }
+    }
+
+    const auto global = parsed(formats::parseGlobal(install.file("IAM/GLOBAL")), "global");
+    ASSERT_EQ(global.pairs.size(), 1u);
+    EXPECT_TRUE(objectIds.count(global.pairs[0].first) && objectIds.count(global.pairs[0].second) &&
+                objectIds.count(global.pairs[0].result));
+    ASSERT_EQ(global.destinations.size(), 2u);
+    EXPECT_EQ(global.destinations[1].area, static_cast<int>(kYard));
+    EXPECT_EQ(global.headerValues[formats::Global::kAdviceCostVariable], kAdviceVar);
+}
+
+// The move graph and the banks drive nodes the character models have; the scene script's
+// node names are nodes of the decor it plays in.
+TEST_F(SyntheticInstallTest, AnimationTracksAndScriptNodesMatchTheModels) {
+    for (const std::string name : {"MESHES/PERSOS/KAEL.3DO", "MESHES/PERSOS/MIRA.3DO"}) {
+        const auto body = model(name);
+        std::set<std::uint32_t> ids;
+        for (const auto& n : body.nodes) ids.insert(n.id);
+        const auto graph = parsed(formats::parseCtl(install.file("ANIMS/KAEL.CTL")), "ctl");
+        ASSERT_EQ(graph.banks.size(), 3u);
+        for (const auto& bank : graph.banks) {
+            for (const auto& track : bank.tracks) EXPECT_TRUE(ids.count(track.id)) << name << " track " << track.id;
+        }
+        EXPECT_EQ(graph.startMove(graph.firstTable()).table, 0);
+        ASSERT_NE(graph.findTable(400), nullptr);
+        for (const std::string bankName : {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da"}) {
+            for (const auto& track : parsed(formats::parse3da(install.file(bankName)), bankName).tracks) {
+                EXPECT_TRUE(ids.count(track.id));
+            }
+        }
+    }
+
+    const auto hall = model("MESHES/DECORS/HALL.3DO");
+    const auto script = parsed(formats::parseScx(install.file("SCPTDATA/HALL.SCX")), "hall script");
+    ASSERT_EQ(script.objects.size(), 2u);
+    for (const auto& object : script.objects) {
+        for (const std::string& node : object.objectNames) {
+            EXPECT_TRUE(std::any_of(hall.nodes.begin(), hall.nodes.end(), [&](const auto& n) { return n.name == node; }))
+                << node;
+        }
+    }
+    ASSERT_NE(script.camera, nullptr);
+    EXPECT_EQ(script.objects[0].editings[0], 1);
+    EXPECT_EQ(script.paths->size(), 1u);
+    EXPECT_EQ(script.banks.size(), 1u);
+    EXPECT_EQ(script.wavTable.size(), 1u);
+
+    // The yard shares its floor's name with the hall: the decors overlap when both show.
+    const auto yard = model("MESHES/DECORS/YARD.3DO");
+    EXPECT_TRUE(std::any_of(yard.nodes.begin(), yard.nodes.end(), [](const auto& n) { return n.name == "floor"; }));
+}
+
+// Written to a folder, the files are found in any letter case, as the game finds them.
+TEST_F(SyntheticInstallTest, WrittenFilesResolveInAnyLetterCase) {
+    TempDir dir;
+    install.writeTo(dir.path());
+    GameFiles files{dir.path()};
+    for (const auto& [name, bytes] : install.files) {
+        std::string lower = name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string backslashed = name;
+        std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+        auto a = files.read(lower);
+        auto b = files.read(backslashed);
+        ASSERT_TRUE(a) << a.error().message;
+        ASSERT_TRUE(b) << b.error().message;
+        EXPECT_EQ(a.value(), bytes) << name;
+        EXPECT_EQ(b.value(), bytes) << name;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::testkit

@@ -1,0 +1,702 @@
+#include "tests/support/synthetic_install.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "formats/save_games.h"
+#include "formats/scenario_state.h"
+#include "tests/support/ani_builder.h"
+#include "tests/support/anim_bank_builder.h"
+#include "tests/support/byte_writer.h"
+#include "tests/support/ctl_builder.h"
+#include "tests/support/iam_builder.h"
+#include "tests/support/lzss_encoder.h"
+#include "tests/support/scene_world_builder.h"
+#include "tests/support/scx_builder.h"
+#include "tests/support/scx_camera_builder.h"
+#include "tests/support/tag_assembler.h"
+#include "tests/support/three_do_builder.h"
+#include "tests/support/wav_builder.h"
+
+namespace velmora::testkit {
+namespace {
+
+using namespace synthetic;
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t floatBits(float v) { return std::bit_cast<std::uint32_t>(v); }
+
+// Positions in the records are in 1/256 m: 2560 is ten metres.
+constexpr std::int32_t kTenMetres = 2560;
+
+// ---------------------------------------------------------------------------------------
+// Models and their textures
+
+struct TextureSpec {
+    std::string name;
+    std::uint8_t format = 8;  // 2^format palette colours
+    std::uint16_t width = 1;
+    std::uint16_t height = 1;
+    bool compressed = false;
+};
+
+struct NodeSpec {
+    std::uint32_t id = 0;
+    std::string name;
+    int parent = -1;  // index in the list
+    bool geometry = true;
+    std::array<float, 3> offset{};
+};
+
+struct ModelFiles {
+    Bytes model;
+    Bytes textures;  // the companion 3DT file
+};
+
+// The palette and pixels of one texture, and the bytes the 3DT file stores for them.
+Bytes texturePixels(const TextureSpec& t, std::size_t seed) {
+    Bytes pixels(std::size_t{t.width} * t.height);
+    const unsigned colours = 1u << t.format;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        // Stripes, so that the compressed form really is shorter.
+        const std::size_t x = i % t.width;
+        const std::size_t y = i / t.width;
+        pixels[i] = static_cast<std::uint8_t>(((x / 4 + y / 4 + seed) % colours));
+    }
+    return pixels;
+}
+
+// A model whose geometry nodes each own a textured quad over four vertices and a triangle
+// over three of them; the textures cycle over the nodes.
+ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<TextureSpec>& textures,
+                      bool withLightAndCamera, float size) {
+    ThreeDoSpec spec;
+    ModelFiles files;
+    for (std::size_t t = 0; t < textures.size(); ++t) {
+        const TextureSpec& tex = textures[t];
+        ByteWriter palette;
+        for (unsigned c = 0; c < (1u << tex.format); ++c) {
+            palette.u8(static_cast<std::uint8_t>(c * 7 + t)).u8(static_cast<std::uint8_t>(c * 3)).u8(
+                static_cast<std::uint8_t>(255 - c));
+        }
+        const Bytes pixels = texturePixels(tex, t);
+        Bytes stored = tex.compressed ? compressLzss(pixels) : pixels;
+        if (tex.compressed && stored.size() == pixels.size()) {
+            throw std::logic_error("synthetic texture " + tex.name + " does not compress");
+        }
+        files.textures.insert(files.textures.end(), palette.data().begin(), palette.data().end());
+        files.textures.insert(files.textures.end(), stored.begin(), stored.end());
+
+        ThreeDoSpec::Texture row;
+        row.name = tex.name;
+        row.textureName = tex.name;
+        row.paletteName = tex.name + "PAL";
+        row.dataSize = static_cast<std::uint32_t>(stored.size());
+        row.format = tex.format;
+        row.width = static_cast<std::int16_t>(tex.width);
+        row.height = tex.height;
+        spec.textures.push_back(row);
+    }
+
+    std::size_t geometryIndex = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const NodeSpec& n = nodes[i];
+        ThreeDoSpec::Node node;
+        node.id = n.id;
+        node.name = n.name;
+        node.offset = n.offset;
+        node.position = n.offset;
+        if (n.parent >= 0) node.parentId = nodes[static_cast<std::size_t>(n.parent)].id;
+        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+            if (nodes[j].parent == static_cast<int>(i) && node.childId == ThreeDoSpec::kNone) node.childId = nodes[j].id;
+        }
+        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+            if (nodes[j].parent == n.parent) {
+                node.siblingId = nodes[j].id;
+                break;
+            }
+        }
+        // Bounding sphere (centre, radius) and box, as the bits of ten floats.
+        const float half = size / 2.0f;
+        node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(half),
+                       floatBits(-half), floatBits(-half), floatBits(-half),
+                       floatBits(half),  floatBits(half),  floatBits(half)};
+        if (n.geometry) {
+            const auto base = static_cast<float>(geometryIndex);
+            const std::array<std::array<float, 3>, 4> corners = {{{-half, base, -half},
+                                                                  {half, base, -half},
+                                                                  {half, base, half},
+                                                                  {-half, base, half}}};
+            for (std::size_t c = 0; c < corners.size(); ++c) {
+                ThreeDoSpec::Vertex v;
+                v.position = corners[c];
+                v.normal = {0.0f, 1.0f, 0.0f};
+                v.colour = 0xFF000000u | static_cast<std::uint32_t>(0x202020 * (c + 1));
+                spec.vertices.push_back(v);
+            }
+            ThreeDoSpec::Quad quad;
+            quad.vertices = {0, 1, 2, 3};
+            quad.uv = {0, 0, 255, 0, 255, 255, 0, 255};
+            quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
+            quad.normal = {0.0f, 1.0f, 0.0f};
+            spec.quads.push_back(quad);
+            ThreeDoSpec::Triangle triangle;
+            triangle.vertices = {0, 1, 2};
+            triangle.uv = {0, 0, 255, 0, 255, 255};
+            triangle.texture = quad.texture;
+            triangle.normal = {0.0f, 1.0f, 0.0f};
+            spec.triangles.push_back(triangle);
+            node.vertexCount = 4;
+            node.quadCount = 1;
+            node.triangleCount = 1;
+            ++geometryIndex;
+        }
+        spec.nodes.push_back(node);
+    }
+    spec.topNodeId = nodes.front().id;
+    spec.rootValue = floatBits(0.4f);  // ambient level
+    spec.rootExtra = floatBits(size);  // model size
+
+    // One material per texture, naming the geometry nodes that use it.
+    for (std::size_t t = 0; t < textures.size(); ++t) {
+        ThreeDoSpec::Material material;
+        material.name = textures[t].name;
+        std::size_t g = 0;
+        for (const NodeSpec& n : nodes) {
+            if (!n.geometry) continue;
+            if (g++ % textures.size() == t) material.nodeIds.push_back(n.id);
+        }
+        spec.materials.push_back(material);
+    }
+
+    if (withLightAndCamera) {
+        ThreeDoSpec::Light light;
+        light.name = "lamp";
+        light.distances = {size * 4.0f, size};
+        light.values = {floatBits(1.0f), 0, 0};
+        light.colour = {200, 230, 255};
+        light.points[0] = {0.0f, size * 2.0f, 0.0f};
+        light.points[1] = {0.0f, 0.0f, 0.0f};
+        spec.lights.push_back(light);
+        ThreeDoSpec::Camera camera;
+        camera.name = "view";
+        camera.values = {floatBits(0.0f), floatBits(size), floatBits(-size), 0, 0, 0, 0, 0, 0};
+        spec.cameras.push_back(camera);
+        spec.touchSpheres.push_back({0.0f, 0.0f, 0.0f, size});
+    }
+
+    files.model = buildThreeDo(spec);
+    return files;
+}
+
+// ---------------------------------------------------------------------------------------
+// Animation banks, move graph, catalogue
+
+// A bank driving nodes 1 to 3 of a character model over `frames` frames.
+Bytes characterBank(std::uint32_t frames, float stride) {
+    AnimBankBuilder bank;
+    bank.frameCount(frames);
+    const std::array<const char*, 3> names = {"root", "body", "head"};
+    for (std::uint32_t id = 1; id <= 3; ++id) {
+        std::vector<std::array<float, 3>> translations;
+        std::vector<std::array<float, 4>> rotations;
+        for (std::uint32_t f = 0; f < frames; ++f) {
+            translations.push_back({0.0f, 0.0f, id == 1 ? stride : 0.0f});
+            const float angle = 0.05f * static_cast<float>(f);
+            rotations.push_back({std::cos(angle / 2.0f), 0.0f, std::sin(angle / 2.0f), 0.0f});
+        }
+        bank.track(id, names[id - 1], translations, rotations);
+    }
+    return bank.build();
+}
+
+Bytes moveGraph() {
+    CtlBuilder ctl;
+    CtlBuilder::Move idle;
+    idle.id = 1;
+    idle.flags = 0x20;  // start move of its table
+    idle.name = "IDLE";
+    idle.children = {2};
+    idle.parents = {2};
+    idle.bank = characterBank(8, 0.0f);
+    CtlBuilder::Move walk;
+    walk.id = 2;
+    walk.inputKey = 1;
+    walk.flags = 0x80;  // translation block
+    walk.name = "WALK";
+    walk.windowStart = 2.0f;
+    walk.windowEnd = 6.0f;
+    walk.children = {1};
+    walk.parents = {1};
+    walk.translationBlock = {0.0f, 8.0f, 0.0f, 0.0f, 24.0f};
+    walk.bank = characterBank(8, 3.0f);
+    CtlBuilder::Move talk;
+    talk.id = 10;
+    talk.flags = 0x20;
+    talk.name = "TALK";
+    talk.bank = characterBank(12, 0.0f);
+    ctl.table({100, 1, "EXPLORE", {idle, walk}});
+    ctl.table({400, 0, "DIALOGUE", {talk}});
+    CtlBuilder::Profile profile;
+    profile.id = 1;
+    profile.values = {10, 30, 0, 0};
+    profile.groups[0].value = 1;
+    profile.groups[0].items.push_back({1, 0, {1, 2}});
+    ctl.profile(profile);
+    return ctl.build();
+}
+
+Bytes crowdCatalogue() {
+    AniBuilder ani;
+    AniBuilder::Class walkers;
+    walkers.id = 1;
+    walkers.value = 2;
+    walkers.params = {1, 2, 3};
+    walkers.animations.push_back({0, 1, characterBank(8, 2.0f), {1.0f, 0.5f}, {1, 0}, "walk"});
+    walkers.animations.push_back({1, 2, characterBank(4, 0.0f), {0.0f, 0.0f}, {0, 0}, "stand"});
+    ani.cls(walkers);
+    return ani.build().bytes;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sounds, fonts, navigation map
+
+// 16-bit mono PCM at 22050 Hz: a tenth of a second of a square wave.
+Bytes wavSound(std::uint16_t period) {
+    ByteWriter samples;
+    for (int i = 0; i < 2205; ++i) samples.i16((i / (period / 2)) % 2 == 0 ? 8000 : -8000);
+    return wavFile(1, 22050, 16, samples.take());
+}
+
+// Glyphs for the printable ASCII codes, `height` rows each.
+Bytes bitmapFont(std::int16_t height, std::size_t seed) {
+    ByteWriter w;
+    w.zeros(2048);
+    for (int code = 33; code < 127; ++code) {
+        const auto width = static_cast<std::int16_t>(4 + (code + seed) % 5);
+        w.padTo((w.size() + 7) / 8 * 8);
+        const std::size_t at = w.size();
+        w.patchU16(8 * code, static_cast<std::uint16_t>(at / 8));
+        w.patchI16(8 * code + 2, static_cast<std::int16_t>(code % 3 == 0 ? 2 : 0));
+        w.patchI16(8 * code + 4, width);
+        w.patchI16(8 * code + 6, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) w.u8(static_cast<std::uint8_t>((x + y + code) % 3 == 0 ? 31 : (x * 5) % 32));
+        }
+    }
+    return w.take();
+}
+
+// One layer of 8 x 8 cells of 100 inches over the hall, with two triangles, a walking
+// path and the 16 door slots.
+Bytes navigationMap() {
+    constexpr std::int32_t kCells = 8;
+    ByteWriter w;
+    w.f32(100.0f).u32(1);
+    w.i32(2);
+    w.i32(1).f32(-400.0f).f32(-400.0f).f32(400.0f).f32(-400.0f).f32(400.0f).f32(400.0f);
+    w.i32(2).f32(-400.0f).f32(-400.0f).f32(400.0f).f32(400.0f).f32(-400.0f).f32(400.0f);
+    w.f32(-400.0f).f32(0.0f).f32(0.0f).f32(0.0f).f32(-400.0f).f32(0.0f).i32(kCells).i32(kCells);
+    for (std::int32_t r = 0; r < kCells; ++r) {
+        for (std::int32_t c = 0; c < kCells; ++c) {
+            const bool wall = r == 0 || c == 0 || r == kCells - 1 || c == kCells - 1;
+            w.u8(wall ? static_cast<std::uint8_t>(0xFF) : static_cast<std::uint8_t>((r + c) % 2));
+        }
+    }
+    w.i32(1);                              // one point
+    w.i32(3).i32(0).i32(1);                // three nodes, flags, id
+    w.u8(1).u8(1).u16(0).u8(4).u8(1).u16(0).u8(4).u8(6).u16(0);
+    for (int d = 0; d < 16; ++d) w.i32(d == 0 ? 0 : -1).i32(d == 0 ? 1 : -1).i32(-1);
+    return w.take();
+}
+
+// ---------------------------------------------------------------------------------------
+// Scene scripts
+
+constexpr std::uint32_t kMoveCommand = 0x3000008;
+constexpr std::uint32_t kPlaySoundCommand = 0x5000014;
+constexpr std::uint32_t kWaitCommand = 0x6000017;
+
+Bytes hallScript() {
+    ScxBuilder scx;
+    ScxBuilder::Path path;
+    path.name = "door";
+    path.value = 60;
+    path.keys = {{0, {0.0f, 0.0f, 0.0f}}, {30, {0.0f, 40.0f, 0.0f}}, {60, {0.0f, 80.0f, 0.0f}}};
+    scx.pathTable({{"DOORPATH", 0}}, {{path}});
+    AnimBankBuilder swing;
+    swing.frameCount(10).track(3, "pillar", {{0.0f, 1.0f, 0.0f}}, {{1.0f, 0.0f, 0.0f, 0.0f}});
+    scx.animTable({{"SWING", 0}}, {swing.build()});
+
+    // The door slides the pillar along the path once, then waits a second; the bell rings.
+    std::vector<std::uint32_t> pool;
+    const auto at = [&] { return static_cast<std::uint32_t>(pool.size()); };
+    const std::uint32_t move = at();
+    for (std::uint32_t w : {0u, 0u, 0u, 1u, 0u, 1u, floatBits(60.0f), 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u}) pool.push_back(w);
+    const std::uint32_t wait = at();
+    pool.push_back(floatBits(30.0f));
+    pool.push_back(0);
+    const std::uint32_t ring = at();
+    for (std::uint32_t w : {0u, 0u, 0u, 0xFFFFFFFFu}) pool.push_back(w);
+
+    ScxBuilder::Object door;
+    door.name = "door";
+    door.id = 1;
+    door.objectNames = {"pillar"};
+    door.steps = {{kMoveCommand, 0, move, -1, 1, 0}, {kWaitCommand, 0, wait, -1, 1, 0}};
+    ScxBuilder::Object bell;
+    bell.name = "bell";
+    bell.id = 2;
+    bell.steps = {{kPlaySoundCommand, 0, ring, -1, -1, 0}};
+    scx.objectTable({door, bell}, pool);
+    scx.wavTable({{"BELL", 0}}, {wavSound(50)});
+    scx.messageNames({"DOOR_OPEN"});
+
+    ScxCameraBuilder camera;
+    camera.state({1, {0.0f, 60.0f, -200.0f, 0.0f, 0.0f, 0.0f, 60.0f, 1.0f}});
+    camera.state({2, {100.0f, 80.0f, -150.0f, 0.0f, 20.0f, 0.0f, 55.0f, 1.0f}});
+    camera.key({1, 1, 0.0f}).key({2, 2, 30.0f});
+    camera.take({1, {1, 2}});
+    camera.editing({1, {1}, 60, 1});  // belongs to the door
+    scx.camera(camera.build());
+    return scx.build();
+}
+
+Bytes yardScript() {
+    ScxBuilder scx;
+    std::vector<std::uint32_t> pool = {floatBits(45.0f), 0};
+    ScxBuilder::Object breeze;
+    breeze.name = "breeze";
+    breeze.id = 1;
+    breeze.repeatCount = -1;
+    breeze.objectNames = {"tree"};
+    breeze.steps = {{kWaitCommand, 0, 0, -1, 1, 0}};
+    scx.objectTable({breeze}, pool);
+    return scx.build();
+}
+
+// ---------------------------------------------------------------------------------------
+// IAM records
+
+std::vector<std::uint8_t> script(const TagAssembler& a) { return a.bytes(); }
+
+TagAssembler setVariable(int variable, int value) {
+    TagAssembler a;
+    a.op("SetTagVariableShort", variable, value).op("EndTagScriptBlock");
+    return a;
+}
+
+// A character record: names, move graphs (all three banks on one graph) and model.
+Bytes characterRecord(std::int16_t id, std::string_view name, std::string_view second, std::string_view model,
+                      std::uint32_t text0, std::uint32_t text1) {
+    ByteWriter w;
+    w.bytes(persoRow(id, name, model, text0, text1));
+    w.patchFixed(40, second, 32);
+    for (std::size_t b = 0; b < 3; ++b) w.patchFixed(72 + 9 * b, "KAEL", 9);
+    w.patchFixed(108, "ADVENT", 8);
+    return w.take();
+}
+
+Bytes spawnAt(std::int16_t persoId, std::int32_t x, std::int32_t z, std::int16_t angle) {
+    return ByteWriter().i16(-1).i16(persoId).i32(x).i32(0).i32(z).i16(angle).u16(0).take();
+}
+
+Bytes placementAt(std::int16_t objectId, std::int32_t x, std::int32_t z, std::uint16_t flag) {
+    return ByteWriter().i16(-1).i16(objectId).i32(x).i32(0).i32(z).i16(0).i16(0).i16(0).u16(flag).take();
+}
+
+// A square zone on the ground, `half` to each side of (x, z); two corners stand two metres
+// higher so the zone has some height.
+Bytes squareZone(std::int16_t tag, std::int32_t x, std::int32_t z, std::int32_t half,
+                 const std::array<std::uint32_t, 3>& scripts) {
+    ByteWriter w;
+    for (std::uint32_t s : scripts) w.u32(s);
+    w.i32(x - half).i32(0).i32(z - half);
+    w.i32(x + half).i32(0).i32(z - half);
+    w.i32(x + half).i32(512).i32(z + half);
+    w.i32(x - half).i32(512).i32(z + half);
+    w.i16(0).i16(0).i16(tag).u16(0);
+    return w.take();
+}
+
+Bytes objectDefRow(std::int16_t id, std::string_view shortName) {
+    return ByteWriter().i16(id).i16(1).zeros(10).fixed(shortName, 10).take();
+}
+
+Bytes shortKeyAt(std::int32_t x, std::int32_t z, std::int16_t angle, std::int16_t address) {
+    return ByteWriter().i32(x).i32(0).i32(z).i16(angle).i16(address).take();
+}
+
+void areaColours(SceneRecordBuilder& b, std::int32_t viewDistance) {
+    ByteWriter colours;
+    for (std::uint32_t c : {0x00406080u, 0x00A0C0E0u, 0x00E0A060u, 0x00101830u}) colours.u32(c);
+    b.header(144, colours.take());
+    b.header(160, ByteWriter().i32(viewDistance).take());
+    b.header(178, ByteWriter().i16(1).take());
+}
+
+Bytes hallRecord() {
+    SceneRecordBuilder hall = SceneRecordBuilder::area();
+    AreaNames names;
+    names.decor = "HALL";
+    names.script = "HALL";
+    names.navMap = "HALL";
+    names.crowdAnim = "CROWD";
+    names.sky = "SKY";
+    names.music = kHallMusic;
+    withNames(hall, names);
+    ByteWriter stock;
+    stock.i16(kKeyObject).i16(kLampObject);
+    for (int i = 2; i < 16; ++i) stock.i16(-1);
+    hall.header(8, stock.take());
+    areaColours(hall, 150);
+
+    TagAssembler entry;
+    entry.op("SetTagVariableShort", kHallEnteredVar, 10)
+        .op("EnableTagZone", kFountainZone)
+        .op("PlayTagMusic", kHallMusic, 1, 0)
+        .op("EndTagScriptBlock");
+    hall.entryScript(hall.payload(script(entry)));
+
+    TagAssembler toYard;
+    toYard.op("HandleAreasTag", static_cast<int>(kYard), -1, -1)
+        .op("SetTagVariableShort", kLeftHallVar, 40)
+        .op("StartTagAreaTransition", -1)
+        .op("EndTagScriptBlock");
+    const std::uint32_t toYardAt = hall.payload(script(toYard));
+    const std::uint32_t actionAt = hall.payload(script(setVariable(kActionVar, 60)));
+    const std::uint32_t fountainIn = hall.payload(script(setVariable(kFountainVar, 50)));
+    const std::uint32_t fountainAction = hall.payload(script(setVariable(kActionVar, 61)));
+    TagAssembler talk;
+    talk.op("LoadTagDialog", kGuideDialogue).op("EndTagScriptBlock");
+    const std::uint32_t guideIn = hall.payload(script(talk));
+    const std::uint32_t kaelText = hall.text("A traveller from the coast.");
+    const std::uint32_t miraText = hall.text("Keeper of the hall.");
+
+    hall.row(0, spawnAt(kPlayerId, 0, -2 * kTenMetres, 0));
+    hall.row(0, spawnAt(kGuideId, 6400, 0, 2048));
+    hall.row(1, placementAt(kKeyObject, 1280, 1280, static_cast<std::uint16_t>(kKeyPlacementFlag)));
+    hall.row(2, squareZone(kFountainZone, 0, 0, kTenMetres, {fountainIn, fountainAction, 0}));
+    hall.row(2, squareZone(kGuideZone, 6400, 0, 1280, {guideIn, 0, 0}));
+    hall.row(3, objectDefRow(kKeyObject, "KEY"));
+    hall.row(4, characterRecord(kPlayerId, "Kael", "Kael of the coast", "KAEL", kaelText, 0));
+    hall.row(4, characterRecord(kGuideId, "Mira", "Mira the keeper", "MIRA", miraText, 0));
+    hall.row(5, shortKeyAt(0, -2 * kTenMetres, 0, 1));
+    hall.row(6, cameraRow({0, 512, -3 * kTenMetres, 0, 256, 0}, 1, 0, 0, 682));
+    hall.row(7, addressRow(toYardAt, kToYardEvent));
+    hall.row(7, addressRow(actionAt, kActionEvent));
+    return hall.build();
+}
+
+Bytes yardRecord() {
+    SceneRecordBuilder yard = SceneRecordBuilder::area();
+    AreaNames names;
+    names.decor = "YARD";
+    names.script = "YARD";
+    names.sky = "SKY";
+    withNames(yard, names);
+    ByteWriter stock;
+    for (int i = 0; i < 16; ++i) stock.i16(-1);
+    yard.header(8, stock.take());
+    areaColours(yard, 0);
+    yard.entryScript(yard.payload(script(setVariable(kYardEnteredVar, 30))));
+    const std::uint32_t gateIn = yard.payload(script(setVariable(kGateVar, 100)));
+    yard.row(2, squareZone(kGateZone, 0, 6400, 1280, {gateIn, 0, 0}));
+    yard.row(5, shortKeyAt(0, 0, 1024, 2));
+    yard.row(6, cameraRow({0, 512, -kTenMetres, 0, 0, 0}, 2, 0, 1024, 682));
+    return yard.build();
+}
+
+Bytes hallSceneRecord() {
+    SceneRecordBuilder scene = SceneRecordBuilder::scene();
+    scene.entryScript(scene.payload(script(setVariable(kSceneEnteredVar, 20))));
+    const std::uint32_t alcoveIn = scene.payload(script(setVariable(kFountainVar, 55)));
+    scene.row(2, squareZone(kAlcoveZone, -6400, 0, 1280, {alcoveIn, 0, 0}));
+    return scene.build();
+}
+
+formats::ScenarioState startState() {
+    Bytes block = scenarioBlock({kVariableCount, static_cast<std::uint16_t>(kAreaCount), kTwoBitFlagCount,
+                                 kFlagBitCount, kAddressCount, kTagZoneCount},
+                                static_cast<std::int16_t>(kHall));
+    ByteWriter w;
+    w.bytes(block);
+    w.patchU32(0, 0x4D4C4556).patchU32(4, 1);  // signature words, kept as stored
+    w.patchI32(44, 0).patchI32(48, 0).patchI32(52, -2 * kTenMetres).patchI32(56, 0);
+    w.patchI16(1416, static_cast<std::int16_t>(kHallScene));
+    auto parsed = formats::ScenarioState::fromBuffer(w.take());
+    if (!parsed) throw std::logic_error("synthetic start state: " + parsed.error().message);
+    formats::ScenarioState state = std::move(parsed.value());
+    for (int area = 0; area < kAreaCount; ++area) state.setAreaScene(area, -1);
+    state.setAreaScene(static_cast<int>(kHall), static_cast<short>(kHallScene));
+    const std::array<std::size_t, 3> listSizes = {18, 256, 9};
+    for (int list = 0; list < 3; ++list) {
+        for (std::size_t i = 0; i < listSizes[static_cast<std::size_t>(list)]; ++i) state.setObjectSlot(list, i, -1);
+    }
+    state.setObjectSlot(0, 0, kLampObject);
+    state.copyActivePerso(characterRecord(kPlayerId, "Kael", "Kael of the coast", "KAEL", 0, 0), "Salt and wind",
+                          true, "Old maps", true);
+    state.setTwoBitFlag(kKeyPlacementFlag, 3);  // the key exists and is shown
+    state.setTagZoneEnabled(static_cast<unsigned>(kGuideZone), true);
+    state.setTagZoneEnabled(static_cast<unsigned>(kGateZone), true);
+    state.setAddressEnabled(1, true);
+    state.setAddressEnabled(2, true);
+    return state;
+}
+
+Bytes startFile() {
+    const formats::ScenarioState state = startState();
+    const auto block = state.bytes();
+    return Bytes(block.begin(), block.begin() + formats::ScenarioState::kStartFileSize);
+}
+
+Bytes globalFile() {
+    constexpr std::uint32_t kEvents = 80;
+    constexpr std::uint32_t kPairs = kEvents + 8;
+    constexpr std::uint32_t kDestinations = kPairs + 8;
+    constexpr std::uint32_t kCameras = kDestinations + 2 * 36;
+    constexpr std::uint32_t kCode = kCameras + 44;
+    ByteWriter w;
+    w.u32(0x424F4C47).u32(1).u32(kEvents).u32(kPairs).u32(kDestinations).u32(kCameras);
+    w.i16(1).i16(1).i16(2).i16(1);
+    w.i16(kLampObject);
+    for (int i = 1; i < 16; ++i) w.i16(-1);
+    w.i16(kKeyObject).i16(kKeyObject).i16(kLampObject).i16(kLanternObject).i16(kAdviceVar).i16(0).i16(0).i16(0);
+    w.u32(kCode).i16(kGlobalEvent).i16(0);
+    w.i16(kKeyObject).i16(kLampObject).i16(kLanternObject).i16(1);
+    w.i16(1).i16(static_cast<std::int16_t>(kHall)).fixed("Hall of Velmora", 32);
+    w.i16(2).i16(static_cast<std::int16_t>(kYard)).fixed("Yard", 32);
+    w.bytes(cameraRow({0, 512, 0, 0, 0, kTenMetres}, 1, 0, 0, 682));
+    w.bytes(script(setVariable(kGlobalEventVar, 70)));
+    return w.take();
+}
+
+Bytes objectCatalogue() {
+    struct Item {
+        std::int16_t id;
+        std::int16_t type;
+        std::int16_t price;
+        const char* shortName;
+        const char* name;
+        const char* text;
+    };
+    const std::array<Item, 3> items = {{
+        {kKeyObject, 1, 5, "KEY", "Bronze key", "Opens the hall's east door."},
+        {kLampObject, 1, 20, "LAMP", "Oil lamp", "Empty, but the wick is dry."},
+        {kLanternObject, 1, 40, "LANTERN", "Lantern", "A lamp with a bronze key inside. Tr\xE8s utile."},
+    }};
+    ByteWriter w;
+    for (const Item& item : items) {
+        const std::size_t at = w.size();
+        w.i16(item.id).i16(item.type).i16(0).i16(0).i16(0).i16(item.price).i16(0);
+        w.fixed(item.shortName, 10).fixed(item.name, 32).zeros(224).fixed(item.text, 1024);
+        w.padTo(at + 2048);
+    }
+    return w.take();
+}
+
+Bytes savedGames(const Bytes& start) {
+    ByteWriter header;
+    header.text("VLM_SAVE").u32(0x10001).u16(0).u16(0).u8(1).u8(1).zeros(2).u32(150);
+    header.i32(0).i32(0).i32(0).u8(1).u8(1).i16(1).i16(1).u8(1).zeros(1).i16(20).i16(15).u8(0).u8(0);
+    header.padTo(724).fixed("Kael", 32).i32(3600);  // one best time
+    header.padTo(1446).u8(3).u8(2).padTo(formats::kSaveHeaderSize);
+    const Bytes settings = header.take();
+
+    auto file = formats::makeNewSaveFile(settings);
+    if (!file) throw std::logic_error("synthetic saved games: " + file.error().message);
+    Bytes image = std::move(file.value());
+
+    auto state = formats::ScenarioState::fromStartFile(start);
+    if (!state) throw std::logic_error("synthetic saved games: " + state.error().message);
+    formats::SavePose pose;
+    pose.valid = true;
+    pose.x = synthetic::kFountainPoint.x;
+    pose.y = synthetic::kFountainPoint.y;
+    pose.z = synthetic::kFountainPoint.z;
+    pose.yaw = 90.0f;
+    const Bytes block = state.value().serializeForSave(static_cast<short>(kHall), static_cast<short>(kHallScene), pose);
+    Bytes thumbnail(formats::kSaveThumbnailSize);
+    for (std::size_t i = 0; i < thumbnail.size(); i += 2) thumbnail[i] = static_cast<std::uint8_t>(i / 256);
+    formats::SaveSlotImage slot;
+    const std::string_view name = kSavedName;
+    std::copy(name.begin(), name.end(), slot.name.begin());
+    slot.day = kSavedDay;
+    slot.timeOfDay = kSavedTimeOfDay;
+    slot.state = block;
+    slot.thumbnail = thumbnail;
+    auto written = formats::writeSaveSlot(image, kSavedSlot, settings, slot);
+    if (!written) throw std::logic_error("synthetic saved games: " + written.error().message);
+    return image;
+}
+
+}  // namespace
+
+SyntheticInstall::SyntheticInstall() {
+    const Bytes start = startFile();
+    files["IAM/START"] = start;
+    files["IAM/GLOBAL"] = globalFile();
+    files["IAM/AREA"] = iamContainer({hallRecord(), yardRecord()});
+    files["IAM/SCENE"] = iamContainer({hallSceneRecord()});
+    files["IAM/OBJECT"] = objectCatalogue();
+    files["IAM/GAMES"] = savedGames(start);
+
+    const auto addModel = [this](const std::string& path, const ModelFiles& model) {
+        files[path + ".3DO"] = model.model;
+        files[path + ".3DT"] = model.textures;
+    };
+    addModel("MESHES/DECORS/HALL",
+             buildModel({{1, "hall", -1, false},
+                         {2, "floor", 0, true},
+                         {3, "pillar", 0, true, {120.0f, 0.0f, 40.0f}},
+                         {4, "arch", 0, true, {0.0f, 200.0f, 300.0f}}},
+                        {{"STONE", 2, 4, 4, false}, {"WOOD", 4, 32, 32, true}}, true, 800.0f));
+    addModel("MESHES/DECORS/YARD",
+             buildModel({{1, "yard", -1, false}, {2, "floor", 0, true}, {3, "tree", 0, true, {-200.0f, 0.0f, 500.0f}}},
+                        {{"GRASS", 8, 16, 16, true}}, true, 1200.0f));
+    addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 16, 8, false}}, false, 4000.0f));
+    const std::vector<NodeSpec> body = {{1, "root", -1, false},
+                                        {2, "body", 0, true, {0.0f, 40.0f, 0.0f}},
+                                        {3, "head", 1, true, {0.0f, 30.0f, 0.0f}},
+                                        {4, "Maing", 1, true, {20.0f, 10.0f, 0.0f}}};
+    addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 3, 8, 8, false}}, false, 70.0f));
+    addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 3, 8, 8, false}}, false, 66.0f));
+    addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 1, 2, 2, false}}, false, 6.0f));
+
+    files["SCPTDATA/HALL.SCX"] = hallScript();
+    files["SCPTDATA/YARD.SCX"] = yardScript();
+    files["ANIMS/KAEL.CTL"] = moveGraph();
+    files["ANIMS/CROWD.ANI"] = crowdCatalogue();
+    files["ANIMS/slf_112.3da"] = characterBank(16, 2.5f);
+    files["ANIMS/slf_113.3da"] = characterBank(16, 0.0f);
+    files["MAP2D/HALL.MPT"] = navigationMap();
+    files["SOUNDS/sliderm01.wav"] = wavSound(20);
+    const std::array<std::int16_t, 13> heights = {36, 17, 17, 17, 17, 14, 20, 17, 23, 12, 18, 24, 12};
+    for (std::size_t f = 0; f < kFontNames.size(); ++f) {
+        files[std::string("FONTS/") + kFontNames[f] + ".FNT"] = bitmapFont(heights[f], f);
+    }
+}
+
+const std::vector<std::uint8_t>& SyntheticInstall::file(const std::string& name) const {
+    const auto found = files.find(name);
+    if (found == files.end()) throw std::logic_error("synthetic installation has no file " + name);
+    return found->second;
+}
+
+void SyntheticInstall::writeTo(const std::filesystem::path& root) const {
+    for (const auto& [name, bytes] : files) {
+        const std::filesystem::path path = root / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) throw std::runtime_error("synthetic installation: cannot write " + path.string());
+    }
+}
+
+}  // namespace velmora::testkit

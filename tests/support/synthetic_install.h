@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// A small, self-consistent game installation written from scratch: the IAM records and
+// scenario state, two areas with their decors, textures, sky, scene scripts, characters,
+// move graphs, animation banks, a navigation map, a sound, the bitmap fonts and the
+// saved-games file. Every name in one file that points at another file or record (decor,
+// script, sky, navigation map, move graph, character and object ids, zone tags, scenario
+// variables, addresses) points at something that exists. See tests/support/README.md.
+namespace velmora::testkit {
+
+namespace synthetic {
+
+// Areas: the hall (area 0, with linked scene 0) and the yard (area 1). The scenario
+// state's area table has kAreaCount entries.
+inline constexpr std::uint32_t kHall = 0;
+inline constexpr std::uint32_t kYard = 1;
+inline constexpr std::int32_t kHallScene = 0;
+inline constexpr int kAreaCount = 8;
+
+// Section counts of the scenario state.
+inline constexpr int kVariableCount = 64;
+inline constexpr int kTwoBitFlagCount = 64;
+inline constexpr int kFlagBitCount = 64;
+inline constexpr int kAddressCount = 32;
+inline constexpr int kTagZoneCount = 32;
+
+// Characters (ids of the character records), their models and move graph.
+inline constexpr std::int16_t kPlayerId = 1;  // "Kael", the active character of IAM/START
+inline constexpr std::int16_t kGuideId = 2;   // "Mira", owner of dialogue 0
+
+// Objects of IAM/OBJECT: the key and the lamp combine into the lantern.
+inline constexpr std::int16_t kKeyObject = 10;
+inline constexpr std::int16_t kLampObject = 11;
+inline constexpr std::int16_t kLanternObject = 12;
+// The hall places the key; this two-bit scenario flag (3 at the start) says it exists and
+// is shown.
+inline constexpr int kKeyPlacementFlag = 1;
+
+// Scenario variables the scripts write, with the values they write.
+inline constexpr int kHallEnteredVar = 1;   // hall entry script: 10
+inline constexpr int kSceneEnteredVar = 2;  // linked scene 0 entry script: 20
+inline constexpr int kYardEnteredVar = 3;   // yard entry script: 30
+inline constexpr int kLeftHallVar = 4;      // hall event kToYardEvent, after the switch: 40
+inline constexpr int kFountainVar = 5;      // fountain zone, on entering: 50
+inline constexpr int kActionVar = 6;        // hall event 26 (action without a zone): 60
+inline constexpr int kGlobalEventVar = 7;   // GLOBAL event script of event kGlobalEvent: 70
+inline constexpr int kAdviceVar = 8;        // GLOBAL header value 20 names it
+inline constexpr int kAnswerVar = 9;        // dialogue 0: 1 for the first answer, 2 for "Goodbye."
+inline constexpr int kGateVar = 10;         // yard gate zone, on entering: 100
+
+// Zone tags. The fountain and the guide's corner are in the hall; the fountain is switched
+// on by the hall's entry script, the guide's corner and the gate are on from the start,
+// the scene's alcove stays off.
+inline constexpr std::int16_t kFountainZone = 3;
+inline constexpr std::int16_t kGuideZone = 4;
+inline constexpr std::int16_t kAlcoveZone = 6;
+inline constexpr std::int16_t kGateZone = 7;
+
+// Points (inches) inside the zones and outside every zone; the player starts at kStartPoint.
+struct Point {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+};
+inline constexpr Point kStartPoint{-1.0f, -1.0f, -788.0f};
+inline constexpr Point kFountainPoint{0.0f, 0.0f, 0.0f};
+inline constexpr Point kGuidePoint{980.0f, 0.0f, 0.0f};
+inline constexpr Point kAlcovePoint{-980.0f, 0.0f, 0.0f};
+inline constexpr Point kGatePoint{0.0f, 0.0f, 980.0f};
+inline constexpr Point kOutsidePoint{-1500.0f, 0.0f, -1500.0f};
+
+// Hall events: kToYardEvent moves the player to the yard through the area transition.
+inline constexpr std::int16_t kToYardEvent = 5;
+inline constexpr std::int16_t kActionEvent = 26;
+inline constexpr std::int16_t kGlobalEvent = 18;
+
+inline constexpr std::int16_t kHallMusic = 3;
+inline constexpr int kGuideDialogue = 0;
+inline constexpr int kDialogueCount = 1;
+
+// IAM/GAMES holds one saved game.
+inline constexpr int kSavedSlot = 0;
+inline constexpr const char* kSavedName = "Kael in the hall";
+inline constexpr std::uint32_t kSavedDay = 3;
+inline constexpr std::uint32_t kSavedTimeOfDay = 41000;
+
+// The thirteen bitmap fonts of the interface, by file stem.
+inline constexpr std::array<const char*, 13> kFontNames = {
+    "MENUINTR", "MENUSAVE", "DIALOGUE", "DIALSELE", "PARCHEMI", "COMPUTER", "SNEAK",
+    "JOURNAL",  "VOIXOFF",  "GENERIC1", "GENERIC2", "GENERIC3", "SMALL"};
+
+}  // namespace synthetic
+
+// The installation's files by their path below the installation folder, spelled in the
+// game's own letter case. Built in memory; tests may replace or drop a file before writing.
+class SyntheticInstall {
+public:
+    SyntheticInstall();
+
+    std::map<std::string, std::vector<std::uint8_t>> files;
+
+    // The bytes of one file; throws std::logic_error for a name it does not hold.
+    const std::vector<std::uint8_t>& file(const std::string& name) const;
+    // Writes every file below `root`, creating the folders on the way.
+    void writeTo(const std::filesystem::path& root) const;
+};
+
+}  // namespace velmora::testkit
