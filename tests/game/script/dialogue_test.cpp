@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/rotation.h"
 #include "game/characters/character_host.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
+#include "game/scene/area_transition.h"
 #include "game/scene/asset_sources.h"
 #include "game/scene/scene_graph.h"
 #include "game/scene/scene_slots.h"
-#include "game/scene/area_transition.h"
 #include "game/script/scenario_engine.h"
 #include "game/script/scenario_zones.h"
 #include "game/script/world.h"
