@@ -12,7 +12,7 @@
 
 #include "core/game_files.h"
 #include "formats/iam_container.h"
-#include "formats/scenario_state.h"
+#include "fuzz/fuzz_support.h"
 #include "game/characters/character_host.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
@@ -30,24 +30,11 @@ namespace {
 
 using namespace velmora;
 using namespace velmora::game;
+using velmora::fuzzing::Choices;
 
 constexpr std::size_t kEntrySize = 64;
 constexpr std::size_t kCameraSize = 44;
 constexpr int kSteps = 24;
-
-class Choices {
-public:
-    explicit Choices(std::uint32_t seed) : state_(seed | 1u) {}
-    std::uint32_t next(std::uint32_t bound) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return bound == 0 ? 0 : state_ % bound;
-    }
-
-private:
-    std::uint32_t state_;
-};
 
 void putU16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
     b[at] = static_cast<std::uint8_t>(v);
@@ -110,27 +97,6 @@ formats::IamContainer makeContainer(std::span<const std::uint8_t> data, Choices&
     return container;
 }
 
-formats::ScenarioState makeState() {
-    std::vector<std::uint8_t> block(formats::ScenarioState::kSize, 0);
-    const std::array<std::uint32_t, 6> counts = {64, 8, 64, 64, 64, 64};
-    std::uint32_t start = 1420;
-    for (std::size_t s = 0; s < counts.size(); ++s) {
-        const std::uint32_t n = counts[s];
-        putU32(block, 8 + 4 * s, start);
-        putU16(block, 32 + 2 * s, static_cast<std::uint16_t>(n));
-        switch (s) {
-            case 0: start += n * 4; break;
-            case 1: start += (n * 2 + 3) & ~3u; break;
-            case 2: start += (((n * 2 + 7) / 8) + 3) & ~3u; break;
-            case 3:
-            case 4: start += (((n + 7) / 8) + 3) & ~3u; break;
-            default: start += (n + 7) / 8; break;
-        }
-    }
-    auto parsed = formats::ScenarioState::fromBuffer(block);
-    return std::move(parsed.value());
-}
-
 class NoScenes : public SceneSource {
 public:
     Result<std::shared_ptr<formats::Area>> area(std::uint32_t) override { return Error{"fuzz: no area"}; }
@@ -153,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> input(data + 4, size - 4);
 
     const GameFiles files{"/nonexistent-velmora-install"};
-    World world{makeState()};
+    World world{fuzzing::makeScenarioState()};
     vm::TagVm vm{world};
     NoScenes sceneSource;
     GameScxSource scxSource{files};
