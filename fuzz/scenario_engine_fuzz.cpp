@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/scenario_state.h"
+#include "fuzz/fuzz_support.h"
 #include "game/characters/perso.h"
 #include "game/scene/area_transition.h"
 #include "game/scene/scene_slots.h"
@@ -23,56 +24,11 @@ namespace {
 
 using namespace velmora;
 using namespace velmora::game;
+using fuzzing::Choices;
 
-class Choices {
-public:
-    explicit Choices(std::uint32_t seed) : state_(seed | 1u) {}
-    std::uint32_t next(std::uint32_t bound) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return bound == 0 ? 0 : state_ % bound;
-    }
-    std::int32_t between(std::int32_t low, std::int32_t high) {
-        return low + static_cast<std::int32_t>(next(static_cast<std::uint32_t>(high - low + 1)));
-    }
-
-private:
-    std::uint32_t state_;
-};
-
-void putU16(std::array<std::uint8_t, formats::ScenarioState::kSize>& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void putU32(std::array<std::uint8_t, formats::ScenarioState::kSize>& b, std::size_t at, std::uint32_t v) {
-    putU16(b, at, static_cast<std::uint16_t>(v));
-    putU16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
-
-// A state of 64 variables, 8 areas (area 0 linked to scene 0) and 64 entries in each bit
-// section, every zone tag enabled.
+// The shared state, every zone tag enabled.
 formats::ScenarioState makeState() {
-    std::array<std::uint8_t, formats::ScenarioState::kSize> block{};
-    const std::array<std::uint32_t, 6> counts = {64, 8, 64, 64, 64, 64};
-    std::uint32_t start = 1420;
-    for (std::size_t s = 0; s < counts.size(); ++s) {
-        const std::uint32_t n = counts[s];
-        putU32(block, 8 + 4 * s, start);
-        putU16(block, 32 + 2 * s, static_cast<std::uint16_t>(n));
-        switch (s) {
-            case 0: start += n * 4; break;
-            case 1: start += (n * 2 + 3) & ~3u; break;
-            case 2: start += (((n * 2 + 7) / 8) + 3) & ~3u; break;
-            case 3:
-            case 4: start += (((n + 7) / 8) + 3) & ~3u; break;
-            default: start += (n + 7) / 8; break;
-        }
-    }
-    auto parsed = formats::ScenarioState::fromBuffer(block);
-    formats::ScenarioState state = std::move(parsed.value());
-    for (int area = 0; area < 8; ++area) state.setAreaScene(area, static_cast<short>(area == 0 ? 0 : -1));
+    formats::ScenarioState state = fuzzing::makeScenarioState();
     for (unsigned tag = 0; tag < 64; ++tag) state.setTagZoneEnabled(tag, true);
     return state;
 }

@@ -7,27 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "vm/tag_vm.h"
 
 namespace {
 
 using namespace velmora;
 using namespace velmora::vm;
-
-// A tiny deterministic stream of choices taken from the input's header.
-class Choices {
-public:
-    explicit Choices(std::uint32_t seed) : state_(seed | 1u) {}
-    std::uint32_t next(std::uint32_t bound) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return bound == 0 ? 0 : state_ % bound;
-    }
-
-private:
-    std::uint32_t state_;
-};
+using fuzzing::Choices;
 
 class FuzzHost : public TagHost {
 public:

@@ -8,12 +8,21 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "core/game_files.h"
+#include "formats/area_scene.h"
 #include "formats/scenario_state.h"
+#include "fuzz/fuzz_support.h"
+#include "game/characters/character_host.h"
+#include "game/characters/character_updater.h"
+#include "game/characters/perso_system.h"
 #include "game/combat/duel.h"
 #include "game/combat/shooter.h"
 #include "game/scene/area_transition.h"
+#include "game/scene/asset_sources.h"
+#include "game/scene/scene_graph.h"
 #include "game/scene/scene_slots.h"
 #include "game/script/tag_characters.h"
 #include "game/script/world.h"
@@ -22,52 +31,11 @@ namespace {
 
 using namespace velmora;
 using namespace velmora::game;
+using fuzzing::Choices;
 
-class Choices {
-public:
-    explicit Choices(std::uint32_t seed) : state_(seed | 1u) {}
-    std::uint32_t next(std::uint32_t bound) {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return bound == 0 ? 0 : state_ % bound;
-    }
-
-private:
-    std::uint32_t state_;
-};
-
-void putU16(std::array<std::uint8_t, formats::ScenarioState::kSize>& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void putU32(std::array<std::uint8_t, formats::ScenarioState::kSize>& b, std::size_t at, std::uint32_t v) {
-    putU16(b, at, static_cast<std::uint16_t>(v));
-    putU16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
-}
-
-// A state of 64 variables, 8 areas and 64 entries in each bit section.
+// The shared state, with the object lists emptied.
 formats::ScenarioState makeState() {
-    std::array<std::uint8_t, formats::ScenarioState::kSize> block{};
-    const std::array<std::uint32_t, 6> counts = {64, 8, 64, 64, 64, 64};
-    std::uint32_t start = 1420;
-    for (std::size_t s = 0; s < counts.size(); ++s) {
-        const std::uint32_t n = counts[s];
-        putU32(block, 8 + 4 * s, start);
-        putU16(block, 32 + 2 * s, static_cast<std::uint16_t>(n));
-        switch (s) {
-            case 0: start += n * 4; break;
-            case 1: start += (n * 2 + 3) & ~3u; break;
-            case 2: start += (((n * 2 + 7) / 8) + 3) & ~3u; break;
-            case 3:
-            case 4: start += (((n + 7) / 8) + 3) & ~3u; break;
-            default: start += (n + 7) / 8; break;
-        }
-    }
-    auto parsed = formats::ScenarioState::fromBuffer(block);
-    formats::ScenarioState state = std::move(parsed.value());
-    for (int area = 0; area < 8; ++area) state.setAreaScene(area, static_cast<short>(area == 0 ? 0 : -1));
+    formats::ScenarioState state = fuzzing::makeScenarioState();
     for (int list = 0; list < 3; ++list) {
         for (std::size_t i = 0; i < 256; ++i) state.setObjectSlot(list, i, -1);
     }
@@ -113,6 +81,18 @@ private:
             formats::SceneZone zone;
             zone.tag = static_cast<std::int16_t>(choices_.next(8));
             record.zones.push_back(zone);
+            formats::ScenePerso perso = formats::decodePersoFields(
+                std::vector<std::uint8_t>(formats::kPersoRecordSize, static_cast<std::uint8_t>(choices_.next(256))));
+            perso.id = static_cast<std::int16_t>(choices_.next(8));
+            record.persos.push_back(perso);
+            formats::ScenePlacement placement;
+            placement.slot = static_cast<std::int16_t>(static_cast<int>(choices_.next(56)) - 3);
+            placement.objectId = static_cast<std::int16_t>(choices_.next(8));
+            placement.flag = static_cast<std::uint16_t>(choices_.next(70));
+            record.placements.push_back(placement);
+            formats::SceneShortKey key;
+            key.address = static_cast<std::int16_t>(choices_.next(8));
+            record.shortKeys.push_back(key);
         }
     }
 
@@ -130,6 +110,14 @@ public:
 
 private:
     Choices& choices_;
+};
+
+// The character side has no models or scripts to load: every character stays free, and
+// the character opcodes run on the records and slot tables alone.
+class NoAssets : public ScxSource, public PersoModelSource {
+public:
+    ScxResult scx(std::string_view) override { return Error{"fuzz: no script"}; }
+    ModelResult model(std::string_view) override { return Error{"fuzz: no model"}; }
 };
 
 class FuzzListener : public World::Listener {
@@ -169,7 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SceneSlots slots(source, world.state, machine, &hooks);
     AreaTransition transition(machine, slots);
     FuzzListener listener(choices);
-    TagCharacters characters;
+    NoAssets assets;
+    const GameFiles files{"/nonexistent-velmora-fuzz-installation"};
+    SceneGraph graph(assets, nullptr);
+    PersoSystem persos(graph, slots, world.state, assets);
+    CharacterHost characterHost;
+    CharacterUpdater updater(persos, characterHost);
+    TagCharacters characters(files, slots, graph, persos, updater, world.state);
     Duel duel;
     Shooter shooter;
     world.slots = &slots;

@@ -12,7 +12,6 @@ namespace velmora::game {
 
 namespace {
 
-constexpr std::int32_t kFirstEntry = 0;
 
 std::string decimal(std::int64_t value) { return std::to_string(value); }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/counting_allocator.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -17,22 +19,7 @@
 #include "game/scene/sky_mesh.h"
 #include "tests/support/scene_model_builder.h"
 
-namespace {
-std::atomic<std::size_t> gAllocations{0};
-
-void* countedAllocation(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAllocation(size); }
-void* operator new[](std::size_t size) { return countedAllocation(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using velmora::testkit::gAllocations;
 
 namespace velmora::game {
 namespace {

@@ -11,7 +11,6 @@
 #include "game/combat/shooter.h"
 #include "game/scene/area_transition.h"
 #include "game/scene/scene_slots.h"
-#include "game/script/tag_characters.h"
 #include "tests/support/scene_world_builder.h"
 #include "tests/support/tag_assembler.h"
 
@@ -125,7 +124,6 @@ protected:
     RecordingHooks hooks{log};
     RecordingDuel duel{log};
     RecordingShooter shooter{log};
-    TagCharacters characters;
     std::shared_ptr<std::vector<std::uint8_t>> code = std::make_shared<std::vector<std::uint8_t>>(1, 3);
     vm::TagContext* context = nullptr;
     std::map<std::int32_t, ObjectLists::Header> catalogue;
@@ -144,7 +142,6 @@ protected:
         world.hooks = &hooks;
         world.slots = &slots;
         world.transition = &transition;
-        world.characters = &characters;
         world.duel = &duel;
         world.shooter = &shooter;
     }
@@ -256,7 +253,7 @@ TEST_F(WorldTest, IgnoredOpcodesDoNothing) {
     useCatalogue();
     const auto before = world.state.bytes();
     const std::vector<std::uint8_t> copy(before.begin(), before.end());
-    // The character opcodes are declined until the character code carries them out.
+    // Without tag characters the character opcodes are ignored.
     for (std::uint16_t op : {46, 54, 56, 59, 60, 66, 67, 68, 69, 73, 75, 76, 77, 78, 79, 86, 90, 91, 93, 98, 104, 105,
                              127, 129, 130, 138, 139, 53, 55, 83, 85, 97, 99, 143, 145}) {
         ok(op, {1, 2, 3, 4});
