@@ -102,15 +102,16 @@ TEST_F(FirstRunTest, TheHallsEntryScriptStartsTheDoor) {
     game.steps(10);
     EXPECT_EQ(door.step, 0u);
     EXPECT_TRUE(game.graph->sceneCameraActive);
-    const int pillar = game.scripts.defaultEffects.ownTree.find("pillar", 0);
+    const game::SceneNodeTree& hall = game.graph->entries[0].tree;
+    const int pillar = hall.find("pillar", 0);
     ASSERT_GE(pillar, 0);
-    const float rising = game.scripts.defaultEffects.ownTree.nodes[static_cast<std::size_t>(pillar)].worldPosition[1];
+    const float rising = hall.nodes[static_cast<std::size_t>(pillar)].worldPosition[1];
     EXPECT_GT(rising, 0.0f);
     EXPECT_LT(rising, 40.0f);
 
     game.steps(60);
     EXPECT_EQ(door.step, 1u);
-    EXPECT_FLOAT_EQ(game.scripts.defaultEffects.ownTree.nodes[static_cast<std::size_t>(pillar)].worldPosition[1], 80.0f);
+    EXPECT_FLOAT_EQ(hall.nodes[static_cast<std::size_t>(pillar)].worldPosition[1], 80.0f);
     game.steps(40);
     EXPECT_EQ(door.active, 0);
     EXPECT_FALSE(game.graph->sceneCameraActive);

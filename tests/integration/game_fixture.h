@@ -22,11 +22,14 @@
 #include "game/scene/async_files.h"
 #include "game/scene/path_hooks.h"
 #include "game/scene/scene_graph.h"
+#include "game/scene/scene_graph_effects.h"
 #include "game/scene/scene_objects.h"
 #include "game/scene/scene_scripts.h"
 #include "game/scene/scene_slots.h"
 #include "game/script/scenario_engine.h"
 #include "game/script/scenario_zones.h"
+#include "game/script/dialogue.h"
+#include "game/script/tag_characters.h"
 #include "game/script/world.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
@@ -48,6 +51,7 @@ public:
     Log calls;
     std::function<void()> seed;
     std::function<void(int)> dialogueLoader;
+    std::function<void()> dialogueEnder;
 
     void startScreenFlash(std::uint32_t colour, int duration) override {
         calls.push_back("startScreenFlash " + std::to_string(colour) + " " + std::to_string(duration));
@@ -56,7 +60,10 @@ public:
         calls.push_back("seedScenarioStart");
         if (seed) seed();
     }
-    void endDialogue() override { calls.push_back("endDialogue"); }
+    void endDialogue() override {
+        calls.push_back("endDialogue");
+        if (dialogueEnder) dialogueEnder();
+    }
     void loadDialogue(int dialogue) override {
         calls.push_back("loadDialogue " + std::to_string(dialogue));
         if (dialogueLoader) dialogueLoader(dialogue);
@@ -158,9 +165,10 @@ public:
     game::GameMiscMeshSource miscMeshes{files};
     game::GamePersoModelSource persoModels{files};
     game::GameObjectModelSource objectModels{files};
-    // The interpreter plays on its own default effects: the effects over the scene graph
-    // belong to a later step.
-    game::SceneScripts scripts;
+    // The effects reach the scene graph and the characters; sound and effect systems are
+    // left out (scene sounds then do not play).
+    game::SceneGraphEffects effects;
+    game::SceneScripts scripts{&effects};
     std::unique_ptr<game::World> world;
     std::unique_ptr<vm::TagVm> machine;
     std::unique_ptr<ObservedSceneGraph> graph;
@@ -173,7 +181,11 @@ public:
     game::ScenarioZones zones;
     game::CharacterHost characterHost;
     std::unique_ptr<game::CharacterUpdater> updater;
+    std::unique_ptr<game::TagCharacters> characters;
+    std::unique_ptr<game::Dialogue> dialogue;
     std::unique_ptr<game::ScenarioEngine> engine;
+    // The player's input word for the next step (0x04 up, 0x08 down, 0x10 confirm).
+    std::uint32_t input = 0;
 
     explicit Game(const testkit::SyntheticInstall& install = testkit::SyntheticInstall()) {
         install.writeTo(root);
@@ -193,6 +205,8 @@ public:
         transition = std::make_unique<game::AreaTransition>(*machine, *slots);
         zones.setHost(&zoneHost);
         updater = std::make_unique<game::CharacterUpdater>(*persos, characterHost);
+        characters = std::make_unique<game::TagCharacters>(files, *slots, *graph, *persos, *updater, world->state);
+        dialogue = std::make_unique<game::Dialogue>(files, *slots, *graph, *persos, *updater, *machine);
         engine = std::make_unique<game::ScenarioEngine>(*world, *machine, *slots, *transition, zones, &sessionHost);
 
         graph->asyncFiles = &async;
@@ -232,8 +246,18 @@ public:
             auto done = transition->transitionScene(poolSlot);
             if (!done) errors.push_back(done.error().message);
         };
+        effects.sceneGraph = graph.get();
+        effects.persos = persos.get();
+        characters->objects = objects.get();
+        dialogue->onEnd = [this] { engine->endDialogue(); };
+        sessionHost.dialogueLoader = [this](int n) {
+            auto loaded = dialogue->load(n);
+            if (!loaded) errors.push_back(loaded.error().message);
+        };
+        sessionHost.dialogueEnder = [this] { dialogue->finish(); };
         world->slots = slots.get();
         world->transition = transition.get();
+        world->characters = characters.get();
         world->listener = &listener;
         listener.engine = engine.get();
         persos->zoneGrid = &zones.grid;
@@ -317,14 +341,24 @@ public:
     }
 
     // One engine step of the frame loop, as far as subsystems 1 to 3 take part in it: the
-    // scenario engine, the scene graph and its scripts, the player's zone scan of the
-    // character update, the paced reads and the clock.
+    // scenario engine, the scene graph and its scripts, then of the character update the
+    // player's text menu while it talks and its zone scan, the paced reads and the clock.
     void step() {
         engine->run(game::ScenarioEngine::RunType::Frame);
         graph->update(1.0f);
-        if (game::Perso* p = player()) zones.scan(*p, kPlayerRadius);
+        if (game::Perso* p = player()) {
+            if (p->mode == 16 || p->mode == 17) driveTextMenu();
+            zones.scan(*p, kPlayerRadius);
+        }
+        input = 0;
         async.loadDuringFrame();
         world->clockNow += 33;
+    }
+
+    // One step with a key pressed.
+    void press(std::uint32_t key) {
+        input = key;
+        step();
     }
 
     void steps(int count) {
@@ -345,7 +379,8 @@ public:
         Log out = errors;
         for (const auto& entry : engine->errors.entries()) out.push_back(entry.text);
         const std::initializer_list<const Log*> lists = {&graph->errors,   &scripts.errors, &persos->errors,
-                                                          &objects->errors, &crowd.errors,   &characterHost.errors};
+                                                          &objects->errors, &crowd.errors,   &characterHost.errors,
+                                                          &dialogue->errors};
         for (const Log* list : lists) {
             out.insert(out.end(), list->begin(), list->end());
         }
@@ -355,6 +390,22 @@ public:
     static constexpr float kPlayerRadius = 16.0f;
 
 private:
+    // What the character host does with the text menu each step the player talks.
+    void driveTextMenu() {
+        const int state = updater->menuState;
+        switch (state) {
+            case 1:
+            case 3:
+            case 6: dialogue->update(state, 0); break;
+            case 2:
+            case 7:
+            case 8: dialogue->update(2, input); break;
+            case 4:
+            case 5: dialogue->update(state, input); break;
+            default: break;
+        }
+    }
+
     void note(std::string line) {
         sceneEvents.push_back("[step " + std::to_string(slots->loadStep) + "] " + std::move(line));
     }

@@ -20,6 +20,7 @@
 #include "formats/anim_bank.h"
 #include "formats/area_scene.h"
 #include "formats/ctl.h"
+#include "formats/dialog_record.h"
 #include "formats/fnt.h"
 #include "formats/global_record.h"
 #include "formats/iam_container.h"
@@ -95,6 +96,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseArea(r), name);
             } else if (name == "IAM/SCENE") {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseScene(r), name);
+            } else if (name == "IAM/DIALOG") {
+                for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseDialog(r), name);
             } else if (name == "IAM/OBJECT") {
                 parsed(formats::parseObjectCatalog(bytes), name);
             } else if (name == "IAM/GAMES") {
@@ -136,7 +139,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 4}, {"FONTS", 13}, {"IAM", 6},   {"MAP2D", 1},
+    const std::map<std::string, int> expected = {{"ANIMS", 4}, {"FONTS", 13}, {"IAM", 7},   {"MAP2D", 1},
                                                  {"MESHES", 12}, {"SCPTDATA", 2}, {"SOUNDS", 1}};
     EXPECT_EQ(kinds, expected);
 }
@@ -184,6 +187,25 @@ TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
         for (const auto& def : area.objectDefs) {
             EXPECT_TRUE(objectIds.count(def.header[0]));
             EXPECT_TRUE(has("MESHES/OBJETS/" + def.shortName + ".3DO")) << def.shortName;
+        }
+    }
+
+    // The dialogue's owner is a character of the hall, and its entries' cameras are its own.
+    const auto dialogues = containerRecords(install.file("IAM/DIALOG"), "IAM/DIALOG");
+    ASSERT_EQ(dialogues.size(), static_cast<std::size_t>(kDialogueCount));
+    const auto dialog = parsed(formats::parseDialog(dialogues[kGuideDialogue]), "dialogue");
+    EXPECT_TRUE(std::any_of(all[kHall].persos.begin(), all[kHall].persos.end(),
+                            [&](const formats::ScenePerso& p) { return p.id == dialog.persoId; }));
+    for (const auto& entry : dialog.entries) {
+        for (const int camera : {entry.lineCamera, entry.choiceCamera}) {
+            if (camera == -1) continue;
+            EXPECT_TRUE(std::any_of(dialog.cameras.begin(), dialog.cameras.end(),
+                                    [&](const formats::CameraRecord& c) { return c.id == camera; }));
+        }
+        for (const int next : entry.nextEntries) {
+            if (next < 0) continue;
+            EXPECT_TRUE(std::any_of(dialog.entries.begin(), dialog.entries.end(),
+                                    [&](const formats::DialogEntry& e) { return e.id == next; }));
         }
     }
 

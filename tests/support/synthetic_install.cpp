@@ -14,6 +14,7 @@
 #include "tests/support/anim_bank_builder.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/ctl_builder.h"
+#include "tests/support/dialog_builder.h"
 #include "tests/support/iam_builder.h"
 #include "tests/support/lzss_encoder.h"
 #include "tests/support/scene_world_builder.h"
@@ -523,6 +524,34 @@ Bytes hallSceneRecord() {
     return scene.build();
 }
 
+// Mira's dialogue: a line with its voice and camera, then two answers (a third one's
+// condition fails); asking for the yard leads to a second entry with a prompt.
+Bytes guideDialogue() {
+    DialogRecordBuilder dialog(kGuideId);
+    DialogEntrySpec greeting;
+    greeting.id = 0;
+    greeting.line = "Welcome to the hall, traveller.";
+    greeting.voice = "MIRA01";
+    greeting.lineCamera = 1;
+    greeting.answers = {"Where is the yard?", "Goodbye.", "Show me the secret.", ""};
+    greeting.actions[0] = script(setVariable(kAnswerVar, 1));
+    greeting.actions[1] = script(setVariable(kAnswerVar, 2));
+    TagAssembler never;
+    never.op("PushTagConstantByte", 0).op("EndTagScriptBlock");
+    greeting.conditions[2] = script(never);
+    greeting.next = {1, -1, -1, -1};
+    dialog.entry(greeting);
+    DialogEntrySpec directions;
+    directions.id = 1;
+    directions.line = "Through the east door, past the fountain.";
+    directions.prompt = "What now?";
+    directions.answers = {"Thank you.", "", "", ""};
+    directions.choiceCamera = 1;
+    dialog.entry(directions);
+    dialog.camera(cameraRow({0, 512, 3 * kTenMetres, 6400, 256, 0}, 1, 0, 0, 682));
+    return dialog.build();
+}
+
 formats::ScenarioState startState() {
     Bytes block = scenarioBlock({kVariableCount, static_cast<std::uint16_t>(kAreaCount), kTwoBitFlagCount,
                                  kFlagBitCount, kAddressCount, kTagZoneCount},
@@ -647,6 +676,7 @@ SyntheticInstall::SyntheticInstall() {
     files["IAM/GLOBAL"] = globalFile();
     files["IAM/AREA"] = iamContainer({hallRecord(), yardRecord()});
     files["IAM/SCENE"] = iamContainer({hallSceneRecord()});
+    files["IAM/DIALOG"] = iamContainer({guideDialogue()});
     files["IAM/OBJECT"] = objectCatalogue();
     files["IAM/GAMES"] = savedGames(start);
 

@@ -1,0 +1,108 @@
+// A dialogue on the synthetic installation: the player walks into the guide's corner, the
+// zone's script starts dialogue 0, and the player talks it through the text menu; the
+// answers' scripts run on the machine and the scenario goes on when the dialogue ends.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/integration/game_fixture.h"
+
+namespace velmora::integration {
+namespace {
+
+using namespace testkit::synthetic;
+using game::Dialogue;
+
+class DialogueRunTest : public ::testing::Test {
+protected:
+    Game game;
+
+    void SetUp() override {
+        game.startNewGame();
+        game.step();
+        game.moveTo(kGuidePoint);
+        game.steps(2);  // the zone is entered, its script starts the dialogue
+    }
+
+    int menuState() const { return game.updater->menuState; }
+    std::vector<std::string> choiceTexts() const {
+        std::vector<std::string> out;
+        for (const auto& c : game.dialogue->choices) out.push_back(c.text);
+        return out;
+    }
+    int guideSlot() const {
+        const auto& ids = game.slots->characterIds;
+        return static_cast<int>(std::find(ids.begin(), ids.end(), kGuideId) - ids.begin());
+    }
+};
+
+TEST_F(DialogueRunTest, TheGuideIsAskedTheWayAndTheScenarioGoesOn) {
+    ASSERT_EQ(game.engine->mode, game::ScenarioEngine::Mode::Dialogue);
+    ASSERT_NE(game.dialogue->dialog, nullptr);
+    EXPECT_EQ(game.dialogue->ownerSlot, guideSlot());
+    EXPECT_EQ(game.player()->mode, 16);
+
+    // The greeting: spoken by the guide, with its camera.
+    game.step();
+    EXPECT_EQ(menuState(), Dialogue::kMenuLine);
+    EXPECT_EQ(game.dialogue->shownText, "Welcome to the hall, traveller.");
+    EXPECT_EQ(game.dialogue->menu.visible, 1);
+    EXPECT_EQ(game.dialogue->speakerSlot, guideSlot());
+    EXPECT_EQ(game.updater->cameraRequest.mode, 12);
+
+    // Confirmed, no prompt: the answers whose conditions hold.
+    game.press(Dialogue::kInputConfirm);
+    game.steps(2);
+    ASSERT_EQ(menuState(), Dialogue::kMenuChoices);
+    EXPECT_EQ(choiceTexts(), (std::vector<std::string>{"Where is the yard?", "Goodbye."}));
+    game.press(Dialogue::kInputDown);
+    EXPECT_EQ(game.dialogue->cursor, 1);
+    game.press(Dialogue::kInputUp);
+    EXPECT_EQ(game.dialogue->cursor, 0);
+
+    // The first answer's script runs, and the next entry speaks.
+    game.press(Dialogue::kInputConfirm);
+    EXPECT_EQ(game.variable(kAnswerVar), 1);
+    EXPECT_EQ(menuState(), Dialogue::kMenuLine);
+    EXPECT_EQ(game.dialogue->shownText, "Through the east door, past the fountain.");
+
+    // Its prompt, then its one answer ends the dialogue.
+    game.press(Dialogue::kInputConfirm);
+    game.step();
+    EXPECT_EQ(menuState(), Dialogue::kMenuPrompt);
+    EXPECT_EQ(game.dialogue->shownText, "What now?");
+    game.press(Dialogue::kInputConfirm);
+    game.step();
+    ASSERT_EQ(choiceTexts(), std::vector<std::string>{"Thank you."});
+    game.press(Dialogue::kInputConfirm);
+
+    EXPECT_EQ(menuState(), Dialogue::kMenuIdle);
+    EXPECT_EQ(game.engine->mode, game::ScenarioEngine::Mode::Running);
+    EXPECT_EQ(game.dialogue->dialog, nullptr);
+    EXPECT_EQ(game.dialogue->menu.visible, 0);
+    EXPECT_EQ(game.player()->mode, 1);
+    EXPECT_NE(std::find(game.sessionHost.calls.begin(), game.sessionHost.calls.end(), "endDialogue"),
+              game.sessionHost.calls.end());
+
+    // The scenario runs again: the player's action in the hall rings the bell.
+    ASSERT_TRUE(game.slots->addZone(kActionEvent, 0, 0));
+    game.step();
+    EXPECT_EQ(game.variable(kActionVar), 60);
+    EXPECT_EQ(game.allErrors(), Log{});
+}
+
+TEST_F(DialogueRunTest, GoodbyeEndsTheDialogueAtOnce) {
+    game.step();
+    game.press(Dialogue::kInputConfirm);
+    game.steps(2);
+    game.press(Dialogue::kInputDown);
+    game.press(Dialogue::kInputConfirm);
+    EXPECT_EQ(game.variable(kAnswerVar), 2);
+    EXPECT_EQ(menuState(), Dialogue::kMenuIdle);
+    EXPECT_EQ(game.engine->mode, game::ScenarioEngine::Mode::Running);
+    EXPECT_EQ(game.allErrors(), Log{});
+}
+
+}  // namespace
+}  // namespace velmora::integration
