@@ -337,11 +337,15 @@ Bytes hallScript() {
     // The door slides the pillar along the path once, then waits a second; the bell rings.
     std::vector<std::uint32_t> pool;
     const auto at = [&] { return static_cast<std::uint32_t>(pool.size()); };
+    // Move: node 0 of the object's names, path set 0, path 0, linear keys, forwards,
+    // relative to where the node stands, over 60 ticks; then its running time, previous time,
+    // origin and three rotation angles.
     const std::uint32_t move = at();
     for (std::uint32_t w : {0u, 0u, 0u, 1u, 0u, 1u, floatBits(60.0f), 0u, 0u, 0u, 0u, 0u, 0u, 0u, 0u}) pool.push_back(w);
     const std::uint32_t wait = at();
     pool.push_back(floatBits(30.0f));
     pool.push_back(0);
+    // Sound 0 of the script, not looping, not started, not placed on a node.
     const std::uint32_t ring = at();
     for (std::uint32_t w : {0u, 0u, 0u, 0xFFFFFFFFu}) pool.push_back(w);
 
