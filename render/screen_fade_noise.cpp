@@ -9,28 +9,47 @@ void ScreenFadeNoise::start(unsigned now) {
     startMs = static_cast<std::int32_t>(now);
 }
 
-// A pixel's bits as the effect's segment list: bits that show the same source pixel with
-// the same shift form one segment, the segments sorted by source and then shift. A list
-// that is exactly the pixel itself unshifted is left out of the effect.
-void ScreenFadeNoise::emit(ShiftEffect& effect, std::int64_t pixel, const PixelBits& bits) {
-    ShiftSegment found[16];
-    int count = 0;
-    for (int b = 0; b < 16; ++b) {
-        if (bits.source[b] < 0) continue;
-        const auto shift = static_cast<std::int8_t>(b - bits.bit[b]);
-        const auto mask = static_cast<std::uint16_t>(1u << b);
-        int i = 0;
-        while (i < count && (found[i].source != bits.source[b] || found[i].shift != shift)) ++i;
-        if (i == count) found[count++] = ShiftSegment{bits.source[b], shift, 0};
-        found[i].mask = static_cast<std::uint16_t>(found[i].mask | mask);
+namespace {
+
+// Every segment's shift grows by one and its mask moves up a bit; those that lose their
+// last bit go. Order by source and shift is kept.
+template <class List>
+void shiftLeft(List& list) {
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < list.count; ++i) {
+        ShiftSegment s = list.segments[static_cast<std::size_t>(i)];
+        s.shift = static_cast<std::int8_t>(s.shift + 1);
+        s.mask = static_cast<std::uint16_t>(s.mask << 1);
+        if (s.mask != 0 && s.shift <= 15) list.segments[static_cast<std::size_t>(kept++)] = s;
     }
-    std::sort(found, found + count, [](const ShiftSegment& a, const ShiftSegment& b) {
-        return a.source != b.source ? a.source < b.source : a.shift < b.shift;
-    });
-    if (count == 1 && found[0].source == pixel && found[0].shift == 0 && found[0].mask == 0xFFFF) return;
-    effect.entries.push_back({static_cast<std::int32_t>(pixel), static_cast<std::int32_t>(effect.segments.size()), count});
-    effect.segments.insert(effect.segments.end(), found, found + count);
+    list.count = kept;
 }
+
+// Adds a segment in source-and-shift order, merging it into one with the same key.
+template <class List>
+void insertMerged(List& list, const ShiftSegment& added) {
+    std::int32_t i = 0;
+    while (i < list.count) {
+        const ShiftSegment& s = list.segments[static_cast<std::size_t>(i)];
+        if (s.source > added.source || (s.source == added.source && s.shift >= added.shift)) break;
+        ++i;
+    }
+    if (i < list.count) {
+        ShiftSegment& s = list.segments[static_cast<std::size_t>(i)];
+        if (s.source == added.source && s.shift == added.shift) {
+            s.mask = static_cast<std::uint16_t>(s.mask | added.mask);
+            return;
+        }
+    }
+    if (list.count >= 16) return;  // cannot happen: masks are disjoint and bit 0 was free
+    for (std::int32_t j = list.count; j > i; --j) {
+        list.segments[static_cast<std::size_t>(j)] = list.segments[static_cast<std::size_t>(j - 1)];
+    }
+    list.segments[static_cast<std::size_t>(i)] = added;
+    ++list.count;
+}
+
+}  // namespace
 
 std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int frameWidth, int frameHeight,
                                                           const std::function<int(unsigned)>& random) {
@@ -65,46 +84,49 @@ std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int fram
     std::int64_t emitFrom = 0;
     std::int64_t highest = -1;
 
-    const auto pixelBits = [&](std::int64_t p) -> PixelBits& {
+    // A pixel not hit yet shows itself: the identity list.
+    const auto segmentsOf = [&](std::int64_t p) -> PixelSegments& {
         const auto slot = static_cast<std::size_t>(p % ring);
-        PixelBits& bits = window_[slot];
+        PixelSegments& list = window_[slot];
         if (!touched_[slot]) {
             touched_[slot] = 1;
-            for (int b = 0; b < 16; ++b) {
-                bits.source[b] = static_cast<std::int32_t>(p);
-                bits.bit[b] = static_cast<std::uint8_t>(b);
-            }
+            list.count = 1;
+            list.segments[0] = ShiftSegment{static_cast<std::int32_t>(p), 0, 0xFFFF};
             highest = std::max(highest, p);
         }
-        return bits;
+        return list;
     };
-    const auto shiftLeft = [](PixelBits& bits) {
-        std::copy_backward(bits.source.begin(), bits.source.end() - 1, bits.source.end());
-        std::copy_backward(bits.bit.begin(), bits.bit.end() - 1, bits.bit.end());
-        bits.source[0] = -1;
-        bits.bit[0] = 0;
-    };
+    // Pixels the hits have left behind go into the effect in ascending order, except those
+    // that still show exactly themselves.
     const auto flushBelow = [&](std::int64_t limit) {
-        for (std::int64_t p = emitFrom; p < std::min(limit, highest + 1); ++p) {
-            const auto slot = static_cast<std::size_t>(p % ring);
+        const std::int64_t end = std::min(limit, highest + 1);
+        auto slot = static_cast<std::size_t>(emitFrom % ring);
+        for (std::int64_t p = emitFrom; p < end; ++p, slot = slot + 1 == static_cast<std::size_t>(ring) ? 0 : slot + 1) {
             if (!touched_[slot]) continue;
             touched_[slot] = 0;
-            emit(*effect, p, window_[slot]);
+            const PixelSegments& list = window_[slot];
+            const ShiftSegment& only = list.segments[0];
+            if (list.count == 1 && only.source == p && only.shift == 0 && only.mask == 0xFFFF) continue;
+            effect->entries.push_back(
+                {static_cast<std::int32_t>(p), static_cast<std::int32_t>(effect->segments.size()), list.count});
+            effect->segments.insert(effect->segments.end(), list.segments.begin(), list.segments.begin() + list.count);
         }
         emitFrom = std::max(emitFrom, limit);
     };
     // A hit shifts the bit strings of pixels l and l + 1 left by one bit, the top bit of l
     // entering bit 0 of l + 1.
     const auto hit = [&](std::int64_t l) {
-        PixelBits& left = pixelBits(l);
-        const std::int32_t carrySource = left.source[15];
-        const std::uint8_t carryBit = left.bit[15];
+        PixelSegments& left = segmentsOf(l);
+        ShiftSegment carry{-1, 0, 0};
+        for (std::int32_t i = 0; i < left.count; ++i) {
+            const ShiftSegment& s = left.segments[static_cast<std::size_t>(i)];
+            if ((s.mask & 0x8000) != 0 && s.shift >= 0) carry = ShiftSegment{s.source, static_cast<std::int8_t>(s.shift - 15), 1};
+        }
         shiftLeft(left);
         if (l + 1 < N) {
-            PixelBits& right = pixelBits(l + 1);
+            PixelSegments& right = segmentsOf(l + 1);
             shiftLeft(right);
-            right.source[0] = carrySource;
-            right.bit[0] = carryBit;
+            if (carry.mask != 0) insertMerged(right, carry);
         }
     };
 

@@ -37,17 +37,17 @@ struct ScreenFadeNoise {
     static constexpr int kMaxFrameSide = 16384;
 
 private:
-    // For every bit of a pixel's value, the pixel and bit it now shows (source -1: zero).
-    struct PixelBits {
-        std::array<std::int32_t, 16> source;
-        std::array<std::uint8_t, 16> bit;
+    // A pixel's segment list, kept sorted by source and shift with equal keys merged. Its
+    // masks never overlap (every bit shows at most one bit of one pixel), so it holds at
+    // most 16 segments.
+    struct PixelSegments {
+        std::int32_t count;
+        std::array<ShiftSegment, 16> segments;
     };
-
-    void emit(ShiftEffect& effect, std::int64_t pixel, const PixelBits& bits);
 
     // Pixels still being hit, in a ring indexed by pixel modulo its size; a pixel leaves
     // the ring (and goes into the effect) once the hits have moved past it for good.
-    std::vector<PixelBits> window_;
+    std::vector<PixelSegments> window_;
     std::vector<std::uint8_t> touched_;
     EffectPool<ShiftEffect> pool_;
 };
