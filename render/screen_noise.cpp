@@ -29,9 +29,11 @@ std::shared_ptr<const NoiseEffect> ScreenNoise::render(int x, int y, int width, 
     const std::int64_t areaBegin = rowBegin * W;
     const std::int64_t areaEnd = rowEnd * W;
     cells_.resize(static_cast<std::size_t>(areaEnd - areaBegin));
-    // Every working position can become an entry: with room for all of them, a pooled
-    // effect never grows again for a rectangle of the same size.
-    effect->entries.reserve(cells_.size());
+    // Only positions within the rectangle's columns of the working rows are ever written,
+    // so with room for that many entries a pooled effect never grows again for a rectangle
+    // of the same size.
+    effect->entries.reserve(static_cast<std::size_t>(
+        std::min<std::int64_t>(areaEnd - areaBegin, (std::int64_t{std::max(height, 0)} + 18) * std::max(width, 0))));
     for (std::int64_t p = areaBegin; p < areaEnd; ++p) {
         cells_[static_cast<std::size_t>(p - areaBegin)] = Cell{static_cast<std::int32_t>(p), 0, 0};
     }

@@ -120,7 +120,7 @@ public:
     };
     using NodeRef = std::reference_wrapper<const Node>;
 
-    // The budgets, indices of `counters`.
+    // The budgets, indices of `counters` (these names are inferred, not specified).
     enum Budget : int {
         kLines,
         kTriangles,

@@ -103,6 +103,7 @@ TEST(ScreenNoiseTest, MatchesThePlainFormOverManyCallsAndRectangles) {
         {0, 0, 64, 48, 64, 48},  {3, 47, 9, 0, 64, 48},    {5, 2, 200, 7, 32, 24},
         {2, 2, 0, 10, 32, 24},   {-50, 100, 10, 10, 32, 24},
     };
+    bool sawStatic = false, sawTint = false, sawMoved = false;
     for (const auto& r : rects) {
         ScreenNoise noise;
         ReferenceNoise reference;
@@ -119,8 +120,17 @@ TEST(ScreenNoiseTest, MatchesThePlainFormOverManyCallsAndRectangles) {
             ASSERT_EQ(noise.bandPos, reference.bandPos);
             ASSERT_EQ(noise.bandsOn, reference.bandsOn);
             ASSERT_EQ(noise.burst, reference.burst);
+            for (const auto& e : effect->entries) {
+                sawStatic |= e.source < 0 && e.color != 0;
+                sawTint |= e.mask != 0;
+                sawMoved |= e.source >= 0 && e.source != e.pixel;
+            }
         }
     }
+    // The comparison covered every part of the generator.
+    EXPECT_TRUE(sawStatic);
+    EXPECT_TRUE(sawTint);
+    EXPECT_TRUE(sawMoved);
 }
 
 TEST(ScreenNoiseTest, DrawSequencesFromTheInitialState) {
