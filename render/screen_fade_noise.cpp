@@ -67,7 +67,7 @@ std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int fram
     const std::int64_t W = std::max(frameWidth, 1);
     const std::int64_t N = W * std::max(frameHeight, 0);
     effect->width = static_cast<std::int32_t>(W);
-    if (frameHeight < 1 || frameWidth > kMaxFrameSide || frameHeight > kMaxFrameSide) return effect;
+    if (!random || frameHeight < 1 || frameWidth > kMaxFrameSide || frameHeight > kMaxFrameSide) return effect;
 
     // With the clock never behind the start, f is never below the game's -11999 limit.
     const std::int64_t f = std::int64_t{elapsed} * 15;

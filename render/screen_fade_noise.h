@@ -30,7 +30,8 @@ struct ScreenFadeNoise {
     // the clock reads earlier than the start: a clock that runs backwards would otherwise
     // make the hits so dense that one call costs about a billion draws.
     //
-    // A frame wider or taller than kMaxFrameSide yields an effect without entries.
+    // A frame wider or taller than kMaxFrameSide, or an empty `random`, yields an effect
+    // without entries. A negative draw is read as its low 31 bits.
     std::shared_ptr<const ShiftEffect> apply(unsigned now, int frameWidth, int frameHeight,
                                              const std::function<int(unsigned)>& random);
 

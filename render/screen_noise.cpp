@@ -13,7 +13,7 @@ std::shared_ptr<const NoiseEffect> ScreenNoise::render(int x, int y, int width, 
     const std::int64_t H = std::max(frameHeight, 0);
     const std::int64_t N = W * H;
     effect->width = static_cast<std::int32_t>(W);
-    if (frameWidth > kMaxFrameSide || frameHeight > kMaxFrameSide || width > kMaxRectSide ||
+    if (!random || frameWidth > kMaxFrameSide || frameHeight > kMaxFrameSide || width > kMaxRectSide ||
         height > kMaxRectSide) {
         return effect;
     }

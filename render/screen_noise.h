@@ -28,7 +28,8 @@ struct ScreenNoise {
     // A frame wider or taller than kMaxFrameSide, or a rectangle wider or taller than
     // kMaxRectSide, cannot come from a real display; it yields an effect without entries
     // and leaves the state and the generator untouched instead of running out of memory
-    // or drawing for hours. A negative draw is read as its low 31 bits.
+    // or drawing for hours; so does an empty `random`. A negative draw is read as its low
+    // 31 bits.
     std::shared_ptr<const NoiseEffect> render(int x, int y, int width, int height, int frameWidth,
                                               int frameHeight, const std::function<int(unsigned)>& random);
 

@@ -161,6 +161,7 @@ TEST(ScreenFadeNoiseTest, RunsTwoSecondsAndStopsWhenTheClockRunsBackwards) {
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->entries.empty());
     EXPECT_TRUE(fade.apply(10, 100000, 4, random)->entries.empty());
+    EXPECT_TRUE(fade.apply(10, 64, 48, {})->entries.empty());
 }
 
 std::vector<std::uint32_t> pictureOf(std::initializer_list<std::uint16_t> values) {

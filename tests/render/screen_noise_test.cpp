@@ -205,6 +205,7 @@ TEST(ScreenNoiseTest, AbsurdSizesGiveNoEffectAndNoDraws) {
     EXPECT_TRUE(noise.render(0, 0, 10, 10, 100000, 480, random.function())->entries.empty());
     EXPECT_TRUE(noise.render(0, 0, 10, ScreenNoise::kMaxRectSide + 1, 640, 480, random.function())->entries.empty());
     EXPECT_TRUE(noise.render(0, 0, 2147483647, 10, 640, 480, random.function())->entries.empty());
+    EXPECT_TRUE(noise.render(0, 0, 10, 10, 640, 480, {})->entries.empty());
     EXPECT_TRUE(random.sites.empty());
     EXPECT_EQ(noise.bandPos, 0);
     // A frame of height 0 has no pixels but still runs the generator.
