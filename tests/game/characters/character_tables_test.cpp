@@ -5,11 +5,13 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/characters/camera_mode_table.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso.h"
 #include "game/characters/player_controller.h"
+#include "tests/support/iam_builder.h"
 
 namespace velmora::game {
 namespace {
@@ -83,6 +85,33 @@ TEST(CharacterTablesTest, ModeTableRowsAndLookup) {
     EXPECT_EQ(predefinedCameraState(14)->fov, 0.0f);
     EXPECT_EQ(predefinedCameraState(12)->eyeBinding, -1);
     EXPECT_EQ(predefinedCameraState(21)->eye, (std::array<float, 3>{0.0f, 78.740158f, -19.685040f}));
+}
+
+// A 44-byte scene camera record as stored, read and converted: every word lands in its
+// field of the state.
+TEST(CharacterTablesTest, CameraStateFromAStoredRecord) {
+    const std::vector<std::uint8_t> bytes =
+        testkit::cameraRow({256, -512, 1024, 2560, 0, -256}, 77, 12, 512, 1024, {2, 3, 4, 5, 6, 0});
+    ASSERT_EQ(bytes.size(), formats::kCameraRecordSize);
+    const auto record = formats::parseCameraRecord(bytes);
+    ASSERT_TRUE(record.ok());
+    const CameraState state = cameraStateFromRecord(record.value());
+    EXPECT_EQ(state.kind, 77);
+    EXPECT_EQ(state.mode, 12);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(state.eye[k], static_cast<float>(record.value().coords[k]));
+        EXPECT_EQ(state.target[k], static_cast<float>(record.value().coords[k + 3]));
+    }
+    EXPECT_GT(state.eye[0], 0.0f);
+    EXPECT_LT(state.eye[1], state.eye[0]);
+    EXPECT_EQ(state.angle, static_cast<float>(record.value().angle));
+    EXPECT_EQ(state.fov, static_cast<float>(record.value().fieldOfView));
+    EXPECT_NE(state.angle, state.fov);
+    EXPECT_EQ(state.targetBinding, 2);
+    EXPECT_EQ(state.eyeBinding, 3);
+    EXPECT_EQ(state.targetSmoothing, 4);
+    EXPECT_EQ(state.eyeSmoothing, 5);
+    EXPECT_EQ(state.angleSmoothing, 6);
 }
 
 TEST(CharacterTablesTest, SpeedTableRowChoice) {
