@@ -13,7 +13,6 @@ namespace velmora::game {
 
 namespace {
 
-constexpr std::uint16_t kNoBuffer = audio::SoundDevice::kNoBuffer;
 constexpr std::uint32_t kAnyTrack = 0xFFFFFFFF;
 constexpr audio::AdpStream::Config kMusicConfig{22050, 2, 30};
 constexpr audio::AdpStream::Config kVoiceConfig{22080, 1, 30};
