@@ -168,6 +168,17 @@ TEST(AdpStream, ImaStereoCodesAndIndexes) {
     EXPECT_EQ(decode(s, 4).samples, (std::vector<std::int16_t>{}));
 }
 
+TEST(AdpStream, ImaPredictorsAndIndexesClampAtTheirLimits) {
+    // +7 codes on the left, -7 on the right, 64 frames: both run into their limits.
+    AdpStream s = openOk(MorphStreamBuilder::audioOnly(1, {std::vector<std::uint8_t>(64, 0x7F)}, 64).build(), kMusic);
+    const Decoded d = decode(s, 256);
+    ASSERT_EQ(d.samples.size(), 128u);
+    EXPECT_EQ(d.samples[126], 32767);
+    EXPECT_EQ(d.samples[127], -32768);
+    EXPECT_EQ(s.imaState().indexLeft, 88);
+    EXPECT_EQ(s.imaState().indexRight, 88);
+}
+
 TEST(AdpStream, ImaMonoHoldsItsByteAcrossCallsAndRunsAcrossFrames) {
     MorphStreamBuilder b;
     b.format = 0;
