@@ -319,6 +319,7 @@ bool CharacterControl::followLink(formats::CtlRef& move, std::size_t& steps) {
 }
 
 bool CharacterControl::setMove(formats::CtlRef move, float startFrame, bool dropPrevious) {
+    error = {};
     const formats::CtlMove* m = moveOf(move);
     if (m == nullptr) return false;
     if ((m->flags & kLinkMove) != 0) {
@@ -343,6 +344,7 @@ bool CharacterControl::setMove(formats::CtlRef move, float startFrame, bool drop
 }
 
 bool CharacterControl::advance(formats::CtlRef from, formats::CtlRef to, float startFrame) {
+    error = {};
     flags |= kFollowingLink;
     const bool entered = advanceMove(from, to, startFrame);
     flags &= ~kFollowingLink;

@@ -116,7 +116,8 @@ public:
     bool pollInputRepeat(std::uint32_t& out);
     void applyRotationBlock(const formats::CtlMove& move, bool perFrame);
 
-    // Why the last walk failed when a graph chain did not end; empty otherwise. Static text.
+    // Why the last `advance` or `setMove` failed when a chain of the graph did not end;
+    // empty otherwise. Static text: the character updater may report it.
     std::string_view error;
 
 private:

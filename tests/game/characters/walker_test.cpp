@@ -258,10 +258,11 @@ TEST(WalkerAdvance, ChainsThatDoNotEndStopWithAnError) {
         EXPECT_EQ(w.frame, frame);
     }
     w.current = {0, 0};
-    w.error = {};
     EXPECT_FALSE(w.setMove({0, 2}, 1.0f, false));
     EXPECT_EQ(w.error, CharacterControl::kChainError);
     EXPECT_EQ(w.current, (Ref{0, 0}));
+    ASSERT_TRUE(w.setMove({0, 0}, 1.0f, false));
+    EXPECT_TRUE(w.error.empty());
 }
 
 TEST(WalkerAdvance, MissingBanksPlayAnEmptyClip) {
