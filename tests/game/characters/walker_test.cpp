@@ -236,6 +236,49 @@ TEST(WalkerAdvance, LinkMovesAndBlendChains) {
     EXPECT_FALSE(w.setMove({0, 99}, 1.0f, false));
 }
 
+TEST(WalkerAdvance, LeaveAndEntryEffectsOnTheQueue) {
+    const struct {
+        std::uint32_t leaving;
+        std::uint32_t entering;
+        std::vector<std::uint32_t> queueAfter;
+        std::uint32_t lastInput;
+        std::uint32_t latched;
+    } cases[] = {
+        {0, 0, {0x1, 0x2, 0x4}, 0x77, 0},
+        {0x400000, 0, {0x2, 0x4}, 0x77, 0},          // popped when left
+        {0x4000000, 0, {kNeutral}, 0x77, 0},         // reset when left
+        {0, 0x100000, {0x2, 0x4}, 0x77, 0},          // popped on entry
+        {0, 0x800000, {0x2, 0x4}, 0x77, 0},          // popped after the first frame
+        {0, 0x100000 | 0x800000, {0x4}, 0x77, 0},
+        {0, 0x1000000, {kNeutral}, 0x77, 0},         // reset on entry
+        {0, 0x10000000, {0x1, 0x2, 0x4}, 0, 0},      // last input forgotten
+        {0, 0x40000000, {0x1, 0x2, 0x4}, 0x77, 0x8},  // own key latched
+    };
+    for (const auto& c : cases) {
+        Rig rig({{move(1, 0, kStart | c.leaving), move(2, 0x8, c.entering)}});
+        CharacterControl& w = rig.w();
+        ASSERT_TRUE(w.start(false));
+        w.queueActions({0x1, 0x2, 0x4}, 0);
+        w.lastInput = 0x77;
+        rig.sharedPolls = 5;
+        ASSERT_TRUE(w.advance(w.current, {0, 1}, 1.0f));
+        ASSERT_EQ(w.queueCount, static_cast<std::int32_t>(c.queueAfter.size())) << std::hex << c.leaving << c.entering;
+        for (std::size_t i = 0; i < c.queueAfter.size(); ++i) EXPECT_EQ(w.queue[i], c.queueAfter[i]);
+        EXPECT_EQ(w.lastInput, c.lastInput);
+        EXPECT_EQ(w.latched[0], c.latched);
+        EXPECT_EQ(rig.sharedPolls, c.queueAfter[0] == kNeutral ? 0 : 5);
+    }
+
+    // A return link leads back to the move it was entered from, and keeps pointing there.
+    Rig rig({{move(1, 0, kStart), withLink(move(2, 0, 0x2 | 0x800), 3), move(3, 0, 0, 20)}});
+    CharacterControl& w = rig.w();
+    ASSERT_TRUE(w.start(false));
+    ASSERT_TRUE(w.advance(w.current, {0, 1}, 1.0f));
+    EXPECT_EQ(w.current, (Ref{0, 0}));
+    EXPECT_EQ(w.moveStates[0][1].link, (Ref{0, 0}));
+    EXPECT_EQ(w.repeatCount, 1);
+}
+
 TEST(WalkerAdvance, ChainsThatDoNotEndStopWithAnError) {
     // 2 <-> 3 link moves; 4 <-> 5 blend moves; 6 a blend move returning to its caller 7
     // (a blend move linking to 6).
