@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -91,6 +92,34 @@ public:
     bool bodyFrame(const formats::AnimBank& bank, float from, float to, std::array<float, 3>& displacement);
 
     const formats::AnimTrack* rootTrack() const;
+
+    // The steppers the move-graph walker drives, and the fade and frame operations beneath
+    // them. Minimal forms awaiting the skeletal animation subsystem: a bank played with a
+    // playback step of 2 or more is shown as plain frames instead of quad blends.
+    enum class DuelMode : std::uint8_t { noPose = 0, subSteps = 1, oneStep = 2 };
+    using Displacement = std::array<float, 3>;
+
+    // Starts a fade of `frames` frames from `fromBank` (none: from the pose shown now) into
+    // `toBank`, or binds `toBank` plainly when `frames` is 0; false without `toBank`.
+    bool configure(const formats::AnimBank* fromBank, float fromFrame, const formats::AnimBank* toBank, float toFrame,
+                   std::uint32_t frames);
+    // Shows `frame` and writes the root displacement from `previousFrame` to it.
+    bool delta(Displacement& displacement);
+    bool applyBlendedFrame(float a, float b, Displacement* displacement);
+    bool displacementDuringBlend(const formats::AnimTrack* track, float span, Displacement& displacement);
+    // The walker's animated step: shows max(target, 1) (or, when `driven`, leaves the pose
+    // to the shooting mode and runs `callback`), then advances the frame by `dt`.
+    bool updateObject(float target, bool suppressHorizontal, float dt, bool driven, Displacement& displacement,
+                      float& nextFrame, const std::function<void()>& callback);
+    // The walker's duel and plain step; modes other than noPose hand each displacement to
+    // `callback`, which they require.
+    bool updateObjectDuel(float target, bool suppressHorizontal, float dt, DuelMode mode,
+                          const std::function<void(const Displacement&)>& callback, float& nextFrame);
+    // Shows the last frame of the clip.
+    bool finishObject(bool driven, Displacement& displacement, const std::function<void()>& callback);
+
+private:
+    bool fading() const { return blend.fromBank != nullptr || blend.toBank != nullptr; }
 };
 
 }  // namespace velmora::game
