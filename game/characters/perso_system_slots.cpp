@@ -76,14 +76,14 @@ void PersoSystem::instantiateSpawns(std::uint32_t area, std::vector<formats::Sce
         }
         if (slot == -1) {
             spawn.slot = -1;
-            errors.push_back("Perso: " + std::to_string(spawn.persoId) + ": no free slot");
+            errors.add("Perso: " + std::to_string(spawn.persoId) + ": no free slot");
             continue;
         }
         spawn.slot = static_cast<std::int16_t>(slot);
         slots.characterIds[static_cast<std::size_t>(slot)] = spawn.persoId;
         formats::ScenePerso* record = findFiche(spawn.persoId);
         if (record == nullptr) {
-            errors.push_back("Perso: " + std::to_string(spawn.persoId) + ": record not found");
+            errors.add("Perso: " + std::to_string(spawn.persoId) + ": record not found");
             continue;
         }
         if (!load(slot, record->modelName + ".3DO", requested)) continue;
