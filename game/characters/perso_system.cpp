@@ -403,7 +403,11 @@ void PersoSystem::syncPose(const Perso& perso) {
             matrices = &speaking;
         }
         const std::int64_t base = tree->sceneBase[static_cast<std::size_t>(perso.modelScene)];
-        for (std::size_t bone = 0; bone < matrices->size(); ++bone) {
+        // Never past the model scene's own nodes, into the next scene's.
+        const auto scene = static_cast<std::size_t>(perso.modelScene);
+        const formats::ThreeDoModel* sceneModel = scene < tree->models.size() ? tree->models[scene].get() : nullptr;
+        const std::size_t bones = std::min(matrices->size(), sceneModel != nullptr ? sceneModel->nodes.size() : 0);
+        for (std::size_t bone = 0; bone < bones; ++bone) {
             const std::int64_t index = base + static_cast<std::int64_t>(bone);
             if (index > std::numeric_limits<std::int32_t>::max() || !tree->validNode(static_cast<std::int32_t>(index))) break;
             tree->setRotation(static_cast<std::int32_t>(index), (*matrices)[bone]);

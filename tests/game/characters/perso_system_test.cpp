@@ -367,6 +367,8 @@ TEST_F(PersoSystemTest, SpeechPoseKeepsTheLastMouthShape) {
     bank->frameCount = 2;
     bank->tracks.push_back(testfix::track(11, 3));
 
+    const std::array<float, 9> body = orientationMatrix(0.0f, 20.0f, 0.0f);
+    speaker.animation->pose.matrices[0] = body;
     system.setSpeechPose(4, bank);
     EXPECT_EQ(system.speechSlot, 4);
     EXPECT_EQ(system.speechBank, bank);
@@ -376,6 +378,7 @@ TEST_F(PersoSystemTest, SpeechPoseKeepsTheLastMouthShape) {
     EXPECT_EQ(system.speechSlot, -1);
     EXPECT_EQ(system.speechBank, nullptr);
     EXPECT_EQ(speaker.animation->pose.matrices[1], quaternionToMatrix(testfix::yTurn(1)));
+    EXPECT_EQ(speaker.animation->pose.matrices[0], body);  // a bone the bank has no track for
 }
 
 TEST_F(PersoSystemTest, LoadRefusals) {
