@@ -94,7 +94,10 @@ std::shared_ptr<const formats::ThreeDoModel> guardModel() {
 class PersoNodesTest : public ::testing::Test, protected testfix::SceneSlotsFixture {
 protected:
     MapModelSource models;
-    TreePersoSystem system{testfix::unusedStandIn<SceneGraph>(), slots, scenario, models};
+    // Never reached: the system's scene side answers from the test's trees.
+    testfix::NoScripts scripts;
+    SceneGraph unusedGraph{scripts, nullptr};
+    TreePersoSystem system{unusedGraph, slots, scenario, models};
 
     void SetUp() override {
         models.files["GUARD.3DO"] = guardModel();

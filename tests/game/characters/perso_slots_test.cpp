@@ -186,20 +186,25 @@ TEST_F(PersoSlotsTest, TheHundredAndFirstSpawnFindsNoSlot) {
 TEST_F(PersoSlotsTest, ModelNamesReachOnlyTheInstallationsFiles) {
     formats::Area& area = putArea(0, 1);
     area.persos = {record(30, "../../secret"), record(31, "..\\..\\secret"), record(32, "NOBODY")};
-    area.spawns = {spawn(30, kSetBit), spawn(31, kSetBit), spawn(32, kSetBit)};
+    area.spawns = {spawn(30, kSetBit), spawn(31, kSetBit), spawn(32, kSetBit), spawn(-1, kSetBit)};
 
     system.instantiate(1, -1, true);
 
     EXPECT_EQ(system.errors.texts(),
               (Strings{"Perso: ../../secret.3DO: Game files: path not allowed: MESHES/PERSOS/../../secret.3DO",
                        "Perso: ..\\..\\secret.3DO: Game files: path not allowed: MESHES/PERSOS/..\\..\\secret.3DO",
-                       "Perso: NOBODY.3DO: Game files: not found: MESHES/PERSOS/NOBODY.3DO"}));
+                       "Perso: NOBODY.3DO: Game files: not found: MESHES/PERSOS/NOBODY.3DO",
+                       "Perso: -1: record not found"}));
     for (std::int32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(area.spawns[static_cast<std::size_t>(i)].slot, i);
         EXPECT_EQ(slot(i).state, kPersoFree);
         EXPECT_EQ(slots.characterIds[static_cast<std::size_t>(i)], 30 + i);  // the id stays taken
     }
     EXPECT_EQ(area.persos[0].value270, 0);  // not handled
+    // Id -1 is no character: it takes no slot (the id table would still read it as free).
+    EXPECT_EQ(area.spawns[3].slot, -1);
+    EXPECT_EQ(slots.characterIds[3], -1);
+    EXPECT_EQ(slot(3).state, kPersoFree);
 }
 
 TEST_F(PersoSlotsTest, AFailedLoadLeavesTheSlotAsItWas) {
