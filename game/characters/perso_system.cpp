@@ -458,8 +458,9 @@ bool PersoSystem::load(std::int32_t slot, const std::string& modelFile, std::int
         return false;
     }
     const std::int32_t receiving = entry >= 0 ? entry : headEntry();
-    // Only the two scene entries can receive a model.
-    if (receiving != 0 && receiving != 1) {
+    // Only an entry in use can receive a model: a free entry's tree is replaced when a
+    // scene comes into it, without a word to the characters whose nodes it holds.
+    if (!entryInUse(receiving)) {
         errors.add("Perso: " + modelFile + ": no scene entry to receive the model");
         return false;
     }
@@ -652,8 +653,8 @@ void PersoSystem::activate(std::int32_t slot) {
 }
 
 void PersoSystem::moveModel(std::int32_t slot, std::int32_t entry, bool keepOld, bool copyNodes) {
-    // Only the two scene entries hold node trees; any other entry would lose the nodes.
-    if (!validSlot(slot) || (entry != 0 && entry != 1)) return;
+    // Only an entry in use keeps the nodes it is given (see load).
+    if (!validSlot(slot) || !entryInUse(entry)) return;
     Perso& perso = persos[static_cast<std::size_t>(slot)];
     std::vector<NodeState> copied;
     bool didCopy = false;

@@ -174,6 +174,12 @@ TEST_F(PersoNodesTest, LoadFailuresLeaveTheSlotAsItWas) {
     EXPECT_EQ(p.rootNode, root);
     EXPECT_EQ(p.state, kPersoLoaded);
 
+    // Nor may an entry that is not in use: its tree is replaced when a scene comes in.
+    EXPECT_FALSE(system.load(4, "GUARD.3DO", 1));
+    EXPECT_EQ(system.errors.last(), "Perso: GUARD.3DO: no scene entry to receive the model");
+    EXPECT_EQ(p.entry, 0);
+    system.inUse = {true, true};
+
     // Without an entry given, the head entry receives the model.
     system.chainHead = 1;
     Perso& q = loadGuard(5, -1);

@@ -217,13 +217,21 @@ TEST_F(PersoSlotsTest, AFailedLoadLeavesTheSlotAsItWas) {
 
     EXPECT_FALSE(system.load(3, "NOBODY.3DO", 0));
     EXPECT_FALSE(system.load(3, "../secret.3DO", 1));
+    // A free entry takes no model: its tree is replaced when a scene comes into it.
+    graph.unloadSlotContent(2, -1, true);
+    EXPECT_FALSE(system.load(3, "GUARD.3DO", 1));
+    system.moveModel(3, 1, false, true);
+    system.moveModel(3, 1, false, false);
 
     EXPECT_EQ(p.model, model);
     EXPECT_EQ(p.rootNode, root);
     EXPECT_EQ(p.state, kPersoAttached);
     EXPECT_TRUE(drawn(p));
+    EXPECT_EQ(p.entry, 0);
     EXPECT_EQ(tree(0).nodes.size(), nodes);
-    EXPECT_EQ(system.errors.size(), 2u);
+    EXPECT_EQ(system.errors.texts(), (Strings{"Perso: NOBODY.3DO: Game files: not found: MESHES/PERSOS/NOBODY.3DO",
+                                              "Perso: ../secret.3DO: Game files: path not allowed: MESHES/PERSOS/../secret.3DO",
+                                              "Perso: GUARD.3DO: no scene entry to receive the model"}));
 }
 
 TEST_F(PersoSlotsTest, LoadingOverAPlayerReleasesWhatItHeld) {
