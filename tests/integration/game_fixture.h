@@ -378,7 +378,8 @@ public:
     Log allErrors() const {
         Log out = errors;
         for (const auto& entry : engine->errors.entries()) out.push_back(entry.text);
-        const std::initializer_list<const Log*> lists = {&graph->errors,   &scripts.errors, &persos->errors,
+        const Log characterErrors = persos->errors.texts();
+        const std::initializer_list<const Log*> lists = {&graph->errors,   &scripts.errors, &characterErrors,
                                                           &objects->errors, &crowd.errors,   &characterHost.errors,
                                                           &dialogue->errors};
         for (const Log* list : lists) {
