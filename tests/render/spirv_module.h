@@ -79,13 +79,15 @@ inline std::optional<SpirvModule> readSpirv(const std::uint8_t* bytes, std::size
         w[i] = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 | static_cast<std::uint32_t>(bytes[4 * i + 3]) << 24;
     }
     if (w[0] != spv::kMagic) return std::nullopt;
+    const std::size_t wordCount = w.size();
+    w.resize(wordCount + 4, 0);  // operand reads past a short last instruction see zeros
     SpirvModule m;
     m.version = w[1];
     std::uint32_t glslSet = 0;
-    for (std::size_t at = 5; at < w.size();) {
+    for (std::size_t at = 5; at < wordCount;) {
         const std::uint32_t count = w[at] >> 16;
         const std::uint32_t op = w[at] & 0xFFFF;
-        if (count == 0 || at + count > w.size()) return std::nullopt;
+        if (count == 0 || at + count > wordCount) return std::nullopt;
         const std::size_t end = at + count;
         switch (op) {
         case spv::OpCapability: m.capabilities.insert(w[at + 1]); break;
