@@ -64,8 +64,14 @@ public:
 
     SDL_GPUGraphicsPipeline* pipeline(SDL_GPUShader* vs, SDL_GPUShader* fs, SDL_GPUTextureFormat target,
                                       const std::vector<SDL_GPUVertexAttribute>& attributes = {}, Uint32 pitch = 0) {
-        SDL_GPUColorTargetDescription color{};
-        color.format = target;
+        return pipeline(vs, fs, std::vector<SDL_GPUTextureFormat>{target}, attributes, pitch);
+    }
+
+    SDL_GPUGraphicsPipeline* pipeline(SDL_GPUShader* vs, SDL_GPUShader* fs, const std::vector<SDL_GPUTextureFormat>& targets,
+                                      const std::vector<SDL_GPUVertexAttribute>& attributes, Uint32 pitch,
+                                      SDL_GPUSampleCount samples = SDL_GPU_SAMPLECOUNT_1) {
+        std::vector<SDL_GPUColorTargetDescription> colors(targets.size());
+        for (std::size_t i = 0; i < targets.size(); ++i) colors[i].format = targets[i];
         SDL_GPUVertexBufferDescription buffer{};
         buffer.slot = 0;
         buffer.pitch = pitch;
@@ -82,8 +88,9 @@ public:
         info.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
         info.rasterizer_state.fill_mode = SDL_GPU_FILLMODE_FILL;
         info.rasterizer_state.cull_mode = SDL_GPU_CULLMODE_NONE;
-        info.target_info.color_target_descriptions = &color;
-        info.target_info.num_color_targets = 1;
+        info.multisample_state.sample_count = samples;
+        info.target_info.color_target_descriptions = colors.data();
+        info.target_info.num_color_targets = static_cast<Uint32>(colors.size());
         SDL_GPUGraphicsPipeline* p = SDL_CreateGPUGraphicsPipeline(device_, &info);
         if (p != nullptr) pipelines_.push_back(p);
         return p;
@@ -104,7 +111,8 @@ public:
 
     // A texture of 4-byte (or one-float) texels, filled with `texels`.
     SDL_GPUTexture* texture(SDL_GPUTextureFormat format, Uint32 width, Uint32 height, SDL_GPUTextureUsageFlags usage,
-                            const std::vector<std::uint32_t>& texels = {}) {
+                            const std::vector<std::uint32_t>& texels = {},
+                            SDL_GPUSampleCount samples = SDL_GPU_SAMPLECOUNT_1) {
         SDL_GPUTextureCreateInfo info{};
         info.type = SDL_GPU_TEXTURETYPE_2D;
         info.format = format;
@@ -113,7 +121,7 @@ public:
         info.height = height;
         info.layer_count_or_depth = 1;
         info.num_levels = 1;
-        info.sample_count = SDL_GPU_SAMPLECOUNT_1;
+        info.sample_count = samples;
         SDL_GPUTexture* t = SDL_CreateGPUTexture(device_, &info);
         if (t == nullptr) return nullptr;
         textures_.push_back(t);
@@ -121,9 +129,9 @@ public:
         return t;
     }
 
-    SDL_GPUBuffer* vertexBuffer(const void* data, Uint32 size) {
+    SDL_GPUBuffer* buffer(SDL_GPUBufferUsageFlags usage, const void* data, Uint32 size) {
         SDL_GPUBufferCreateInfo info{};
-        info.usage = SDL_GPU_BUFFERUSAGE_VERTEX;
+        info.usage = usage;
         info.size = size;
         SDL_GPUBuffer* b = SDL_CreateGPUBuffer(device_, &info);
         if (b == nullptr) return nullptr;
@@ -140,6 +148,8 @@ public:
         SDL_ReleaseGPUTransferBuffer(device_, tb);
         return ok ? b : nullptr;
     }
+
+    SDL_GPUBuffer* vertexBuffer(const void* data, Uint32 size) { return buffer(SDL_GPU_BUFFERUSAGE_VERTEX, data, size); }
 
     // Reads a whole 4-byte-per-texel texture back.
     std::vector<std::uint32_t> download(SDL_GPUTexture* texture, Uint32 width, Uint32 height) {
@@ -174,13 +184,26 @@ public:
     // One render pass into `target` (cleared to 0) that the callback fills with draws.
     template <typename Draw>
     bool render(SDL_GPUTexture* target, Draw&& draw) {
+        return render(std::vector<SDL_GPUTexture*>{target}, {}, draw);
+    }
+
+    // The same into several targets; a multisampled target resolves into its entry of `resolves`.
+    template <typename Draw>
+    bool render(const std::vector<SDL_GPUTexture*>& targets, const std::vector<SDL_GPUTexture*>& resolves, Draw&& draw) {
         SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(device_);
         if (cmd == nullptr) return false;
-        SDL_GPUColorTargetInfo color{};
-        color.texture = target;
-        color.load_op = SDL_GPU_LOADOP_CLEAR;
-        color.store_op = SDL_GPU_STOREOP_STORE;
-        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(cmd, &color, 1, nullptr);
+        std::vector<SDL_GPUColorTargetInfo> colors(targets.size());
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            colors[i].texture = targets[i];
+            colors[i].load_op = SDL_GPU_LOADOP_CLEAR;
+            colors[i].store_op = SDL_GPU_STOREOP_STORE;
+            if (i < resolves.size() && resolves[i] != nullptr) {
+                colors[i].store_op = SDL_GPU_STOREOP_RESOLVE;
+                colors[i].resolve_texture = resolves[i];
+            }
+        }
+        SDL_GPURenderPass* pass =
+            SDL_BeginGPURenderPass(cmd, colors.data(), static_cast<Uint32>(colors.size()), nullptr);
         draw(cmd, pass);
         SDL_EndGPURenderPass(pass);
         return submitAndWait(cmd);

@@ -241,3 +241,247 @@ TEST_F(ShaderGpuTest, OcclusionIsExactlyOneOnBackgroundAndBeyondTheFadeEnd) {
 
 }  // namespace
 }  // namespace velmora::render
+
+namespace velmora::render {
+namespace {
+
+struct V3deVertex {
+    float clip[4];
+    float uv[2];
+    float color[4];
+    float depth;
+    float uv2[2];
+    float view[3];
+    float normal[3];
+    float ambient[4];
+    float lightRange[2];
+};
+static_assert(sizeof(V3deVertex) == 100);
+
+struct V3deUniforms {
+    float fog[4];       // start, end, enabled, sample count
+    float fogColor[4];  // rgb, un-premultiply
+    float flags[4];     // colour key, texture alpha, environment, greyscale
+};
+
+struct V3deLight {
+    float position[4], direction[4], color[4], radii[4];
+};
+
+const std::vector<SDL_GPUVertexAttribute>& v3deAttributes() {
+    static const std::vector<SDL_GPUVertexAttribute> attributes = {
+        {0, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, 0},  {1, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, 16},
+        {2, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, 24}, {3, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT, 40},
+        {4, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, 44}, {5, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT3, 52},
+        {6, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT3, 64}, {7, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, 76},
+        {8, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, 92},
+    };
+    return attributes;
+}
+
+// Two triangles over the whole target, every other attribute taken from `v`.
+std::vector<V3deVertex> fullQuad(V3deVertex v) {
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, -1}, {1, 1}, {-1, 1}};
+    std::vector<V3deVertex> out;
+    for (const auto& c : corners) {
+        v.clip[0] = c[0];
+        v.clip[1] = c[1];
+        v.clip[2] = 0.5f;
+        v.clip[3] = 1.0f;
+        out.push_back(v);
+    }
+    return out;
+}
+
+enum V3deTexture { kWhite, kClear, kHalfAlpha, kGreen, kEnvironmentGrey, kTextureCount };
+
+struct V3deCase {
+    const char* what;
+    V3deTexture texture;
+    V3deVertex vertex;
+    V3deUniforms uniforms;
+    bool discarded;
+    ShaderColor expected;
+};
+
+TEST_F(ShaderGpuTest, ThreeDShadingFollowsLightsFogGreyscaleAndTextureFlags) {
+    constexpr Uint32 W = 4, H = 4;
+    const std::uint32_t texels[kTextureCount] = {0xFFFFFFFFu, 0x00FFFFFFu, 0x80FFFFFFu, 0xFF00FF00u, 0xFF808080u};
+    SDL_GPUTexture* textures[kTextureCount];
+    for (int i = 0; i < kTextureCount; ++i) {
+        textures[i] = gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, {texels[i]});
+        ASSERT_NE(textures[i], nullptr) << SDL_GetError();
+    }
+    // Light 0 lights anything near the origin strongly; light 1 is a spot of limited reach.
+    const V3deLight lights[3] = {
+        {{0, 0, 0, 1000}, {0, 0, -1, 1.0e6f}, {1.0f, 0.5f, 2.0f, 1.0f}, {100, 50, 0, 0}},
+        {{0, 0, 0, 400}, {0, 0, -1, 25}, {0.3f, 0.3f, 0.3f, 1.0f}, {20, 5, 0, 0}},
+        {{0, 0, 0, 4}, {0, 0, -1, 1}, {1, 1, 1, 1}, {2, 1, 0, 0}},  // out of reach of (0, 0, 10)
+    };
+    SDL_GPUBuffer* lightBuffer = gpu_.buffer(SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ, lights, sizeof lights);
+    SDL_GPUShader* vs = gpu_.shader("v3de_vs", SDL_GPU_SHADERSTAGE_VERTEX, 0, 0, 0);
+    SDL_GPUShader* fs = gpu_.shader("v3de_depth", SDL_GPU_SHADERSTAGE_FRAGMENT, 2, 1, 1);
+    ASSERT_TRUE(lightBuffer && vs && fs) << SDL_GetError();
+    SDL_GPUGraphicsPipeline* pipeline =
+        gpu_.pipeline(vs, fs, {kRgba8, SDL_GPU_TEXTUREFORMAT_R32_FLOAT}, v3deAttributes(), sizeof(V3deVertex));
+    SDL_GPUTexture* color = gpu_.texture(kRgba8, W, H, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET);
+    SDL_GPUTexture* linearDepth = gpu_.texture(SDL_GPU_TEXTUREFORMAT_R32_FLOAT, W, H, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET);
+    SDL_GPUSampler* sampler = gpu_.nearestSampler();
+    ASSERT_TRUE(pipeline && color && linearDepth && sampler) << SDL_GetError();
+
+    V3deVertex base{};
+    base.color[0] = 0.2f;
+    base.color[1] = 0.4f;
+    base.color[2] = 0.6f;
+    base.color[3] = 0.8f;
+    base.depth = 25.0f;
+    base.view[2] = 10.0f;
+    base.normal[2] = 2.0f;  // normalised by the shader
+    const V3deUniforms plain{{0, 100, 0, 1}, {1, 0, 0, 0}, {0, 0, 0, 0}};
+    auto with = [&](auto change) {
+        V3deVertex v = base;
+        change(v);
+        return v;
+    };
+    auto uniforms = [&](auto change) {
+        V3deUniforms u = plain;
+        change(u);
+        return u;
+    };
+    const float grey = [] {
+        return 0.299f * 0.2f + 0.587f * 0.4f + 0.114f * 0.6f;
+    }();
+
+    const V3deCase cases[] = {
+        {"no lights: the CPU's vertex colour", kWhite, base, plain, false, {0.2f, 0.4f, 0.6f, 0.8f}},
+        {"lights out of reach: the soft-saturated ambient", kWhite, with([](V3deVertex& v) {
+             v.ambient[0] = 0.9f, v.ambient[1] = 2.0f, v.ambient[2] = 0.5f, v.lightRange[0] = 2, v.lightRange[1] = 1;
+         }),
+         plain, false, {softSaturate(0.9f), softSaturate(2.0f), 0.5f, 0.8f}},
+        {"a facing light adds its colour times intensity", kWhite, with([](V3deVertex& v) {
+             v.ambient[0] = v.ambient[1] = v.ambient[2] = 0.1f, v.lightRange[0] = 0, v.lightRange[1] = 1;
+         }),
+         plain, false, {softSaturate(1.1f), 0.6f, softSaturate(2.1f), 0.8f}},
+        {"beyond the inner radius the light fades linearly", kWhite, with([](V3deVertex& v) {
+             v.lightRange[0] = 1, v.lightRange[1] = 1;
+         }),
+         plain, false, {0.2f, 0.2f, 0.2f, 0.8f}},
+        {"the range starts at the first light", kWhite, with([](V3deVertex& v) {
+             v.ambient[0] = 0.25f, v.lightRange[0] = 1, v.lightRange[1] = 2;
+         }),
+         plain, false, {0.45f, 0.2f, 0.2f, 0.8f}},
+        {"fog blends towards the fog colour", kWhite, base, uniforms([](V3deUniforms& u) { u.fog[2] = 1; }), false,
+         {1.0f * 0.25f + 0.2f * 0.75f, 0.4f * 0.75f, 0.6f * 0.75f, 0.8f}},
+        {"greyscale greys both texture and light", kGreen, base, uniforms([](V3deUniforms& u) { u.flags[3] = 1; }),
+         false, {0.587f * grey, 0.587f * grey, 0.587f * grey, 0.8f}},
+        {"colour key discards transparent texels", kClear, base, uniforms([](V3deUniforms& u) { u.flags[0] = 1; }),
+         true, {0, 0, 0, 0}},
+        {"without colour key a transparent texel still draws", kClear, base, plain, false, {0.2f, 0.4f, 0.6f, 0.8f}},
+        {"texture alpha multiplies the vertex alpha", kHalfAlpha, base,
+         uniforms([](V3deUniforms& u) { u.flags[1] = 1; }), false, {0.2f, 0.4f, 0.6f, 0.8f * 128.0f / 255.0f}},
+        {"the environment map multiplies the colour", kWhite, base, uniforms([](V3deUniforms& u) { u.flags[2] = 1; }),
+         false, {0.2f * 128.0f / 255.0f, 0.4f * 128.0f / 255.0f, 0.6f * 128.0f / 255.0f, 0.8f}},
+    };
+    for (const V3deCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto quad = fullQuad(c.vertex);
+        SDL_GPUBuffer* vertices = gpu_.vertexBuffer(quad.data(), static_cast<Uint32>(quad.size() * sizeof(V3deVertex)));
+        ASSERT_NE(vertices, nullptr);
+        ASSERT_TRUE(gpu_.render({color, linearDepth}, {}, [&](SDL_GPUCommandBuffer* cmd, SDL_GPURenderPass* pass) {
+            SDL_BindGPUGraphicsPipeline(pass, pipeline);
+            SDL_GPUBufferBinding vb{vertices, 0};
+            SDL_BindGPUVertexBuffers(pass, 0, &vb, 1);
+            SDL_GPUTextureSamplerBinding bindings[2] = {{textures[c.texture], sampler},
+                                                        {textures[kEnvironmentGrey], sampler}};
+            SDL_BindGPUFragmentSamplers(pass, 0, bindings, 2);
+            SDL_BindGPUFragmentStorageBuffers(pass, 0, &lightBuffer, 1);
+            SDL_PushGPUFragmentUniformData(cmd, 0, &c.uniforms, sizeof c.uniforms);
+            SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(quad.size()), 1, 0, 0);
+        }));
+        const auto pixels = gpu_.download(color, W, H);
+        const auto depths = gpu_.download(linearDepth, W, H);
+        ASSERT_EQ(pixels.size(), W * H);
+        ASSERT_EQ(depths.size(), W * H);
+        for (Uint32 p = 0; p < W * H; ++p) {
+            for (int k = 0; k < 4; ++k) {
+                const int got = static_cast<int>((pixels[p] >> (8 * k)) & 0xFF);
+                ASSERT_NEAR(got, unormByte(c.expected[static_cast<std::size_t>(k)]), 1) << "pixel " << p << " channel " << k;
+            }
+            float depth = 0;
+            std::memcpy(&depth, &depths[p], 4);
+            ASSERT_EQ(depth, c.discarded ? 0.0f : 25.0f) << "pixel " << p;
+        }
+    }
+}
+
+TEST_F(ShaderGpuTest, MultisampledShadingKeysEachSampleAndResolvesLikeSingleSampled) {
+    constexpr Uint32 W = 4, H = 4;
+    const auto samples = SDL_GPU_SAMPLECOUNT_4;
+    if (!SDL_GPUTextureSupportsSampleCount(gpu_.device(), kRgba8, samples)) GTEST_SKIP() << "no 4-sample targets";
+    SDL_GPUTexture* opaque = gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, {0xFFFFFFFFu});
+    SDL_GPUTexture* clear = gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, {0x00FFFFFFu});
+    // rgb 64/255 at alpha 128/255: un-premultiplied to about one half.
+    SDL_GPUTexture* premultiplied = gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, {0x80404040u});
+    const V3deLight light{};
+    SDL_GPUBuffer* lightBuffer = gpu_.buffer(SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ, &light, sizeof light);
+    SDL_GPUShader* vs = gpu_.shader("v3de_vs", SDL_GPU_SHADERSTAGE_VERTEX, 0, 0, 0);
+    SDL_GPUShader* fs = gpu_.shader("v3de_main_ms", SDL_GPU_SHADERSTAGE_FRAGMENT, 2, 1, 1);
+    SDL_GPUShader* depthFs = gpu_.shader("v3de_depth_ms", SDL_GPU_SHADERSTAGE_FRAGMENT, 2, 1, 1);
+    ASSERT_TRUE(opaque && clear && premultiplied && lightBuffer && vs && fs && depthFs) << SDL_GetError();
+    SDL_GPUGraphicsPipeline* pipeline = gpu_.pipeline(vs, fs, {kRgba8}, v3deAttributes(), sizeof(V3deVertex), samples);
+    // The linear-depth variant must at least build for a multisampled pair of targets.
+    EXPECT_NE(gpu_.pipeline(vs, depthFs, {kRgba8, SDL_GPU_TEXTUREFORMAT_R32_FLOAT}, v3deAttributes(),
+                            sizeof(V3deVertex), samples),
+              nullptr)
+        << SDL_GetError();
+    SDL_GPUTexture* target = gpu_.texture(kRgba8, W, H, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, {}, samples);
+    SDL_GPUTexture* resolved = gpu_.texture(kRgba8, W, H, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER);
+    SDL_GPUSampler* sampler = gpu_.nearestSampler();
+    ASSERT_TRUE(pipeline && target && resolved && sampler) << SDL_GetError();
+
+    V3deVertex v{};
+    v.color[0] = 0.2f;
+    v.color[1] = 0.4f;
+    v.color[2] = 0.6f;
+    v.color[3] = 1.0f;
+    const auto quad = fullQuad(v);
+    SDL_GPUBuffer* vertices = gpu_.vertexBuffer(quad.data(), static_cast<Uint32>(quad.size() * sizeof(V3deVertex)));
+    ASSERT_NE(vertices, nullptr);
+
+    const struct {
+        const char* what;
+        SDL_GPUTexture* texture;
+        V3deUniforms uniforms;
+        ShaderColor expected;
+    } cases[] = {
+        {"keyed, every sample kept", opaque, {{0, 100, 0, 4}, {0, 0, 0, 0}, {1, 0, 0, 0}}, {0.2f, 0.4f, 0.6f, 1.0f}},
+        {"keyed, no sample kept", clear, {{0, 100, 0, 4}, {0, 0, 0, 0}, {1, 0, 0, 0}}, {0, 0, 0, 0}},
+        {"not keyed", clear, {{0, 100, 0, 4}, {0, 0, 0, 0}, {0, 0, 0, 0}}, {0.2f, 0.4f, 0.6f, 1.0f}},
+        {"keyed and un-premultiplied", premultiplied, {{0, 100, 0, 4}, {0, 0, 0, 1}, {1, 0, 0, 0}},
+         {0.2f * 0.5f, 0.4f * 0.5f, 0.6f * 0.5f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(gpu_.render({target}, {resolved}, [&](SDL_GPUCommandBuffer* cmd, SDL_GPURenderPass* pass) {
+            SDL_BindGPUGraphicsPipeline(pass, pipeline);
+            SDL_GPUBufferBinding vb{vertices, 0};
+            SDL_BindGPUVertexBuffers(pass, 0, &vb, 1);
+            SDL_GPUTextureSamplerBinding bindings[2] = {{c.texture, sampler}, {opaque, sampler}};
+            SDL_BindGPUFragmentSamplers(pass, 0, bindings, 2);
+            SDL_BindGPUFragmentStorageBuffers(pass, 0, &lightBuffer, 1);
+            SDL_PushGPUFragmentUniformData(cmd, 0, &c.uniforms, sizeof c.uniforms);
+            SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(quad.size()), 1, 0, 0);
+        }));
+        const auto pixels = gpu_.download(resolved, W, H);
+        ASSERT_EQ(pixels.size(), W * H);
+        for (Uint32 p = 0; p < W * H; ++p) {
+            for (int k = 0; k < 4; ++k) {
+                const int got = static_cast<int>((pixels[p] >> (8 * k)) & 0xFF);
+                ASSERT_NEAR(got, unormByte(c.expected[static_cast<std::size_t>(k)]), 2) << "pixel " << p << " channel " << k;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::render
