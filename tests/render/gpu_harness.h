@@ -67,9 +67,11 @@ public:
         return pipeline(vs, fs, std::vector<SDL_GPUTextureFormat>{target}, attributes, pitch);
     }
 
+    // `depthFormat` other than INVALID adds a depth target tested with LESS and written.
     SDL_GPUGraphicsPipeline* pipeline(SDL_GPUShader* vs, SDL_GPUShader* fs, const std::vector<SDL_GPUTextureFormat>& targets,
                                       const std::vector<SDL_GPUVertexAttribute>& attributes, Uint32 pitch,
-                                      SDL_GPUSampleCount samples = SDL_GPU_SAMPLECOUNT_1) {
+                                      SDL_GPUSampleCount samples = SDL_GPU_SAMPLECOUNT_1,
+                                      SDL_GPUTextureFormat depthFormat = SDL_GPU_TEXTUREFORMAT_INVALID) {
         std::vector<SDL_GPUColorTargetDescription> colors(targets.size());
         for (std::size_t i = 0; i < targets.size(); ++i) colors[i].format = targets[i];
         SDL_GPUVertexBufferDescription buffer{};
@@ -91,6 +93,13 @@ public:
         info.multisample_state.sample_count = samples;
         info.target_info.color_target_descriptions = colors.data();
         info.target_info.num_color_targets = static_cast<Uint32>(colors.size());
+        if (depthFormat != SDL_GPU_TEXTUREFORMAT_INVALID) {
+            info.depth_stencil_state.compare_op = SDL_GPU_COMPAREOP_LESS;
+            info.depth_stencil_state.enable_depth_test = true;
+            info.depth_stencil_state.enable_depth_write = true;
+            info.target_info.depth_stencil_format = depthFormat;
+            info.target_info.has_depth_stencil_target = true;
+        }
         SDL_GPUGraphicsPipeline* p = SDL_CreateGPUGraphicsPipeline(device_, &info);
         if (p != nullptr) pipelines_.push_back(p);
         return p;
@@ -188,22 +197,32 @@ public:
     }
 
     // The same into several targets; a multisampled target resolves into its entry of `resolves`.
+    // `depth`, when given, is cleared to 1 on the first pass and kept on later ones, like the colour
+    // targets when `keep` is set.
     template <typename Draw>
-    bool render(const std::vector<SDL_GPUTexture*>& targets, const std::vector<SDL_GPUTexture*>& resolves, Draw&& draw) {
+    bool render(const std::vector<SDL_GPUTexture*>& targets, const std::vector<SDL_GPUTexture*>& resolves, Draw&& draw,
+                SDL_GPUTexture* depth = nullptr, bool keep = false) {
         SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(device_);
         if (cmd == nullptr) return false;
         std::vector<SDL_GPUColorTargetInfo> colors(targets.size());
         for (std::size_t i = 0; i < targets.size(); ++i) {
             colors[i].texture = targets[i];
-            colors[i].load_op = SDL_GPU_LOADOP_CLEAR;
+            colors[i].load_op = keep ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
             colors[i].store_op = SDL_GPU_STOREOP_STORE;
             if (i < resolves.size() && resolves[i] != nullptr) {
                 colors[i].store_op = SDL_GPU_STOREOP_RESOLVE;
                 colors[i].resolve_texture = resolves[i];
             }
         }
-        SDL_GPURenderPass* pass =
-            SDL_BeginGPURenderPass(cmd, colors.data(), static_cast<Uint32>(colors.size()), nullptr);
+        SDL_GPUDepthStencilTargetInfo depthInfo{};
+        depthInfo.texture = depth;
+        depthInfo.clear_depth = 1.0f;
+        depthInfo.load_op = keep ? SDL_GPU_LOADOP_LOAD : SDL_GPU_LOADOP_CLEAR;
+        depthInfo.store_op = SDL_GPU_STOREOP_STORE;
+        depthInfo.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+        depthInfo.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+        SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(cmd, colors.data(), static_cast<Uint32>(colors.size()),
+                                                         depth != nullptr ? &depthInfo : nullptr);
         draw(cmd, pass);
         SDL_EndGPURenderPass(pass);
         return submitAndWait(cmd);

@@ -483,5 +483,69 @@ TEST_F(ShaderGpuTest, MultisampledShadingKeysEachSampleAndResolvesLikeSingleSamp
     }
 }
 
+TEST_F(ShaderGpuTest, FragmentDepthIsQuantisedTo24Bits) {
+    constexpr Uint32 W = 4, H = 4;
+    const auto depthFormat = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
+    if (!SDL_GPUTextureSupportsFormat(gpu_.device(), depthFormat, SDL_GPU_TEXTURETYPE_2D,
+                                      SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET)) {
+        GTEST_SKIP() << "no 32-bit float depth targets";
+    }
+    SDL_GPUTexture* white = gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, {0xFFFFFFFFu});
+    const V3deLight light{};
+    SDL_GPUBuffer* lightBuffer = gpu_.buffer(SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ, &light, sizeof light);
+    SDL_GPUShader* vs = gpu_.shader("v3de_vs", SDL_GPU_SHADERSTAGE_VERTEX, 0, 0, 0);
+    SDL_GPUShader* fs = gpu_.shader("v3de_main", SDL_GPU_SHADERSTAGE_FRAGMENT, 2, 1, 1);
+    ASSERT_TRUE(white && lightBuffer && vs && fs) << SDL_GetError();
+    SDL_GPUGraphicsPipeline* pipeline = gpu_.pipeline(vs, fs, {kRgba8}, v3deAttributes(), sizeof(V3deVertex),
+                                                      SDL_GPU_SAMPLECOUNT_1, depthFormat);
+    SDL_GPUTexture* color = gpu_.texture(kRgba8, W, H, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET);
+    SDL_GPUTexture* depth = gpu_.texture(depthFormat, W, H, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET);
+    SDL_GPUSampler* sampler = gpu_.nearestSampler();
+    ASSERT_TRUE(pipeline && color && depth && sampler) << SDL_GetError();
+
+    // Near 1/1024 a 24-bit step spans 512 float steps: 0.6 and 1.4 steps above it both store as
+    // one step above, 0.4 of a step as 1/1024 itself.
+    const float base = 1.0f / 1024.0f;
+    const float step = 1.0f / 16777216.0f;
+    const V3deUniforms plain{{0, 100, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    const struct {
+        float z;
+        std::uint32_t rgba;
+        std::uint32_t expected;  // the pixel after this draw
+    } draws[] = {
+        {base + 1.4f * step, 0xFF0000FFu, 0xFF0000FFu},  // red, first
+        {base + 0.6f * step, 0xFF00FF00u, 0xFF0000FFu},  // nearer, but the same 24-bit depth: hidden
+        {base + 0.4f * step, 0xFFFF0000u, 0xFFFF0000u},  // a 24-bit step nearer: drawn
+    };
+    bool first = true;
+    for (const auto& d : draws) {
+        SCOPED_TRACE(d.rgba);
+        V3deVertex v{};
+        const ShaderColor c = toColor(d.rgba);
+        for (int k = 0; k < 4; ++k) v.color[k] = c[static_cast<std::size_t>(k)];
+        auto quad = fullQuad(v);
+        for (auto& q : quad) q.clip[2] = d.z;
+        SDL_GPUBuffer* vertices = gpu_.vertexBuffer(quad.data(), static_cast<Uint32>(quad.size() * sizeof(V3deVertex)));
+        ASSERT_NE(vertices, nullptr);
+        ASSERT_TRUE(gpu_.render(
+            {color}, {},
+            [&](SDL_GPUCommandBuffer* cmd, SDL_GPURenderPass* pass) {
+                SDL_BindGPUGraphicsPipeline(pass, pipeline);
+                SDL_GPUBufferBinding vb{vertices, 0};
+                SDL_BindGPUVertexBuffers(pass, 0, &vb, 1);
+                SDL_GPUTextureSamplerBinding bindings[2] = {{white, sampler}, {white, sampler}};
+                SDL_BindGPUFragmentSamplers(pass, 0, bindings, 2);
+                SDL_BindGPUFragmentStorageBuffers(pass, 0, &lightBuffer, 1);
+                SDL_PushGPUFragmentUniformData(cmd, 0, &plain, sizeof plain);
+                SDL_DrawGPUPrimitives(pass, static_cast<Uint32>(quad.size()), 1, 0, 0);
+            },
+            depth, !first));
+        first = false;
+        for (std::uint32_t p : gpu_.download(color, W, H)) ASSERT_EQ(p, d.expected);
+    }
+    EXPECT_EQ(quantizeDepth24(draws[0].z), quantizeDepth24(draws[1].z));
+    EXPECT_LT(quantizeDepth24(draws[2].z), quantizeDepth24(draws[1].z));
+}
+
 }  // namespace
 }  // namespace velmora::render
