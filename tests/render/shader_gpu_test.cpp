@@ -239,6 +239,57 @@ TEST_F(ShaderGpuTest, OcclusionIsExactlyOneOnBackgroundAndBeyondTheFadeEnd) {
     for (std::uint32_t p : gpu_.download(target, W, H)) ASSERT_EQ(p, 0xFFFFFFFFu);
 }
 
+TEST_F(ShaderGpuTest, OcclusionDarkensOnlyTheFloorOfAPitNotAFlatWall) {
+    constexpr Uint32 W = 32, H = 32;
+    // A wall at depth 50 facing the eye, with a square pit 10 units deep in the middle.
+    std::vector<std::uint32_t> depth(W * H);
+    auto bits = [](float f) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    auto inPit = [](Uint32 x, Uint32 y) { return x >= 10 && x < 22 && y >= 10 && y < 22; };
+    for (Uint32 y = 0; y < H; ++y) {
+        for (Uint32 x = 0; x < W; ++x) depth[y * W + x] = bits(inPit(x, y) ? 60.0f : 50.0f);
+    }
+    SDL_GPUShader* vs = gpu_.shader("screen_vs", SDL_GPU_SHADERSTAGE_VERTEX, 0, 0, 0);
+    SDL_GPUShader* fs = gpu_.shader("ssao_occlusion", SDL_GPU_SHADERSTAGE_FRAGMENT, 1, 0, 1);
+    ASSERT_TRUE(vs && fs) << SDL_GetError();
+    SDL_GPUGraphicsPipeline* pipeline = gpu_.pipeline(vs, fs, kRgba8);
+    SDL_GPUTexture* depthTexture = gpu_.texture(SDL_GPU_TEXTUREFORMAT_R32_FLOAT, W, H, SDL_GPU_TEXTUREUSAGE_SAMPLER, depth);
+    SDL_GPUTexture* target = gpu_.texture(kRgba8, W, H, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET);
+    SDL_GPUSampler* sampler = gpu_.nearestSampler();
+    ASSERT_TRUE(pipeline && depthTexture && target && sampler) << SDL_GetError();
+    const SsaoUniforms u{{W, H, 8, 1.1f}, {32, 32, 16, 16}, {100, 1000, 0.4f, 0.004f}};
+    ASSERT_TRUE(gpu_.render(target, [&](SDL_GPUCommandBuffer* cmd, SDL_GPURenderPass* pass) {
+        SDL_BindGPUGraphicsPipeline(pass, pipeline);
+        SDL_GPUTextureSamplerBinding binding{depthTexture, sampler};
+        SDL_BindGPUFragmentSamplers(pass, 0, &binding, 1);
+        SDL_PushGPUFragmentUniformData(cmd, 0, &u, sizeof u);
+        SDL_DrawGPUPrimitives(pass, 3, 1, 0, 0);
+    }));
+    const auto out = gpu_.download(target, W, H);
+    ASSERT_EQ(out.size(), W * H);
+    int darkened = 0;
+    for (Uint32 y = 0; y < H; ++y) {
+        for (Uint32 x = 0; x < W; ++x) {
+            const std::uint32_t p = out[y * W + x];
+            const std::uint32_t v = p & 0xFF;
+            ASSERT_EQ(p, v * 0x01010101u) << x << "," << y;  // the same value in all four channels
+            if (!inPit(x, y)) {
+                ASSERT_EQ(v, 255u) << "wall " << x << "," << y;
+            } else if (v < 255) {
+                ++darkened;
+            }
+        }
+    }
+    // The pit's floor along its walls is occluded; its centre, further than the radius from
+    // any wall, is not.
+    EXPECT_GT(darkened, 0);
+    EXPECT_LT(out[10 * W + 10] & 0xFF, 255u);
+    EXPECT_EQ(out[16 * W + 16] & 0xFF, 255u);
+}
+
 }  // namespace
 }  // namespace velmora::render
 
