@@ -80,6 +80,8 @@ protected:
     void SetUp() override {
         models.files["SPEAKER.3DO"] = speakerModel();
         models.files["MUTE.3DO"] = speakerModel(3);
+        // Characters load only into a scene entry that holds a scene.
+        graph.entries[0].state = SceneGraph::kEntryInUse;
         ASSERT_TRUE(system.load(kSpeaker, "SPEAKER.3DO", 0));
         ownBank.frameCount = 4;
         ownBank.tracks.push_back(testfix::track(kHeadId, 4));  // keys yTurn(0), (1), (2), (3)
