@@ -20,6 +20,10 @@
 //
 // Model data is trusted only after checking: a node's face runs are clipped to the model's
 // lists, and a face whose vertex index lies outside its node's vertices is skipped.
+//
+// Polygon ids count in the model's own triangle and quad lists, so that a caller can look
+// the face up directly (inferred, not specified: the ids could as well count from the
+// node's first face).
 namespace velmora::game {
 
 // The scratch record of one query, built fresh on the stack by every query; the
