@@ -574,6 +574,22 @@ TEST_F(CharacterCollisionTest, OddCallsAreRefusedOrEndQuickly) {
     EXPECT_FALSE(still.hit);
     EXPECT_EQ(still.push, (Vec3{0, 0, 0}));
 
+    // Far out, where a push of a few inches cannot change a coordinate, the push-out gives
+    // up after its tries: nothing moves and no contact is counted.
+    testkit::DecorBuilder far;
+    far.wall("FarWall", 0, -100, 0, 100, 0, -120);
+    SceneNodeTree farTree = far.tree();
+    farTree.nodes[static_cast<std::size_t>(nodeNamed(farTree, "FarWall"))].worldPosition = {1e30f, 0, 0};
+    world.trees = {&farTree};
+    for (const int flag : {0, 1}) {
+        const Outcome out = move({1e30f, 0, 0}, {-10, 0, 0}, 6, flag);
+        EXPECT_FALSE(out.hit) << flag;
+        EXPECT_EQ(out.position, (Vec3{1e30f, 0, 0})) << flag;
+        EXPECT_EQ(nameOf(queries.lastContact), "FarWall");  // the wall was met
+        queries.lastContact = {};
+    }
+    world.trees = {&tree};
+
     // Non-finite positions and displacements end at once, whatever the mode.
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();

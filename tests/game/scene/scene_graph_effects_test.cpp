@@ -250,6 +250,19 @@ TEST_F(MovingObjectTest, AnObjectRunningIntoThePlayerIsRefusedAndCounted) {
     EXPECT_EQ(effects.blockedMoves, 3u);
 }
 
+TEST_F(MovingObjectTest, ThePhysicsMovesTheCharacterAndItsNodeAlongTheCollision) {
+    placeDoor(0);
+    collision.trees.push_back(&decor());
+    std::array<float, 3> push{};
+    EXPECT_EQ(physics.resolveCharacterCollision(player(), {20, 0, 0}, push, 1, 1, nullptr), 1);
+    EXPECT_NEAR(player().position[0], 37.0f, 1e-4f);
+    EXPECT_NEAR(persos.nodePosition(0)[0], 37.0f, 1e-4f);
+    EXPECT_NEAR(push[0], -13.0f, 1e-4f);
+    // Only the decor's own nodes collide: the character's nodes in the same tree do not.
+    EXPECT_EQ(physics.resolveCharacterCollision(player(), {-20, 0, 0}, push, 1, 1, nullptr), 0);
+    EXPECT_NEAR(player().position[0], 17.0f, 1e-4f);
+}
+
 TEST_F(MovingObjectTest, AnObjectThatHitsThePlayerCallsTheMeleeHook) {
     placeDoor(0x8);
     std::vector<std::array<float, 5>> calls;
