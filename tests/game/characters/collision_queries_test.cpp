@@ -505,6 +505,28 @@ TEST_F(CharacterCollisionTest, ASingleLevelOfSpheresSweepsEverySphereAtItsFullCe
     EXPECT_EQ(free.position, (Vec3{-210, 0, -100}));
 }
 
+TEST_F(CharacterCollisionTest, TypeThreeTurnsTheSpheresWithTheCharactersOwnNode) {
+    // Two spheres side by side along X; the character's own node turned a quarter turn
+    // about Y lines them up along Z, so neither leads toward WallWest any more.
+    testkit::ModelBuilder b;
+    b.node({"Corps"});
+    b.touchSphere({-20, -12, 0}, 12).touchSphere({20, -12, 0}, 12);
+    character = b.shared();
+    SceneNodeTree self(testkit::makeSharedModel({{"Corps"}}));
+    self.setRotation(0, {0, 0, -1, 0, 1, 0, 1, 0, 0});
+    struct Case {
+        int type;
+        float x;
+    };
+    for (const Case c : {Case{1, -167.0f}, Case{3, -187.0f}}) {
+        CollisionQueries::Actor actor = actorAt({-150, 0, -100});
+        actor.ref = {&self, 0, 0};
+        Vec3 push{};
+        EXPECT_TRUE(queries.resolveCharacterCollision(actor, {-60, 0, 0}, push, c.type, 0, {}, {}));
+        EXPECT_NEAR(actor.position[0], c.x, 1e-4f) << c.type;
+    }
+}
+
 TEST_F(CharacterCollisionTest, TheCapsuleStepsOverElevenInchesButNotTwelve) {
     const Outcome low = move({room::kStep11X, 0, -90}, {0, 0, 40}, 1, 1);
     EXPECT_FALSE(low.hit);
