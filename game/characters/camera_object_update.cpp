@@ -350,7 +350,7 @@ bool CameraSystem::bindSide(CameraObject& object, int kind, int argA, Vec3& anch
         case 4: {
             Vec3 position{};
             Vec3 direction{};
-            if (!host.sceneObject(argA, position, direction)) return true;
+            if (argA < 0 || argA > 47 || !host.sceneObject(argA, position, direction)) return true;
             take(anchor, position);
             take(angles, direction);
             return true;

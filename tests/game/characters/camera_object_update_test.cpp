@@ -196,6 +196,62 @@ TEST_F(CameraObjectTest, PushedEyeStaysInWhileTheModesOwnViewIsBlocked) {
     EXPECT_GT(live().eye[2], 5.0f + 0.9f * pushed);
 }
 
+TEST_F(CameraObjectTest, EyePushedInBelowHalfItsDistanceSinksToTheAnchorHeights) {
+    cut(0);
+    live().eyeSmoothing = 0;
+    live().targetSmoothing = 0;
+    step();
+    // The wall leaves the eye a third of its distance: heights ease toward the anchor's
+    // plus the follow set-up's offsets (-0.7 x the character's height).
+    host.walls.push_back({2, 0.4f * kFollowDistance, false});
+    step();
+    const float goal = -0.7f * 70.0f;
+    EXPECT_FLOAT_EQ(live().eye[1], goal / 4.0f);
+    EXPECT_FLOAT_EQ(live().target[1], goal / 4.0f);
+    step();
+    EXPECT_NEAR(live().eye[1], goal / 4.0f + (goal - goal / 4.0f) / 4.0f, 1e-4f);
+}
+
+TEST_F(CameraObjectTest, ChangeAwayFromABlockedDivingCameraPutsItsOwnOffsetsBack) {
+    host.persos[0].mode = 11;
+    host.floors.push_back({1, -20.0f, true});
+    cut(0);
+    const int diving = camera.current;
+    host.walls.push_back({2, 60.0f, false});
+    step();
+    ASSERT_EQ(live().collisionState, 1);
+    camera.setCameraMode(cameraRequest(7, 0, 30.0f, 1));
+    const CameraObject& previous = camera.objects[static_cast<std::size_t>(diving)];
+    EXPECT_EQ(previous.collisionState, 0);
+    EXPECT_EQ(previous.eyeOffset, (Vec3{0.0f, 0.0f, -kFollowDistance}));
+    EXPECT_EQ(previous.eyeSmoothing, 8);
+    // In the water the previous camera stays as it was during the transition.
+    EXPECT_EQ(camera.transitionKind, 1);
+    EXPECT_EQ(camera.objects[2].flags, live().flags & kUnderwaterSwitch);
+}
+
+TEST_F(CameraObjectTest, PreviousCameraKeepsMovingOnlyInTransitionsOfKindZero) {
+    for (int kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        host.persos[0].position = {0.0f, 0.0f, 0.0f};
+        cut(2);
+        cut(7);
+        const int previous = camera.current;
+        CameraModeRequest request = cameraRequest(6, 0, 30.0f, 0);
+        request.transitionKind = kind;
+        camera.setCameraMode(request);
+        const Vec3 eye = camera.objects[static_cast<std::size_t>(previous)].eye;
+        host.persos[0].position = {50.0f, 0.0f, 0.0f};
+        step();
+        const float moved = camera.objects[static_cast<std::size_t>(previous)].eye[0] - eye[0];
+        if (kind == 0) {
+            EXPECT_GT(moved, 1.0f);
+        } else {
+            EXPECT_EQ(moved, 0.0f);
+        }
+    }
+}
+
 TEST_F(CameraObjectTest, DivingCameraBlendsToTheCloseUpWhileBlocked) {
     host.persos[0].mode = 11;
     host.floors.push_back({1, -20.0f, true});
