@@ -215,7 +215,8 @@ void CameraSystem::initializeTransition(const CameraModeRequest& request) {
 
 bool CameraSystem::canTransitionProceed(const CameraModeRequest& request) {
     if (request.easing == 2 || request.easing == 4) return true;
-    if (!(request.duration > 0.0f)) return false;
+    // An endless transition would never release its wait: it is taken as a cut.
+    if (!(request.duration > 0.0f) || !std::isfinite(request.duration)) return false;
     if (source == -1) return true;
     const CameraObject& from = objects[static_cast<std::size_t>(source)];
     if (from.mode == 8) {
@@ -382,6 +383,8 @@ void CameraSystem::advanceEnvironmentMap(float step) {
 }
 
 void CameraSystem::startShake(float duration, int amount) {
+    // A shake without an end would leave the camera's height undefined for good.
+    if (!std::isfinite(duration)) return;
     CameraObject& object = live();
     object.shakeDuration = duration;
     object.shakeAmplitude = roundToFloat(amount * kInchesPerCentimetre);

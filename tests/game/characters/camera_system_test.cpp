@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "game/characters/camera_system.h"
@@ -129,7 +130,8 @@ struct CutCase {
 };
 
 TEST_F(CameraSystemTest, TransitionsThatCannotRunAreCutsThatReleaseTheirWait) {
-    const CutCase cases[] = {{0, 0.0f}, {1, 0.0f}, {3, 0.0f}, {1, -5.0f}, {-1, 0.0f}};
+    const CutCase cases[] = {{0, 0.0f},  {1, 0.0f},  {3, 0.0f}, {1, -5.0f},
+                             {-1, 0.0f}, {1, std::numeric_limits<float>::infinity()}};
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.easing);
         host.completedWaits.clear();
@@ -300,6 +302,9 @@ TEST_F(CameraSystemTest, StartShakeSetsTheLiveObjectsShakeInInches) {
     EXPECT_EQ(camera.live().shakeAmplitude, static_cast<float>(10 * 0.3937007784843445));
     EXPECT_FLOAT_EQ(camera.live().shakeAmplitude, 3.9370079f);
     EXPECT_EQ(camera.live().shakeElapsed, 2.0f);
+
+    camera.startShake(std::numeric_limits<float>::infinity(), 10);
+    EXPECT_EQ(camera.live().shakeDuration, 30.0f);
 }
 
 TEST_F(CameraSystemTest, UnservableRequestsAreCounted) {
