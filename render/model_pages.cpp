@@ -32,13 +32,16 @@ void expandTexture(const Pool& pool, const Pool::TextureSlot& slot, const format
     const std::size_t first =
         (!palette.lines.empty() && slot.line != Pool::kNone) ? std::size_t{slot.line} * palette.lineSize : 0;
 
-    // Texel to RGBA through a table, so each pixel is one load and one store.
-    std::array<std::array<std::uint8_t, 4>, 256> table;
+    // Texel to RGBA through a table of words holding the four bytes in memory order, so
+    // each pixel is one load and one store.
+    std::array<std::uint32_t, 256> table;
     for (std::size_t i = 0; i < 256; ++i) {
-        table[i] = {colours[3 * i], colours[3 * i + 1], colours[3 * i + 2], 255};
+        const std::uint8_t rgba[4] = {colours[3 * i], colours[3 * i + 1], colours[3 * i + 2], 255};
+        std::memcpy(&table[i], rgba, 4);
     }
     if (first < 256 && colours[3 * first] == 0 && colours[3 * first + 1] == 0 && colours[3 * first + 2] == 0) {
-        table[first][3] = 0;
+        const std::uint8_t clear[4] = {0, 0, 0, 0};
+        std::memcpy(&table[first], clear, 4);
     }
 
     const std::size_t x = slot.x;
@@ -48,7 +51,16 @@ void expandTexture(const Pool& pool, const Pool::TextureSlot& slot, const format
     for (std::size_t j = 0; j < rows; ++j) {
         const std::uint8_t* src = texels.data() + (y + j) * Pool::kPageSide + x;
         std::uint8_t* dst = image + ((y + j) * Pool::kPageSide + x) * 4;
-        for (std::size_t k = 0; k < columns; ++k) std::memcpy(dst + 4 * k, table[src[k]].data(), 4);
+        std::size_t k = 0;
+        for (; k + 4 <= columns; k += 4) {
+            const std::uint32_t p0 = table[src[k]], p1 = table[src[k + 1]];
+            const std::uint32_t p2 = table[src[k + 2]], p3 = table[src[k + 3]];
+            std::memcpy(dst + 4 * k, &p0, 4);
+            std::memcpy(dst + 4 * k + 4, &p1, 4);
+            std::memcpy(dst + 4 * k + 8, &p2, 4);
+            std::memcpy(dst + 4 * k + 12, &p3, 4);
+        }
+        for (; k < columns; ++k) std::memcpy(dst + 4 * k, &table[src[k]], 4);
     }
 }
 
