@@ -262,6 +262,30 @@ TEST_F(SkeletalAnimationTest, ConfigureBindsOrStartsFades) {
     EXPECT_EQ(s.bank, &b);
 }
 
+TEST_F(SkeletalAnimationTest, TrackDisplacementFollowsTheFadePosition) {
+    AnimationState s = playingA(10.0f);
+    ASSERT_TRUE(s.bindAnimation(b, 3.0f));
+    Displacement d;
+    ASSERT_TRUE(s.commit(1.0f, 3.0f, d));
+    Displacement t{7.0f, 7.0f, 7.0f};
+    s.trackDisplacement(t);
+    EXPECT_EQ(s.blend.progress, 3.0f / 5.0f);
+    EXPECT_EQ(t, d);
+
+    // A model without a root node leaves the displacement alone.
+    auto rootless = animfix::skeleton({{10, -1}}, -1);
+    AnimationState r(*rootless);
+    r.setAnimation(a, 0);
+    t = {7.0f, 7.0f, 7.0f};
+    r.trackDisplacement(t);
+    EXPECT_EQ(t, (Displacement{7.0f, 7.0f, 7.0f}));
+
+    // Fading out of the pose shown now needs a root track to show it.
+    AnimationState unbound(*model);
+    EXPECT_FALSE(unbound.configure(nullptr, 0.0f, &b, 1.0f, 4));
+    EXPECT_EQ(unbound.bank, nullptr);
+}
+
 // ---- masked binds ----
 
 TEST_F(SkeletalAnimationTest, MaskedBindsRebindOneGroup) {
