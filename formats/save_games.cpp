@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/game_files.h"
 #include "formats/iam_read.h"
 
 namespace velmora::formats {
@@ -94,6 +95,12 @@ std::string uniqueSuffix() {
 
 }  // namespace
 
+namespace detail {
+// File systems that cannot sync a folder say so with EINVAL; there is nothing more to do on
+// them.
+bool (*saveFolderSync)(int fd) = [](int fd) { return syncToDisk(fd) || errno == EINVAL; };
+}  // namespace detail
+
 Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path) {
     const std::string name = path.string();
     // Non-blocking so that a FIFO in the file's place cannot stall the open; it is then
@@ -108,6 +115,12 @@ Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path
         return makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, expected " +
                          std::to_string(kSaveFileSize));
     }
+    // A longer file is read whole, but never one larger than any installation file may be:
+    // a damaged (or sparse) file of a terabyte must not take the game's memory.
+    if (length > kMaxSaveFileBytes) {
+        return makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, more than " +
+                         std::to_string(kMaxSaveFileBytes));
+    }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -119,7 +132,9 @@ Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path
     return bytes;
 }
 
-Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                           std::string* warning) {
+    if (warning != nullptr) warning->clear();
     if (bytes.size() < kSaveFileSize) {
         return makeError(kPrefix + std::to_string(bytes.size()) + " bytes to write, expected " +
                          std::to_string(kSaveFileSize));
@@ -164,9 +179,11 @@ Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const st
         ::unlinkat(dir.get(), tempLeaf.c_str(), 0);
         return makeError(kPrefix + "cannot replace " + target);
     }
-    // The rename is durable only once the folder is. File systems that cannot sync a
-    // folder say so with EINVAL; there is nothing more to do on them.
-    if (!syncToDisk(dir.get()) && errno != EINVAL) return makeError(kPrefix + "cannot replace " + target);
+    // The rename is durable only once the folder is. The new file is in place either way, so
+    // a failed folder sync is a warning, not a failed save.
+    if (!detail::saveFolderSync(dir.get()) && warning != nullptr) {
+        *warning = kPrefix + "saved " + target + ", but its folder could not be flushed to disk";
+    }
     return true;
 }
 

@@ -591,7 +591,7 @@ bool AnimationState::updateObjectDuel(float target, bool suppressHorizontal, flo
                                       const DisplacementCallback& callback, float& nextFrame) {
     frame = atLeastOne(target);
     refreshProgress();
-    if (mode == DuelMode::SubSteps) {
+    if (mode == DuelMode::subSteps) {
         Displacement passed{};
         float e = previousFrame;
         for (std::uint32_t n = 1;; ++n) {
@@ -624,7 +624,7 @@ bool AnimationState::updateObjectDuel(float target, bool suppressHorizontal, flo
             e = g;
             if (!(g < frame)) break;
         }
-    } else if (mode == DuelMode::OneStep) {
+    } else if (mode == DuelMode::oneStep) {
         Displacement d{};
         if (!delta(d)) return false;
         if (suppressHorizontal) {

@@ -114,9 +114,9 @@ public:
     };
 
     enum class DuelMode : std::uint8_t {
-        NoPose = 0,    // frames advance, nothing is shown
-        SubSteps = 1,  // one call of the callback per frame crossed
-        OneStep = 2,   // one frame shown for the whole step
+        noPose = 0,    // frames advance, nothing is shown
+        subSteps = 1,  // one call of the callback per frame crossed
+        oneStep = 2,   // one frame shown for the whole step
     };
 
     // Wrapped: the frame ran past the bank and restarted at 1. FadeEnded: a finished fade

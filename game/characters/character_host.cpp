@@ -1,5 +1,7 @@
 #include "game/characters/character_host.h"
 
+#include <string_view>
+
 namespace velmora::game {
 
 void CharacterHost::note(const char* name) { ++callCounts[name]; }
@@ -64,7 +66,22 @@ void CharacterHost::setMusicVolumeTarget(int level) {
     note(level != 0 ? "g_nMusicVolumeTarget = 10" : "g_nMusicVolumeTarget = 0");
 }
 
-void CharacterHost::showError(const char* text) { errors.emplace_back(text != nullptr ? text : ""); }
+void CharacterHost::showError(const char* text) {
+    const std::string_view message = text != nullptr ? text : "";
+    errorRepeats.resize(errors.size());  // in step even if a caller appended to errors itself
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (errors[i] == message) {
+            ++errorRepeats[i];
+            return;
+        }
+    }
+    if (errors.size() >= kMaxErrors) {
+        ++droppedErrors;
+        return;
+    }
+    errors.emplace_back(message);
+    errorRepeats.push_back(0);
+}
 
 void CharacterHost::displayTextMessage(int) { note("DisplayTextMessage"); }
 

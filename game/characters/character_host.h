@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -22,7 +23,15 @@ public:
     // Calls counted by routine name; nothing reads them but the debug tools.
     std::map<std::string, std::uint64_t> callCounts;
     std::int32_t inputConfig = 0;  // the input configuration last applied
+    // Failure texts from showError, each distinct text once, in order of first arrival. A
+    // failing walker reports the same text every step, so a repeat only raises the text's
+    // count in `errorRepeats` (same index), and past kMaxErrors distinct texts new ones are
+    // only counted in `droppedErrors`.
     std::vector<std::string> errors;
+    std::vector<std::uint64_t> errorRepeats;
+    std::uint64_t droppedErrors = 0;
+
+    static constexpr std::size_t kMaxErrors = 256;
 
     CharacterHost() = default;
     CharacterHost(const CharacterHost&) = delete;

@@ -357,7 +357,7 @@ TEST_F(SkeletalAnimationTest, DuelSubStepsCallBackOncePerFrame) {
     AnimationState s = playingA(2.0f);
     std::vector<Displacement> seen;
     float next = 0.0f;
-    ASSERT_TRUE(s.updateObjectDuel(4.5f, false, 1.0f, AnimationState::DuelMode::SubSteps,
+    ASSERT_TRUE(s.updateObjectDuel(4.5f, false, 1.0f, AnimationState::DuelMode::subSteps,
                                    [&](const Displacement& d) { seen.push_back(d); }, next));
     ASSERT_EQ(seen.size(), 3u);  // 2 -> 3, 3 -> 4, 4 -> 4.5
     EXPECT_EQ(seen[0], (Displacement{1.0f, 2.0f, 3.0f}));
@@ -370,7 +370,7 @@ TEST_F(SkeletalAnimationTest, DuelSubStepsCallBackOncePerFrame) {
     // A sub-step past the bank shows nothing and passes the last displacement on.
     seen.clear();
     s.previousFrame = 19.0f;
-    ASSERT_TRUE(s.updateObjectDuel(21.0f, true, 1.0f, AnimationState::DuelMode::SubSteps,
+    ASSERT_TRUE(s.updateObjectDuel(21.0f, true, 1.0f, AnimationState::DuelMode::subSteps,
                                    [&](const Displacement& d) { seen.push_back(d); }, next));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], (Displacement{0.0f, 2.0f, 0.0f}));
@@ -379,7 +379,7 @@ TEST_F(SkeletalAnimationTest, DuelSubStepsCallBackOncePerFrame) {
     // One step: one callback with the whole displacement.
     seen.clear();
     s.previousFrame = 2.0f;
-    ASSERT_TRUE(s.updateObjectDuel(4.0f, false, 1.0f, AnimationState::DuelMode::OneStep,
+    ASSERT_TRUE(s.updateObjectDuel(4.0f, false, 1.0f, AnimationState::DuelMode::oneStep,
                                    [&](const Displacement& d) { seen.push_back(d); }, next));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (Displacement{2.0f, 4.0f, 6.0f}));
@@ -387,7 +387,7 @@ TEST_F(SkeletalAnimationTest, DuelSubStepsCallBackOncePerFrame) {
     // No pose: the frames advance, nothing is shown or called.
     seen.clear();
     s.pose.matrices[1] = kIdentity3;
-    ASSERT_TRUE(s.updateObjectDuel(7.0f, false, 2.0f, AnimationState::DuelMode::NoPose,
+    ASSERT_TRUE(s.updateObjectDuel(7.0f, false, 2.0f, AnimationState::DuelMode::noPose,
                                    [&](const Displacement& d) { seen.push_back(d); }, next));
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(s.pose.matrices[1], kIdentity3);
@@ -398,7 +398,7 @@ TEST_F(SkeletalAnimationTest, DuelSubStepsEndOnHugeFrames) {
     AnimationState s = playingA(0.0f);
     std::size_t calls = 0;
     float next = 0.0f;
-    ASSERT_TRUE(s.updateObjectDuel(1e30f, false, 1.0f, AnimationState::DuelMode::SubSteps,
+    ASSERT_TRUE(s.updateObjectDuel(1e30f, false, 1.0f, AnimationState::DuelMode::subSteps,
                                    [&](const Displacement&) { ++calls; }, next));
     EXPECT_GT(calls, 20u);
     EXPECT_LE(calls, 65536u);
