@@ -134,6 +134,9 @@ std::vector<std::uint8_t> GameSettings::toHeader() const {
 
 bool GameSettings::insertBestTime(int table, const std::array<std::uint8_t, 32>& name, int time) {
     if (table < 0 || table >= kBestTimeTableCount) return false;
+    // An entry with an empty name counts as unused: stored among the used ones it would cut the
+    // table's ordered run short, and the next time entered would land in its place.
+    if (name[0] == 0) return false;
     BestTimeTable& entries = bestTimes[static_cast<std::size_t>(table)];
     std::size_t k = 0;
     while (k < entries.size() && entries[k].inUse() && entries[k].time <= time) ++k;

@@ -81,7 +81,7 @@ struct GameSettings {
     std::vector<std::uint8_t> toHeader() const;
 
     // Enters a time into best-time table `table` (0 to 3) after any equal stored times. False, changing
-    // nothing, for another table number or a time that does not make the table.
+    // nothing, for another table number, an empty name or a time that does not make the table.
     bool insertBestTime(int table, const std::array<std::uint8_t, 32>& name, int time);
 
     bool operator==(const GameSettings&) const = default;

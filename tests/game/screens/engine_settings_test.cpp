@@ -271,6 +271,9 @@ TEST(EngineSettingsFile, UnreadableFileIsAnError) {
     const fs::path file = dir.write("engine.ini", std::string("msaa = 8\n"));
     fs::permissions(file, fs::perms::none);
     EXPECT_TRUE(runUnprivileged([&] {
+        // The folder can be searched (the file is seen), only the file cannot be opened.
+        std::error_code ec;
+        if (!fs::exists(file, ec)) return false;
         auto r = loadEngineSettings(file);
         return !r && r.error().message == "Engine settings: cannot read " + file.string();
     }));
@@ -332,6 +335,8 @@ TEST_F(EngineSettingsFailedWrite, ReadOnlyFolder) {
     const fs::path target = target_;
     const EngineSettings next = next_;
     EXPECT_TRUE(runUnprivileged([&] {
+        // The old file can be read (the folder is reached), but nothing can be made beside it.
+        if (!loadEngineSettings(target)) return false;
         std::string error;
         return !saveEngineSettings(target, next, &error) && error == "Engine settings: cannot write " + target.string();
     }));

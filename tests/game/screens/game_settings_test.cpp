@@ -210,11 +210,17 @@ TEST(GameSettingsBestTimes, AscendingWithEqualTimesAfterTheStoredOne) {
     EXPECT_EQ(s.bestTimes[2][0].name, name("F"));
 }
 
-TEST(GameSettingsBestTimes, TableNumberIsChecked) {
+TEST(GameSettingsBestTimes, TableNumberAndEmptyNamesAreRefused) {
     GameSettings s;
+    ASSERT_TRUE(s.insertBestTime(0, name("A"), 10));
+    ASSERT_TRUE(s.insertBestTime(0, name("C"), 30));
     const auto before = s.toHeader();
     for (int table : {-1, 4, 5, 1 << 30, -(1 << 30)}) EXPECT_FALSE(s.insertBestTime(table, name("X"), 1)) << table;
+    // An empty name would sit unused between used entries and break the order of the table.
+    EXPECT_FALSE(s.insertBestTime(0, name(""), 20));
     EXPECT_EQ(s.toHeader(), before);
+    EXPECT_TRUE(s.insertBestTime(0, name("D"), 40));
+    EXPECT_EQ(times(s.bestTimes[0]), (std::vector<int>{10, 30, 40}));
 }
 
 TEST(GameSettingsBestTimes, StoredInTheHeaderAndReadBack) {
