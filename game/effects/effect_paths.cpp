@@ -10,9 +10,11 @@ namespace velmora::game {
 namespace {
 
 constexpr std::int32_t kMaxDepth = 8;
-// Node evaluations one path computation may make. Real scenes need a few dozen; references
-// between paths can form a graph whose depth-limited expansion is exponential.
-constexpr std::int64_t kGeometryBudget = 4096;
+// Frames of parent paths one path computation may evaluate. A path hung on a path hung on a
+// path needs under a thousand; references between paths can form a graph whose
+// depth-limited expansion is exponential, and past the budget nodes keep their stored
+// positions as they do past the depth limit.
+constexpr std::int64_t kGeometryBudget = 1024;
 
 constexpr std::array<float, 9> kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
