@@ -46,7 +46,9 @@ bool EffectSystem::registerVoice(std::int32_t character, formats::CtlRef move, c
         }
     }
     if (slot == nullptr) {
+        // The game loses such voices silently; here each loss is counted and listed.
         ++droppedVoices;
+        addMessage("voice table full: voice dropped");
         return false;
     }
     Voice& v = *slot;
