@@ -1,4 +1,5 @@
 // Emitters and the particles they throw.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -33,6 +34,7 @@ std::size_t EffectSystem::emitterCount() const {
 
 void EffectSystem::spawnEmitter(std::int32_t bank, const formats::SfxSlot& slot, const Vec3& position,
                                 std::uint32_t mute, const std::array<float, 9>* orientation) {
+    if (bank < 0 || static_cast<std::size_t>(bank) >= banks.size()) return;
     Emitter* e = nullptr;
     for (Emitter& candidate : emitters) {
         if (candidate.slot == nullptr) {
@@ -110,17 +112,19 @@ void EffectSystem::emitParticles(Emitter& emitter) {
         case 0x200: acceleration = slot.gravity; break;
         default: break;
     }
-    std::int32_t n = slot.count;
+    std::int64_t n = slot.count;
     if (slot.flags & 0x80) {
         const int r = draw(kSiteExtraCount);
         const double extra = std::trunc(r * kInvRandMax * static_cast<double>(0.1f));
-        // The factor is 0 for every value the generator gives; an override's wild answer is
-        // kept inside the pool size.
+        // The factor is 0 for every value the generator gives; an override's wild answer
+        // cannot overflow the count.
         if (std::isfinite(extra) && std::fabs(extra) < 1e6) {
-            n += static_cast<std::int32_t>(extra) * slot.count;
+            n += static_cast<std::int64_t>(extra) * slot.count;
         }
     }
     if (n < 1) return;
+    // No emission can take more particles than the pool holds.
+    n = std::min<std::int64_t>(n, static_cast<std::int64_t>(particles.size()));
 
     std::uint32_t linkScene = 0;
     bool link = false;
@@ -133,7 +137,7 @@ void EffectSystem::emitParticles(Emitter& emitter) {
 
     std::size_t freeParticle = 0;
     std::size_t freeSprite = 0;
-    for (std::int32_t k = 0; k < n; ++k) {
+    for (std::int64_t k = 0; k < n; ++k) {
         while (freeParticle < particles.size() && particles[freeParticle].inUse) ++freeParticle;
         if (freeParticle == particles.size()) return;
         while (freeSprite < sprites.size() && sprites[freeSprite].inUse) ++freeSprite;

@@ -395,6 +395,9 @@ public:
     static float groupLength(const GroupRuntime& group);
     Resource findResource(const Bank& bank, std::int32_t kind, std::int32_t id) const;
     std::vector<PathInfo> paths(std::uint32_t sceneId) const;
+    // Runs probe `index` on its own: the probes form a throw-away bank, each path on its own
+    // group of the probe's nodes, and the path is started and placed at its time (what a
+    // tool wants to see of one path; inferred, not specified).
     std::vector<PathInfo> probePath(const std::vector<PathProbe>& probes, std::uint64_t index);
 
     // ---- voices ----
