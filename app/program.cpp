@@ -57,7 +57,9 @@ void drawTurn(AppWindow& app, GameView& view) {
 
 }  // namespace
 
-int runProgram(int argc, const char* const* argv, HostDialogs& dialogs, ProgramReport* report) {
+namespace {
+
+int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramReport* report) {
     ProgramReport local;
     ProgramReport& rep = report ? *report : local;
 
@@ -239,6 +241,15 @@ int runProgram(int argc, const char* const* argv, HostDialogs& dialogs, ProgramR
     view.shutdown();
     app.shutdown();
     return 0;
+}
+
+}  // namespace
+
+int runProgram(int argc, const char* const* argv, HostDialogs& dialogs, ProgramReport* report) {
+    const int status = runStages(argc, argv, dialogs, report);
+    // The last lines reach the log file even when the process ends right after.
+    if (auto logger = spdlog::default_logger()) logger->flush();
+    return status;
 }
 
 }  // namespace velmora::debug
