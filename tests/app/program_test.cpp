@@ -28,13 +28,24 @@ protected:
         if (probe) SDL_DestroyGPUDevice(probe);
         SDL_Quit();
         if (!probe) GTEST_SKIP() << "no GPU device can be made here: " << why;
-        setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
-        unsetenv("VELMORA_GAME_DIR");
-        unsetenv("APPIMAGE");
-        setenv("SDL_AUDIO_DRIVER", "dummy", 1);  // SDL_Quit clears hints, not the environment
+        setEnv("XDG_DATA_HOME", (dir.path() / "data").c_str());
+        setEnv("VELMORA_GAME_DIR", nullptr);
+        setEnv("APPIMAGE", nullptr);
+        setEnv("SDL_AUDIO_DRIVER", "dummy");  // SDL_Quit clears hints, not the environment
         testkit::SyntheticInstall().writeTo(install());
     }
-    void TearDown() override { unsetenv("SDL_AUDIO_DRIVER"); }
+    void TearDown() override { setEnv("SDL_AUDIO_DRIVER", nullptr); }
+
+    // Both the process's environment and SDL's own copy of it.
+    static void setEnv(const char* name, const char* value) {
+        if (value) {
+            setenv(name, value, 1);
+            SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value, true);
+        } else {
+            unsetenv(name);
+            SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), name);
+        }
+    }
 
     std::filesystem::path install() const { return dir.path() / "Velmora"; }
     std::filesystem::path prefs() const { return dir.path() / "data" / "Velmora" / "new-velmora"; }
