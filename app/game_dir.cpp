@@ -6,7 +6,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "app/engine_ini_placeholder.h"
+#include "game/screens/engine_settings.h"
 #include "core/install_discovery.h"
 
 namespace velmora::debug {
@@ -94,6 +94,26 @@ bool startupShiftDown(SDL_GPUDevice* /*device*/, SDL_Window* /*window*/) {
 
 void showFatalError(HostDialogs& dialogs, SDL_Window* window, const std::string& text) {
     dialogs.showError(window, text);
+}
+
+Result<std::string> readRememberedGameDir(const std::filesystem::path& iniPath) {
+    auto settings = game::loadEngineSettings(iniPath);
+    if (!settings) return settings.error();
+    return settings.value().game_dir;
+}
+
+bool writeRememberedGameDir(const std::filesystem::path& iniPath, const std::string& value, std::string* error) {
+    // A folder the file could not give back unchanged (a line break would plant further keys)
+    // is not stored: the folder is asked for again instead.
+    auto settings = iniPath.empty() || !game::engineGameDirStorable(value)
+                        ? Result<game::EngineSettings>(Error{""})
+                        : game::loadEngineSettings(iniPath);
+    if (!settings) {
+        if (error) *error = "Engine settings: cannot write " + pathToUtf8(iniPath);
+        return false;
+    }
+    settings.value().game_dir = value;
+    return game::saveEngineSettings(iniPath, settings.value(), error);
 }
 
 std::filesystem::path engineIniPath(const std::filesystem::path& preferences) {

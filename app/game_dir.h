@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/result.h"
+
 namespace velmora::debug {
 
 // The message-box texts of the host, word for word.
@@ -93,6 +95,15 @@ bool startupShiftDown(SDL_GPUDevice* device, SDL_Window* window);
 
 // The fatal-error box (error icon, the program's title) through `dialogs`.
 void showFatalError(HostDialogs& dialogs, SDL_Window* window, const std::string& text);
+
+// engine.ini's "game_dir"; empty for an empty path, a missing file or no folder remembered.
+// Error "Engine settings: cannot read <path>" when the file exists but cannot be read.
+Result<std::string> readRememberedGameDir(const std::filesystem::path& iniPath);
+
+// Sets "game_dir" keeping the other settings (creating missing parent folders and the file).
+// false with "Engine settings: cannot write <path>" in `error` on failure, and for a folder
+// text the file could not give back unchanged.
+bool writeRememberedGameDir(const std::filesystem::path& iniPath, const std::string& value, std::string* error);
 
 // Where engine.ini lives: the preferences folder joined with "engine.ini"; empty without one.
 std::filesystem::path engineIniPath(const std::filesystem::path& preferences);

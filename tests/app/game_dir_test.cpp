@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/engine_ini_placeholder.h"
+#include "game/screens/engine_settings.h"
 #include "app/game_dir.h"
 #include "core/install_discovery.h"
 #include "tests/app/fake_dialogs.h"
@@ -204,10 +204,19 @@ TEST(GameDirRemember, CreatesEngineIniAndKeepsOtherSettings) {
     testkit::TempDir dir;
     const auto ini = dir.path() / "prefs" / "sub" / "engine.ini";
     rememberGameDir(ini, "/games/one");
-    EXPECT_EQ(readText(ini), "game_dir=/games/one\n");
-    dir.write("prefs/sub/engine.ini", std::string_view("msaa=4\ngame_dir = /old\nwidescreen=on\n"));
+    auto first = game::loadEngineSettings(ini);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.value().game_dir, "/games/one");
+    game::EngineSettings other;
+    other.msaa = 4;
+    other.widescreen = true;
+    other.game_dir = "/old";
+    ASSERT_TRUE(game::saveEngineSettings(ini, other));
     rememberGameDir(ini, "/games/two");
-    EXPECT_EQ(readText(ini), "msaa=4\nwidescreen=on\ngame_dir=/games/two\n");
+    auto kept = game::loadEngineSettings(ini);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.value().msaa, 4);
+    EXPECT_TRUE(kept.value().widescreen);
     auto back = readRememberedGameDir(ini);
     ASSERT_TRUE(back);
     EXPECT_EQ(back.value(), "/games/two");

@@ -101,10 +101,9 @@ TEST_F(ProgramRun, FolderChosenAtThePromptIsRememberedAndUsed) {
     dialogs.dialogs.push_back({testkit::FakeDialogs::DialogAnswer::Path, pathToUtf8(dir.path())});
     EXPECT_EQ(run({"--frames", "2"}), 0);
     EXPECT_EQ(report.turns, 2u);
-    std::ifstream ini(prefs() / "engine.ini");
-    std::string line;
-    std::getline(ini, line);
-    EXPECT_EQ(line, "game_dir=" + pathToUtf8(install()));
+    auto remembered = readRememberedGameDir(prefs() / "engine.ini");
+    ASSERT_TRUE(remembered);
+    EXPECT_EQ(remembered.value(), pathToUtf8(install()));
 
     // The next start finds it in engine.ini without asking.
     testkit::FakeDialogs quiet;
