@@ -21,6 +21,11 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
     std::vector<std::uint32_t> seenIn(list.lightSets.size(), 0);
     std::uint32_t batchNumber = 0;
 
+    // Bucket sizes from one sequential pass, so that each batch is allocated once; a
+    // triangle whose chain does not match its flags only makes a reservation inexact.
+    std::vector<std::uint32_t> bucketSizes(SceneRasterList::kBucketCount, 0);
+    for (const QueuedTriangle& t : list.triangles) ++bucketSizes[t.flags & SceneRasterList::kBucketMask];
+
     std::vector<DrawBatch> batches;
     for (std::size_t key = 0; key < SceneRasterList::kBucketCount; ++key) {
         std::int32_t id = list.bucketHeads[key];
@@ -30,6 +35,7 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
         batch.flags = static_cast<std::uint32_t>(key);
         const auto k = static_cast<std::uint32_t>(key);
         const bool fogHere = (k & (0x2000u | 0x80u)) == 0 && !cpuFogOff;
+        batch.vertices.reserve(static_cast<std::size_t>(bucketSizes[key]) * 3);
         for (std::size_t steps = 0; id >= 0 && static_cast<std::size_t>(id) < list.triangles.size() &&
                                     steps < list.triangles.size();
              ++steps) {

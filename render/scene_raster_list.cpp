@@ -110,7 +110,11 @@ SceneRasterList::SceneRasterList(const SceneView& v, const PipelineSettings& s)
       settings(s),
       projection(setupCameraProjection(v)),
       frustum(computeFrustum(v, projection)),
-      bucketHeads(kBucketCount, -1) {}
+      bucketHeads(kBucketCount, -1) {
+    // Room for a full pass up front: growing would copy every queued triangle again, and
+    // pages that are never written are never touched.
+    triangles.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(capacityOf(settings), 1u << 17)));
+}
 
 std::vector<std::uint32_t> SceneRasterList::usedBuckets() const {
     std::vector<std::uint32_t> keys;
