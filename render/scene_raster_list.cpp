@@ -113,7 +113,7 @@ SceneRasterList::SceneRasterList(const SceneView& v, const PipelineSettings& s)
       bucketHeads(kBucketCount, -1) {
     // Room for a full pass up front: growing would copy every queued triangle again, and
     // pages that are never written are never touched.
-    triangles.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(capacityOf(settings), 1u << 17)));
+    triangles.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(capacityOf(settings), 1u << 15)));
 }
 
 std::vector<std::uint32_t> SceneRasterList::usedBuckets() const {

@@ -374,5 +374,67 @@ TEST(SceneRasterListTest, PagesOverloadServesOnlyTheScenesModel) {
     EXPECT_EQ(pass.list.triangles[0].page, 9u);
 }
 
+TEST(SceneRasterListTest, NodeFlagsThatKeepPolygonsOut) {
+    const struct {
+        const char* what;
+        std::uint32_t parentFlags;
+        std::uint32_t childFlags;
+        std::size_t childTriangles;
+    } cases[] = {
+        {"plain child", 0, 0, 1},
+        {"child not submitted (0x2)", 0, 0x2, 0},
+        {"child not submitted (0x800000)", 0, 0x800000, 0},
+        {"child needs a projected parent, has one", 0, 0x10, 1},
+        {"child needs a projected parent, parent hidden", 0x1, 0x10, 1},  // resolves to the root
+        {"hidden child", 0, 0x1, 0},
+    };
+    for (const auto& c : cases) {
+        NodeGeometry root = frontTriangleNode("Root", {0, 0, 100});
+        NodeGeometry middle = frontTriangleNode("Middle", {}, c.parentFlags);
+        middle.parent = 0;
+        NodeGeometry child = frontTriangleNode("Child", {}, c.childFlags);
+        child.parent = 1;
+        Pass pass({root, middle, child});
+        pass.submit();
+        std::size_t childCount = 0;
+        for (const auto& t : pass.list.triangles) childCount += t.node == 2 ? 1 : 0;
+        EXPECT_EQ(childCount, c.childTriangles) << c.what;
+    }
+    // A parent without vertices is never projected, so a 0x10 child under it stays out.
+    NodeGeometry root = frontTriangleNode("Root", {0, 0, 100});
+    NodeGeometry empty;
+    empty.name = "Empty";
+    empty.parent = 0;
+    NodeGeometry child = frontTriangleNode("Child", {}, 0x10);
+    child.parent = 1;
+    Pass pass({root, empty, child});
+    pass.submit();
+    EXPECT_EQ(pass.list.triangles.size(), 1u);
+    EXPECT_EQ(pass.list.stats.nodesSubmitted, 1u);
+}
+
+TEST(SceneRasterListTest, EnvironmentMappedNodesCarryEnvironmentCoordinatesAndFlag) {
+    NodeGeometry n = frontTriangleNode("Root", {0, 0, 100}, 0x04000000);
+    for (auto& v : n.vertices) v.normal = {1, 0, 0};
+    PipelineSettings settings = plainSettings();
+    settings.environmentMapping = 1;
+    Pass pass({n}, settings);
+    pass.submit(pagesSource({2}));
+    ASSERT_EQ(pass.list.triangles.size(), 1u);
+    EXPECT_EQ(pass.list.triangles[0].flags, 0x40u | 0x80u | 2u);
+    EXPECT_NEAR(pass.list.triangles[0].corners[0].envU, 1.5, 1e-6);
+}
+
+TEST(SceneRasterListTest, OwnVertexListReplacesTheModels) {
+    Pass pass({frontTriangleNode("Root", {0, 0, 100})});
+    auto own = std::make_shared<std::vector<formats::Vertex>>(
+        std::vector<formats::Vertex>{vtx(-20, -20, 0, 0x11), vtx(-20, 20, 0), vtx(20, -20, 0)});
+    pass.tree.nodes[0].morphVertices = own;
+    pass.submit();
+    ASSERT_EQ(pass.list.triangles.size(), 1u);
+    EXPECT_EQ(pass.list.triangles[0].corners[0].sourceColour, 0x11u);
+    EXPECT_FLOAT_EQ(pass.list.triangles[0].corners[0].screenX, 320.0f - 64.0f);
+}
+
 }  // namespace
 }  // namespace velmora::render
