@@ -168,6 +168,9 @@ struct SceneRasterList {
     void submitScene(game::SceneNodeTree& tree, int scene, const formats::ThreeDoModel& model,
                      std::span<const std::uint16_t> pages);
     void submitSceneRoot(game::SceneNodeTree& tree, int scene, int root, const MaterialSource& materials);
+    // True when the object passed culling and was drawn. The eye distance of the culling
+    // test and the view depth that picks the level of detail are summed in double
+    // (inferred, not specified).
     bool submitInstance(const ObjectInstance& instance, const MaterialSource& materials);
 
     std::vector<std::uint32_t> usedBuckets() const;
