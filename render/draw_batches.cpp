@@ -40,6 +40,9 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
                                     steps < list.triangles.size();
              ++steps) {
             const QueuedTriangle& t = list.triangles[static_cast<std::size_t>(id)];
+            // The chain runs backwards through the list: fetch the next triangle early.
+            if (t.next >= 0 && static_cast<std::size_t>(t.next) < list.triangles.size())
+                __builtin_prefetch(&list.triangles[static_cast<std::size_t>(t.next)]);
             for (const QueuedTriangle::Corner& c : t.corners) {
                 DrawBatchVertex out;
                 const float d = (k & 0x800u) ? c.depth * 0.5f : c.depth;
