@@ -278,8 +278,7 @@ bool SceneRasterList::submitInstance(const ObjectInstance& instance, const Mater
     }
     root.objectLighting = instance.lit != 0;
 
-    const std::int32_t scene = root.model;
-    Context context = makeContext(*tree, scene, materials);
+    Context context = makeContext(*tree, static_cast<std::int32_t>(instance.sceneIndex), materials);
     context.fadeKey = static_cast<std::int32_t>(instance.fadeKey);
     context.instance = true;
     initLights(context, instance.lightsModel);
