@@ -1,0 +1,112 @@
+#include "render/draw_batches.h"
+
+#include <algorithm>
+
+#include "render/float_to_int.h"
+
+namespace velmora::render {
+
+std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const SceneView& view,
+                                        const DrawListSettings& settings) {
+    std::uint32_t fogR = settings.fogColour[0], fogG = settings.fogColour[1], fogB = settings.fogColour[2];
+    if (settings.greyscale == 1) fogR = fogG = fogB = (299 * fogR + 587 * fogG + 114 * fogB) / 1000;
+    const float far = view.farPlane;
+    const float fadeRange = far - view.fogEnd;
+    const double fogScale = 256.0 / (static_cast<double>(far) - view.fogStart);
+    const bool cpuFogOff = (settings.noCpuFog & 1) != 0;
+
+    // Where each light set starts in the current batch; a set is valid for the batch whose
+    // number is in `seenIn`.
+    std::vector<std::uint32_t> setStart(list.lightSets.size(), 0);
+    std::vector<std::uint32_t> seenIn(list.lightSets.size(), 0);
+    std::uint32_t batchNumber = 0;
+
+    // Bucket sizes from one sequential pass, so that each batch is allocated once; a
+    // triangle whose chain does not match its flags only makes a reservation inexact.
+    std::vector<std::uint32_t> bucketSizes(SceneRasterList::kBucketCount, 0);
+    for (const QueuedTriangle& t : list.triangles) ++bucketSizes[t.flags & SceneRasterList::kBucketMask];
+
+    std::vector<DrawBatch> batches;
+    for (std::size_t key = 0; key < SceneRasterList::kBucketCount; ++key) {
+        std::int32_t id = list.bucketHeads[key];
+        if (id < 0) continue;
+        ++batchNumber;
+        DrawBatch batch;
+        batch.flags = static_cast<std::uint32_t>(key);
+        const auto k = static_cast<std::uint32_t>(key);
+        const bool fogHere = (k & (0x2000u | 0x80u)) == 0 && !cpuFogOff;
+        batch.vertices.reserve(static_cast<std::size_t>(bucketSizes[key]) * 3);
+        for (std::size_t steps = 0; id >= 0 && static_cast<std::size_t>(id) < list.triangles.size() &&
+                                    steps < list.triangles.size();
+             ++steps) {
+            const QueuedTriangle& t = list.triangles[static_cast<std::size_t>(id)];
+            // The chain runs backwards through the list: fetch the next triangle early.
+            if (t.next >= 0 && static_cast<std::size_t>(t.next) < list.triangles.size())
+                __builtin_prefetch(&list.triangles[static_cast<std::size_t>(t.next)]);
+            for (const QueuedTriangle::Corner& c : t.corners) {
+                DrawBatchVertex out;
+                const float d = (k & 0x800u) ? c.depth * 0.5f : c.depth;
+                std::int32_t alpha = t.alpha;
+                if ((k & 0x80u) == 0) {
+                    std::int32_t fade = truncToI32((far - d) / fadeRange * 255.0f);
+                    if (fade < 0) fade = 0;  // also the not-a-number and out-of-range value
+                    alpha = std::min(alpha, fade);
+                }
+                const std::uint32_t a = static_cast<std::uint32_t>(alpha) << 24;
+                if (settings.greyscale == 1) {
+                    const std::uint32_t r = (c.colour >> 16) & 0xFF, g = (c.colour >> 8) & 0xFF, b = c.colour & 0xFF;
+                    const std::uint32_t grey = (114 * b + 299 * r + 587 * g) / 1000;
+                    out.colour = a | grey * 0x010101u;
+                } else {
+                    out.colour = c.colour | a;
+                    if (settings.white) out.colour |= 0x00FFFFFFu;
+                }
+                if (fogHere) {
+                    std::int32_t f = truncToI32((static_cast<double>(d) - view.fogStart) * fogScale);
+                    if (f == INT32_MIN) f = 0;
+                    const auto fu = static_cast<std::uint32_t>(std::clamp(f, 0, 256));
+                    out.fogColour = (((fogR * fu) << 8) & 0x7FFF0000u) | ((fogG * fu) & 0x7FFFFF00u) | ((fogB * fu) >> 8);
+                }
+                out.x = settings.mirror == 1 ? settings.mirrorWidth - settings.offsetX - c.screenX
+                                             : c.screenX + settings.offsetX;
+                out.y = c.screenY + settings.offsetY;
+                out.inverseDepth = c.inverseDepth;
+                out.inverseDepth2 = c.inverseDepth;
+                out.u = c.u;
+                out.v = c.v;
+                if (k & 0x40u) {
+                    out.envU = c.envU;
+                    out.envV = c.envV;
+                }
+                out.sourceColour = c.sourceColour;
+                out.depth = c.depth;
+                if (c.lightSet >= 0 && static_cast<std::size_t>(c.lightSet) < list.lightSets.size()) {
+                    const auto s = static_cast<std::size_t>(c.lightSet);
+                    const SceneRasterList::LightSet& set = list.lightSets[s];
+                    const std::size_t first = std::min<std::size_t>(set.first, list.lights.size());
+                    const std::size_t end = first + std::min<std::size_t>(set.count, list.lights.size() - first);
+                    if (seenIn[s] != batchNumber) {
+                        seenIn[s] = batchNumber;
+                        setStart[s] = static_cast<std::uint32_t>(batch.lights.size());
+                        batch.lights.insert(batch.lights.end(), list.lights.begin() + static_cast<std::ptrdiff_t>(first),
+                                            list.lights.begin() + static_cast<std::ptrdiff_t>(end));
+                    }
+                    out.viewX = c.viewX;
+                    out.viewY = c.viewY;
+                    out.normalX = c.normalX;
+                    out.normalY = c.normalY;
+                    out.normalZ = c.normalZ;
+                    out.baseColour = c.baseColour & 0x00FFFFFFu;
+                    out.firstLight = setStart[s];
+                    out.lightCount = static_cast<std::uint32_t>(end - first);
+                }
+                batch.vertices.push_back(out);
+            }
+            id = t.next;
+        }
+        if (!batch.vertices.empty()) batches.push_back(std::move(batch));
+    }
+    return batches;
+}
+
+}  // namespace velmora::render

@@ -1,0 +1,219 @@
+#include "render/vertex_lighting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/rotation.h"
+#include "render/float_to_int.h"
+#include "render/scene_raster_list.h"
+
+namespace velmora::render {
+
+namespace {
+
+constexpr std::uint32_t kUnlitFlags = 0x01000000 | 0x02000000;
+constexpr std::uint32_t kNoPixelLighting = 0x01000000 | 0x02000000 | 0x08000000;
+constexpr std::uint32_t kAnimatedColour = 0x08000000;
+
+ViewLight scaled(ViewLight light, float weight) {
+    if (weight < 1.0f) light.intensity *= weight;
+    return light;
+}
+
+}  // namespace
+
+ViewLight transformLight(const formats::Light& light, const std::array<float, 9>& camera,
+                         const std::array<float, 3>& translation) {
+    ViewLight v;
+    const std::array<float, 3> p = game::transform(light.position(), camera);
+    for (int k = 0; k < 3; ++k) v.position[k] = p[k] + translation[k];
+    v.direction = game::transform(light.direction, camera);
+    v.outerRadius = light.outerRadius();
+    v.innerRadius = light.innerRadius();
+    v.maxDistanceSquared = light.distanceSquares[0];
+    v.innerDistanceSquared = light.distanceSquares[1];
+    v.intensity = light.intensity();
+    v.blue = light.colour[0];
+    v.green = light.colour[1];
+    v.red = light.colour[2];
+    return v;
+}
+
+void computeVertexLighting(const ViewLight& light, const std::array<float, 3>& nodeViewPosition,
+                           const std::array<float, 9>& m, std::uint32_t nodeFlags,
+                           std::span<const formats::Vertex> vertices, std::span<std::uint32_t> colours) {
+    if (nodeFlags & kUnlitFlags) return;
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const float d = nodeViewPosition[k] - light.position[k];
+        d2 += static_cast<double>(d) * d;
+    }
+    if (d2 > light.maxDistanceSquared) return;
+    float f = light.intensity * 256.0f;
+    if (d2 > light.innerDistanceSquared) {
+        const float band = light.outerRadius - light.innerRadius;
+        // Equal radii leave no band to fall off over: the light ends at its inner radius.
+        if (band == 0.0f) return;
+        f *= 1.0f - (static_cast<float>(std::sqrt(d2)) - light.innerRadius) / band;
+    }
+    std::array<float, 3> t{};
+    for (int k = 0; k < 3; ++k)
+        t[k] = f * (m[k * 3 + 0] * light.direction[0] + m[k * 3 + 1] * light.direction[1] +
+                    m[k * 3 + 2] * light.direction[2]);
+    const std::int64_t channels[3] = {light.blue, light.green, light.red};
+    const std::size_t count = std::min(vertices.size(), colours.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& n = vertices[i].normal;
+        const float a = t[0] * n[0] + t[1] * n[1] + t[2] * n[2];
+        if (!(a < 0.0f)) continue;
+        // 64 bits: an out-of-range strength converts to INT32_MIN like every conversion of
+        // the renderer, and the product then only pushes the channel to a bound.
+        const std::int64_t c = truncToI32(-static_cast<double>(a));
+        std::uint32_t colour = colours[i] & 0xFF000000u;
+        for (int k = 0; k < 3; ++k) {
+            const int shift = 8 * k;
+            const std::int64_t channel = (colours[i] >> shift) & 0xFF;
+            const std::int64_t sum = channel + ((channels[k] * c) >> 8);
+            colour |= static_cast<std::uint32_t>(std::clamp<std::int64_t>(sum, 0, 255)) << shift;
+        }
+        colours[i] = colour;
+    }
+}
+
+const std::vector<float>& LightFade::weights(const void* object, int index, const void* lightsModel,
+                                             std::size_t lightCount, const std::function<bool(std::size_t)>& reaches,
+                                             std::uint32_t nowMs) {
+    if (nowMs < lastPurge || nowMs - lastPurge > 1000) {
+        for (auto it = objects.begin(); it != objects.end();) {
+            if (it->second.lastUsed > nowMs || nowMs - it->second.lastUsed > 250) {
+                it = objects.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        lastPurge = nowMs;
+    }
+    Object& entry = objects[{object, index}];
+    const bool blend = entry.lightsModel == lightsModel && entry.raw.size() == lightCount &&
+                       nowMs >= entry.lastUsed && nowMs - entry.lastUsed <= 250;
+    if (blend) {
+        const float step = static_cast<float>(nowMs - entry.lastUsed) / 500.0f;
+        for (std::size_t i = 0; i < lightCount; ++i) {
+            float& w = entry.raw[i];
+            w = reaches(i) ? std::min(1.0f, w + step) : std::max(0.0f, w - step);
+        }
+    } else {
+        entry.lightsModel = lightsModel;
+        entry.raw.assign(lightCount, 0.0f);
+        for (std::size_t i = 0; i < lightCount; ++i) entry.raw[i] = reaches(i) ? 1.0f : 0.0f;
+    }
+    entry.lastUsed = nowMs;
+    entry.eased.resize(lightCount);
+    for (std::size_t i = 0; i < lightCount; ++i) {
+        const float w = entry.raw[i];
+        entry.eased[i] = w * w * (3.0f - 2.0f * w);
+    }
+    return entry.eased;
+}
+
+void SceneRasterList::initLights(Context& context, const formats::ThreeDoModel* lightsModel) {
+    if (lightsModel == nullptr) return;
+    context.lightsModel = lightsModel;
+    for (const formats::Light& light : lightsModel->lights) {
+        context.lights.push_back(transformLight(light, projection.camera, projection.translation));
+        std::array<float, 6> box{};
+        light.bounds(box.data(), box.data() + 3);
+        context.lightBounds.push_back(box);
+    }
+}
+
+void SceneRasterList::prepareEnhancedLighting(Context& context, const std::vector<int>& nodes,
+                                              const std::vector<float>& weights) {
+    const auto first = static_cast<std::uint32_t>(lights.size());
+    for (std::size_t i = 0; i < context.lights.size() && i < weights.size(); ++i)
+        if (weights[i] > 0.0f) lights.push_back(scaled(context.lights[i], weights[i]));
+    const auto count = static_cast<std::uint32_t>(lights.size() - first);
+    if (count == 0) return;  // no light reaches: the vertices keep no light set
+    const auto set = static_cast<std::int32_t>(lightSets.size());
+    lightSets.push_back({first, count});
+    game::SceneNodeTree& tree = *context.tree;
+    for (const int index : nodes) {
+        Context::NodeState& state = context.nodes[static_cast<std::size_t>(index)];
+        if (!state.projected || (tree.nodes[static_cast<std::size_t>(index)].flags & kNoPixelLighting)) continue;
+        const std::span<const formats::Vertex> vertices = nodeVertices(tree, index, nodeModel(tree, index));
+        const std::size_t n = std::min(vertices.size(), state.vertices.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            ProjectedVertex& v = state.vertices[i];
+            const std::array<float, 3> normal = game::transform(vertices[i].normal, state.viewMatrix);
+            v.normalX = normal[0];
+            v.normalY = normal[1];
+            v.normalZ = normal[2];
+            v.baseColour = v.colour;
+            v.lightSet = set;
+        }
+    }
+}
+
+void SceneRasterList::lightRoot(Context& context, int root, float radius, const std::vector<int>& nodes) {
+    game::SceneNodeTree& tree = *context.tree;
+    const std::array<float, 3> p = tree.nodes[static_cast<std::size_t>(root)].worldPosition;
+    const float r = radius;
+    const auto reaches = [&](std::size_t i) {
+        const auto& b = context.lightBounds[i];
+        for (int k = 0; k < 3; ++k)
+            if (!(p[k] - r <= b[3 + k] && p[k] + r >= b[k])) return false;
+        return true;
+    };
+    const std::size_t lightCount = context.lights.size();
+    std::int32_t fadeIndex = root;
+    if (context.instance) {
+        // Keys of instances live below -1, apart from the roots' node indices; wrap-around
+        // keeps the extreme key defined.
+        fadeIndex = context.fadeKey < 0 ? -1
+                                        : static_cast<std::int32_t>(
+                                              0u - static_cast<std::uint32_t>(context.fadeKey) - 2u);
+    }
+    std::vector<float> weights(lightCount, 0.0f);
+    if (settings.lightFade != nullptr && fadeIndex != -1) {
+        weights = settings.lightFade->weights(&tree, fadeIndex, context.lightsModel, lightCount, reaches,
+                                              settings.fadeTime);
+    } else {
+        for (std::size_t i = 0; i < lightCount; ++i) weights[i] = reaches(i) ? 1.0f : 0.0f;
+    }
+
+    if (settings.enhancedLighting) prepareEnhancedLighting(context, nodes, weights);
+
+    std::vector<ViewLight> active;
+    for (std::size_t i = 0; i < lightCount; ++i)
+        if (weights[i] > 0.0f) active.push_back(scaled(context.lights[i], weights[i]));
+
+    // Each node's colours depend only on its own lights in order, so the lights can be
+    // applied node by node over one gathered copy of the colours.
+    std::vector<std::uint32_t> colours;
+    if (!active.empty()) {
+        for (const int index : nodes) {
+            Context::NodeState& state = context.nodes[static_cast<std::size_t>(index)];
+            if (!state.projected) continue;
+            const std::span<const formats::Vertex> vertices = nodeVertices(tree, index, nodeModel(tree, index));
+            colours.resize(state.vertices.size());
+            for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = state.vertices[i].colour;
+            const std::uint32_t flags = tree.nodes[static_cast<std::size_t>(index)].flags;
+            for (const ViewLight& light : active) {
+                computeVertexLighting(light, state.viewPosition, state.viewMatrix, flags, vertices, colours);
+                ++stats.lightPasses;
+            }
+            for (std::size_t i = 0; i < colours.size(); ++i) state.vertices[i].colour = colours[i];
+        }
+    }
+
+    for (const int index : nodes) {
+        Context::NodeState& state = context.nodes[static_cast<std::size_t>(index)];
+        if (!state.projected || !(tree.nodes[static_cast<std::size_t>(index)].flags & kAnimatedColour)) continue;
+        const NodeModel nm = nodeModel(tree, index);
+        applyAnimatedVertexColor(projection, settings, nm.record->firstVertex, nodeVertices(tree, index, nm),
+                                 state.vertices);
+    }
+}
+
+}  // namespace velmora::render
