@@ -5,6 +5,7 @@
 namespace velmora {
 
 void ErrorList::add(std::string text) {
+    last_ = text;
     const auto found = index_.find(text);
     if (found != index_.end()) {
         std::uint64_t& repeats = repeats_[found->second];
@@ -25,6 +26,7 @@ void ErrorList::clear() {
     repeats_.clear();
     index_.clear();
     dropped_ = 0;
+    last_.clear();
 }
 
 }  // namespace velmora

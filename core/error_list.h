@@ -24,6 +24,8 @@ public:
     void add(std::string text);
 
     const std::vector<std::string>& texts() const { return texts_; }
+    // The latest text added, whether new, repeated or dropped; empty when none came.
+    const std::string& last() const { return last_; }
     // Further occurrences of texts()[i] after the first.
     std::uint64_t repeats(std::size_t i) const { return i < repeats_.size() ? repeats_[i] : 0; }
     // New distinct texts refused because the list was full.
@@ -46,6 +48,7 @@ private:
     std::vector<std::uint64_t> repeats_;
     std::unordered_map<std::string, std::size_t> index_;
     std::uint64_t dropped_ = 0;
+    std::string last_;
 };
 
 }  // namespace velmora

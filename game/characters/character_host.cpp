@@ -67,20 +67,7 @@ void CharacterHost::setMusicVolumeTarget(int level) {
 }
 
 void CharacterHost::showError(const char* text) {
-    const std::string_view message = text != nullptr ? text : "";
-    errorRepeats.resize(errors.size());  // in step even if a caller appended to errors itself
-    for (std::size_t i = 0; i < errors.size(); ++i) {
-        if (errors[i] == message) {
-            ++errorRepeats[i];
-            return;
-        }
-    }
-    if (errors.size() >= kMaxErrors) {
-        ++droppedErrors;
-        return;
-    }
-    errors.emplace_back(message);
-    errorRepeats.push_back(0);
+    errors.add(text != nullptr ? text : "");
 }
 
 void CharacterHost::displayTextMessage(int) { note("DisplayTextMessage"); }

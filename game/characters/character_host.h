@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_list.h"
 #include "game/characters/camera_request.h"
 
 namespace velmora::game {
@@ -23,15 +24,9 @@ public:
     // Calls counted by routine name; nothing reads them but the debug tools.
     std::map<std::string, std::uint64_t> callCounts;
     std::int32_t inputConfig = 0;  // the input configuration last applied
-    // Failure texts from showError, each distinct text once, in order of first arrival. A
-    // failing walker reports the same text every step, so a repeat only raises the text's
-    // count in `errorRepeats` (same index), and past kMaxErrors distinct texts new ones are
-    // only counted in `droppedErrors`.
-    std::vector<std::string> errors;
-    std::vector<std::uint64_t> errorRepeats;
-    std::uint64_t droppedErrors = 0;
-
-    static constexpr std::size_t kMaxErrors = 256;
+    // Failure texts from showError. A failing walker reports the same text every step, so
+    // each distinct text is kept once with its repeats.
+    ErrorList errors;
 
     CharacterHost() = default;
     CharacterHost(const CharacterHost&) = delete;

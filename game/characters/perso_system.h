@@ -11,7 +11,7 @@
 #include "formats/area_scene.h"
 #include "formats/scenario_state.h"
 #include "game/characters/collision_entries.h"
-#include "game/characters/counted_errors.h"
+#include "core/error_list.h"
 #include "game/characters/perso.h"
 #include "game/scene/perso_hooks.h"
 
@@ -73,7 +73,7 @@ public:
     // Decoded copy of the active character's record, refreshed by every lookup of it.
     mutable formats::ScenePerso activeFiche;
     // Failure texts in the order they first came, each kept once with its repeat count.
-    CountedErrors errors;
+    ErrorList errors;
 
     PersoSystem(SceneGraph& graph, SceneSlots& slots, formats::ScenarioState& scenario, PersoModelSource& models);
 

@@ -43,5 +43,19 @@ TEST(ErrorList, StopsGrowingAtItsBoundAndCountsWhatItDrops) {
     EXPECT_EQ(list.dropped(), 500u);
 }
 
+TEST(ErrorList, LastIsTheLatestTextWhetherNewRepeatedOrDropped) {
+    ErrorList list;
+    EXPECT_EQ(list.last(), "");
+    list.add("a");
+    list.add("b");
+    list.add("a");
+    EXPECT_EQ(list.last(), "a");  // a repeat, though "b" is the newest stored text
+    EXPECT_EQ(list.back(), "b");
+    for (std::size_t i = 0; i < ErrorList::kMaxEntries; ++i) list.add("n" + std::to_string(i));
+    EXPECT_EQ(list.last(), "n" + std::to_string(ErrorList::kMaxEntries - 1));  // dropped, still last
+    list.clear();
+    EXPECT_EQ(list.last(), "");
+}
+
 }  // namespace
 }  // namespace velmora

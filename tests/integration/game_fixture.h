@@ -386,16 +386,13 @@ public:
     Log allErrors() const {
         Log out = errors;
         for (const auto& entry : engine->errors.entries()) out.push_back(entry.text);
-        const std::initializer_list<const ErrorList*> counted = {&graph->errors, &scripts.errors, &objects->errors,
-                                                                 &dialogue->errors};
+        const std::initializer_list<const ErrorList*> counted = {&graph->errors,   &scripts.errors,
+                                                                 &objects->errors, &dialogue->errors,
+                                                                 &persos->errors,  &characterHost.errors};
         for (const ErrorList* list : counted) {
             out.insert(out.end(), list->begin(), list->end());
         }
-        const Log characterErrors = persos->errors.texts();
-        const std::initializer_list<const Log*> plain = {&characterErrors, &crowd.errors, &characterHost.errors};
-        for (const Log* list : plain) {
-            out.insert(out.end(), list->begin(), list->end());
-        }
+        out.insert(out.end(), crowd.errors.begin(), crowd.errors.end());
         return out;
     }
 

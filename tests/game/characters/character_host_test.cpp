@@ -151,20 +151,19 @@ TEST(CharacterHostTest, InputBindingsAndErrors) {
     host.showError("bad mode getting in slider !");
     host.showError(nullptr);
     EXPECT_EQ(host.errors, (std::vector<std::string>{"can't use goto next movement ! : ", "bad mode getting in slider !", ""}));
-    EXPECT_EQ(host.errorRepeats, (std::vector<std::uint64_t>{0, 0, 0}));
+    EXPECT_EQ(host.errors.repeats(0), 0u);
 
     // A walker failing every step: the text is kept once and its repeats counted.
     for (int step = 0; step < 1000; ++step) host.showError("can't use goto next movement ! : ");
     EXPECT_EQ(host.errors.size(), 3u);
-    EXPECT_EQ(host.errorRepeats[0], 1000u);
+    EXPECT_EQ(host.errors.repeats(0), 1000u);
 
     // Distinct texts stop at the bound; the rest are only counted.
-    for (std::size_t i = 0; i < CharacterHost::kMaxErrors + 10; ++i) host.showError(("error " + std::to_string(i)).c_str());
-    EXPECT_EQ(host.errors.size(), CharacterHost::kMaxErrors);
-    EXPECT_EQ(host.errorRepeats.size(), CharacterHost::kMaxErrors);
-    EXPECT_EQ(host.droppedErrors, 13u);
+    for (std::size_t i = 0; i < ErrorList::kMaxEntries + 10; ++i) host.showError(("error " + std::to_string(i)).c_str());
+    EXPECT_EQ(host.errors.size(), ErrorList::kMaxEntries);
+    EXPECT_EQ(host.errors.dropped(), 13u);
     host.showError("bad mode getting in slider !");  // a known text is still counted
-    EXPECT_EQ(host.errorRepeats[1], 1u);
+    EXPECT_EQ(host.errors.repeats(1), 1u);
 
     host.note("FlushInputBuffers");
     EXPECT_EQ(host.callCounts.at("FlushInputBuffers"), 1u);

@@ -14,7 +14,6 @@
 
 #include "core/game_files.h"
 #include "core/rotation.h"
-#include "game/characters/counted_errors.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/asset_sources.h"
 #include "game/scene/scene_graph.h"
@@ -179,8 +178,8 @@ TEST_F(PersoSlotsTest, TheHundredAndFirstSpawnFindsNoSlot) {
     system.instantiateSpawns(1, late);
     system.instantiateSpawns(1, late);
     EXPECT_EQ(late[0].slot, -1);
-    ASSERT_EQ(system.errors.entries().size(), 1u);
-    EXPECT_EQ(system.errors.entries()[0].repeats, 2u);
+    ASSERT_EQ(system.errors.size(), 1u);
+    EXPECT_EQ(system.errors.repeats(0), 2u);
 }
 
 TEST_F(PersoSlotsTest, ModelNamesReachOnlyTheInstallationsFiles) {
@@ -375,29 +374,6 @@ TEST_F(PersoSlotsTest, SlotsOutsideTheTableAreRefusedEverywhere) {
     EXPECT_EQ(system.bodies.used, 1);
 }
 
-TEST(CountedErrorsTest, KeepsEachTextOnceWithItsRepeatsAndABound) {
-    CountedErrors errors;
-    EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(errors.last(), "");
-    for (const char* text : {"a", "b", "a", "a", "c"}) errors.add(text);
-    EXPECT_EQ(errors.texts(), (Strings{"a", "b", "c"}));
-    EXPECT_EQ(errors.entries()[0].repeats, 2u);
-    EXPECT_EQ(errors.entries()[1].repeats, 0u);
-    EXPECT_EQ(errors.last(), "c");
-    errors.add("b");
-    EXPECT_EQ(errors.last(), "b");
-
-    for (std::size_t i = 0; i < CountedErrors::kMaxTexts + 10; ++i) errors.add("n" + std::to_string(i));
-    EXPECT_EQ(errors.size(), CountedErrors::kMaxTexts);
-    EXPECT_EQ(errors.dropped(), 13u);  // three texts were there before
-    EXPECT_EQ(errors.last(), "n" + std::to_string(CountedErrors::kMaxTexts + 9));
-    errors.add("a");  // a stored text is still counted once the list is full
-    EXPECT_EQ(errors.entries()[0].repeats, 3u);
-
-    errors.clear();
-    EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(errors.dropped(), 0u);
-}
 
 }  // namespace
 }  // namespace velmora::game
