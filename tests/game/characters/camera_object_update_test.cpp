@@ -16,28 +16,8 @@ using Vec3 = std::array<float, 3>;
 constexpr float kFollowDistance = 118.11024f;
 constexpr double kDegrees = 57.29577951308232;
 
-class CameraObjectTest : public ::testing::Test {
+class CameraObjectTest : public testing::CameraFixture {
 protected:
-    ScriptedCameraHost host;
-    CameraSystem camera{host};
-
-    void SetUp() override {
-        host.playerSlot = 0;
-        host.addPerso(0, {0.0f, 0.0f, 0.0f});
-    }
-
-    void step(float dt = 1.0f, int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            camera.updateAudioSwitch(dt);
-            camera.advanceEnvironmentMap(dt);
-        }
-    }
-
-    void cut(int mode) {
-        camera.setCameraMode(cameraRequest(mode, 0));
-        step();
-    }
-
     void cutTo(const CameraModeRequest& request) {
         camera.setCameraMode(request);
         step();

@@ -14,29 +14,7 @@ using testing::cameraRequest;
 using testing::ScriptedCameraHost;
 using Vec3 = std::array<float, 3>;
 
-class CameraSystemTest : public ::testing::Test {
-protected:
-    ScriptedCameraHost host;
-    CameraSystem camera{host};
-
-    void SetUp() override {
-        host.playerSlot = 0;
-        host.addPerso(0, {0.0f, 0.0f, 0.0f});
-    }
-
-    void step(float dt = 1.0f, int count = 1) {
-        for (int i = 0; i < count; ++i) {
-            camera.updateAudioSwitch(dt);
-            camera.advanceEnvironmentMap(dt);
-        }
-    }
-
-    // Switches to a mode of the player without a transition and lets it settle one step.
-    void cut(int mode) {
-        camera.setCameraMode(cameraRequest(mode, 0));
-        step();
-    }
-};
+using CameraSystemTest = testing::CameraFixture;
 
 TEST_F(CameraSystemTest, InitializeResetsTheObjectsButKeepsWaitEntriesAndTheView) {
     camera.objects[1].waitEntry = 1;

@@ -6,8 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "game/characters/camera_host.h"
 #include "game/characters/camera_request.h"
+#include "game/characters/camera_system.h"
 
 namespace velmora::game::testing {
 
@@ -153,5 +156,30 @@ inline CameraModeRequest cameraRequest(int mode, int slot, float duration = 0.0f
     request.waitEntry = -1;
     return request;
 }
+
+// A camera system over a scripted host with the player in slot 0 at the origin.
+class CameraFixture : public ::testing::Test {
+protected:
+    ScriptedCameraHost host;
+    CameraSystem camera{host};
+
+    void SetUp() override {
+        host.playerSlot = 0;
+        host.addPerso(0, {0.0f, 0.0f, 0.0f});
+    }
+
+    void step(float dt = 1.0f, int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            camera.updateAudioSwitch(dt);
+            camera.advanceEnvironmentMap(dt);
+        }
+    }
+
+    // Switches to a mode of the player without a transition and lets it settle one step.
+    void cut(int mode) {
+        camera.setCameraMode(cameraRequest(mode, 0));
+        step();
+    }
+};
 
 }  // namespace velmora::game::testing
