@@ -1,9 +1,13 @@
 #include "game/characters/character_updater.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "core/float_rounding.h"
 #include "core/rotation.h"
+#include "game/characters/character_physics.h"
+#include "game/characters/head_aim.h"
 #include "game/characters/perso_system.h"
 
 namespace velmora::game {
@@ -39,6 +43,221 @@ bool CharacterUpdater::startControl(std::int32_t slot, std::shared_ptr<const for
     perso.control->resetCounter = &resetCounter;
     perso.control->finishOnExactEnd = finishOnExactEnd;
     return perso.control->start(takesInput);
+}
+
+namespace {
+
+constexpr const char* kWalkerError = "can't use goto next movement ! : ";
+constexpr const char* kDialogueWalkerError = "error in control engine while dialogue ()";
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr std::uint32_t kDialogueTable = 400;
+
+// Modes whose slot gets no child voice update.
+bool voicesSilent(std::int32_t mode) {
+    return mode == 4 || mode == 5 || mode == 9 || mode == 10 || mode == 16 || mode == 17;
+}
+
+}  // namespace
+
+std::int32_t CharacterUpdater::slotOf(const Perso& perso) const {
+    const Perso* first = persoSystem.persos.data();
+    for (std::int32_t i = 0; i < kPersoSlotCount; ++i) {
+        if (first + i == &perso) return i;
+    }
+    return -1;
+}
+
+void CharacterUpdater::updateControl(Perso& perso, const char* errorText) {
+    if (perso.control == nullptr) return;
+    if (perso.animation != nullptr) perso.animation->setOrientation(perso.activeOrientation());
+    if (!perso.control->update()) host.showError(errorText);
+}
+
+void CharacterUpdater::followCharacterPath(Perso& perso) {
+    const std::int32_t slot = slotOf(perso);
+    if (perso.reorient != 0) {
+        perso.reorient = 0;
+        const std::array<float, 3> facing = transform({0.0f, 0.0f, -1.0f}, persoSystem.rootWorldRotation(slot));
+        // Inferred, not specified: the angle is taken in double and rounded once.
+        perso.heading = roundToFloat(std::atan2(static_cast<double>(facing[2]), static_cast<double>(facing[0])) *
+                                         kDegreesPerRadian +
+                                     90.0);
+        if (perso.control != nullptr && perso.moveGraph != nullptr) {
+            int table = perso.moveGraph->firstTable();
+            if (perso.mode == 16 || perso.mode == 17) {
+                if (const formats::CtlTable* dialogue = perso.moveGraph->findTable(kDialogueTable)) {
+                    table = static_cast<int>(dialogue - perso.moveGraph->tables.data());
+                }
+            }
+            perso.control->startTable(table);
+        }
+    }
+    updateControl(perso, kWalkerError);
+    if (perso.mode == 7 || perso.mode == 8 || perso.savedMode == 7) return;
+
+    std::array<float, 3> push{};
+    if (physics != nullptr) {
+        push = physics->resolveCollisions(perso);
+    } else {
+        host.resolveCollisions(perso, push.data());
+    }
+    if (perso.mode != 16) {
+        for (std::size_t i = 0; i < 3; ++i) perso.position[i] += push[i];
+        persoSystem.offsetNode(slot, push);
+    }
+    if (physics != nullptr) {
+        physics->applyCharacterPhysics(perso);
+    } else {
+        host.applyCharacterPhysics(perso);
+    }
+    host.scanScenarioZones(perso);
+}
+
+void CharacterUpdater::runQueuedMessages(Perso& player) {
+    player.flags &= ~0x1u;
+    MdContext context{persoSystem, host, *this, controller, mdState};
+    // A command may start a move whose script queues further commands; those go with the
+    // rest of the queue, as the queue is emptied after the run.
+    const std::size_t count = mdQueue.codes.size();
+    for (std::size_t i = 0; i < count && i < mdQueue.codes.size(); ++i) {
+        const Md code = mdQueue.codes[i];
+        if (mdTrace) mdTrace(code, true, player);
+        runMdHandler(code, context, player);
+        if (mdTrace) mdTrace(code, false, player);
+    }
+    mdQueue.codes.clear();
+}
+
+void CharacterUpdater::dialogueMenu() {
+    switch (menuState) {
+        case 0: host.updateTextMenu(0, 0); break;
+        case 1:
+        case 3:
+        case 6: host.updateTextMenu(menuState, 0); break;
+        case 2:
+        case 7:
+        case 8:
+            host.updateTextMenu(2, static_cast<unsigned>(menuChoice) | (inputEvents & 0xCu));
+            break;
+        case 4:
+        case 5: host.updateTextMenu(menuState, static_cast<unsigned>(menuChoice)); break;
+        default: break;
+    }
+}
+
+void CharacterUpdater::freeHeadLook(Perso& perso, std::int32_t slot) {
+    if (!PersoSystem::validSlot(slot)) return;
+    float yaw = perso.headYaw >= 180.0f ? perso.headYaw - 360.0f : perso.headYaw;
+    float pitch = perso.headPitch >= 180.0f ? perso.headPitch - 360.0f : perso.headPitch;
+
+    const float rate = 6.0f * frameDelta;
+    if ((inputEvents & 0x4u) != 0) yaw -= rate;
+    if ((inputEvents & 0x8u) != 0) yaw += rate;
+    if ((inputEvents & 0x1u) != 0) pitch += rate;
+    if ((inputEvents & 0x2u) != 0) pitch -= rate;
+
+    int dx = 0;
+    int dy = 0;
+    host.mouseDeltas(dx, dy);
+    yaw -= static_cast<float>(controller.mouseSensitivityX) * static_cast<float>(dx) * frameDelta * 0.01f;
+    pitch -= static_cast<float>(controller.mouseSensitivityY) * static_cast<float>(dy) * frameDelta * 0.01f;
+
+    yaw = std::clamp(yaw, -40.0f, 40.0f);
+    pitch = std::clamp(pitch, -70.0f, 70.0f);
+    if (yaw < 0.0f) yaw += 360.0f;
+    if (pitch < 0.0f) pitch += 360.0f;
+    perso.headYaw = yaw;
+    perso.headPitch = pitch;
+
+    perso.headMatrix = orientationMatrix(yaw, pitch, perso.headRoll);
+    persoSystem.pointHeadMatrix(slot);
+    host.setCameraFlag(128, dx != 0 || dy != 0);
+
+    if (slot == persoSystem.playerSlot && host.cameraMode() != 3) {
+        cameraRequest.mode = 3;
+        cameraRequest.targetArgA = slot;
+        cameraRequest.eyeArgA = slot;
+        cameraRequest.duration = 0.0f;
+        cameraRequest.easing = 1;
+        cameraRequest.waitEntry = -1;
+        host.setCameraMode(cameraRequest);
+    }
+    perso.freeHeadLook = 0;
+}
+
+void CharacterUpdater::updateHead(Perso& perso, std::int32_t slot) {
+    if ((perso.mode == 1 || perso.mode == 13) && perso.freeHeadLook != 0) {
+        freeHeadLook(perso, slot);
+    } else {
+        if (perso.lookTarget == -1) {
+            setCharacterHeadAim(perso, 0.0f, 0.0f, frameDelta);
+            persoSystem.pointHeadMatrix(slot);
+        }
+        if (slot == persoSystem.playerSlot && persoSystem.player() != nullptr && host.cameraMode() == 3) {
+            cameraRequest.mode = 16;
+            cameraRequest.duration = 0.0f;
+            cameraRequest.easing = 1;
+            host.setCameraMode(cameraRequest);
+        }
+    }
+    PersoSystem::HeadLookPose pose;
+    if (perso.lookTarget != -1 && persoSystem.prepareHeadLook(slot, perso.lookTarget, pose)) {
+        const HeadAngles angles = headAimToward(pose.headRotation, pose.headPosition, pose.targetPosition);
+        setCharacterHeadAim(perso, angles.pitch, angles.yaw, frameDelta);
+        persoSystem.pointHeadMatrix(slot);
+    }
+}
+
+void CharacterUpdater::update() {
+    host.resetGridCellFlags();
+    for (std::int32_t slot = 0; slot < kPersoSlotCount; ++slot) {
+        Perso& perso = persoSystem.persos[static_cast<std::size_t>(slot)];
+        if (perso.state == kPersoLoaded) {
+            if (perso.mode == 5) host.sceneReinit(perso);
+            continue;
+        }
+        if (perso.state != kPersoAttached) continue;
+        for (float& timer : perso.timers) timer -= frameDelta;
+
+        switch (perso.mode) {
+            case 1:
+            case 11:
+            case 12:
+            case 13:
+            case 14: followCharacterPath(perso); break;
+            case 2: host.duelAI(perso); break;
+            case 3:
+            case 15: host.playerCharacter(perso); break;
+            case 4: host.scriptState(perso); break;
+            case 5: host.sceneReinit(perso); break;
+            case 6:
+            case 8: updateControl(perso, kWalkerError); break;
+            case 9: host.scriptStateMachine(perso); break;
+            case 10: host.cutscene(perso); break;
+            case 17:
+                host.scriptStateMachine(perso);
+                [[fallthrough]];
+            case 16:
+                updateControl(perso, kDialogueWalkerError);
+                host.scanScenarioZones(perso);
+                break;
+            default: break;  // 0, 7 and unknown modes: nothing this step
+        }
+
+        const bool isPlayer = slot == persoSystem.playerSlot;
+        if (isPlayer || slot == targetSlot) {
+            if (!voicesSilent(perso.mode)) host.updateChildVoices(perso);
+            if (isPlayer) runQueuedMessages(perso);
+        }
+
+        perso.orientation = orientationMatrix(perso.pitch, perso.heading, perso.roll);
+
+        if ((perso.mode == 16 || perso.mode == 17) && (pauseFlags & 1u) == 0) dialogueMenu();
+
+        updateHead(perso, slot);
+        host.renderCharacter(perso);
+    }
+    if (Perso* player = persoSystem.player()) host.afterCharacters(*player);
 }
 
 Perso& PersoControlHost::perso() { return updater.persoSystem.persos[static_cast<std::size_t>(slot)]; }

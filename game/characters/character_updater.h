@@ -58,10 +58,6 @@ struct CharacterGlobals {
 
 // Runs one engine step of every attached character by its mode, and creates each
 // character's walker with its control host.
-//
-// Only the walker start is here so far; the per-step update of the characters, the text
-// menu drive and the head look belong to the character updater of the characters
-// subsystem and are not built yet.
 class CharacterUpdater : public CharacterGlobals {
 public:
     PlayerController controller;
@@ -84,6 +80,23 @@ public:
     // a slot without an animation player or a null graph; otherwise whether the walker
     // started.
     bool startControl(std::int32_t slot, std::shared_ptr<const formats::CtlFile> graph, bool takesInput);
+    // One walker step for the character; a failing step is reported with `errorText`.
+    void updateControl(Perso& perso, const char* errorText);
+    // The step of the modes that walk the move graph: walker, collision push, physics and
+    // the zone scan.
+    void followCharacterPath(Perso& perso);
+    // Runs and empties the player's queued MD commands.
+    void runQueuedMessages(Perso& player);
+    // Drives the dialogue's text menu from menuState.
+    void dialogueMenu();
+    // One step of the head turned by keys and mouse; nothing for a slot outside 0..99.
+    void freeHeadLook(Perso& perso, std::int32_t slot);
+    // The whole character step.
+    void update();
+
+private:
+    std::int32_t slotOf(const Perso& perso) const;
+    void updateHead(Perso& perso, std::int32_t slot);
 };
 
 // The control host of one character slot: the walker's callbacks reach the character, the

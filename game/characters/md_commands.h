@@ -8,7 +8,11 @@
 
 namespace velmora::game {
 
+class CharacterHost;
+class PersoSystem;
+struct CharacterGlobals;
 struct Perso;
+struct PlayerController;
 
 // An MD command: its row number in the command table, 0 to 65.
 using Md = std::uint32_t;
@@ -56,5 +60,26 @@ struct MdQueue {
     // a full queue, a character other than the player, or an unknown name.
     bool queue(const Perso* character, const Perso* player, const std::string& name);
 };
+
+// What the MD commands act on during one player step.
+struct MdContext {
+    PersoSystem& persoSystem;
+    CharacterHost& host;
+    CharacterGlobals& globals;
+    PlayerController& controller;
+    MdState& state;
+};
+
+// Runs one MD command for the player; a code above 65 does nothing.
+void runMdHandler(Md code, MdContext& context, Perso& player);
+
+// Hands the camera back from the object close-up (mode 1) to the character camera.
+void releaseObjectCamera(MdContext& context);
+
+// Sets up a jump of `distance` inches along the player's facing, lasting the frame count
+// that the current move carries. A move without a frame count (none, or the shooting
+// marker -1) starts no jump: the jump parameters stay as they were and the jump is not
+// armed for MDJUMP01.
+void jumpStart(MdState& state, Perso& player, float distance);
 
 }  // namespace velmora::game

@@ -37,9 +37,26 @@ inline const SpeedRow& speedTableRow(std::int32_t statistic) {
 // Moves the player straight from input in shooting mode: speeds with acceleration and
 // braking, turning, jumps, the view pitch and the walk bob with its footsteps.
 //
-// Only its state is here; its operations belong to the player controller of the
-// characters subsystem and are not built yet.
+// Inputs (the MD commands, the mouse look) arrive between updates as per-step flag bits
+// that the next update consumes and clears.
 struct PlayerController {
+    // Flag bits of `flags`.
+    static constexpr std::uint32_t kRun = 0x1;
+    static constexpr std::uint32_t kStrafeInput = 0x2;
+    static constexpr std::uint32_t kForwardInput = 0x4;
+    static constexpr std::uint32_t kTurning = 0x8;
+    static constexpr std::uint32_t kJumping = 0x10;
+    static constexpr std::uint32_t kWalk = 0x20;
+    static constexpr std::uint32_t kNoBob = 0x40;
+    static constexpr std::uint32_t kStepPhaseA = 0x80;
+    static constexpr std::uint32_t kStepPhaseB = 0x100;
+    static constexpr std::uint32_t kTargetMode = 0x200;
+    static constexpr std::uint32_t kRecoil = 0x400;
+    static constexpr std::uint32_t kJumpStarted = 0x800;
+    static constexpr std::uint32_t kLevelView = 0x1000;
+    // What an update keeps: every bit but the per-step inputs.
+    static constexpr std::uint32_t kKeptFlags = 0x7F0 | kLevelView;
+
     // What combat hands over from the player's character statistics when shooting mode
     // starts.
     struct InitStats {
@@ -50,17 +67,36 @@ struct PlayerController {
         std::array<float, 3> cameraOffset{};  // X, Y and distance of the camera behind the player
     };
 
+    // The camera offset handed to the host each update.
+    struct CameraOffset {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+    };
+
+    // How the controller reaches the game; combat implements it.
+    class Host {
+    public:
+        Host() = default;
+        Host(const Host&) = delete;
+        Host& operator=(const Host&) = delete;
+        virtual ~Host() = default;
+        virtual void setCameraOffset(const CameraOffset& offset) = 0;
+        // Moves the character's root node by the offset.
+        virtual void offsetNode(const Perso& perso, float dx, float dy, float dz) = 0;
+    };
+
     Perso* perso = nullptr;  // null: every operation does nothing
     std::uint32_t flags = 0;
     float strafeAccel = 0.0f;
     float forwardAccel = 0.0f;
     float riseSpeed = 0.0f;
-    float forwardSpeed = 0.0f;
+    float forwardSpeed = 0.0f;  // inches per tick; negative is toward the facing
     float jumpSpeed = 0.0f;
     float accel = 0.0f;
     float jumpCooldown = 0.0f;
-    float viewPitch = 0.0f;
-    float viewAngle = 0.0f;
+    float viewPitch = 0.0f;  // degrees, within [-45, 45]
+    float viewAngle = 0.0f;  // viewPitch in radians
     std::int16_t mouseSensitivityX = 20;
     std::int16_t mouseSensitivityY = 15;
     std::uint8_t invertY = 0;
@@ -69,7 +105,7 @@ struct PlayerController {
     std::int16_t landSound = 0;
     std::function<void(const std::int16_t&)> footstep;
     float strafeSpeed = 0.0f;
-    float cycleFrames = 0.0f;
+    float cycleFrames = 0.0f;  // frames of the walk cycle; 0 or less: no bob, no footsteps
     float maxSpeed = 0.0f;
     float sphereMaxY = 0.0f;
     float floorHeight = 0.0f;
@@ -82,8 +118,23 @@ struct PlayerController {
     float recoilRoll = 0.0f;
     float recoilPitch = 0.0f;
 
-    // Turns the player by mouse movement. Awaiting the player controller: does nothing.
-    void rotateByMouse(int dx, int dy, float dt, bool paused);
+    // Resets the controller for `perso` and sets its speeds from the statistics; the view
+    // angle, the mouse settings and the footstep callable survive.
+    void initialize(Perso& perso, float cycleFrames, const InitStats& stats);
+    void update(Perso& perso, float stepTime, Host& host);
+    // Direction 1 forward (or view up in target mode), 0 backward (or view down).
+    void viewPitchInput(int direction, float stepTime);
+    // Direction 1 left, 0 right.
+    void strafeInput(int direction);
+    void startJump();
+    void setTargetMode(bool on);
+    // Turns the player by mouse movement: dx turns the heading, dy pitches the view.
+    void rotateByMouse(int dx, int dy, float stepTime, bool paused);
+    void clampPitch();
+    void setViewAngleDegrees(float degrees);
+
+private:
+    bool acceptsInput() const;
 };
 
 }  // namespace velmora::game
