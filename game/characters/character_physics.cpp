@@ -609,7 +609,7 @@ int CharacterPhysics::moveTowardTarget(Perso& perso, const std::array<float, 3>&
     };
     SceneNodeTree* tree = treeOf(perso);
     const std::int32_t shoulderNode = perso.partNodes[3];  // "Epauleg"
-    if (tree == nullptr || !tree->validNode(perso.rootNode) || !tree->validNode(shoulderNode)) return fail();
+    if (tree == nullptr || !tree->validNode(perso.rootNode) || !tree->validNode(shoulderNode)) return 0;
     updater.persoSystem.syncPose(perso);
     tree->applyTransforms(perso.rootNode);
     const Vec3 shoulder = tree->nodes[static_cast<std::size_t>(shoulderNode)].worldPosition;
@@ -619,7 +619,7 @@ int CharacterPhysics::moveTowardTarget(Perso& perso, const std::array<float, 3>&
     const float dz = target[2] - shoulder[2];
     const float dy = target[1] - shoulder[1];
     const float dh = std::sqrt(dx * dx + dz * dz);
-    if (!(dh > 0.0f)) return fail();
+    if (!(dh > 0.0f)) return 0;
     // The cosine comes out a hair above 1 straight ahead; a target at or behind a right
     // angle has no reach distance at all.
     const float k = std::clamp((facing[0] * dx + facing[2] * dz) / dh, -1.0f, 1.0f);

@@ -24,6 +24,13 @@ struct Perso;
 //
 // A missing head node is reported every step a swimmer lacks one, so the errors keep
 // each text once with a repeat count.
+//
+// Inferred, not specified: the camera mode 18 asked for when a fall starts is the near
+// variant (not `far`); a swimmer with nothing at all below the head counts as not over
+// the water surface; and an approach walk whose trial move (with collision) gets less
+// than 0.25 m places the character directly. The reach and approach blends of the
+// animation player are not set here yet: the player does not offer them, so only
+// reachYaw and reachPitch carry the angles.
 class CharacterPhysics {
 public:
     float maxSlope = 30.0f;              // degrees
