@@ -215,6 +215,30 @@ TEST_F(PhysicsStepTest, SteepSlopeSlides) {
     EXPECT_NEAR(hero().velocity[2], 0.0f, 1e-4f);
 }
 
+TEST_F(PhysicsStepTest, StepsUpElevenInchesButNotTwelve) {
+    const struct {
+        float x;
+        float height;
+        bool climbs;
+    } cases[] = {{room::kStep11X, 11.0f, true}, {room::kStep12X, 12.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        place({c.x, 0.0f, room::kStepZ - 50.0f});
+        for (int i = 0; i < 12; ++i) {
+            hero().velocity[2] = 4.0f;
+            step();
+        }
+        if (c.climbs) {
+            EXPECT_NEAR(hero().position[1], -c.height, 1e-3f);
+            EXPECT_GT(hero().position[2], room::kStepZ - 30.0f);
+        } else {
+            EXPECT_NEAR(hero().position[1], 0.0f, 1e-3f);
+            EXPECT_LT(hero().position[2], room::kStepZ - 30.0f - 9.0f);
+        }
+        EXPECT_EQ(hero().airState, 0);
+    }
+}
+
 TEST_F(PhysicsStepTest, WallSlideTurnsTheHeadingByAnEighth) {
     place({0.0f, 0.0f, room::kFloorMax - 13.0f}, 90.0f);
     float turned = 0.0f;
@@ -329,6 +353,21 @@ TEST_F(PhysicsStepTest, WalkingOntoTheOtherEntrysFloorMovesTheCharacter) {
     EXPECT_EQ(hero().targetEntry, 1);
 }
 
+
+TEST_F(PhysicsStepTest, PickReassignsTheSceneWithoutRollingBack) {
+    testkit::installDecor(graph, 1, 2, testkit::annexDecor());
+    world.rebuild(graph);
+    std::vector<std::int32_t> areas;
+    physics.activateArea = [&areas](std::int32_t area) { areas.push_back(area); };
+    place({650.0f, -30.0f, 0.0f});
+    EXPECT_TRUE(physics.reassignSceneFromPick(hero()));
+    EXPECT_NEAR(hero().floorHeight, 30.0f, 1e-3f);
+    EXPECT_EQ(hero().entry, 1);
+    EXPECT_EQ(areas, (std::vector<std::int32_t>{2}));
+
+    place({1000.0f, 0.0f, 0.0f});  // nothing below
+    EXPECT_FALSE(physics.reassignSceneFromPick(hero()));
+}
 
 // The room's pool: the water surface 0.2 m below the floor, its bottom 3 m down.
 TEST_F(PhysicsStepTest, DivingRunsOutOfAirAfterFortySeconds) {
