@@ -2,6 +2,7 @@
 
 #include "game/characters/character_host.h"
 #include "game/characters/character_updater.h"
+#include "game/characters/md_commands.h"
 #include "game/characters/perso_system.h"
 
 namespace velmora::game {
@@ -11,6 +12,8 @@ namespace {
 constexpr std::uint32_t kDialogueTable = 400;
 constexpr std::uint32_t kDialogueEndTable = 100;
 constexpr std::uint32_t kBankMoveTable = 150;
+constexpr std::uint32_t kActionTable = 45;
+constexpr int kActionZoneEvent = 26;
 
 }  // namespace
 
@@ -20,6 +23,76 @@ bool configureBankMove(Perso& perso, std::uint32_t table) {
     if (found == nullptr) return false;
     perso.control->startTable(static_cast<int>(found - perso.moveGraph->tables.data()));
     return true;
+}
+
+void applyBankMoveFromAnimation(Perso& perso, std::uint32_t table) {
+    if (perso.mode == 2 || perso.mode == 3 || perso.mode == 15) return;
+    configureBankMove(perso, table);
+}
+
+void startPersoAnimationTrack(Perso& perso, CharacterGlobals& globals, MdState& md, std::uint32_t table, int scene) {
+    const formats::CtlTable* found = perso.moveGraph != nullptr ? perso.moveGraph->findTable(table) : nullptr;
+    const int index = found != nullptr ? static_cast<int>(found - perso.moveGraph->tables.data()) : -1;
+    if (scene != -1) {
+        globals.sceneTarget = scene;
+        globals.sceneRequest = index + 1;
+    }
+    if (found != nullptr && perso.control != nullptr) perso.control->startTable(index);
+    perso.pitch = 0.0f;
+    perso.velocity = {0.0f, 0.0f, 0.0f};
+    perso.airState = 0;
+    perso.fallDistance = 0.0f;
+    perso.maxDrop = 0.0f;
+    md.jumpState = 0;
+    perso.orientation = orientationMatrix(0.0f, perso.heading, perso.roll);
+}
+
+bool tryStartPersoMove(PersoSystem& system, CharacterHost& host, CharacterGlobals& globals, Perso& perso) {
+    if (host.scenarioActive4()) return false;
+    if (&perso == system.player() && perso.heldObject >= 0) {
+        if (perso.mode != 3) globals.sceneRequest = -1;
+        return true;
+    }
+    if (perso.mode == 1 && configureBankMove(perso, kActionTable)) host.addZoneToScene(kActionZoneEvent);
+    return true;
+}
+
+void startCameraMode(PersoSystem& system, CharacterHost& host, CharacterGlobals& globals, Perso& perso, int mode,
+                     bool far) {
+    if (perso.mode == 3) return;
+    CameraModeRequest& request = globals.cameraRequest;
+    switch (static_cast<std::uint32_t>(mode) & 0xFFFFu) {
+        case 0:
+            if (host.cameraMode() != 19) return;
+            request.duration = 90.0f;
+            request.transitionKind = 1;
+            break;
+        case 16:
+            if (host.cameraMode() != 18) return;
+            request.duration = 30.0f;
+            request.transitionKind = 0;
+            break;
+        case 18:
+            if (host.cameraPivotBindMode() != 0) return;
+            request.duration = far ? 60.0f : 30.0f;
+            request.transitionKind = far ? 0 : 1;
+            break;
+        case 19:
+            if (host.cameraMode() != 18) return;
+            request.duration = 60.0f;
+            request.transitionKind = 1;
+            break;
+        default:
+            break;
+    }
+    const std::int32_t slot = system.slotOf(perso);
+    request.targetArgA = slot;
+    request.eyeArgA = slot;
+    request.easing = 1;
+    request.waitEntry = -1;
+    request.mode = mode;
+    host.setCameraMode(request);
+    if (host.cameraMode() == 19) host.suspendCameraUpdate();
 }
 
 void startPersoDeathState(Perso& perso, CharacterHost& host, CharacterGlobals& globals) {

@@ -14,17 +14,22 @@ struct Perso;
 // nothing, without a walker, a graph or such a table.
 bool configureBankMove(Perso& perso, std::uint32_t table);
 
-// Starts the move-graph table like configureBankMove, except in the duel and shooting
-// modes (2, 3 and 15), where nothing happens.
+// The same start, except for a character in a duel or shooting (modes 2, 3 and 15).
 void applyBankMoveFromAnimation(Perso& perso, std::uint32_t table);
 
-// The action key's fallback when no object was taken: false when the scenario blocks
-// actions; the player holding an object gets a pending bank move, anyone else in mode 1
-// starts table 45.
+// Starts a table as an animation track and stops the character's motion; with a `scene`
+// other than -1 the scene changes to it once the player's walker has left the table
+// (a table the graph lacks asks for no change).
+void startPersoAnimationTrack(Perso& perso, CharacterGlobals& globals, MdState& md, std::uint32_t table, int scene);
+
+// The character action: for the player holding an object a pending bank move (not while
+// shooting), for anyone else in mode 1 table 45 with zone event 26. False only when the
+// scenario forbids actions.
 bool tryStartPersoMove(PersoSystem& system, CharacterHost& host, CharacterGlobals& globals, Perso& perso);
 
-// Asks for a character camera mode with that mode's duration and transition kind; nothing
-// for a character in shooting mode.
+// Asks for one of the character camera modes through the character globals' request; the
+// modes 0, 16, 18 and 19 come with their own transition and only from the camera state
+// they leave.
 void startCameraMode(PersoSystem& system, CharacterHost& host, CharacterGlobals& globals, Perso& perso, int mode,
                      bool far);
 
