@@ -40,6 +40,7 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "render/screen_effects.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
 #include "render/ui2d_list.h"
@@ -105,15 +106,30 @@ public:
     ScreenFade screenFade;
     std::int32_t worldLayerCount = 0;
     std::vector<ScreenFade::Quad> fadeQuads;
-    // 24, 27
+    // 24, 27 - 28
     render::ScreenNoise screenNoise;
     render::ScreenFadeNoise fadeNoise;
+    std::shared_ptr<const render::ShiftEffect> frameShiftEffect;
+    // 30: the noise cache.
+    std::int64_t noiseStep = -1;
+    std::vector<render::Ui2dRect> cachedNoiseRects;
+    std::vector<std::shared_ptr<const render::NoiseEffect>> noiseEffects;
     // 32
     TextPlane textPlane;
     // 35
     std::uint32_t uiRandomState = 1;
     // 38: calls to session services that are not there yet, by name.
     std::map<std::string, std::uint32_t> unhandledHookCounts;
+    // 39: the tag presentation state.
+    std::string voiceFileName;
+    std::string cutsceneMessageName;
+    bool voicePresent = false;
+    std::int32_t pictureIndex = -1;
+    std::string pictureName;
+    std::uint8_t pictureShown = 0;
+    std::uint8_t pictureFreed = 0;
+    std::uint8_t pictureFromMessage = 0;
+    std::int32_t pictureCounter = 0;
     // 41 - 59
     World world;
     vm::TagVm vm;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/characters/animation_state.h"
+#include "game/characters/character_control.h"
 #include "game/characters/character_updater.h"
 #include "game/scene/area_transition.h"
 #include "game/script/scenario_zones.h"
@@ -198,6 +200,27 @@ TEST(GameLoop, SceneRequestWaitsForAPlayerAndTransitionsWithoutAControl) {
     EXPECT_EQ(f.updater.sceneRequest, 0);
     EXPECT_EQ(f.updater.sceneTarget, -1);
     for (const std::string& e : f.loop.errors()) EXPECT_EQ(e.rfind("TransitionScene(7): ", 0), 0u) << e;
+}
+
+TEST(GameLoop, SceneRequestWaitsWhileThePlayerIsInTheTableThatRaisedIt) {
+    LoopFixture f;
+    Perso& player = f.makePlayer();
+    formats::CtlFile graph;
+    formats::ThreeDoModel model;
+    AnimationState animation{model};
+    PersoControlHost controlHost{f.updater, 0};
+    player.control = std::make_unique<CharacterControl>(graph, animation, controlHost);
+    player.control->current.table = 2;
+    f.updater.sceneRequest = 3;
+    f.updater.sceneTarget = 4;
+    for (int i = 0; i < 3; ++i) f.loop.frame(1.0f);
+    EXPECT_EQ(f.updater.sceneRequest, 3);
+    EXPECT_EQ(f.updater.sceneTarget, 4);
+    player.control->current.table = 5;
+    f.loop.frame(1.0f);
+    EXPECT_EQ(f.updater.sceneRequest, 0);
+    EXPECT_EQ(f.updater.sceneTarget, -1);
+    player.control.reset();
 }
 
 TEST(GameLoop, VisibleTimerDrawsItsTextAndExpiryRaisesTheZoneEvent) {
