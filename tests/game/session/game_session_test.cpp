@@ -252,8 +252,16 @@ TEST_F(SessionTest, ErrorsListTheSessionsOwnFirst) {
     session->effectErrors.push_back("effect");
     session->fail("own");
     session->loop->errorList.add("loop");
+    session->loop->engine.errors.add("engine");
+    session->characterHost.zoneErrors.add("zone");
     session->graph.errors.add("graph");
-    EXPECT_EQ(session->errors(), (std::vector<std::string>{"own", "effect", "loop", "graph"}));
+    session->persos.errors.add("persos");
+    session->physics->errors.push_back("physics");
+    session->sceneObjects.errors.add("objects");
+    EXPECT_EQ(session->errors(), (std::vector<std::string>{"own", "effect", "loop", "engine", "zone", "graph", "persos",
+                                                           "physics", "objects"}));
+    // Collecting clears nothing.
+    EXPECT_EQ(session->errors().size(), 9u);
 }
 
 TEST_F(SessionTest, ThousandStepsRunCleanly) {
