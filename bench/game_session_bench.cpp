@@ -1,0 +1,34 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "core/game_files.h"
+#include "game/session/game_session.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::game {
+namespace {
+
+// One whole game step of a session built from the synthetic installation. The goal is a
+// step well under 1% of the 33.3 ms frame budget.
+void BM_GameSessionStep(benchmark::State& state) {
+    testkit::TempDir dir;
+    testkit::SyntheticInstall().writeTo(dir.path());
+    GameFiles files{dir.path()};
+    auto created = GameSession::create(files);
+    if (!created) {
+        state.SkipWithError(created.error().message.c_str());
+        return;
+    }
+    std::unique_ptr<GameSession> session = std::move(created.value());
+    session->uiDrawingEnabled = true;
+    for (auto _ : state) {
+        session->frame(1.0f);
+        benchmark::DoNotOptimize(session->fadeQuads.data());
+    }
+}
+BENCHMARK(BM_GameSessionStep);
+
+}  // namespace
+}  // namespace velmora::game

@@ -1,0 +1,208 @@
+#include "game/session/game_session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace velmora::game {
+
+namespace {
+
+std::uint16_t clampSide(std::uint16_t value, std::uint16_t max) { return std::min(value, max); }
+
+}  // namespace
+
+Result<std::unique_ptr<GameSession>> GameSession::create(GameFiles& files) {
+    auto start = files.read("IAM/START");
+    if (!start) return Error{"IAM/START: " + start.error().message};
+    auto state = formats::ScenarioState::fromStartFile(start.value());
+    if (!state) return Error{"IAM/START: " + state.error().message};
+    auto globalBytes = files.read("IAM/GLOBAL");
+    if (!globalBytes) return Error{"IAM/GLOBAL: " + globalBytes.error().message};
+    auto global = formats::parseGlobal(globalBytes.value());
+    if (!global) return Error{"IAM/GLOBAL: " + global.error().message};
+    auto shared = std::make_shared<const formats::Global>(std::move(global.value()));
+    return std::make_unique<GameSession>(files, std::move(state.value()), std::move(shared));
+}
+
+GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
+                         std::shared_ptr<const formats::Global> globalRecord)
+    : files(gameFiles),
+      audio(gameFiles),
+      global(std::move(globalRecord)),
+      sceneSource(gameFiles),
+      scxSource(gameFiles),
+      decorSource(gameFiles),
+      miscMeshSource(gameFiles),
+      persoModelSource(gameFiles),
+      objectModelSource(gameFiles),
+      world(std::move(state)),
+      vm(world),
+      sceneScripts(&sceneGraphEffects),
+      graph(scxSource, &sceneScripts),
+      slots(sceneSource, world.state, vm, &graph),
+      persos(graph, slots, world.state, persoModelSource),
+      sceneObjects(graph, slots, world.state, objectModelSource),
+      transition(vm, slots),
+      updater(persos, characterHost),
+      tagCharacters(gameFiles, slots, graph, persos, updater, world.state),
+      dialogue(gameFiles, slots, graph, persos, updater, vm),
+      speechMorph(gameFiles, persos) {
+    // 1 - 2: the scene side's links.
+    sceneGraphEffects.sceneGraph = &graph;
+    sceneGraphEffects.persos = &persos;
+    sceneGraphEffects.effectSystem = &effects;
+    sceneGraphEffects.audio = &audio;
+    graph.decorSource = &decorSource;
+    graph.miscMeshSource = &miscMeshSource;
+    graph.persoHooks = &persos;
+    graph.objectHooks = &sceneObjects;
+    // 3: hooks 0 - 8 come with fillHooks.
+    characterHost.dialogue = &dialogue;
+    // 4
+    world.random = &random;
+    // 6
+    world.slots = &slots;
+    world.transition = &transition;
+    world.characters = &tagCharacters;
+    tagCharacters.objects = &sceneObjects;
+    // 8: no start host yet, so the scenario engine runs with its own default host.
+    loop = std::make_unique<GameLoop>(
+        GameParts{world, vm, slots, graph, persos, transition, zones, updater, characterHost}, nullptr, nullptr);
+    // 9
+    graph.asyncFiles = &fileQueue;
+    loop->asyncFiles = &fileQueue;
+    // 10
+    loop->engine.mode = 0;
+    // 13 - 14
+    physics = std::make_unique<CharacterPhysics>(updater, graph, collisionWorld);
+    sceneGraphEffects.physics = physics.get();
+    // 16 - 18
+    loopHost = std::make_unique<LoopHost>(this);
+    loop->host = loopHost.get();
+    zoneHost = std::make_unique<ZoneHost>(this);
+    zones.setHost(zoneHost.get());
+    duelHost = std::make_unique<DuelHost>(this);
+    // 19: from here on the characters move through the physics directly.
+    updater.physics = physics.get();
+    fillHooks();
+}
+
+GameSession::~GameSession() {
+    // Hooks and links capture the session or point at later members; they go first so that
+    // no member's destructor can reach one that is already gone.
+    clearHooks();
+}
+
+// The hooks are numbered as the members of other objects that the session fills; a number
+// missing here belongs to an object or a session service that is not built yet, and its
+// slot stays empty so that its owner treats it as absent.
+void GameSession::fillHooks() {
+    // Hooks 0 - 10: screens, object lists, picks and navigation maps. 0, 1, 9 and 10 wait
+    // for the duel, the interface screens, the crowd and the navigation map.
+    characterHost.setScreenFadeModeHook = [this](int mode) { screenFade.setMode(mode); };  // 2
+    characterHost.dispatchObjectTickHook = [this] { objectTick(); };                     // 3
+    characterHost.selectObjectListHook = [this](int list) { objectListContext = list; };  // 4
+    characterHost.setObjectListHook = [this](int list) { objectListContext = list; };     // 5
+    graph.persoIdLookup = [this](std::int32_t slot) -> std::int16_t {                    // 6
+        if (slot < 0 || slot >= static_cast<std::int32_t>(SceneSlots::kCharacterSlots)) return -1;
+        return slots.characterIds[static_cast<std::size_t>(slot)];
+    };
+    graph.inventoryItemLookup = [this](std::int32_t slot) -> std::int16_t {  // 7
+        if (slot < 0 || slot >= static_cast<std::int32_t>(SceneSlots::kObjectSlots)) return -1;
+        return slots.objectIds[static_cast<std::size_t>(slot)];
+    };
+    graph.stockLoader = [this](const formats::Area& area) { world.lists.setStock(area.stock); };  // 8
+    // Hooks 11 - 48 (dialogue, audio, effects, crowd, scenes, vehicle) and 49 - 99 (combat,
+    // characters, objects, effects, weather, physics) wait for their session services.
+}
+
+void GameSession::clearHooks() {
+    characterHost.clearHooks();
+    graph.persoIdLookup = nullptr;
+    graph.inventoryItemLookup = nullptr;
+    graph.stockLoader = nullptr;
+    zones.setHost(nullptr);
+    updater.physics = nullptr;
+    sceneGraphEffects.physics = nullptr;
+    if (loop) loop->host = &loop->defaultHost;
+}
+
+void GameSession::objectTick() {
+    if (interfaceScreens != nullptr) interfaceScreens->dispatchObjectTick();
+    // Releasing the shooting screens' interface scenes waits for the interface scenes.
+    pendingSceneRelease = 0;
+}
+
+std::vector<std::string> GameSession::errors() const {
+    std::vector<std::string> all(errorList.begin(), errorList.end());
+    all.insert(all.end(), effectErrors.begin(), effectErrors.end());
+    const std::vector<std::string> loopErrors = loop->errors();
+    all.insert(all.end(), loopErrors.begin(), loopErrors.end());
+    all.insert(all.end(), graph.errors.begin(), graph.errors.end());
+    all.insert(all.end(), persos.errors.begin(), persos.errors.end());
+    if (physics) all.insert(all.end(), physics->errors.begin(), physics->errors.end());
+    all.insert(all.end(), sceneObjects.errors.begin(), sceneObjects.errors.end());
+    return all;
+}
+
+void GameSession::fail(std::string text) { errorList.add(std::move(text)); }
+
+void GameSession::absent(const char* name) { ++unhandledHookCounts[name]; }
+
+std::pair<std::uint16_t, std::uint16_t> GameSession::displaySize() const {
+    if (settings.displayWidth == 0 || settings.displayHeight == 0) return {kDefaultDisplayWidth, kDefaultDisplayHeight};
+    return {clampSide(settings.displayWidth, kMaxDisplayWidth), clampSide(settings.displayHeight, kMaxDisplayHeight)};
+}
+
+void GameSession::frame(float dt) {
+    stepQueue.clear();
+    const bool pressed = pauseButtonDown && !pauseButtonWasDown;
+    pauseButtonWasDown = pauseButtonDown;
+    const bool startMenu = interfaceScreens != nullptr && interfaceScreens->present(kStartMenuSlot);
+    if (startMenu && pressed) updater.inputEvents |= kStartMenuButtonEvent;
+    if (pressed && !startMenu) {
+        if (updater.pauseFlags == 1) {
+            if (interfaceScreens != nullptr) interfaceScreens->resumePause();
+        } else if (interfaceScreens != nullptr) {
+            interfaceScreens->open(kPauseScreen, -1, -1);
+        }
+    } else if ((updater.pauseRequest & 1) != 0 && (updater.pauseFlags & 1) == 0) {
+        if (interfaceScreens != nullptr) interfaceScreens->open(kPauseScreen, -1, -1);
+    }
+    stepTime = pausedAtStepEnd != 0 ? 0.0f : dt;
+    rawStepTime = dt;
+    // The step's text calls come with the text host.
+    if (uiDrawingEnabled) {
+        // The text host lays out on the display; it is sized from the clamped display size.
+        const auto [width, height] = displaySize();
+        if (textPlane.width == width && textPlane.height == height) {
+            std::fill(textPlane.cells.begin(), textPlane.cells.end(), 0);
+        } else {
+            textPlane.cells.assign(static_cast<std::size_t>(width) * height, 0);
+            textPlane.width = width;
+            textPlane.height = height;
+        }
+    }
+    collisionWorld.rebuild(graph);
+    audio.updateVolumes(stepTime, settings.soundLevel1, settings.soundLevel2, settings.soundLevel3, false);
+    updateStartMenuIdle(stepTime);
+    loop->frame(stepTime);
+    // The speech step comes with the tag presentation.
+    pausedAtStepEnd = updater.pauseFlags;
+}
+
+void GameSession::updateStartMenuIdle(float dt) {
+    const bool onMain =
+        interfaceScreens != nullptr && interfaceScreens->shownClass(kStartMenuSlot) == kStartMenuMainPage;
+    if (!startMenuIdle.update(onMain, updater.inputEvents, dt)) return;
+    if (interfaceScreens != nullptr) interfaceScreens->processSlotNow(kStartMenuSlot);
+    loop->engine.run(3);
+    if (moviePlayer != nullptr && !skipMovies) {
+        moviePlayer->play("FLIS/GAME.mpg", MoviePoll::Attract, skipFollowingMovies, true);
+    }
+    pauseButtonWasDown = true;
+    absent("LoadScptDataScene");
+    loop->engine.run(2);
+}
+
+}  // namespace velmora::game

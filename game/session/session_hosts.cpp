@@ -1,0 +1,143 @@
+#include <algorithm>
+
+#include "game/session/game_session.h"
+
+namespace velmora::game {
+
+namespace {
+
+// The effect paths come with the effect system; until it offers them the opcodes only count.
+template <typename Effects>
+void setPathActive(Effects& effects, std::int32_t path, bool active) {
+    if constexpr (requires { effects.setPathActive(path, active); }) effects.setPathActive(path, active);
+}
+
+}  // namespace
+
+// ---- Loop host ------------------------------------------------------------------------
+// The camera system, the vehicle drive, the shooting mode, the interface screens and the
+// text host are not there yet: the operations that reach them answer as absent.
+
+bool GameSession::LoopHost::cameraFollowEnabled() { return false; }
+
+void GameSession::LoopHost::cameraCut(const World::Listener::CameraCut&) { session->absent("CameraCut"); }
+
+void GameSession::LoopHost::pollInput() {
+    if (session->interfaceScreens != nullptr) session->interfaceScreens->pollInput();
+}
+
+bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const std::int32_t> operands,
+                                         const vm::TagContext&) {
+    GameSession& s = *session;
+    switch (opcode) {
+    case kDisplayTagMessage:
+        s.absent("DisplayTagMessage");
+        break;
+    case kLoadTagBitmap:
+        s.absent("LoadTagBitmap");
+        break;
+    case kStartTagMusicVolumeFade:
+        if (operands.size() >= 2) s.audio.fadeMusicTo(operands[0], operands[1]);
+        break;
+    case kStopTagCutscene:
+        s.objectTick();
+        break;
+    case kStartTagSpeechMorph:
+        s.absent("StartTagSpeechMorph");
+        break;
+    case kEnableTagPath:
+    case kDisableTagPath:
+        if (!operands.empty()) setPathActive(s.effects, operands[0], opcode == kEnableTagPath);
+        break;
+    case kRestoreTagMirrorNode:
+    case kSuspendTagMirrorNode:
+        s.graph.setMirrorVisible(opcode == kRestoreTagMirrorNode);
+        break;
+    case kEnableTagRenderBackend1:
+    case kEnableTagRenderBackend0:
+        s.renderBackend1 = opcode == kEnableTagRenderBackend1 ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+    // The tag fades (118, 119, 132, 133) come with the screen effects.
+    ++s.presentationCounts[opcode];
+    return true;
+}
+
+void GameSession::LoopHost::cameraShake(float, std::int32_t) {}
+
+void GameSession::LoopHost::updateCameraSystem() {}
+
+void GameSession::LoopHost::updateProjectiles() {}
+
+void GameSession::LoopHost::addFireProjectile(Perso*) {}
+
+void GameSession::LoopHost::updateObjectTimers() {
+    if (session->interfaceScreens != nullptr) session->interfaceScreens->update(session->world.elapsedTime());
+}
+
+void GameSession::LoopHost::updateCameraAudioSwitch() {}
+
+void GameSession::LoopHost::placeSky() {}
+
+void GameSession::LoopHost::flush2DRenderList() {
+    queueWorldLayers();
+    applyPageViewports();
+    drawTextMenuAndMessage();
+    // The shooting screen, the weather and the fade noise come with their subsystems.
+    advanceFades();
+}
+
+void GameSession::LoopHost::queueWorldLayers() {
+    GameSession& s = *session;
+    s.worldLayerCount = 0;
+    if (s.updater.worldBehindScreens == 1 && !s.graph.activeChain.empty()) {
+        s.worldLayerCount = s.graph.activeChain.size() == 1 ? 1 : 2;
+    }
+}
+
+void GameSession::LoopHost::applyPageViewports() {
+    // Scans the open interface screens, which are not there yet.
+}
+
+void GameSession::LoopHost::drawTextMenuAndMessage() {
+    // The text menu panel and the message wait for the text host.
+}
+
+void GameSession::LoopHost::advanceFades() {
+    GameSession& s = *session;
+    s.fadeQuads.clear();
+    Perso* player = s.persos.player();
+    if (player == nullptr || player->mode == 9 || player->mode == 17) return;
+    auto [width, height] = s.displaySize();
+    if (s.engineSettings.widescreen && 4 * static_cast<std::int32_t>(height) < 3 * static_cast<std::int32_t>(width)) {
+        width = static_cast<std::uint16_t>(static_cast<std::int32_t>(height) * 4 / 3);
+    }
+    s.fadeQuads = s.screenFade.render(s.stepTime, width, height, true);
+}
+
+void GameSession::LoopHost::drawTimerText(const std::string&) {}
+
+void GameSession::LoopHost::updateAreaSlotObjectColors() {
+    // No camera system yet, so the camera is never under water.
+    session->cameraUnderwater = false;
+}
+
+// ---- Zone host ------------------------------------------------------------------------
+
+void GameSession::ZoneHost::cameraFromSceneEntity(const ZoneRef&) { session->absent("CameraFromZone"); }
+
+// ---- Duel host ------------------------------------------------------------------------
+
+void GameSession::DuelHost::startDuelScene() { session->absent("LoadScptDataScene"); }
+
+void GameSession::DuelHost::initializeHud() {}
+
+void GameSession::DuelHost::setScreenFadeMode(std::int32_t mode) { session->screenFade.setMode(mode); }
+
+void GameSession::DuelHost::presentation(const std::string& text) {
+    if (text == kReturnToAdventure) session->absent("LoadScptDataScene");
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,293 @@
+#include "game/session/game_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/synthetic_install.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::game {
+namespace {
+
+class RecordingScreens : public I2dScreens {
+public:
+    std::vector<std::string> calls;
+    bool startMenu = false;
+    std::uint32_t shown = 0;
+
+    bool present(std::int32_t slot) override { return slot == 29 && startMenu; }
+    std::uint32_t shownClass(std::int32_t) override { return shown; }
+    void open(std::int32_t code, std::int32_t a, std::int32_t b) override {
+        calls.push_back("open " + std::to_string(code) + " " + std::to_string(a) + " " + std::to_string(b));
+    }
+    void resumePause() override { calls.push_back("resumePause"); }
+    void processSlotNow(std::int32_t slot) override { calls.push_back("processSlotNow " + std::to_string(slot)); }
+    void dispatchObjectTick() override { calls.push_back("dispatchObjectTick"); }
+};
+
+class SessionTest : public ::testing::Test {
+protected:
+    testkit::TempDir dir;
+    GameFiles files{dir.path()};
+    std::unique_ptr<GameSession> session;
+
+    void SetUp() override {
+        testkit::SyntheticInstall().writeTo(dir.path());
+        auto created = GameSession::create(files);
+        ASSERT_TRUE(created) << created.error().message;
+        session = std::move(created.value());
+    }
+
+    Perso& makePlayer(std::int32_t slot = 0) {
+        Perso& p = session->persos.persos[static_cast<std::size_t>(slot)];
+        session->persos.playerSlot = slot;
+        return p;
+    }
+};
+
+TEST(GameSessionCreate, MissingOrBrokenStartFilesNameTheFile) {
+    struct Case {
+        const char* drop;
+        const char* corrupt;
+        const char* prefix;
+    };
+    for (const Case& c : {Case{"IAM/START", nullptr, "IAM/START: "}, Case{nullptr, "IAM/START", "IAM/START: "},
+                          Case{"IAM/GLOBAL", nullptr, "IAM/GLOBAL: "}, Case{nullptr, "IAM/GLOBAL", "IAM/GLOBAL: "}}) {
+        testkit::SyntheticInstall install;
+        if (c.drop != nullptr) install.files.erase(c.drop);
+        if (c.corrupt != nullptr) install.files[c.corrupt] = {1, 2, 3};
+        testkit::TempDir dir;
+        install.writeTo(dir.path());
+        GameFiles files{dir.path()};
+        auto created = GameSession::create(files);
+        ASSERT_FALSE(created);
+        EXPECT_EQ(created.error().message.rfind(c.prefix, 0), 0u) << created.error().message;
+    }
+}
+
+TEST_F(SessionTest, AfterConstructionTheHostsAreWiredAndNothingFailed) {
+    EXPECT_TRUE(session->errors().empty());
+    EXPECT_EQ(session->loop->engine.mode, 0);
+    EXPECT_EQ(session->loop->host, session->loopHost.get());
+    EXPECT_EQ(&session->zones.host(), session->zoneHost.get());
+    EXPECT_EQ(session->world.listener, &session->loop->listener);
+    EXPECT_EQ(session->world.random, &session->random);
+    EXPECT_EQ(session->updater.physics, session->physics.get());
+    EXPECT_TRUE(session->pauseButtonWasDown);
+    EXPECT_EQ(session->loop->asyncFiles, &session->fileQueue);
+}
+
+TEST_F(SessionTest, HeldPauseButtonOpensThePauseScreenOnceAndASecondPressResumes) {
+    RecordingScreens screens;
+    session->interfaceScreens = &screens;
+    // Held from before the first step: not a press.
+    session->pauseButtonDown = true;
+    session->frame(1.0f);
+    EXPECT_TRUE(screens.calls.empty());
+    session->pauseButtonDown = false;
+    session->frame(1.0f);
+    for (int i = 0; i < 3; ++i) {
+        session->pauseButtonDown = true;
+        session->frame(1.0f);
+    }
+    EXPECT_EQ(screens.calls, std::vector<std::string>{"open 31 -1 -1"});
+    session->updater.pauseFlags = 1;
+    session->pauseButtonDown = false;
+    session->frame(1.0f);
+    session->pauseButtonDown = true;
+    session->frame(1.0f);
+    EXPECT_EQ(screens.calls.back(), "resumePause");
+    EXPECT_EQ(screens.calls.size(), 2u);
+}
+
+TEST_F(SessionTest, PressWhileTheStartMenuIsOpenBecomesAStepButton) {
+    RecordingScreens screens;
+    screens.startMenu = true;
+    session->interfaceScreens = &screens;
+    session->pauseButtonDown = false;
+    session->frame(1.0f);
+    session->pauseButtonDown = true;
+    session->frame(1.0f);
+    EXPECT_TRUE(screens.calls.empty());
+    EXPECT_NE(session->updater.inputEvents & GameSession::kStartMenuButtonEvent, 0u);
+}
+
+TEST_F(SessionTest, PauseRequestOpensThePauseScreenUnlessPaused) {
+    RecordingScreens screens;
+    session->interfaceScreens = &screens;
+    session->updater.pauseRequest = 1;
+    session->frame(1.0f);
+    EXPECT_EQ(screens.calls, std::vector<std::string>{"open 31 -1 -1"});
+    session->updater.pauseFlags = 1;
+    session->frame(1.0f);
+    EXPECT_EQ(screens.calls.size(), 1u);
+}
+
+TEST_F(SessionTest, StepAfterAPausedStepRunsWithStepTimeZero) {
+    session->updater.pauseFlags = 1;
+    session->frame(2.0f);
+    EXPECT_EQ(session->stepTime, 2.0f);
+    EXPECT_EQ(session->pausedAtStepEnd, 1);
+    session->updater.clockTicks = 0.0f;
+    session->frame(2.0f);
+    EXPECT_EQ(session->stepTime, 0.0f);
+    EXPECT_EQ(session->rawStepTime, 2.0f);
+    EXPECT_EQ(session->updater.frameDelta, 0.0f);
+    EXPECT_EQ(session->updater.clockTicks, 0.0f);
+    session->updater.pauseFlags = 0;
+    session->frame(2.0f);
+    session->frame(2.0f);
+    EXPECT_EQ(session->stepTime, 2.0f);
+}
+
+TEST_F(SessionTest, DisplaySizeFromTheSettingsIsClampedBeforeSizingTheTextPlane) {
+    session->uiDrawingEnabled = true;
+    session->settings.displayWidth = 65535;
+    session->settings.displayHeight = 65535;
+    session->frame(1.0f);
+    EXPECT_EQ(session->textPlane.width, GameSession::kMaxDisplayWidth);
+    EXPECT_EQ(session->textPlane.height, GameSession::kMaxDisplayHeight);
+    EXPECT_EQ(session->textPlane.cells.size(),
+              static_cast<std::size_t>(GameSession::kMaxDisplayWidth) * GameSession::kMaxDisplayHeight);
+
+    session->settings.displayWidth = 0;
+    session->frame(1.0f);
+    EXPECT_EQ(session->textPlane.width, 640);
+    EXPECT_EQ(session->textPlane.height, 480);
+    session->textPlane.cells[5] = 9;
+    session->frame(1.0f);
+    EXPECT_EQ(session->textPlane.cells[5], 0);
+}
+
+TEST_F(SessionTest, StartMenuIdleFiresTheAttractSequence) {
+    RecordingScreens screens;
+    screens.shown = GameSession::kStartMenuMainPage;
+    session->interfaceScreens = &screens;
+    session->pauseButtonWasDown = false;
+    for (int i = 0; i < 20000 && screens.calls.empty(); ++i) session->updateStartMenuIdle(30.0f);
+    ASSERT_EQ(screens.calls, std::vector<std::string>{"processSlotNow 29"});
+    EXPECT_TRUE(session->pauseButtonWasDown);
+    EXPECT_EQ(session->unhandledHookCounts["LoadScptDataScene"], 1u);
+}
+
+TEST_F(SessionTest, PresentationOpcodesActAndAreCounted) {
+    auto& host = *session->loopHost;
+    vm::TagContext context{};
+    const std::int32_t one[] = {5};
+    EXPECT_TRUE(host.presentation(131, one, context));
+    EXPECT_EQ(session->presentationCounts[131], 1u);
+
+    for (std::uint16_t op : {150, 151, 150}) EXPECT_TRUE(host.presentation(op, {}, context));
+    EXPECT_EQ(session->renderBackend1, 1);
+    EXPECT_EQ(session->presentationCounts[150], 2u);
+    EXPECT_EQ(session->presentationCounts[151], 1u);
+
+    RecordingScreens screens;
+    session->interfaceScreens = &screens;
+    for (std::int32_t pending : {34, 0}) {
+        session->pendingSceneRelease = pending;
+        EXPECT_TRUE(host.presentation(137, {}, context));
+        EXPECT_EQ(session->pendingSceneRelease, 0);
+    }
+    EXPECT_EQ(screens.calls.size(), 2u);
+    EXPECT_TRUE(host.presentation(999, {}, context));
+    EXPECT_EQ(session->presentationCounts[999], 1u);
+}
+
+TEST_F(SessionTest, DuelHostReturnsToTheAdventureOnlyForTheExactText) {
+    auto& duel = *session->duelHost;
+    for (const char* text : {"LoadScptDataScene(aventure.SCX)", "LoadScptDataScene(aventure.scx) ",
+                             "LoadScptDataScene(aventure.sc", ""}) {
+        duel.presentation(text);
+    }
+    EXPECT_EQ(session->unhandledHookCounts.count("LoadScptDataScene"), 0u);
+    duel.presentation("LoadScptDataScene(aventure.scx)");
+    EXPECT_EQ(session->unhandledHookCounts["LoadScptDataScene"], 1u);
+    duel.setScreenFadeMode(1);
+    EXPECT_EQ(session->screenFade.barMode, 3);
+}
+
+TEST_F(SessionTest, FadeQuadsAreEmptyWhileThePlayerIsPausedForAScreen) {
+    Perso& player = makePlayer();
+    session->screenFade.startColorFade(1, 0, 0, 0);
+    session->settings.displayWidth = 1920;
+    session->settings.displayHeight = 1080;
+    session->engineSettings.widescreen = true;
+    session->frame(1.0f);
+    ASSERT_EQ(session->fadeQuads.size(), 1u);
+    EXPECT_EQ(session->fadeQuads[0].quad.x1, 1440);
+    player.mode = 9;
+    session->frame(1.0f);
+    EXPECT_TRUE(session->fadeQuads.empty());
+}
+
+TEST_F(SessionTest, WorldLayersFollowTheActiveScenes) {
+    session->graph.activeChain = {0, 1};
+    session->frame(1.0f);
+    EXPECT_EQ(session->worldLayerCount, 2);
+    session->updater.worldBehindScreens = 0;
+    session->frame(1.0f);
+    EXPECT_EQ(session->worldLayerCount, 0);
+    session->graph.activeChain.clear();
+}
+
+TEST_F(SessionTest, HooksForwardToTheSessionAndCheckSlots) {
+    session->characterHost.setScreenFadeModeHook(1);
+    EXPECT_EQ(session->screenFade.barMode, 3);
+    session->characterHost.selectObjectListHook(2);
+    EXPECT_EQ(session->objectListContext, 2);
+    session->slots.characterIds[99] = 42;
+    for (auto [slot, expected] : std::vector<std::pair<int, int>>{{99, 42}, {100, -1}, {-1, -1}}) {
+        EXPECT_EQ(session->graph.persoIdLookup(slot), expected) << slot;
+    }
+    EXPECT_EQ(session->graph.inventoryItemLookup(50), -1);
+    session->pendingSceneRelease = 33;
+    session->characterHost.dispatchObjectTickHook();
+    EXPECT_EQ(session->pendingSceneRelease, 0);
+}
+
+TEST_F(SessionTest, ErrorsListTheSessionsOwnFirst) {
+    session->effectErrors.push_back("effect");
+    session->fail("own");
+    session->loop->errorList.add("loop");
+    session->loop->engine.errors.add("engine");
+    session->characterHost.zoneErrors.add("zone");
+    session->graph.errors.add("graph");
+    session->persos.errors.add("persos");
+    session->physics->errors.push_back("physics");
+    session->sceneObjects.errors.add("objects");
+    EXPECT_EQ(session->errors(), (std::vector<std::string>{"own", "effect", "loop", "engine", "zone", "graph", "persos",
+                                                           "physics", "objects"}));
+    // Collecting clears nothing.
+    EXPECT_EQ(session->errors().size(), 9u);
+}
+
+TEST_F(SessionTest, ThousandStepsRunCleanly) {
+    RecordingScreens screens;
+    session->interfaceScreens = &screens;
+    session->world.timer = GameTimer{GameTimer::kCountsDown | GameTimer::kShown, 5000, 2000000};
+    for (int i = 0; i < 1000; ++i) {
+        session->pauseButtonDown = (i % 100) == 50;
+        session->frame(i % 7 == 0 ? 2.0f : 1.0f);
+    }
+    EXPECT_EQ(session->loop->stepCount, 1000u);
+    EXPECT_TRUE(session->errors().empty()) << session->errors().front();
+    EXPECT_NE(session->world.timer.flags & GameTimer::kRunOut, 0);
+}
+
+TEST(GameSessionTeardown, DestroyingRightAfterConstructionTouchesNothingDestroyed) {
+    testkit::TempDir dir;
+    testkit::SyntheticInstall().writeTo(dir.path());
+    GameFiles files{dir.path()};
+    for (int steps : {0, 3}) {
+        auto created = GameSession::create(files);
+        ASSERT_TRUE(created);
+        for (int i = 0; i < steps; ++i) created.value()->frame(1.0f);
+        created.value().reset();
+    }
+}
+
+}  // namespace
+}  // namespace velmora::game
