@@ -15,23 +15,6 @@
 
 namespace velmora::game {
 
-namespace {
-
-// The per-step character update and the player's animation track come with the character
-// updater and the move helpers; until they are there these steps do nothing.
-template <typename Updater>
-void updateCharacters(Updater& updater) {
-    if constexpr (requires { updater.update(); }) updater.update();
-}
-
-template <typename P, typename G, typename M>
-void startTrack(P& player, G& globals, M& md, std::uint32_t track, int waitingSlot) {
-    if constexpr (requires { startPersoAnimationTrack(player, globals, md, track, waitingSlot); }) {
-        startPersoAnimationTrack(player, globals, md, track, waitingSlot);
-    }
-}
-
-}  // namespace
 
 GameLoop::GameLoop(GameParts parts, Host* givenHost, ScenarioEngine::Host* scenarioEngineHost)
     : world(parts.world),
@@ -85,7 +68,7 @@ void GameLoop::frame(float dt) {
     if (host->cameraFollowEnabled()) {
         if (dt != 0.0f) host->updateCameraSystem();
     } else {
-        updateCharacters(updater);
+        updater.update();
     }
     if (globals.fireRequest == 1) {
         host->addFireProjectile(persos.player());
@@ -164,7 +147,8 @@ bool GameLoop::ZoneListener::presentation(std::uint16_t opcode, std::span<const 
 void GameLoop::ZoneListener::startPersoAnimation(std::uint32_t track, int waitingSlot) {
     Perso* player = loop->persos.player();
     if (player == nullptr) return;
-    startTrack(*player, static_cast<CharacterGlobals&>(loop->updater), loop->updater.mdState, track, waitingSlot);
+    startPersoAnimationTrack(*player, static_cast<CharacterGlobals&>(loop->updater), loop->updater.mdState, track,
+                             waitingSlot);
 }
 
 bool GameLoop::ZoneListener::showI2DBitmap(int screen, int resultVariable, int objectList, int value) {

@@ -4,15 +4,6 @@
 
 namespace velmora::game {
 
-namespace {
-
-// The effect paths come with the effect system; until it offers them the opcodes only count.
-template <typename Effects>
-void setPathActive(Effects& effects, std::int32_t path, bool active) {
-    if constexpr (requires { effects.setPathActive(path, active); }) effects.setPathActive(path, active);
-}
-
-}  // namespace
 
 // ---- Loop host ------------------------------------------------------------------------
 // The camera system, the vehicle drive, the shooting mode, the interface screens and the
@@ -47,7 +38,7 @@ bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const s
         break;
     case kEnableTagPath:
     case kDisableTagPath:
-        if (!operands.empty()) setPathActive(s.effects, operands[0], opcode == kEnableTagPath);
+        if (!operands.empty()) s.effects.setPathActive(operands[0], opcode == kEnableTagPath);
         break;
     case kRestoreTagMirrorNode:
     case kSuspendTagMirrorNode:

@@ -256,7 +256,7 @@ TEST_F(SessionTest, ErrorsListTheSessionsOwnFirst) {
     session->characterHost.zoneErrors.add("zone");
     session->graph.errors.add("graph");
     session->persos.errors.add("persos");
-    session->physics->errors.push_back("physics");
+    session->physics->errors.add("physics");
     session->sceneObjects.errors.add("objects");
     EXPECT_EQ(session->errors(), (std::vector<std::string>{"own", "effect", "loop", "engine", "zone", "graph", "persos",
                                                            "physics", "objects"}));
