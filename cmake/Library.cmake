@@ -8,16 +8,15 @@ set(VELMORA_STD_HEADERS
 # The tests read the test framework, which brings the stream headers anyway.
 set(VELMORA_TEST_HEADERS ${VELMORA_STD_HEADERS} <filesystem> <gtest/gtest.h>)
 
-# Precompiles the given headers for a target. clang must leave the timestamp out of the
-# precompiled header, or ccache could never reuse what was compiled against it.
+# Precompiles the given headers for a target, with clang only: GCC spends about as long
+# loading its large precompiled headers as it saves parsing. clang must leave the timestamp
+# out of the precompiled header, or ccache could never reuse what was compiled against it.
 function(velmora_precompile target)
-  if(NOT VELMORA_PCH)
+  if(NOT VELMORA_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
   target_precompile_headers(${target} PRIVATE ${ARGN})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-  endif()
+  target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
 endfunction()
 
 # One static library per layout folder. Sources are picked up from the folder, so adding a
