@@ -1,8 +1,7 @@
-#include <cstdio>
+#include "app/game_dir.h"
+#include "app/program.h"
 
-// The host application (window, game view, recording) is not built yet: say so plainly
-// instead of pretending to start.
-int main() {
-    std::puts("Velmora engine: the game cannot start yet; only the data readers and their tests are built.");
-    return 0;
+int main(int argc, char** argv) {
+    velmora::debug::SdlHostDialogs dialogs;
+    return velmora::debug::runProgram(argc, argv, dialogs);
 }

@@ -1,14 +1,32 @@
 #include "core/game_files.h"
 
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/text_encoding.h"
 
 namespace velmora {
 namespace fs = std::filesystem;
+
+// Folder path -> (ASCII-lowered entry name -> the entry's own name). The first entry of the
+// folder's enumeration wins among names that differ only in letter case, as a scan would.
+struct GameFolderIndexes {
+    struct Folder {
+        bool listed = false;  // false: the folder could not be opened
+        std::unordered_map<std::string, std::string> names;
+    };
+    std::mutex mutex;
+    std::unordered_map<std::string, Folder> folders;
+};
+
+std::shared_ptr<GameFolderIndexes> makeGameFolderIndexes() { return std::make_shared<GameFolderIndexes>(); }
 
 namespace {
 
@@ -24,24 +42,47 @@ bool entryExists(const fs::path& p) {
     return st.type() != fs::file_type::not_found && st.type() != fs::file_type::none;
 }
 
-// The first entry of `folder` whose ASCII-lowered name equals `lowered`, in enumeration order.
-bool findFolded(const fs::path& folder, const std::string& lowered, fs::path& found) {
+GameFolderIndexes::Folder listFolder(const fs::path& folder) {
+    GameFolderIndexes::Folder listing;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) return false;
+    if (ec) return listing;
+    listing.listed = true;
+    // A listing that fails part way keeps the names read so far.
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return false;
-        const std::string entry = it->path().filename().string();
-        if (entry.size() == lowered.size() && asciiLower(entry) == lowered) {
-            found = it->path();
-            return true;
-        }
+        if (ec) break;
+        std::string entry = it->path().filename().string();
+        listing.names.emplace(asciiLower(entry), std::move(entry));
     }
-    return false;
+    return listing;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// The entry of `folder` whose ASCII-lowered name equals `lowered`, from the folder's index.
+bool findFolded(GameFolderIndexes& indexes, const fs::path& folder, const std::string& lowered, fs::path& found) {
+    const std::lock_guard<std::mutex> lock(indexes.mutex);
+    auto at = indexes.folders.find(folder.native());
+    if (at == indexes.folders.end()) at = indexes.folders.emplace(folder.native(), listFolder(folder)).first;
+    const GameFolderIndexes::Folder& listing = at->second;
+    if (!listing.listed) return false;
+    const auto name = listing.names.find(lowered);
+    if (name == listing.names.end()) return false;
+    found = folder / name->second;
+    return true;
+}
+
+// A file descriptor closed when it goes out of scope.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
 };
 
 }  // namespace
@@ -66,8 +107,11 @@ Result<fs::path> GameFiles::resolve(std::string_view name) const {
             current = std::move(candidate);
             continue;
         }
+        // A default-made GameFiles always has indexes; one whose pointer was cleared
+        // still resolves, listing each folder it searches into a throw-away index.
+        std::shared_ptr<GameFolderIndexes> indexes = folderIndexes ? folderIndexes : makeGameFolderIndexes();
         fs::path found;
-        if (!findFolded(current, asciiLower(part), found)) {
+        if (!findFolded(*indexes, current, asciiLower(part), found)) {
             return Error{"Game files: not found: " + std::string(name)};
         }
         current = std::move(found);
@@ -79,18 +123,23 @@ Result<std::vector<std::uint8_t>> GameFiles::read(std::string_view name) const {
     auto path = resolve(name);
     if (!path.ok()) return path.error();
 
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.value().c_str(), "rb"));
-    if (!file) return Error{"Game files: cannot read: " + std::string(name)};
-
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path.value(), ec);
-    if (ec) return Error{"Game files: cannot read: " + std::string(name)};
+    // Opened without waiting (a FIFO would block the open until a writer came) and then
+    // refused unless it is a regular file.
+    const Fd fd(::open(path.value().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return Error{"Game files: cannot read: " + std::string(name)};
+    }
+    const auto size = static_cast<std::uintmax_t>(info.st_size);
     if (size > kMaxReadBytes) return Error{"Game files: file too large: " + std::string(name)};
 
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size == 0) return bytes;
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-        return Error{"Game files: incomplete read: " + std::string(name)};
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Error{"Game files: incomplete read: " + std::string(name)};
+        done += static_cast<std::size_t>(n);
     }
     return bytes;
 }

@@ -137,7 +137,9 @@ struct Area : Scene {
     std::array<std::int16_t, 3> extraShorts{};
     std::int16_t colorMode = 0;
     // The same bytes 164 to 177 by the names their users read them under: crowd skin
-    // masks (bit i enables skin i of a list) and the weather kind.
+    // masks (bit i enables skin i of a list) and the weather kind. Which bytes hold which
+    // of the five is inferred, not specified (taken in the order the users list them);
+    // check them against real areas before relying on one.
     std::uint32_t bank1SkinMask = 0;          // byte 164
     std::uint32_t bank2SkinMask = 0;          // byte 168
     std::uint16_t vehicleSkinMask = 0;        // byte 172

@@ -48,12 +48,15 @@ inline constexpr std::uint32_t kCtlMoveStart = 0x0020;
 inline constexpr std::uint32_t kCtlMoveRotation = 0x0040 | 0x0100;
 inline constexpr std::uint32_t kCtlMoveTranslation = 0x0080 | 0x0200;
 inline constexpr std::uint32_t kCtlMoveExtra = 0x02000000;
-// Bit of the flags byte (the low byte of the second flag word) that announces voices.
+// Bit of the flags byte (the low byte of the second flag word; inferred, not specified)
+// that announces voices.
 inline constexpr std::uint8_t kCtlMoveVoices = 0x08;
 // Bit of the flags byte that marks a striking move for the duel and the shots.
 inline constexpr std::uint8_t kCtlMoveStriking = 0x02;
 
-// One move of a table. The 88-byte record:
+// One move of a table. The 88-byte record (the duel fields from throwOffset to
+// strikingParts, their offsets and widths, and the meaning of the flags byte are inferred,
+// not specified: they are placed in bytes the move graph itself leaves unread):
 //    0 u32 id             4 u32 inputKey       8 u32 flags         12 u32 param2
 //   16 f32 windowStart   20 f32 windowEnd     24 f32 param3        28 f32[3] throwOffset
 //   40 u32 link          44 u32 duelWord      48 i32 damage        52 u32 attackFlags
@@ -88,7 +91,7 @@ struct CtlMove {
     std::vector<CtlVoice> voices;
     std::int32_t bank = -1;
 
-    // What the duel and the shots read of the record.
+    // What the duel and the shots read of the record; layout inferred, not specified.
     std::uint32_t duelWord = 0;  // bits 0-7 combat state, 8-15 kept, 16-23 fall frame, 24-31 move flags
     std::int32_t damage = 0;
     std::uint32_t attackFlags = 0;
@@ -107,6 +110,7 @@ struct CtlMove {
     std::uint16_t syncOffset() const { return moveWords[2]; }
     std::uint16_t holdFrames() const { return moveWords[3]; }
     std::uint16_t level() const { return moveWords[4]; }
+    // Inferred, not specified: the flags byte taken as the low byte of the second flag word.
     std::uint8_t flagsByte() const { return static_cast<std::uint8_t>(moveWords[0] & 0xFF); }
     std::uint16_t shortId() const { return static_cast<std::uint16_t>(id); }
 };

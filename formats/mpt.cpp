@@ -15,6 +15,9 @@ constexpr std::uint64_t kLinkSize = 28;
 constexpr std::uint64_t kLayerHeaderSize = 32;
 constexpr std::uint64_t kDoorSlotsPerLayer = 16;
 constexpr std::uint64_t kDoorSlotSize = 12;
+// Cells smaller than this turn world positions into grid indices far beyond any integer the
+// navigation map converts them to; no map has cells of a thousandth of an inch.
+constexpr float kMinCellSize = 1.0f / 1024.0f;
 
 }  // namespace
 
@@ -28,7 +31,10 @@ Result<MptFile> parseMpt(std::span<const std::uint8_t> data) {
 
     MptFile file;
     file.cellSize = le::f32(bytes);
-    if (!std::isfinite(file.cellSize) || !(file.cellSize > 0.0f)) return makeError("MPT: invalid cell size");
+    // A map without layers has no cells to look up, so its cell size is never used.
+    if (layerCount > 0 && (!std::isfinite(file.cellSize) || !(file.cellSize >= kMinCellSize))) {
+        return makeError("MPT: invalid cell size");
+    }
 
     std::uint64_t v = 8;
     file.layers.resize(layerCount);
@@ -96,10 +102,9 @@ Result<MptFile> parseMpt(std::span<const std::uint8_t> data) {
                 node.column = bytes[v];
                 node.row = bytes[v + 1];
                 node.value = le::u16(bytes + v + 2);
-                // Walkers look these cells up in the grid.
-                if (node.column >= layer.columns || node.row >= layer.rows) {
-                    return makeError("MPT: path node outside the cell grid");
-                }
+                // Walkers look these cells up in the grid: one off the grid is marked for them
+                // to skip, the rest of the map stays usable.
+                node.inGrid = node.column < layer.columns && node.row < layer.rows;
                 v += 4;
             }
         }

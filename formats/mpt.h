@@ -25,6 +25,9 @@ struct MptNode {
     std::uint8_t column = 0;
     std::uint8_t row = 0;
     std::uint16_t value = 0;
+    // False when the column or row lies outside the layer's grid: such a node must not be
+    // looked up in the cells.
+    bool inGrid = true;
 };
 
 struct MptPoint {
@@ -32,7 +35,7 @@ struct MptPoint {
     // 1 and 2 while walkers use the path.
     std::int32_t flags = 0;
     std::int32_t id = 0;
-    std::vector<MptNode> nodes;  // every column and row lies inside the layer's grid
+    std::vector<MptNode> nodes;  // check each node's inGrid before looking its cell up
 };
 
 struct MptLayer {
@@ -57,7 +60,9 @@ struct MptDoorSlot {
 };
 
 struct MptFile {
-    float cellSize = 0.0f;  // finite and positive: cell lookups divide by it
+    // Finite and at least 1/1024 when there are layers: cell lookups divide by it. A map
+    // without layers keeps whatever the file holds.
+    float cellSize = 0.0f;
     std::vector<MptLayer> layers;
     std::vector<MptDoorSlot> doorSlots;  // 16 per layer, layer by layer
 };

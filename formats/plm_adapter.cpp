@@ -21,6 +21,9 @@ namespace velmora::formats {
 namespace {
 
 constexpr int kIoBufferSize = 32 * 1024;
+// MPEG-1's sequence header holds 12-bit sizes; anything larger comes from MPEG-2's
+// extension or from damage, and would ask for pictures of a gigabyte.
+constexpr int kMaxPictureSide = 4095;
 // What the start of a movie is searched for its streams before any probe asks for more.
 constexpr std::int64_t kOpenProbeSize = 64 * 1024;
 
@@ -47,6 +50,11 @@ AVCodecContext* openDecoder(const AVStream* stream, const char* preferredName) {
     // One thread and bit-exact output: the same movie decodes to the same pictures everywhere.
     ctx->thread_count = 1;
     ctx->flags |= AV_CODEC_FLAG_BITEXACT;
+    // A later sequence header (or an MPEG-2 extension in a damaged stream) cannot make
+    // the decoder allocate pictures beyond MPEG-1's largest.
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ctx->max_pixels = static_cast<std::int64_t>(kMaxPictureSide) * kMaxPictureSide;
+    }
     if (avcodec_parameters_to_context(ctx, stream->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0) {
         avcodec_free_context(&ctx);
         return nullptr;
@@ -211,8 +219,7 @@ struct PlmDecoder::Impl {
 
         for (unsigned i = 0; i < format->nb_streams; ++i) {
             const AVCodecParameters* par = format->streams[i]->codecpar;
-            if (par->codec_type == AVMEDIA_TYPE_VIDEO && videoStream < 0 &&
-                (par->codec_id == AV_CODEC_ID_MPEG1VIDEO || par->codec_id == AV_CODEC_ID_MPEG2VIDEO)) {
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO && videoStream < 0 && par->codec_id == AV_CODEC_ID_MPEG1VIDEO) {
                 videoStream = static_cast<int>(i);
             } else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->codec_id == AV_CODEC_ID_MP2 &&
                        par->sample_rate > 0 && par->ch_layout.nb_channels > 0) {
@@ -222,7 +229,7 @@ struct PlmDecoder::Impl {
         }
         if (videoStream >= 0) {
             const AVStream* st = format->streams[videoStream];
-            video = openDecoder(st, nullptr);
+            video = openDecoder(st, "mpeg1video");
             frameRate = rationalValue(st->r_frame_rate);
             if (frameRate <= 0.0) frameRate = rationalValue(st->avg_frame_rate);
         }
@@ -353,7 +360,8 @@ std::unique_ptr<PlmDecoder> PlmDecoder::createWithMemory(std::span<const std::ui
 
 bool PlmDecoder::hasHeaders() const {
     const Impl& d = *impl_;
-    return d.video && d.frameRate > 0.0 && width() > 0 && height() > 0;
+    return d.video && d.frameRate > 0.0 && width() > 0 && height() > 0 && width() <= kMaxPictureSide &&
+           height() <= kMaxPictureSide;
 }
 
 int PlmDecoder::width() const {

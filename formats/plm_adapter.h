@@ -10,7 +10,10 @@ namespace velmora::formats {
 
 // The movie reader is written against pl_mpeg's decoder interface; this offers that
 // interface on FFmpeg's libavformat/libavcodec/libswscale. Only MPEG program streams
-// with MPEG-1 video and MP2 audio are read, and only from memory.
+// with MPEG-1 video and MP2 audio are read, and only from memory, as pl_mpeg reads them:
+// a stream whose video is MPEG-2 (or anything but MPEG-1) has no headers, and neither has
+// one whose picture is wider or taller than 4095 pixels, MPEG-1's own limit. A picture
+// size that changes inside the stream is never decoded beyond that limit either.
 
 class PlmDecoder;
 

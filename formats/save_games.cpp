@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "core/file_replace.h"
+#include "core/game_files.h"
 #include "formats/iam_read.h"
 
 namespace velmora::formats {
@@ -32,67 +33,13 @@ Result<bool> checkFile(std::span<const std::uint8_t> file, std::span<const std::
     return true;
 }
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    void adopt(int fd) {
-        reset();
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and reports whether the close succeeded (a late write error shows here).
-    bool close() {
-        if (fd_ < 0) return true;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
-    void reset() { close(); }
-
-private:
-    int fd_;
-};
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Flushes a file (or folder) to the storage device, not only to the system's cache.
-bool syncToDisk(int fd) {
-#ifdef F_FULLFSYNC
-    if (::fcntl(fd, F_FULLFSYNC) == 0) return true;
-#endif
-    while (::fsync(fd) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
-}
-
-std::string uniqueSuffix() {
-    static std::atomic<unsigned> counter{0};
-    std::string suffix = ".tmp.";
-    suffix += std::to_string(static_cast<long>(::getpid()));
-    suffix += '.';
-    suffix += std::to_string(counter++);
-    return suffix;
-}
+using Fd = UniqueFd;
 
 }  // namespace
+
+namespace detail {
+bool (*saveFolderSync)(int fd) = syncFolder;
+}  // namespace detail
 
 Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path) {
     const std::string name = path.string();
@@ -108,6 +55,12 @@ Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path
         return makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, expected " +
                          std::to_string(kSaveFileSize));
     }
+    // A longer file is read whole, but never one larger than any installation file may be:
+    // a damaged (or sparse) file of a terabyte must not take the game's memory.
+    if (length > kMaxSaveFileBytes) {
+        return makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, more than " +
+                         std::to_string(kMaxSaveFileBytes));
+    }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -119,54 +72,31 @@ Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path
     return bytes;
 }
 
-Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                           std::string* warning) {
+    if (warning != nullptr) warning->clear();
     if (bytes.size() < kSaveFileSize) {
         return makeError(kPrefix + std::to_string(bytes.size()) + " bytes to write, expected " +
                          std::to_string(kSaveFileSize));
     }
     const std::string target = path.string();
-    const std::string leaf = path.filename().string();
-    std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) folder = ".";
-
-    // Everything happens relative to the folder's descriptor, so the temporary file, the
-    // rename and the folder sync all concern the same folder.
-    std::string tempLeaf = leaf + ".tmp";
-    std::string tempPath = target + ".tmp";
-    Fd dir(leaf.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.valid()) return makeError(kPrefix + "cannot create " + tempPath);
-
-    // A fresh file, created exclusively: whatever already stands under the name (a stale
-    // temporary file from a crash, another writer's file, a planted link) is never opened.
-    Fd out;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = ::openat(dir.get(), tempLeaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            out.adopt(fd);
-            break;
-        }
-        if (errno != EEXIST && errno != EINTR) break;
-        if (errno == EEXIST) {
-            const std::string suffix = uniqueSuffix();
-            tempLeaf = leaf + suffix;
-            tempPath = target + suffix;
-        }
-    }
-    if (!out.valid()) return makeError(kPrefix + "cannot create " + tempPath);
-
     // Only the file's own size is written; a longer image is cut.
-    const bool written = writeAll(out.get(), bytes.data(), kSaveFileSize) && syncToDisk(out.get());
-    if (!out.close() || !written) {
-        ::unlinkat(dir.get(), tempLeaf.c_str(), 0);
-        return makeError(kPrefix + "incomplete write of " + tempPath);
+    const FileReplaceOutcome outcome = replaceFileContents(path, bytes.first(kSaveFileSize), detail::saveFolderSync);
+    const std::string tempPath = outcome.tempPath.string();
+    switch (outcome.status) {
+        case FileReplaceStatus::CannotCreate:
+            return makeError(kPrefix + "cannot create " + tempPath);
+        case FileReplaceStatus::IncompleteWrite:
+            return makeError(kPrefix + "incomplete write of " + tempPath);
+        case FileReplaceStatus::CannotReplace:
+            return makeError(kPrefix + "cannot replace " + target);
+        case FileReplaceStatus::Replaced:
+            break;
     }
-    if (::renameat(dir.get(), tempLeaf.c_str(), dir.get(), leaf.c_str()) != 0) {
-        ::unlinkat(dir.get(), tempLeaf.c_str(), 0);
-        return makeError(kPrefix + "cannot replace " + target);
+    // The new file is in place, so a failed folder sync is a warning, not a failed save.
+    if (!outcome.folderSynced && warning != nullptr) {
+        *warning = kPrefix + "saved " + target + ", but its folder could not be flushed to disk";
     }
-    // The rename is durable only once the folder is. File systems that cannot sync a
-    // folder say so with EINVAL; there is nothing more to do on them.
-    if (!syncToDisk(dir.get()) && errno != EINVAL) return makeError(kPrefix + "cannot replace " + target);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/game_files.h"
 #include "core/result.h"
 
 namespace velmora::formats {
@@ -43,11 +44,26 @@ struct SaveSlotImage {
     std::span<const std::uint8_t> thumbnail; // 24576 bytes
 };
 
+// A saved-games file larger than this is refused rather than read: the same cap as for any
+// installation file.
+inline constexpr std::uint64_t kMaxSaveFileBytes = GameFiles::kMaxReadBytes;
+
+// Only regular files are read, and only up to kMaxSaveFileBytes.
 Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path);
 
 // Replaces the file as a whole: the new contents go to a fresh file beside it, reach the
 // disk, and only then take the old file's place. Any failure leaves the old file as it was.
-Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Once the new file has taken the old one's place the save has succeeded; if the folder
+// could then not be flushed (the replacement might not survive a power loss), `warning`
+// (when given) receives a text for the caller to log.
+Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                           std::string* warning = nullptr);
+
+namespace detail {
+// Flushes the saved-games folder after the rename; replaceable so that a failing flush can
+// be shown.
+extern bool (*saveFolderSync)(int fd);
+}  // namespace detail
 
 // Edits of a whole-file image. A failing edit changes nothing.
 Result<std::vector<std::uint8_t>> makeNewSaveFile(std::span<const std::uint8_t> header);

@@ -69,6 +69,8 @@ struct Node {
     std::uint32_t trackId() const { return id; }
     // Scales character shadows.
     float sizeValue() const;
+    // Which kept words hold the sphere (values[0..3]) and which the box (values[4..9]) is
+    // inferred, not specified: a consumer must not trust the order without real models.
     BoundingSphere boundingSphere() const;
     BoundingBox boundingBox() const;
 };
@@ -161,6 +163,8 @@ struct ThreeDoModel : std::enable_shared_from_this<ThreeDoModel> {
     // Unique within the process: a model parsed again is a different model.
     std::uint64_t serial = 0;
 
+    // Which root word is the ambient level (root+184) and which the model size (root+260)
+    // is inferred, not specified; the two could be the other way round.
     // Nominally 0..1.
     float ambientLevel() const;
     // Used with the nodes' size values to scale character shadows.

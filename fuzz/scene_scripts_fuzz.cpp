@@ -132,6 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         obj.elapsed += dt;
     }
-    if (scripts.errors.size() != scripts.errorRepeats.size()) std::abort();
+    if (scripts.errors.size() > velmora::ErrorList::kMaxEntries) std::abort();
     return 0;
 }

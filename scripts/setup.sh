@@ -21,7 +21,7 @@ packages=(
   clang libfuzzer-14-dev libclang-rt-14-dev lld ccache
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev libstb-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
-  glslang-tools spirv-cross libvulkan-dev mesa-vulkan-drivers vulkan-tools xvfb xauth
+  glslang-tools spirv-tools spirv-cross libvulkan-dev mesa-vulkan-drivers vulkan-tools xvfb xauth
   fonts-dejavu-core
   # SDL3's build dependencies (video, audio and input back ends used on Linux)
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev

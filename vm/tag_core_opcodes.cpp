@@ -265,9 +265,12 @@ Result<TagStatus> TagVm::coreOpcode(TagContext& context, const TagInstruction& i
             if (auto error = resolve(context, operands[2], index)) return std::move(*error);
             // Block walks must leave the generator alone: replays count its draws.
             if (!runPass) return TagStatus::Continue;
-            if (!random_) return Error{"Tags: 0x78 without a random stream"};
+            GameRandom* generator = random_ ? nullptr : host_.gameRandom();
+            if (!random_ && generator == nullptr) return Error{"Tags: 0x78 without a random stream"};
             int value = 0;
-            if (!random_(lastRandomPick, low, high, value)) {
+            const bool picked = random_ ? random_(lastRandomPick, low, high, value)
+                                        : pickRandomValueNotEqual(*generator, lastRandomPick, low, high, value);
+            if (!picked) {
                 return Error{"Tags: impossible pick (the original crashes or loops forever)"};
             }
             if (auto error = writeVariable(index, value)) return std::move(*error);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 
+#include "core/game_random.h"
 #include "core/result.h"
 #include "vm/tag_instruction.h"
 
@@ -121,6 +122,9 @@ public:
     // Elapsed game time in milliseconds; stands still while the game is paused.
     virtual int elapsedTime() = 0;
     virtual void activateSceneObject(int object, int area, int waitingPoolSlot, int mode) = 0;
+    // The game's generator, which SetTagVariableRandom draws from unless the machine was
+    // given a pick of its own; null when the host has none.
+    virtual GameRandom* gameRandom() { return nullptr; }
 };
 
 // Draws a value in [low, high] that differs from `last` and stores it in both `last` and
@@ -179,7 +183,8 @@ public:
     std::uint64_t blockBudget = kTagBudget;
 
     TagHost& host() const { return host_; }
-    // Without a pick, SetTagVariableRandom fails.
+    // A pick replacing the host's generator (a replay, a test); with neither,
+    // SetTagVariableRandom fails.
     void setRandom(TagRandomPick pick) { random_ = std::move(pick); }
     bool hasRandom() const { return static_cast<bool>(random_); }
 

@@ -1,6 +1,15 @@
 #include "game/characters/camera_request.h"
 
+#include "game/characters/camera_mode_table.h"
+
 namespace velmora::game {
+
+const CameraState* predefinedCameraState(int mode) {
+    // Copied once, on first use (thread-safe), into the array every caller shares.
+    static const std::array<CameraState, kCameraModeCount> kRows = kModeTable;
+    if (mode < 0 || static_cast<std::size_t>(mode) >= kRows.size()) return nullptr;
+    return &kRows[static_cast<std::size_t>(mode)];
+}
 
 CameraState cameraStateFromRecord(const formats::CameraRecord& record) {
     CameraState state;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "formats/ctl.h"
@@ -15,11 +16,13 @@ class ControlHost;
 // codes into move choices, plays each move's clip through the animation player and reports
 // movement, rotation and script commands through the control host.
 //
-// The queue, latch and flag operations are here. Choosing and entering moves (`advance`,
-// `findChild`, `compatible`) and the per-step `update` belong to the move-graph walker of
-// the characters subsystem and are not built yet: until then they change nothing and
-// answer false (no move entered, no step run), so `start` and `startTable` reset the
-// input queue and then report that no move was entered.
+// Graph data is not trusted beyond what the reader checks: every chain of links, blends
+// and return links is followed at most as many times as the graph has moves (a longer one
+// has gone round a cycle: the walk stops with `error` set and the current move kept), the
+// action loop runs at most once per candidate move, a move whose bank index is -1 or past
+// the banks plays an empty clip without touching the animation player, and the clip-end
+// carry stays bounded for huge or non-finite frame counters. No operation allocates after
+// construction.
 class CharacterControl {
 public:
     // Bits of `flags`.
@@ -38,6 +41,9 @@ public:
     static constexpr std::uint32_t kNeutralInput = 0x40000000;
     static constexpr std::size_t kQueueSize = 16;
     static constexpr std::size_t kLatchSize = 20;
+    // Input polls one step may make.
+    static constexpr int kPollsPerStep = 16;
+    static constexpr std::string_view kChainError = "Move graph: chain of links does not end";
 
     // What the walker changes of a move; one per move of every table, same indices.
     struct MoveState {
@@ -94,13 +100,40 @@ public:
     void resetQueue();
     void resetSlot(bool takesInput);
 
-    // Not built yet (the move-graph walker): each answers false and changes nothing.
+    // The key matching rule: bits 0-14 of a key are required input bits, bits 15-28 forbid
+    // input bits 0-13, and the key 0x80000000 takes only inputs up to 0x2000.
+    bool compatible(std::uint32_t key, std::uint32_t input) const;
+    // The frame window test against `previousFrame` and `frame`; a window of (0, 0) always
+    // passes, a NaN anywhere fails.
+    bool windowPasses(const formats::CtlMove& move) const;
+    formats::CtlRef findChild(formats::CtlRef from, std::uint32_t code, std::uint32_t maskA, std::uint32_t maskB,
+                              bool windowTest) const;
+    bool setMove(formats::CtlRef move, float startFrame, bool dropPrevious);
     bool update();
     bool advance(formats::CtlRef from, formats::CtlRef to, float startFrame);
+    bool updateAnimation(float targetFrame, bool suppressHorizontal);
+    void queueMessage(const formats::CtlMove& move);
+    bool pollInputRepeat(std::uint32_t& out);
+    void applyRotationBlock(const formats::CtlMove& move, bool perFrame);
+
+    // Why the last `advance` or `setMove` failed when a chain of the graph did not end;
+    // empty otherwise. Static text: the character updater may report it.
+    std::string_view error;
 
 private:
     void fullResetQueue();
     MoveState* moveState(formats::CtlRef move);
+    const formats::CtlMove* moveOf(formats::CtlRef move) const { return file->move(move); }
+    const formats::AnimBank* bankOf(const formats::CtlMove* move) const;
+    bool keyMatches(const formats::CtlMove& move, std::uint32_t code) const;
+    std::int32_t queued() const;
+    void entryQueueEffects(const formats::CtlMove& move);
+    bool followLink(formats::CtlRef& move, std::size_t& steps);
+    bool advanceMove(formats::CtlRef from, formats::CtlRef to, float startFrame);
+    void spreadBlocks(const formats::CtlMove& move);
+
+    // Links a chain may follow before it counts as a cycle: the graph's move count.
+    std::size_t chainLimit_ = 0;
 };
 
 }  // namespace velmora::game

@@ -1,5 +1,7 @@
 #include "game/characters/character_host.h"
 
+#include <string_view>
+
 namespace velmora::game {
 
 void CharacterHost::note(const char* name) { ++callCounts[name]; }
@@ -64,7 +66,9 @@ void CharacterHost::setMusicVolumeTarget(int level) {
     note(level != 0 ? "g_nMusicVolumeTarget = 10" : "g_nMusicVolumeTarget = 0");
 }
 
-void CharacterHost::showError(const char* text) { errors.emplace_back(text != nullptr ? text : ""); }
+void CharacterHost::showError(const char* text) {
+    errors.add(text != nullptr ? text : "");
+}
 
 void CharacterHost::displayTextMessage(int) { note("DisplayTextMessage"); }
 

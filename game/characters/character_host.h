@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/error_list.h"
 #include "game/characters/camera_request.h"
 
 namespace velmora::game {
@@ -22,7 +24,9 @@ public:
     // Calls counted by routine name; nothing reads them but the debug tools.
     std::map<std::string, std::uint64_t> callCounts;
     std::int32_t inputConfig = 0;  // the input configuration last applied
-    std::vector<std::string> errors;
+    // Failure texts from showError. A failing walker reports the same text every step, so
+    // each distinct text is kept once with its repeats.
+    ErrorList errors;
 
     CharacterHost() = default;
     CharacterHost(const CharacterHost&) = delete;

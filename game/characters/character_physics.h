@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/characters/collision_entries.h"
+#include "game/characters/collision_queries.h"
 #include "game/characters/collision_world.h"
 
 namespace velmora::game {
@@ -18,9 +19,9 @@ struct Perso;
 // Moves characters through the world: velocity and gravity, collision against the decor
 // meshes and the other bodies, falls, scene-entry changes and water entry.
 //
-// Its state and interface are here, and the push of the other bodies; the movement against
-// the scene belongs to the character physics of the characters subsystem and is not built
-// yet. Until then every collision move is refused: nothing moves and nothing is hit.
+// Its state and interface are here, with the push of the other bodies and the collision of
+// a character against the decor meshes; velocity, gravity, falls, scene-entry changes and
+// water entry await the rest of the character physics and do nothing yet.
 class CharacterPhysics {
 public:
     float maxSlope = 30.0f;              // degrees

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/float_rounding.h"
 #include "core/rotation.h"
+#include "game/characters/collision_geometry.h"
 
 namespace velmora::game {
 
@@ -113,26 +115,28 @@ bool CollisionEntries::resolveSphere(const Body& mover, const Body& other, const
     float pz = 0.0f;
     bool overlapped = false;
     for (const formats::TouchSphere& own : spheresOf(mover)) {
-        const std::array<float, 3> turned = transform(own.centre, orientationOf(mover));
+        const std::array<float, 3> turned = collision::transformVector(own.centre, orientationOf(mover));
         std::array<float, 3> a{position[0] + turned[0] + px, position[1] + turned[1], position[2] + turned[2] + pz};
         for (const formats::TouchSphere& theirs : spheresOf(other)) {
-            const std::array<float, 3> placed = transform(theirs.centre, orientationOf(other));
+            const std::array<float, 3> placed = collision::transformVector(theirs.centre, orientationOf(other));
             const std::array<float, 3> d{entry.position[0] + placed[0] - a[0], entry.position[1] + placed[1] - a[1],
                                          entry.position[2] + placed[2] - a[2]};
             const double distance = std::sqrt(static_cast<double>(d[0]) * d[0] + static_cast<double>(d[1]) * d[1] +
                                               static_cast<double>(d[2]) * d[2]);
             if (!(distance <= static_cast<double>(own.radius) + static_cast<double>(theirs.radius))) continue;
-            const auto dist = static_cast<float>(distance);
+            const float dist = roundToFloat(distance);
             const std::array<float, 3> n = dist > 0.0001f ? std::array<float, 3>{d[0] / dist, d[1] / dist, d[2] / dist}
                                                           : std::array<float, 3>{0.0f, 0.0f, 0.0f};
-            const float small = std::min(own.radius, theirs.radius);
-            const float large = std::max(own.radius, theirs.radius);
-            const float e = dist - small;
-            const float depth = large - std::sqrt(e * e - (n[1] * e) * (n[1] * e));
-            px -= n[0] * depth;
-            pz -= n[2] * depth;
-            a[0] -= n[0] * depth;
-            a[2] -= n[2] * depth;
+            const float e = dist - std::min(own.radius, theirs.radius);
+            const double vertical = static_cast<double>(n[1]) * e;
+            const float depth = roundToFloat(std::max(own.radius, theirs.radius) -
+                                             std::sqrt(static_cast<double>(e) * e - vertical * vertical));
+            const float moveX = roundToFloat(static_cast<double>(n[0]) * depth);
+            const float moveZ = roundToFloat(static_cast<double>(n[2]) * depth);
+            px -= moveX;
+            pz -= moveZ;
+            a[0] -= moveX;
+            a[2] -= moveZ;
             overlapped = true;
         }
     }
@@ -145,29 +149,37 @@ bool CollisionEntries::resolveCapsule(const Body& mover, const Body& other, cons
     float px = 0.0f;
     float pz = 0.0f;
     bool overlapped = false;
-    const std::array<float, 3> facing = transform({0.0f, 0.0f, -1.0f}, orientationOf(other));
+    const std::array<float, 3> facing = collision::transformVector({0.0f, 0.0f, -1.0f}, orientationOf(other));
     for (const formats::TouchSphere& own : spheresOf(mover)) {
-        const std::array<float, 3> turned = transform(own.centre, orientationOf(mover));
+        const std::array<float, 3> turned = collision::transformVector(own.centre, orientationOf(mover));
         float ax = position[0] + turned[0] + px;
         float az = position[2] + turned[2] + pz;
-        const float r1 = own.radius;
+        const double r1 = own.radius;
         for (const formats::TouchSphere& theirs : spheresOf(other)) {
-            const float r2 = theirs.radius;
+            const double r2 = theirs.radius;
             const float dx = entry.position[0] - ax;
             const float dz = entry.position[2] - az;
-            const float dh = std::sqrt(dx * dx + dz * dz);
-            // Half-length 2 r2 along the facing axis and r2 across it.
-            const float cosine = -(dx * facing[0] + dz * facing[2]) / dh;
-            const float reachSquared = 3.0f * r2 * r2 * cosine * cosine + r2 * r2;
-            if (!(dh * dh <= r1 * r1 + reachSquared)) continue;
-            const float reach = std::sqrt(reachSquared);
-            const float nx = dh > 0.0001f ? dx / dh : 0.0f;
-            const float nz = dh > 0.0001f ? dz / dh : 0.0f;
-            const float depth = std::max(reach, r1) - std::fabs(dh - std::min(reach, r1));
-            px -= 0.25f * nx * depth;
-            pz -= 0.25f * nz * depth;
-            ax -= nx * depth;
-            az -= nz * depth;
+            const float dh = roundToFloat(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dz) * dz));
+            // A mover standing on the body's very position has no direction to it: the
+            // body counts as round there (and the push below is zero) rather than the
+            // cosine becoming 0/0.
+            const bool apart = dh > 0.0001f;
+            const float cosine =
+                apart ? roundToFloat(-(static_cast<double>(dx) * facing[0] + static_cast<double>(dz) * facing[2]) / dh)
+                      : 0.0f;
+            // Half-length 2 r2 along the facing axis and r2 across it; the overlap test adds
+            // the squares of the two radii.
+            const float reachSquared =
+                roundToFloat((4.0 * r2 * r2 - r2 * r2) * static_cast<double>(cosine) * cosine + r2 * r2);
+            if (!(static_cast<double>(dh) * dh <= r1 * r1 + reachSquared)) continue;
+            const float reach = roundToFloat(std::sqrt(static_cast<double>(reachSquared)));
+            const float nx = apart ? dx / dh : 0.0f;
+            const float nz = apart ? dz / dh : 0.0f;
+            const float depth = std::max(reach, own.radius) - std::fabs(dh - std::min(reach, own.radius));
+            px -= roundToFloat(0.25 * nx * depth);
+            pz -= roundToFloat(0.25 * nz * depth);
+            ax -= roundToFloat(static_cast<double>(nx) * depth);
+            az -= roundToFloat(static_cast<double>(nz) * depth);
             overlapped = true;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/scene/scene_graph.h"
 #include "game/scene/scene_node_tree.h"
 
 namespace velmora::game {
@@ -25,6 +26,17 @@ ObjectView CollisionWorld::view(const ObjectRef& ref) const {
 
 void CollisionWorld::removeScene(const SceneNodeTree* tree) {
     trees.erase(std::remove(trees.begin(), trees.end(), tree), trees.end());
+}
+
+void CollisionWorld::rebuild(SceneGraph& graph) {
+    trees.clear();
+    for (const std::uint32_t area : graph.activeChain) {
+        const std::int32_t index = graph.findEntry(area);
+        if (index < 0 || static_cast<std::size_t>(index) >= graph.entries.size()) continue;
+        SceneGraph::Entry& entry = graph.entries[static_cast<std::size_t>(index)];
+        if (entry.state == SceneGraph::kEntryFree || !entry.decorReady) continue;
+        trees.push_back(&entry.tree);
+    }
 }
 
 }  // namespace velmora::game

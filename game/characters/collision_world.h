@@ -7,6 +7,7 @@
 
 namespace velmora::game {
 
+class SceneGraph;
 class SceneNodeTree;
 struct SceneNode;
 
@@ -29,6 +30,10 @@ struct ObjectView {
 
 // The node trees of the active scenes that collision searches, in the order of the
 // session's active-scene list; only the nodes of each tree's first model collide.
+//
+// The pointers are not owned: they name the trees of the scene graph's entries, which live
+// as long as the graph. A discarded entry's tree must leave the list no later than the
+// step in which it is discarded; `rebuild` at the start of every step guarantees that.
 class CollisionWorld {
 public:
     std::vector<SceneNodeTree*> trees;
@@ -37,17 +42,9 @@ public:
     ObjectView view(const ObjectRef& ref) const;
     // Removes every occurrence of the tree, keeping the order of the rest.
     void removeScene(const SceneNodeTree* tree);
-};
-
-// The geometric questions about the collision world. Only its state is here; the queries
-// belong to the collision subsystem and are not built yet.
-class CollisionQueries {
-public:
-    std::uint64_t edgeTests = 0;
-    ObjectRef lastContact;  // the object of the last contact a character collision resolved
-    CollisionWorld* world = nullptr;
-
-    explicit CollisionQueries(CollisionWorld& world) : world(&world) {}
+    // Empties the list, then appends the tree of the entry of each area of the graph's
+    // active-scene chain, in chain order, when that entry is in use with its decor ready.
+    void rebuild(SceneGraph& graph);
 };
 
 }  // namespace velmora::game

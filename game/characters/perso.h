@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/rotation.h"
 #include "formats/ctl.h"
@@ -126,8 +127,18 @@ struct Perso {
         partNodes.fill(-1);
         fireNodes.fill(-1);
     }
-    Perso(Perso&&) = default;
-    Perso& operator=(Perso&&) = default;
+    Perso(Perso&&) noexcept = default;
+    // The destination's previous objects go in the order a destroyed slot releases them
+    // (a member-wise assignment would drop the model before the animation player that
+    // points into it).
+    Perso& operator=(Perso&& other) noexcept {
+        if (this != &other) {
+            std::destroy_at(this);
+            std::construct_at(this, std::move(other));
+        }
+        return *this;
+    }
+    ~Perso() = default;
     Perso(const Perso&) = delete;
     Perso& operator=(const Perso&) = delete;
 

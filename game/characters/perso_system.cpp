@@ -17,6 +17,8 @@ namespace velmora::game {
 
 namespace {
 
+constexpr std::uint32_t kNoTrack = 0xFFFFFFFFu;  // a model node no track drives
+
 std::string slotText(std::int32_t slot) { return std::to_string(slot); }
 
 SceneNode& nodeAt(SceneNodeTree& tree, std::int32_t index) { return tree.nodes[static_cast<std::size_t>(index)]; }
@@ -46,6 +48,19 @@ void setSubtreeFlags(SceneNodeTree& tree, std::int32_t start, std::uint32_t bits
 
 std::array<float, 3> plus(const std::array<float, 3>& a, const std::array<float, 3>& b) {
     return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+
+// For every bone that the speech bank has a track for, the rotation of that track's frame
+// 1 (the mouth shape); a track without a second key leaves its bone as it is.
+void applySpeechFrame(std::vector<std::array<float, 9>>& matrices, const formats::ThreeDoModel& model,
+                      const formats::AnimBank& bank) {
+    const std::size_t count = std::min(matrices.size(), model.nodes.size());
+    for (std::size_t bone = 0; bone < count; ++bone) {
+        const std::uint32_t id = model.nodes[bone].trackId();
+        if (id == kNoTrack) continue;
+        const formats::AnimTrack* track = bank.findTrack(id);
+        if (track != nullptr && track->rotationKeys.size() > 1) matrices[bone] = quaternionToMatrix(track->rotationKeys[1]);
+    }
 }
 
 // The per-node state that moves with a model from one entry's tree to the other's.
@@ -380,19 +395,19 @@ void PersoSystem::syncPose(const Perso& perso) {
         const SkeletonPose& pose = perso.animation->pose;
         const std::vector<std::array<float, 9>>* matrices = &pose.matrices;
         std::vector<std::array<float, 9>> speaking;
-        if (speechBank != nullptr && speechSlot >= 0 && slotOf(perso) == speechSlot) {
-            // The lip-sync bank's mouth shape replaces the bones it has tracks for.
+        if (speechBank != nullptr && speechSlot >= 0 && slotOf(perso) == speechSlot && pose.model != nullptr) {
+            // The lip-sync bank's mouth shape replaces the bones it has tracks for; the
+            // animation's own pose is left as it is.
             speaking = pose.matrices;
-            for (std::size_t bone = 0; bone < speaking.size() && bone < perso.animation->model->nodes.size(); ++bone) {
-                const formats::AnimTrack* track = speechBank->findTrack(perso.animation->model->nodes[bone].trackId());
-                if (track != nullptr && track->rotationKeys.size() > 1) {
-                    speaking[bone] = quaternionToMatrix(track->rotationKeys[1]);
-                }
-            }
+            applySpeechFrame(speaking, *pose.model, *speechBank);
             matrices = &speaking;
         }
         const std::int64_t base = tree->sceneBase[static_cast<std::size_t>(perso.modelScene)];
-        for (std::size_t bone = 0; bone < matrices->size(); ++bone) {
+        // Never past the model scene's own nodes, into the next scene's.
+        const auto scene = static_cast<std::size_t>(perso.modelScene);
+        const formats::ThreeDoModel* sceneModel = scene < tree->models.size() ? tree->models[scene].get() : nullptr;
+        const std::size_t bones = std::min(matrices->size(), sceneModel != nullptr ? sceneModel->nodes.size() : 0);
+        for (std::size_t bone = 0; bone < bones; ++bone) {
             const std::int64_t index = base + static_cast<std::int64_t>(bone);
             if (index > std::numeric_limits<std::int32_t>::max() || !tree->validNode(static_cast<std::int32_t>(index))) break;
             tree->setRotation(static_cast<std::int32_t>(index), (*matrices)[bone]);
@@ -410,10 +425,14 @@ void PersoSystem::prepareRender() {
 }
 
 void PersoSystem::setSpeechPose(std::int32_t slot, std::shared_ptr<const formats::AnimBank> bank) {
+    if (bank != nullptr && !validSlot(slot)) return;
     if (bank == nullptr && speechBank != nullptr && validSlot(speechSlot)) {
         // The last mouth shape stays on the speaker when speech ends.
         Perso& speaker = persos[static_cast<std::size_t>(speechSlot)];
-        if (speaker.animation != nullptr) speaker.animation->pose.applyFrame(*speechBank, 1.0f);
+        if (speaker.animation != nullptr && speaker.animation->pose.model != nullptr) {
+            SkeletonPose& pose = speaker.animation->pose;
+            applySpeechFrame(pose.matrices, *pose.model, *speechBank);
+        }
     }
     speechSlot = bank != nullptr ? slot : -1;
     speechBank = std::move(bank);
@@ -435,20 +454,24 @@ void PersoSystem::setModelRenderSuppressed(std::int32_t slot, bool suppressed) {
 
 bool PersoSystem::load(std::int32_t slot, const std::string& modelFile, std::int32_t entry) {
     if (!validSlot(slot)) {
-        errors.push_back("Perso: slot " + slotText(slot) + " out of range");
+        errors.add("Perso: slot " + slotText(slot) + " out of range");
         return false;
     }
     const std::int32_t receiving = entry >= 0 ? entry : headEntry();
-    // Only the two scene entries can receive a model.
-    if (receiving != 0 && receiving != 1) {
-        errors.push_back("Perso: " + modelFile + ": no scene entry to receive the model");
+    // Only an entry in use can receive a model: a free entry's tree is replaced when a
+    // scene comes into it, without a word to the characters whose nodes it holds.
+    if (!entryInUse(receiving)) {
+        errors.add("Perso: " + modelFile + ": no scene entry to receive the model");
         return false;
     }
     ModelResult model = models.model(modelFile);
     if (!model) {
-        errors.push_back("Perso: " + modelFile + ": " + model.error().message);
+        errors.add("Perso: " + modelFile + ": " + model.error().message);
         return false;
     }
+    // The previous content goes as unload would take it; left linked into the scene it
+    // would stay drawn, and its static body would keep blocking the others.
+    releaseFromScene(slot);
     Perso& perso = persos[static_cast<std::size_t>(slot)];
     perso = Perso{};
     perso.model = std::move(model).value();
@@ -536,7 +559,7 @@ void PersoSystem::installFireNodes(Perso& perso, SceneNodeTree& tree) {
         aimName[2] = 's';
         const std::int32_t aim = tree.findSubstring(perso.rootNode, aimName);
         if (aim == -1) {
-            errors.push_back("LoadPersoModel: fire node \"" + fireName + "\" has no \"" + aimName + "\" node");
+            errors.add("LoadPersoModel: fire node \"" + fireName + "\" has no \"" + aimName + "\" node");
             continue;
         }
         setSubtreeFlags(tree, aim, kNodeHidden, true, false);
@@ -553,15 +576,15 @@ void PersoSystem::installFireNodes(Perso& perso, SceneNodeTree& tree) {
 bool PersoSystem::attach(std::int32_t slot) {
     if (!validSlot(slot)) return false;
     Perso& perso = persos[static_cast<std::size_t>(slot)];
-    if (perso.rootNode == -1) return false;
+    SceneNodeTree* tree = nodeTree(perso);
+    if (tree == nullptr) return false;
     if (perso.bodyIndex == -1 && perso.staticBodyIndex == -1) {
         perso.staticBodyIndex = static_cast<std::int16_t>(bodies.addStatic(slot + 1, perso.position));
     }
-    SceneNodeTree* tree = nodeTree(perso);
-    if (tree != nullptr) tree->detach(perso.rootNode);
+    tree->detach(perso.rootNode);
     const std::int32_t wanted = perso.targetEntry != -1 ? perso.targetEntry : headEntry();
-    if (wanted != perso.entry) errors.push_back("Perso: " + slotText(slot) + ": target scene is not its model's");
-    if (tree != nullptr) tree->link(perso.rootNode, 0, -1);
+    if (wanted != perso.entry) errors.add("Perso: " + slotText(slot) + ": target scene is not its model's");
+    tree->link(perso.rootNode, 0, -1);
     perso.targetEntry = perso.entry;
     perso.state = kPersoAttached;
     return true;
@@ -579,13 +602,20 @@ void PersoSystem::detachFromScene(std::int32_t slot) {
     perso.state = kPersoLoaded;
 }
 
-void PersoSystem::unload(std::int32_t slot) {
-    if (!validSlot(slot)) return;
+void PersoSystem::releaseFromScene(std::int32_t slot) {
     if (slot == playerSlot) activate(-1);
     Perso& perso = persos[static_cast<std::size_t>(slot)];
-    if (perso.staticBodyIndex != -1) bodies.remove(slot + 1);
+    if (perso.staticBodyIndex != -1) {
+        bodies.remove(slot + 1);
+        perso.staticBodyIndex = -1;
+    }
     returnRootToModelScene(perso);
-    perso = Perso{};
+}
+
+void PersoSystem::unload(std::int32_t slot) {
+    if (!validSlot(slot)) return;
+    releaseFromScene(slot);
+    persos[static_cast<std::size_t>(slot)] = Perso{};
 }
 
 void PersoSystem::activate(std::int32_t slot) {
@@ -623,7 +653,8 @@ void PersoSystem::activate(std::int32_t slot) {
 }
 
 void PersoSystem::moveModel(std::int32_t slot, std::int32_t entry, bool keepOld, bool copyNodes) {
-    if (!validSlot(slot)) return;
+    // Only an entry in use keeps the nodes it is given (see load).
+    if (!validSlot(slot) || !entryInUse(entry)) return;
     Perso& perso = persos[static_cast<std::size_t>(slot)];
     std::vector<NodeState> copied;
     bool didCopy = false;
@@ -686,17 +717,18 @@ void PersoSystem::reinstallModel(std::int32_t slot) {
 }
 
 void PersoSystem::entryFreed(std::int32_t entry) {
-    const std::int32_t other = entry == 0 ? 1 : (entry == 1 ? 0 : -1);
+    if (entry != 0 && entry != 1) return;
+    const std::int32_t other = 1 - entry;
     for (std::size_t i = 0; i < persos.size(); ++i) {
         Perso& perso = persos[i];
-        if (other != -1) perso.nodeCache[static_cast<std::size_t>(entry)] = Perso::NodeCache{};
+        perso.nodeCache[static_cast<std::size_t>(entry)] = Perso::NodeCache{};
         if (perso.state == kPersoFree || perso.model == nullptr) continue;
-        if (perso.targetEntry == entry && other != -1 && perso.entry == other) perso.targetEntry = -1;
+        if (perso.targetEntry == entry && perso.entry == other) perso.targetEntry = -1;
         if (perso.entry != entry || perso.rootNode == -1) continue;
         const auto slot = static_cast<std::int32_t>(i);
-        if (other != -1 && perso.targetEntry == other && entryInUse(other)) {
+        if (perso.targetEntry == other && entryInUse(other)) {
             moveModel(slot, other, true, false);
-        } else if (other != -1 && entryInUse(other)) {
+        } else if (entryInUse(other)) {
             moveModel(slot, other, true, false);
             perso.targetEntry = perso.state == kPersoAttached ? other : -1;
         } else {
@@ -712,7 +744,7 @@ void PersoSystem::entryFreed(std::int32_t entry) {
 bool PersoSystem::swapSceneObject(std::int32_t slot, std::int32_t object, std::int32_t area, std::int32_t binding) {
     if (!validSlot(slot) || persos[static_cast<std::size_t>(slot)].state == kPersoFree ||
         persos[static_cast<std::size_t>(slot)].rootNode == -1) {
-        errors.push_back("SwapSceneObject: character in slot " + slotText(slot) + " is not loaded");
+        errors.add("SwapSceneObject: character in slot " + slotText(slot) + " is not loaded");
         return false;
     }
     Perso& perso = persos[static_cast<std::size_t>(slot)];
@@ -720,7 +752,7 @@ bool PersoSystem::swapSceneObject(std::int32_t slot, std::int32_t object, std::i
     const std::int32_t areaEntry = entryOfArea(area);
     if (areaEntry != perso.entry) {
         if (areaEntry == -1 || !entryInUse(areaEntry) || perso.rootNode == -1) {
-            errors.push_back("SwapSceneObject: no scene for area " + std::to_string(area) + " (character " + slotText(slot) +
+            errors.add("SwapSceneObject: no scene for area " + std::to_string(area) + " (character " + slotText(slot) +
                              "'s model is in entry " + std::to_string(perso.entry) + "'s node pool)");
             return false;
         }

@@ -11,6 +11,7 @@
 #include "formats/area_scene.h"
 #include "formats/scenario_state.h"
 #include "game/characters/collision_entries.h"
+#include "core/error_list.h"
 #include "game/characters/perso.h"
 #include "game/scene/perso_hooks.h"
 
@@ -71,7 +72,8 @@ public:
     std::array<Perso, kPersoSlotCount> persos;
     // Decoded copy of the active character's record, refreshed by every lookup of it.
     mutable formats::ScenePerso activeFiche;
-    std::vector<std::string> errors;
+    // Failure texts in the order they first came, each kept once with its repeat count.
+    ErrorList errors;
 
     PersoSystem(SceneGraph& graph, SceneSlots& slots, formats::ScenarioState& scenario, PersoModelSource& models);
 
@@ -161,6 +163,9 @@ private:
     void setRootWorldPosition(Perso& perso, const std::array<float, 3>& position);
     // Unhooks the root and hangs it among the roots of its own model scene.
     void returnRootToModelScene(Perso& perso);
+    // Ends what the slot's content holds outside the record: player status, static body
+    // and the root's place in the drawn scene.
+    void releaseFromScene(std::int32_t slot);
 
     void rebuildOrientation(Perso& perso) const;
     void clearMotion(Perso& perso) const;

@@ -67,6 +67,13 @@ void PersoSystem::unloadScene(std::uint32_t area, std::int32_t scene, bool withA
 void PersoSystem::instantiateSpawns(std::uint32_t area, std::vector<formats::SceneSpawn>& spawns) {
     const std::int32_t requested = area == kNoArea ? -1 : entryOfArea(static_cast<std::int32_t>(area));
     for (formats::SceneSpawn& spawn : spawns) {
+        // -1 marks a free slot in the id table: a slot taken for it would still read as
+        // free, and the next spawn would load over it.
+        if (spawn.persoId == -1) {
+            spawn.slot = -1;
+            errors.add("Perso: -1: record not found");
+            continue;
+        }
         std::int32_t slot = -1;
         for (std::size_t i = 0; i < slots.characterIds.size() && i < persos.size(); ++i) {
             if (slots.characterIds[i] == -1) {
@@ -76,14 +83,14 @@ void PersoSystem::instantiateSpawns(std::uint32_t area, std::vector<formats::Sce
         }
         if (slot == -1) {
             spawn.slot = -1;
-            errors.push_back("Perso: " + std::to_string(spawn.persoId) + ": no free slot");
+            errors.add("Perso: " + std::to_string(spawn.persoId) + ": no free slot");
             continue;
         }
         spawn.slot = static_cast<std::int16_t>(slot);
         slots.characterIds[static_cast<std::size_t>(slot)] = spawn.persoId;
         formats::ScenePerso* record = findFiche(spawn.persoId);
         if (record == nullptr) {
-            errors.push_back("Perso: " + std::to_string(spawn.persoId) + ": record not found");
+            errors.add("Perso: " + std::to_string(spawn.persoId) + ": record not found");
             continue;
         }
         if (!load(slot, record->modelName + ".3DO", requested)) continue;

@@ -73,7 +73,7 @@ void SceneGraph::loadAssets(std::int32_t step, std::int32_t slot, std::uint32_t 
     const std::string prefix = "Scene graph: area " + areaText(area) + ": ";
     switch (step) {
         case 1:
-            if (!loadDecor(area, record.decorName + ".3DO")) errors.push_back(prefix + "no free scene entry for the decor");
+            if (!loadDecor(area, record.decorName + ".3DO")) errors.add(prefix + "no free scene entry for the decor");
             break;
         case 2:
             addSceneSlot(area);
@@ -86,7 +86,7 @@ void SceneGraph::loadAssets(std::int32_t step, std::int32_t slot, std::uint32_t 
         case 4:
             if (!record.skyName.empty() && miscMeshSource != nullptr &&
                 !sky.load(*miscMeshSource, record.skyName + ".3DO")) {
-                errors.push_back(prefix + "cannot read sky " + record.skyName);
+                errors.add(prefix + "cannot read sky " + record.skyName);
             }
             break;
         case 5:
@@ -304,7 +304,7 @@ bool SceneGraph::loadDecor(std::uint32_t area, const std::string& name) {
     if (decorSource != nullptr) {
         ModelResult model = decorSource->decor(name);
         if (!model.ok()) {
-            errors.push_back("Scene graph: area " + areaText(area) + ": decor " + name + ": " + model.error().message);
+            errors.add("Scene graph: area " + areaText(area) + ": decor " + name + ": " + model.error().message);
         } else {
             std::shared_ptr<const formats::ThreeDoModel> shared = std::move(model).value();
             entry.tree = SceneNodeTree(shared);
@@ -332,7 +332,7 @@ bool SceneGraph::loadDecor(std::uint32_t area, const std::string& name) {
             if (current != nullptr && current->serial == serial) scanMirror(chosen);
         };
         auto cancel = [this, path] {
-            errors.push_back("Scene graph: " + path + ": async read cancelled, the original never parses this decor");
+            errors.add("Scene graph: " + path + ": async read cancelled, the original never parses this decor");
         };
         if (asyncFiles->queueFile(path, std::move(done), std::move(cancel))) {
             asyncFiles->setChunkSize(0);
@@ -349,19 +349,19 @@ void SceneGraph::addSceneSlot(std::uint32_t area) {
     if (findEntry(area) >= 0) {
         chainInsert(area);
     } else {
-        errors.push_back("Scene graph: area " + areaText(area) + ": no scene entry to add to the chain");
+        errors.add("Scene graph: area " + areaText(area) + ": no scene entry to add to the chain");
     }
 }
 
 void SceneGraph::loadEffects(std::uint32_t area, const std::string& name) {
     const std::int32_t index = findEntry(area);
     if (index < 0) {
-        errors.push_back("Scene graph: area " + areaText(area) + ": no scene entry for the effects");
+        errors.add("Scene graph: area " + areaText(area) + ": no scene entry for the effects");
         return;
     }
     ScxResult script = scxSource.scx(name);
     if (!script.ok()) {
-        errors.push_back(script.error().message);
+        errors.add(script.error().message);
         return;
     }
     const std::shared_ptr<const formats::Scx> shared = std::move(script).value();
@@ -441,17 +441,17 @@ void SceneGraph::activateSceneObject(std::int32_t object, std::int32_t area, std
                                      std::int32_t mode) {
     const Found found = findScriptObject(object, area);
     if (found.entry == nullptr) {
-        errors.push_back("Scene graph: activating object " + decimal(object) + ": no scripted scene for area " +
+        errors.add("Scene graph: activating object " + decimal(object) + ": no scripted scene for area " +
                          decimal(area));
         return;
     }
     if (found.object == nullptr) {
-        errors.push_back("Scene graph: activation: object " + decimal(object) + " is not in the scene of area " +
+        errors.add("Scene graph: activation: object " + decimal(object) + " is not in the scene of area " +
                          decimal(area));
         return;
     }
     if (waitingSlot < -1 || waitingSlot >= static_cast<std::int32_t>(kBindingCount)) {
-        errors.push_back("Scene graph: activation: table slot " + decimal(waitingSlot) +
+        errors.add("Scene graph: activation: table slot " + decimal(waitingSlot) +
                          " outside the scene object table");
         return;
     }
@@ -474,11 +474,11 @@ bool SceneGraph::objectHasPlayerSlotFlags(std::int32_t object, std::int32_t area
 void SceneGraph::bindObjectToNode(std::int32_t object, std::int32_t area, std::int32_t node, std::int32_t waitingSlot) {
     const Found found = findScriptObject(object, area);
     if (found.entry == nullptr) {
-        errors.push_back("SwapSceneObject: no scripted scene for area " + decimal(area));
+        errors.add("SwapSceneObject: no scripted scene for area " + decimal(area));
         return;
     }
     if (found.object == nullptr) {
-        errors.push_back("SwapSceneObject: object " + decimal(object) + " is not in the scene of area " +
+        errors.add("SwapSceneObject: object " + decimal(object) + " is not in the scene of area " +
                          decimal(area));
         return;
     }
@@ -494,11 +494,11 @@ void SceneGraph::bindObjectToNode(std::int32_t object, std::int32_t area, std::i
         });
     }
     if (body == nullptr) {
-        errors.push_back("SwapSceneObject: object " + decimal(object) + " has no body command");
+        errors.add("SwapSceneObject: object " + decimal(object) + " has no body command");
     } else if (body->opcode != 0x2000004u && body->opcode != 0x200002Au) {
-        errors.push_back("SwapSceneObject: Script_GetNumParam does not know command 0x" + upperHex(body->opcode));
+        errors.add("SwapSceneObject: Script_GetNumParam does not know command 0x" + upperHex(body->opcode));
     } else if (body->parameterIndex >= scx.parameters.size()) {
-        errors.push_back("SwapSceneObject: node parameter outside the pool");
+        errors.add("SwapSceneObject: node parameter outside the pool");
     } else {
         const std::uint32_t name = scx.parameters[body->parameterIndex];
         if (name < target.objectNames.size()) {
@@ -512,7 +512,7 @@ void SceneGraph::bindObjectToNode(std::int32_t object, std::int32_t area, std::i
     if (waitingSlot >= 0 && waitingSlot < static_cast<std::int32_t>(kBindingCount)) {
         bindings[static_cast<std::size_t>(waitingSlot)] = {area, &target};
     } else if (waitingSlot != -1) {
-        errors.push_back("SwapSceneObject: table slot " + decimal(waitingSlot) + " outside the scene object table");
+        errors.add("SwapSceneObject: table slot " + decimal(waitingSlot) + " outside the scene object table");
     }
     target.flags = static_cast<std::uint8_t>(target.flags & ~kObjectBlocksPlayer);
     if (objectActivated) objectActivated(target.id);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_list.h"
 #include "formats/area_scene.h"
 #include "formats/scx.h"
 #include "formats/scx_camera.h"
@@ -118,7 +119,7 @@ public:
     std::array<ScriptBinding, kBindingCount> bindings;
     std::array<float, 8> sceneCamera{};
     bool sceneCameraActive = false;
-    std::vector<std::string> errors;
+    ErrorList errors;
 
     // A null `handlers` plays scripts with handlers that do nothing.
     SceneGraph(ScxSource& scx, ScriptHandlers* handlers);

@@ -50,6 +50,55 @@ std::int32_t SceneNodeTree::addScene(std::shared_ptr<const formats::ThreeDoModel
     return scene;
 }
 
+bool SceneNodeTree::resetScene(std::int32_t scene) {
+    if (scene < 0 || scene >= sceneCount()) return false;
+    const auto& model = models[static_cast<std::size_t>(scene)];
+    const auto base = static_cast<std::size_t>(sceneBase[static_cast<std::size_t>(scene)]);
+    // The scene's nodes are those addScene made for it: consecutive, all created in it.
+    std::size_t count = 0;
+    const std::size_t modelCount = model ? model->nodes.size() : 0;
+    while (count < modelCount && base + count < nodes.size() && nodes[base + count].model == scene) ++count;
+    const auto inScene = [&](std::int32_t index) {
+        return index >= 0 && static_cast<std::size_t>(index) >= base && static_cast<std::size_t>(index) < base + count;
+    };
+
+    // Out of any foreign list: a root list, or the children of a node of another scene.
+    for (std::size_t j = 0; j < count; ++j) {
+        const SceneNode& node = nodes[base + j];
+        if (node.scene != -1 && !inScene(node.parent)) detach(static_cast<std::int32_t>(base + j));
+    }
+    // Foreign nodes under the scene's nodes, or among its roots, lose that link.
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        if (inScene(index)) continue;
+        SceneNode& node = nodes[i];
+        if (inScene(node.parent) || (node.parent == -1 && node.scene == scene)) {
+            node.parent = -1;
+            node.nextSibling = -1;
+            markScene(index, -1);
+        }
+    }
+
+    for (std::size_t j = 0; j < count; ++j) {
+        const formats::Node& source = model->nodes[j];
+        SceneNode fresh;
+        fresh.name = source.name;
+        fresh.flags = source.drawFlags;
+        fresh.parent = modelLink(source.parent, count, base);
+        fresh.firstChild = modelLink(source.firstChild, count, base);
+        fresh.nextSibling = modelLink(source.nextSibling, count, base);
+        fresh.scene = scene;
+        fresh.model = scene;
+        fresh.worldPosition = source.position;
+        fresh.localOffset = source.offset;
+        nodes[base + j] = std::move(fresh);
+    }
+    sceneRoots[static_cast<std::size_t>(scene)] = model ? modelLink(model->topNode, count, base) : -1;
+    orderValid = false;
+    positionsDirty = true;
+    return true;
+}
+
 std::int32_t SceneNodeTree::add(std::string name, std::int32_t parent) {
     if (sceneRoots.empty()) {
         sceneRoots.push_back(-1);

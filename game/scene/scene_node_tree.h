@@ -61,6 +61,11 @@ public:
     explicit SceneNodeTree(const formats::ThreeDoModel& model);
 
     std::int32_t addScene(std::shared_ptr<const formats::ThreeDoModel> model);
+    // Gives a scene's nodes back the state addScene gave them, so that a model loaded again
+    // can take the place of the earlier copy instead of growing the tree. The scene's nodes
+    // leave whatever hierarchy they were linked into, and nodes of other scenes hanging
+    // under them are cut loose (detached). False for a scene that does not exist.
+    bool resetScene(std::int32_t scene);
     std::int32_t add(std::string name, std::int32_t parent);
     bool link(std::int32_t node, std::int32_t scene, std::int32_t parent);
     void detach(std::int32_t node);

@@ -57,6 +57,33 @@ std::int32_t SceneObjects::reserveIdSlot(std::int32_t id) {
     return -1;
 }
 
+void SceneObjects::clearObject(std::int32_t slot) {
+    if (validModelSlot(slot)) objects[static_cast<std::size_t>(slot)] = Object{};
+}
+
+std::int32_t SceneObjects::unusedScene(std::int32_t entry, const SceneNodeTree& tree,
+                                       const formats::ThreeDoModel* model, std::int32_t slot) {
+    if (model == nullptr) return -1;
+    const auto inUse = [&](std::int32_t scene) {
+        for (std::int32_t e = 0; e < kModelSlots; ++e) {
+            const Object& other = objects[static_cast<std::size_t>(e)];
+            if (e == slot || other.entry != entry || other.scene != scene) continue;
+            if (other.status != kFree || other.holder == kHeld) return true;
+        }
+        return false;
+    };
+    for (std::int32_t scene = 0; scene < tree.sceneCount(); ++scene) {
+        if (tree.models[static_cast<std::size_t>(scene)].get() != model || inUse(scene)) continue;
+        // Free objects that still name the scene let go of it before it changes hands.
+        for (std::int32_t e = 0; e < kModelSlots; ++e) {
+            const Object& other = objects[static_cast<std::size_t>(e)];
+            if (e != slot && other.entry == entry && other.scene == scene) clearObject(e);
+        }
+        return scene;
+    }
+    return -1;
+}
+
 void SceneObjects::show(std::int32_t slot) {
     Object& object = objects[static_cast<std::size_t>(slot)];
     SceneNodeTree* tree = treeOf(object);
@@ -117,11 +144,15 @@ void SceneObjects::loadPlacements(std::uint32_t area, std::vector<formats::Scene
 
         const formats::SceneObjectDef* definition = findDefinition(placement.objectId);
         if (definition == nullptr) {
-            errors.push_back("Scene objects: object " + decimal(placement.objectId) + ": definition not found");
+            errors.add("Scene objects: object " + decimal(placement.objectId) + ": definition not found");
+            // The slot stays reserved for the placement, but must not keep the node of the
+            // object that held it before: attaching it would take that node out of whatever
+            // tree now holds it.
+            clearObject(slot);
             continue;
         }
         if (slot < 0) {
-            errors.push_back("Scene objects: object " + decimal(placement.objectId) + ": no free slot");
+            errors.add("Scene objects: object " + decimal(placement.objectId) + ": no free slot");
             continue;
         }
         if (!loadModel(slot, definition->shortName + ".3DO", area)) continue;
@@ -153,8 +184,9 @@ void SceneObjects::unloadPlacements(const std::vector<formats::ScenePlacement>& 
 bool SceneObjects::loadModel(std::int32_t slot, const std::string& name, std::uint32_t area) {
     const std::int32_t entry = area != 0xFFFFFFFFu ? graph.findEntry(area) : -1;
     if (entry < 0) {
-        errors.push_back("Scene objects: " + name + ": area " + decimal(static_cast<std::int32_t>(area)) +
+        errors.add("Scene objects: " + name + ": area " + decimal(static_cast<std::int32_t>(area)) +
                          " has no scene entry");
+        clearObject(slot);
         return false;
     }
     return loadModelInEntry(slot, name, entry, true);
@@ -162,24 +194,34 @@ bool SceneObjects::loadModel(std::int32_t slot, const std::string& name, std::ui
 
 bool SceneObjects::loadModelInEntry(std::int32_t slot, const std::string& name, std::int32_t entry, bool fromArea) {
     if (!validModelSlot(slot)) {
-        errors.push_back("Scene objects: object " + decimal(slot) + " out of range");
+        errors.add("Scene objects: object " + decimal(slot) + " out of range");
         return false;
     }
     SceneNodeTree* tree = treeOfEntry(entry);
     if (tree == nullptr) {
-        errors.push_back("Scene objects: " + name + ": no scene entry " + decimal(entry));
+        errors.add("Scene objects: " + name + ": no scene entry " + decimal(entry));
+        clearObject(slot);
         return false;
     }
     ModelResult model = models.object(name);
     if (!model.ok()) {
-        errors.push_back("Scene objects: " + name + ": " + model.error().message);
+        errors.add("Scene objects: " + name + ": " + model.error().message);
+        clearObject(slot);
         return false;
     }
 
     Object& object = objects[static_cast<std::size_t>(slot)];
     object = Object{};
     object.entry = entry;
-    object.scene = tree->addScene(std::move(model).value());
+    // A copy of the model that no object uses any more (its placement was unloaded, say by
+    // a linked scene reloading) is taken again: the tree never shrinks, so adding a copy at
+    // every reload would grow it without end.
+    const std::int32_t reusable = unusedScene(entry, *tree, model.value().get(), slot);
+    if (reusable >= 0 && tree->resetScene(reusable)) {
+        object.scene = reusable;
+    } else {
+        object.scene = tree->addScene(std::move(model).value());
+    }
     const std::int32_t root = tree->sceneRoots[static_cast<std::size_t>(object.scene)];
     object.node = tree->validNode(root) ? root : -1;
     if (object.node != -1) {
@@ -289,7 +331,7 @@ void SceneObjects::attach(Perso& perso, std::int32_t slot) {
         tree->link(object.node, scene, perso.partNodes[kHandPart]);
         if (tree->validNode(object.node)) tree->nodes[static_cast<std::size_t>(object.node)].hasPartMatrix = false;
     } else {
-        errors.push_back("Scene objects: object " + decimal(slot) + ": the character is not in the object's node pool");
+        errors.add("Scene objects: object " + decimal(slot) + ": the character is not in the object's node pool");
     }
 }
 
@@ -425,7 +467,7 @@ bool SceneObjects::linkMuzzle(const Perso& perso, std::array<float, 3>& out) {
     }
     const std::int32_t scene = tree->nodes[static_cast<std::size_t>(perso.rootNode)].scene;
     if (!tree->link(object.muzzle, scene, perso.partNodes[kHandPart])) {
-        errors.push_back("cant move object dans add Fire");
+        errors.add("cant move object dans add Fire");
         return false;
     }
     tree->applyTransforms(perso.rootNode);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_list.h"
 #include "formats/area_scene.h"
 #include "formats/scenario_state.h"
 #include "game/scene/asset_sources.h"
@@ -63,7 +64,7 @@ public:
     formats::ScenarioState& state;
     ObjectModelSource& models;
     std::array<Object, kModelSlots> objects;
-    std::vector<std::string> errors;
+    ErrorList errors;
 
     SceneObjects(SceneGraph& graph, SceneSlots& slots, formats::ScenarioState& state, ObjectModelSource& models);
 
@@ -103,6 +104,12 @@ private:
     SceneNodeTree* treeOf(const Object& object) const;
     SceneNodeTree* treeOfEntry(std::int32_t entry) const;
     std::int32_t reserveIdSlot(std::int32_t id);
+    // Forgets the slot's object: a slot that did not get its object holds no node.
+    void clearObject(std::int32_t slot);
+    // A scene of the entry's tree made from `model` that no object other than `slot` uses
+    // (free and not held), or -1.
+    std::int32_t unusedScene(std::int32_t entry, const SceneNodeTree& tree, const formats::ThreeDoModel* model,
+                             std::int32_t slot);
     void show(std::int32_t slot);
     void hide(Object& object);
     void placeNode(Object& object);

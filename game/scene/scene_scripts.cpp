@@ -119,7 +119,7 @@ struct SceneScripts::Ctx {
         std::snprintf(code, sizeof code, "%X", command.opcode);
         std::string line = "Script: object " + quoted(object.name) + ", command 0x" + code + ": ";
         line.append(text);
-        owner.record(std::move(line));
+        owner.errors.add(std::move(line));
     }
 
     bool ok(std::uint32_t i) {
@@ -187,22 +187,6 @@ struct SceneScripts::Ctx {
 };
 
 SceneScripts::SceneScripts(ScriptEffects* effects) : effects(effects != nullptr ? effects : &defaultEffects) {}
-
-void SceneScripts::record(std::string text) {
-    auto found = errorIndex_.find(text);
-    if (found != errorIndex_.end()) {
-        std::uint32_t& repeats = errorRepeats[found->second];
-        if (repeats != UINT32_MAX) ++repeats;
-        return;
-    }
-    if (errors.size() >= kMaxErrors) {
-        ++droppedErrors;
-        return;
-    }
-    errorIndex_.emplace(text, errors.size());
-    errors.push_back(std::move(text));
-    errorRepeats.push_back(0);
-}
 
 std::uint8_t SceneScripts::play(formats::Scx& scx, formats::ScxObject& object, formats::ScxCommand& command, float dt) {
     Ctx ctx{*this, scx, object, command, dt, activeEffects()};

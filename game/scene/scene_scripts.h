@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "core/error_list.h"
 #include "formats/scx.h"
 #include "game/scene/script_effects.h"
 #include "game/scene/script_handlers.h"
@@ -35,9 +35,6 @@ public:
     static constexpr std::uint32_t kStopSound = 0x5000016;
     static constexpr std::uint32_t kWait = 0x6000017;
 
-    // Distinct error texts kept; later new texts are only counted in `droppedErrors`.
-    static constexpr std::size_t kMaxErrors = 1024;
-
     // Without effects of its own choosing the interpreter works on `defaultEffects`.
     explicit SceneScripts(ScriptEffects* effects = nullptr);
     SceneScripts(const SceneScripts&) = delete;
@@ -49,17 +46,13 @@ public:
 
     ScriptEffects defaultEffects;
     ScriptEffects* effects = nullptr;
-    // Each distinct text once, in the order first met. A command that fails on every step
-    // would otherwise add a line per step for as long as the game runs; its later failures
-    // are counted in the matching entry of `errorRepeats` instead.
-    std::vector<std::string> errors;
-    std::vector<std::uint32_t> errorRepeats;
-    std::uint64_t droppedErrors = 0;
+    // A command that fails on every step would otherwise add a line per step for as long as
+    // the game runs.
+    ErrorList errors;
 
 private:
     struct Ctx;
 
-    void record(std::string text);
     ScriptEffects& activeEffects() { return effects != nullptr ? *effects : defaultEffects; }
 
     std::uint8_t wait(Ctx& ctx);
@@ -75,8 +68,6 @@ private:
     void reinitBodyAnimation(Ctx& ctx);
     void reinitPlaySound(Ctx& ctx);
     void reinitSprite(Ctx& ctx);
-
-    std::unordered_map<std::string, std::size_t> errorIndex_;
 };
 
 }  // namespace velmora::game

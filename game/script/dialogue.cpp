@@ -503,7 +503,7 @@ void Dialogue::tap(const char* routine, int a, int b, int c, int d) {
     if (probe) probe(routine, a, b, c, d);
 }
 
-void Dialogue::fail(std::string text) { errors.push_back(std::move(text)); }
+void Dialogue::fail(std::string text) { errors.add(std::move(text)); }
 
 std::pair<int, int> Dialogue::screen() const {
     return screenSize ? screenSize() : std::pair<int, int>{kDefaultWidth, kDefaultHeight};

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error_list.h"
 #include "core/game_files.h"
 #include "core/result.h"
 #include "formats/dialog_record.h"
@@ -89,7 +90,7 @@ public:
     bool waitForVoice = false;
     bool voiceStarted = false;
     CameraState cameraState;
-    std::vector<std::string> errors;
+    ErrorList errors;
 
     Dialogue(const GameFiles& files, SceneSlots& slots, SceneGraph& graph, PersoSystem& persos,
              CharacterUpdater& updater, vm::TagVm& vm);

@@ -164,7 +164,7 @@ Result<vm::TagWorldResult> TagCharacters::swapAndFrameCamera(int slot, std::int1
                                                              std::uint32_t area, int contextSlot, const char* name) {
     const auto areaId = static_cast<std::int32_t>(area);
     if (!persos.swapSceneObject(slot, objectKey, areaId, contextSlot)) {
-        const std::string why = persos.errors.empty() ? std::string("SwapSceneObject failed") : persos.errors.back();
+        const std::string why = persos.errors.empty() ? std::string("SwapSceneObject failed") : persos.errors.last();
         return Error{std::string(name) + ": " + why};
     }
     if (graph.objectHasPlayerSlotFlags(objectKey, areaId)) {

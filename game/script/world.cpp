@@ -269,10 +269,12 @@ Result<vm::TagWorldResult> World::saveSnapshot() {
         snapshot[kSnapshotEntries + i] =
             static_cast<std::int16_t>(static_cast<std::uint16_t>(record[at] | (record[at + 1] << 8)));
     }
+    snapshotTaken = true;
     return ignored();
 }
 
 Result<vm::TagWorldResult> World::restoreSnapshot() {
+    if (!snapshotTaken) return ignored();
     const std::span<std::uint8_t> record = state.activePersoRecordMutable();
     if (record.size() < kProfileMinimumSize) return Error{"World: no active profile record"};
     // Each removal lowers the count, so this ends.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 
+#include "core/game_random.h"
 #include "core/result.h"
 #include "formats/area_scene.h"
 #include "formats/scenario_state.h"
@@ -83,6 +84,13 @@ public:
     GameTimer timer;
     // List 0's entries (0 to 17) and five values of the active character record (18 to 22).
     std::array<std::int32_t, kSnapshotSize> snapshot{};
+    // Set by the first snapshot (148); a restore (149) before it changes nothing, instead of
+    // filling the inventory with object 0 and zeroing the record's values.
+    bool snapshotTaken = false;
+    // The game's random numbers, which the machine's random pick draws from. The session
+    // points this at the generator it owns; until then the world's own serves, so the
+    // scripts' random picks work without further wiring.
+    GameRandom* random = &ownRandom_;
     Listener* listener = nullptr;
     ScenarioHooks* hooks = nullptr;
     SceneSlots* slots = nullptr;
@@ -102,8 +110,11 @@ public:
     int scenarioMode() override;
     int elapsedTime() override;
     void activateSceneObject(int object, int area, int waitingPoolSlot, int mode) override;
+    GameRandom* gameRandom() override { return random; }
 
 private:
+    GameRandom ownRandom_;
+
     Result<vm::TagWorldResult> transitionOpcode(const vm::TagWorldCall& call);
     Result<vm::TagWorldResult> objectListOpcode(const vm::TagWorldCall& call);
     Result<vm::TagWorldResult> listOpcode(const vm::TagWorldCall& call);

@@ -1,6 +1,7 @@
 #include "core/game_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -110,6 +111,35 @@ TEST_F(GameFilesTest, RefusesFilesLargerThanTheReadLimit) {
     auto r = files.read("big");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().message, "Game files: file too large: big");
+}
+
+TEST_F(GameFilesTest, RefusesToReadWhatIsNoRegularFile) {
+    // Opening a FIFO for reading would wait for a writer for ever.
+    const fs::path fifo = dir.path() / "IAM" / "PIPE";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto r = files.read("iam/pipe");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "Game files: cannot read: iam/pipe");
+    auto exact = files.read("IAM/PIPE");
+    ASSERT_FALSE(exact.ok());
+    EXPECT_EQ(exact.error().message, "Game files: cannot read: IAM/PIPE");
+}
+
+TEST_F(GameFilesTest, FoldedNamesComeFromAFolderIndexMadeOnFirstUse) {
+    ASSERT_TRUE(files.resolve("meshes/decors/caf\xC9.3do").ok());
+    // The installation is read-only: a name that appears later is found as spelled, but the
+    // folder is not listed again for other spellings.
+    dir.write("MESHES/DECORS/LATE.3DO", std::string("late"));
+    EXPECT_TRUE(files.resolve("MESHES/DECORS/LATE.3DO").ok());
+    EXPECT_FALSE(files.resolve("meshes/decors/late.3do").ok());
+
+    // Copies share what was learnt; a new GameFiles lists the folder afresh.
+    const GameFiles copy = files;
+    EXPECT_FALSE(copy.resolve("meshes/decors/late.3do").ok());
+    const GameFiles fresh{dir.path()};
+    auto late = fresh.resolve("meshes/decors/late.3do");
+    ASSERT_TRUE(late.ok());
+    EXPECT_EQ(late.value(), dir.path() / "MESHES/DECORS/LATE.3DO");
 }
 
 TEST(ResultTest, HoldsValueOrErrorAndPrefixesErrors) {

@@ -79,6 +79,36 @@ TEST(ParseBmp, RowOrderFollowsTheSignOfTheHeight) {
     EXPECT_EQ(std::vector<std::uint32_t>(bottomUp.value().pixels.begin() + 2, bottomUp.value().pixels.end()), first);
 }
 
+TEST(ParseBmp, PalettedRowOrderFollowsTheSignOfTheHeight) {
+    // Two rows of three 8-bit indexes, each padded to 4 bytes; the padding index would show
+    // as a pixel if the row size were taken without it.
+    BmpSpec s;
+    s.bits = 8;
+    s.width = 3;
+    s.palette = {0x000000, 0x110000, 0x220000, 0x330000, 0x440000, 0x550000, 0x660000, 0xFF0000};
+    s.colourField = static_cast<std::uint32_t>(s.palette.size());
+    s.pixels = {1, 2, 3, 7, 4, 5, 6, 7};
+    const std::vector<std::uint32_t> first = {rgba(0x11, 0, 0, 255), rgba(0x22, 0, 0, 255), rgba(0x33, 0, 0, 255)};
+    const std::vector<std::uint32_t> second = {rgba(0x44, 0, 0, 255), rgba(0x55, 0, 0, 255), rgba(0x66, 0, 0, 255)};
+    struct Case {
+        std::int32_t height;
+        const std::vector<std::uint32_t>& top;
+        const std::vector<std::uint32_t>& bottom;
+    };
+    for (const Case& c : {Case{-2, first, second}, Case{2, second, first}}) {
+        SCOPED_TRACE(c.height);
+        s.height = c.height;
+        const auto result = parseBmp(makeBmp(s));
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        EXPECT_EQ(result.value().width, 3u);
+        EXPECT_EQ(result.value().height, 2u);
+        const auto& pixels = result.value().pixels;
+        ASSERT_EQ(pixels.size(), 6u);
+        EXPECT_EQ(std::vector<std::uint32_t>(pixels.begin(), pixels.begin() + 3), c.top);
+        EXPECT_EQ(std::vector<std::uint32_t>(pixels.begin() + 3, pixels.end()), c.bottom);
+    }
+}
+
 TEST(ParseBmp, ColourCountZeroOrAbove256ReadsAFullPalette) {
     for (std::uint32_t field : {0u, 257u, 0xFFFFFFFFu}) {
         BmpSpec s;

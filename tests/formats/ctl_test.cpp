@@ -218,6 +218,44 @@ TEST(Ctl, UnnamedMovesKeepTheirListsAndBlocks) {
     EXPECT_EQ(ctl.value().byteCount, bytes.size());
 }
 
+// Each of the four block bits alone brings its block: the two high ones (0x0100 rotation,
+// 0x0200 translation) as much as the low ones. A second move after it must still read its
+// own block, so a bit left out of the mask shows as shifted values or a truncation.
+TEST(Ctl, EachMoveBlockBitAloneBringsItsBlock) {
+    struct Case {
+        std::uint32_t flag;
+        bool rotation;
+    };
+    for (const Case c : {Case{0x0040, true}, Case{0x0100, true}, Case{0x0080, false}, Case{0x0200, false}}) {
+        SCOPED_TRACE(testing::Message() << "flag 0x" << std::hex << c.flag);
+        CtlBuilder::Move first = move(1, "A", c.flag);
+        first.rotationBlock = {1, 2, 3, 4, 5};
+        first.translationBlock = {6, 7, 8, 9, 10};
+        CtlBuilder::Move second = move(2, "B", c.rotation ? 0x0040u : 0x0080u);
+        second.rotationBlock = {11, 12, 13, 14, 15};
+        second.translationBlock = {16, 17, 18, 19, 20};
+        const auto bytes = CtlBuilder().table({1, 0, "T", {first, second}}).build();
+        auto ctl = parseCtl(bytes);
+        ASSERT_TRUE(ctl.ok()) << ctl.error().message;
+        EXPECT_EQ(ctl.value().byteCount, bytes.size());
+        const CtlMove& a = ctl.value().tables[0].moves[0];
+        const CtlMove& b = ctl.value().tables[0].moves[1];
+        EXPECT_EQ(a.hasRotation, c.rotation ? 1 : 0);
+        EXPECT_EQ(a.hasTranslation, c.rotation ? 0 : 1);
+        if (c.rotation) {
+            EXPECT_EQ(a.rotationStart, 1.0f);
+            EXPECT_EQ(a.rotationEnd, 2.0f);
+            EXPECT_EQ(a.rotation, (Vec3{3, 4, 5}));
+            EXPECT_EQ(b.rotation, (Vec3{13, 14, 15}));
+        } else {
+            EXPECT_EQ(a.translationStart, 6.0f);
+            EXPECT_EQ(a.translationEnd, 7.0f);
+            EXPECT_EQ(a.translation, (Vec3{8, 9, 10}));
+            EXPECT_EQ(b.translation, (Vec3{18, 19, 20}));
+        }
+    }
+}
+
 TEST(Ctl, ReferenceResolution) {
     // Link id 9 exists in tables 2 and 0 (twice in table 0): the first of table 0 wins.
     CtlBuilder::Move linking = move(1, "L");

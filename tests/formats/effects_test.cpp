@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/fuzz_seeds.h"
 
 namespace velmora::formats {
 namespace {
@@ -291,6 +292,22 @@ TEST(SfxSlot, KeepsEightCharacterNamesAndNeverReadsPastItsBytes) {
     ByteWriter x;
     writeSlot(x, 1, "Caf\xE9");
     EXPECT_EQ(parseSfxSlot(x.data()).name, "Caf\xE9");
+}
+
+TEST(SceneEffects, FuzzSeedsAreEffectFiles) {
+    const auto seeds = testkit::fuzzSeeds("effects_fuzz");
+    ASSERT_GE(seeds.size(), 2u);
+    bool everyTable = false;
+    for (const auto& seed : seeds) {
+        auto file = parseEffectFile(seed);
+        ASSERT_TRUE(file.ok()) << file.error().message;
+        auto fx = parseSceneEffects(seed);
+        if (!fx.ok()) continue;  // a descriptor table alone
+        const SceneEffects& e = fx.value();
+        everyTable = everyTable || (!e.animRecords.empty() && !e.slots.empty() && !e.emitters.empty() &&
+                                    !e.paths.empty() && !e.nodeGroups.empty());
+    }
+    EXPECT_TRUE(everyTable);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/fuzz_seeds.h"
 
 namespace velmora::formats {
 namespace {
@@ -168,6 +169,19 @@ TEST(Morph3dm, AcceptsTheLargestCountsAndRefusesBadHeaders) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.value().frameCount, 0u);
     EXPECT_EQ(r.value().vertex(0, 0), (std::array<float, 6>{}));
+}
+
+TEST(Morph3dm, FuzzSeedsAreMorphStreams) {
+    const auto seeds = testkit::fuzzSeeds("morph_fuzz");
+    ASSERT_GE(seeds.size(), 2u);
+    std::size_t withFrames = 0;
+    for (const auto& seed : seeds) {
+        const std::uint32_t trackId = seed.size() > 16 ? seed[16] : 0;
+        auto r = parseMorph3dm(seed, trackId, -1);
+        ASSERT_TRUE(r.ok()) << r.error().message;
+        withFrames += r.value().frameCount > 0 ? 1 : 0;
+    }
+    EXPECT_GE(withFrames, 2u);
 }
 
 }  // namespace

@@ -82,6 +82,41 @@ TEST(MpegMovie, RefusesWhatIsNoMovie) {
     }
 }
 
+// Sets every sequence header of an MPEG-2 stream (and its extension) to claim a picture of
+// side x side pixels, as a damaged file may.
+void claimPictureSize(std::vector<std::uint8_t>& bytes, unsigned side) {
+    for (std::size_t i = 0; i + 10 < bytes.size(); ++i) {
+        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1) continue;
+        if (bytes[i + 3] == 0xB3) {  // 12 bits of width, 12 of height
+            const unsigned low = side & 0xFFF;
+            bytes[i + 4] = static_cast<std::uint8_t>(low >> 4);
+            bytes[i + 5] = static_cast<std::uint8_t>((low & 0xF) << 4 | low >> 8);
+            bytes[i + 6] = static_cast<std::uint8_t>(low & 0xFF);
+        } else if (bytes[i + 3] == 0xB5 && (bytes[i + 4] >> 4) == 1) {  // 2 more bits of each
+            const unsigned high = (side >> 12) & 3;
+            bytes[i + 5] = static_cast<std::uint8_t>((bytes[i + 5] & 0xFE) | (high >> 1));
+            bytes[i + 6] = static_cast<std::uint8_t>((bytes[i + 6] & 0x1F) | (high & 1) << 7 | high << 5);
+        }
+    }
+}
+
+// The game's movies are MPEG-1. MPEG-2 video would let a damaged file claim pictures of
+// up to 16383 x 16383 pixels (a gigabyte of RGBA and seconds of allocation), so it is
+// refused like a stream without a sequence header, at any size.
+TEST(MpegMovie, RefusesVideoThatIsNotMpeg1) {
+    testkit::TempDir dir;
+    const auto clip = makeClip(dir, std::string(kColour) + " -t 0.2 -c:v mpeg2video");
+    ASSERT_FALSE(clip.empty());
+    for (const unsigned side : {0u, 16000u}) {
+        SCOPED_TRACE(side);
+        auto bytes = clip;
+        if (side != 0) claimPictureSize(bytes, side);
+        auto r = MpegMovie::open(std::move(bytes));
+        ASSERT_FALSE(r.ok()) << r.value()->width() << " x " << r.value()->height();
+        EXPECT_EQ(r.error().message, "MPEG: no video sequence header");
+    }
+}
+
 TEST(MpegMovie, DecodesPicturesAndSoundByElapsedTime) {
     testkit::TempDir dir;
     auto movie = openClip(makeClip(dir, std::string(kColour) + " " + kSine + " -t 0.4 -c:v mpeg1video -c:a mp2"));

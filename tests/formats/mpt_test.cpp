@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -189,31 +190,58 @@ TEST(ParseMpt, LayerCountAndGridSidesHaveLimits) {
 }
 
 TEST(ParseMpt, RefusesACellSizeThatCannotDivide) {
+    // Denormal and tiny sizes would turn positions into grid indices past any integer.
     for (float size : {0.0f, -0.0f, -64.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
+                       std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                       std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                       std::nextafter(1.0f / 1024.0f, 0.0f)}) {
         MapSpec m;
         m.cellSize = size;
         m.layers = {gridLayer(1, 1)};
         EXPECT_EQ(errorOf(makeMpt(m)), "MPT: invalid cell size") << size;
     }
+    MapSpec smallest;
+    smallest.cellSize = 1.0f / 1024.0f;
+    smallest.layers = {gridLayer(1, 1)};
+    EXPECT_EQ(errorOf(makeMpt(smallest)), "(parsed)");
 }
 
-TEST(ParseMpt, RefusesPathNodesOutsideTheirLayersGrid) {
+TEST(ParseMpt, AnEightByteFileWithoutLayersParsesWhateverItsCellSize) {
+    for (float size : {0.0f, 64.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        MapSpec m;
+        m.cellSize = size;
+        const auto bytes = makeMpt(m);
+        ASSERT_EQ(bytes.size(), 8u);
+        auto r = parseMpt(bytes);
+        ASSERT_TRUE(r.ok()) << size << ": " << r.error().message;
+        EXPECT_TRUE(r.value().layers.empty());
+        EXPECT_TRUE(r.value().doorSlots.empty());
+    }
+}
+
+TEST(ParseMpt, FlagsPathNodesOutsideTheirLayersGrid) {
     struct Case {
         NodeSpec node;
-        bool ok;
+        bool inGrid;
     };
     const Case cases[] = {
         {{3, 1, 0}, true}, {{4, 0, 0}, false}, {{0, 2, 0}, false}, {{255, 255, 0}, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.node.column) << ", " << int(c.node.row));
         MapSpec m;
         LayerSpec small = gridLayer(1, 1);
         LayerSpec wide = gridLayer(4, 2);
         wide.points = {{0, 0, {{0, 0, 0}, c.node}}};
         m.layers = {small, wide};  // the node is checked against its own layer, not the first
-        EXPECT_EQ(errorOf(makeMpt(m)), c.ok ? "(parsed)" : "MPT: path node outside the cell grid")
-            << int(c.node.column) << ", " << int(c.node.row);
+        auto r = parseMpt(makeMpt(m));
+        ASSERT_TRUE(r.ok()) << r.error().message;
+        const auto& nodes = r.value().layers[1].points[0].nodes;
+        ASSERT_EQ(nodes.size(), 2u);
+        EXPECT_TRUE(nodes[0].inGrid);
+        EXPECT_EQ(nodes[1].inGrid, c.inGrid);
+        EXPECT_EQ(nodes[1].column, c.node.column);
+        EXPECT_EQ(nodes[1].row, c.node.row);
     }
 }
 

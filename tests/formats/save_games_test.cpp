@@ -261,6 +261,21 @@ TEST(SaveFileDisk, ReadChecksTheFile) {
     EXPECT_TRUE(read.value() == longer);
 }
 
+TEST(SaveFileDisk, ReadRefusesAFileLargerThanTheCapWithoutReadingIt) {
+    testkit::TempDir dir;
+    const fs::path huge = dir.write("IAM/GAMES", std::string());
+    // Sparse: costs no disk. Whatever its size, nothing is allocated for it.
+    for (const std::uintmax_t size : {static_cast<std::uintmax_t>(kMaxSaveFileBytes) + 1,
+                                      static_cast<std::uintmax_t>(1) << 40}) {
+        SCOPED_TRACE(size);
+        fs::resize_file(huge, size);
+        auto r = readSaveFile(huge);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, "IAM\\GAMES: " + huge.string() + " is " + std::to_string(size) +
+                                         " bytes, more than " + std::to_string(kMaxSaveFileBytes));
+    }
+}
+
 std::vector<std::string> folderEntries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -283,6 +298,29 @@ TEST(SaveFileDisk, WriteReplacesTheFileAndCutsALongerImage) {
     ASSERT_FALSE(tooSmall);
     EXPECT_EQ(tooSmall.error().message, "IAM\\GAMES: 10 bytes to write, expected 8402344");
     EXPECT_TRUE(testkit::readFileBytes(target) == image);
+}
+
+TEST(SaveFileDisk, FailedFolderSyncAfterTheRenameIsAWarningNotAFailure) {
+    testkit::TempDir dir;
+    const fs::path target = dir.write("IAM/GAMES", std::string("old"));
+    const auto image = newFile(0x42);
+    struct Restore {
+        bool (*saved)(int) = detail::saveFolderSync;
+        ~Restore() { detail::saveFolderSync = saved; }
+    } restore;
+
+    std::string warning = "stale";
+    ASSERT_TRUE(writeSaveFile(target, image, &warning));
+    EXPECT_EQ(warning, "");
+
+    detail::saveFolderSync = [](int) { return false; };
+    auto r = writeSaveFile(target, image, &warning);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(warning, "IAM\\GAMES: saved " + target.string() + ", but its folder could not be flushed to disk");
+    EXPECT_TRUE(testkit::readFileBytes(target) == image);
+    EXPECT_EQ(folderEntries(target.parent_path()), std::vector<std::string>{"GAMES"});
+    // Without a place for the warning the save still succeeds.
+    EXPECT_TRUE(writeSaveFile(target, image));
 }
 
 TEST(SaveFileDisk, FolderThatCannotBeWritten) {

@@ -131,29 +131,46 @@ TEST_F(FirstRunTest, TheHallsEventTakesThePlayerToTheYard) {
     game.step();
     ASSERT_TRUE(game.slots->addZone(kToYardEvent, 0, 0));
 
-    for (int i = 0; i < 20 && game.variable(kLeftHallVar) == 0; ++i) game.step();
-    EXPECT_EQ(game.variable(kLeftHallVar), 40);
-    EXPECT_EQ(game.variable(kYardEnteredVar), 30);
+    // The event loads the yard into the other slot; once loaded, the yard is shown beside
+    // the hall and the event's script is let go.
+    for (int i = 0; i < 20 && game.machine->transition.state != game::AreaTransition::State::ArrivedWithoutObject;
+         ++i) {
+        game.step();
+    }
+    ASSERT_EQ(game.machine->transition.state, game::AreaTransition::State::ArrivedWithoutObject);
     EXPECT_EQ(game.slots->slots[1].areaId, static_cast<int>(kYard));
-    EXPECT_EQ(game.machine->transition.state, game::AreaTransition::State::None);
     EXPECT_EQ(game.machine->areaSwitchSlot, -1);
-    EXPECT_TRUE(zoneEntered(kGateZone));
     const auto& yard = game.graph->entries[static_cast<std::size_t>(game.graph->findEntry(kYard))];
     EXPECT_TRUE(yard.decorReady);
     EXPECT_TRUE(hasNode(yard.tree, "tree"));
     EXPECT_TRUE(contains(game.sceneEvents, "[step 2] effectsLoaded 1 YARD.SCX"));
-    // The yard is shown and the hall has left the view; the yard's floor, which shares its
-    // name with the hall's, is drawn again now that the hall's is not.
+    EXPECT_EQ(game.graph->activeChain, (std::vector<std::uint32_t>{kHall, kYard}));
+    // The hall is still the active area: nothing but the character physics switches it,
+    // when the player walks onto the yard's decor.
+    EXPECT_EQ(game.slots->activeSlot, 0);
+    EXPECT_EQ(game.slots->activeArea, static_cast<int>(kHall));
+
+    // The player steps into the yard, which becomes the active area; the script goes on and
+    // drops the area that is not active, the hall, from the view.
+    game.walkInto(kGatePoint, kYard);
+    game.step();
+    EXPECT_EQ(game.variable(kYardEnteredVar), 30);
+    EXPECT_EQ(game.variable(kLeftHallVar), 40);
+    EXPECT_EQ(game.machine->transition.state, game::AreaTransition::State::None);
+    EXPECT_EQ(game.slots->activeSlot, 1);
+    EXPECT_EQ(game.slots->activeArea, static_cast<int>(kYard));
     EXPECT_EQ(game.graph->activeChain, std::vector<std::uint32_t>{kYard});
     EXPECT_EQ(game.graph->entries[static_cast<std::size_t>(game.graph->findEntry(kHall))].state,
               game::SceneGraph::kEntryParked);
+    // The yard's floor, which shares its name with the hall's, is drawn again now that the
+    // hall's is not.
     EXPECT_EQ(yard.tree.nodes[static_cast<std::size_t>(yard.tree.find("floor", 0))].flags &
                   game::SceneGraph::kNodeDuplicate,
               0u);
     EXPECT_EQ(game.allErrors(), Log{});
 
     // The yard's gate zone answers the player's position.
-    game.moveTo(kGatePoint);
+    EXPECT_TRUE(zoneEntered(kGateZone));
     game.steps(2);
     EXPECT_EQ(game.variable(kGateVar), 100);
 }

@@ -372,18 +372,27 @@ public:
         persos->setPosition(persos->playerSlot, {p.x, p.y, p.z}, 0.0f);
     }
 
+    // What the character physics does when the player walks onto the decor of the area in
+    // the other slot (its activateArea hook). The physics is not built yet, so nothing
+    // else makes the area the player arrives in the active one.
+    void walkInto(const testkit::synthetic::Point& p, std::uint32_t area) {
+        moveTo(p);
+        slots->switchActiveSlot(static_cast<std::int32_t>(area));
+    }
+
     int variable(int index) const { return world->state.getScenarioVariable(index).value(); }
 
     // Every error any part has reported so far.
     Log allErrors() const {
         Log out = errors;
         for (const auto& entry : engine->errors.entries()) out.push_back(entry.text);
-        const std::initializer_list<const Log*> lists = {&graph->errors,   &scripts.errors, &persos->errors,
-                                                          &objects->errors, &crowd.errors,   &characterHost.errors,
-                                                          &dialogue->errors};
-        for (const Log* list : lists) {
+        const std::initializer_list<const ErrorList*> counted = {&graph->errors,   &scripts.errors,
+                                                                 &objects->errors, &dialogue->errors,
+                                                                 &persos->errors,  &characterHost.errors};
+        for (const ErrorList* list : counted) {
             out.insert(out.end(), list->begin(), list->end());
         }
+        out.insert(out.end(), crowd.errors.begin(), crowd.errors.end());
         return out;
     }
 

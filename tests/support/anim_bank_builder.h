@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/anim_bank.h"
 #include "tests/support/byte_writer.h"
 
 namespace velmora::testkit {
@@ -71,6 +73,13 @@ public:
         return w.take();
     }
 
+    // The bank as the reader returns it (the built bytes parsed back). A bank that does not
+    // parse is a mistake of the test: value() then throws and the test fails.
+    formats::AnimBank parsed() const {
+        auto bytes = std::make_shared<const std::vector<std::uint8_t>>(build());
+        return formats::parseAnimBank(*bytes, 0, bytes).value();
+    }
+
 private:
     std::uint32_t frames_ = 0;
     std::vector<Track> tracks_;
@@ -79,5 +88,26 @@ private:
 
 // The smallest valid bank: no frames, no tracks.
 inline std::vector<std::uint8_t> emptyAnimBank() { return AnimBankBuilder().build(); }
+
+// A bank of `frames` frames with one track per id: every track has one rotation key and
+// one translation key per frame. The rotation keys are the identity; the translation of
+// frame k is k * `step` (root displacement that grows by `step` per frame).
+inline AnimBankBuilder framesBank(std::uint32_t frames, const std::vector<std::uint32_t>& trackIds,
+                                  std::array<float, 3> step = {0.0f, 0.0f, 0.0f}) {
+    AnimBankBuilder b;
+    b.frameCount(frames);
+    for (std::uint32_t id : trackIds) {
+        AnimBankBuilder::Track t;
+        t.id = id;
+        t.name = "track" + std::to_string(id);
+        for (std::uint32_t k = 0; k < frames; ++k) {
+            const auto f = static_cast<float>(k);
+            t.translations.push_back({step[0] * f, step[1] * f, step[2] * f});
+            t.rotations.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+        }
+        b.track(std::move(t));
+    }
+    return b;
+}
 
 }  // namespace velmora::testkit

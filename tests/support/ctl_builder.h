@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "formats/ctl.h"
 #include "tests/support/anim_bank_builder.h"
 #include "tests/support/byte_writer.h"
 
@@ -104,6 +106,41 @@ public:
 
     // File offset of the first move record.
     std::size_t movesAt() const { return kHeaderBytes + kTableBytes * tables_.size(); }
+
+    // A named move with a bank of `frames` frames (tracks `trackIds`, see framesBank), the
+    // usual building block of a walkable graph. `flags` may add kCtlMoveStart (0x20) and
+    // the walker's bits; children are ids of moves of the same table.
+    static Move namedMove(std::uint32_t id, std::string name, std::uint32_t frames, std::uint32_t flags = 0,
+                          std::vector<std::uint32_t> children = {}, const std::vector<std::uint32_t>& trackIds = {0}) {
+        Move m;
+        m.id = id;
+        m.flags = flags;
+        m.name = std::move(name);
+        m.children = std::move(children);
+        m.bank = framesBank(frames, trackIds).build();
+        return m;
+    }
+    // A move without name and bank (flag 0x0002), e.g. a link move that names `link`.
+    static Move unnamedMove(std::uint32_t id, std::uint32_t flags = 0, std::uint32_t link = 0) {
+        Move m;
+        m.id = id;
+        m.flags = flags | 0x0002u;
+        m.link = link;
+        return m;
+    }
+    // A table whose first move is its start move; the first table added with `first`
+    // becomes the graph's first table (flag bit 0).
+    CtlBuilder& simpleTable(std::uint32_t id, std::vector<Move> moves, bool first = false) {
+        if (!moves.empty()) moves.front().flags |= formats::kCtlMoveStart;
+        return table(Table{id, first ? 1u : 0u, "T" + std::to_string(id), std::move(moves)});
+    }
+
+    // The graph as the reader returns it (the built bytes parsed back). A graph that does
+    // not parse is a mistake of the test: value() then throws and the test fails.
+    formats::CtlFile parsed() const { return formats::parseCtl(build()).value(); }
+    std::shared_ptr<const formats::CtlFile> shared() const {
+        return std::make_shared<const formats::CtlFile>(parsed());
+    }
 
     std::vector<std::uint8_t> build() const {
         ByteWriter w;

@@ -469,10 +469,12 @@ Bytes hallRecord() {
         .op("EndTagScriptBlock");
     hall.entryScript(hall.payload(script(entry)));
 
+    // The yard is loaded and shown beside the hall; then the area the player has left
+    // (-1: the slot that is not active) leaves the view.
     TagAssembler toYard;
     toYard.op("HandleAreasTag", static_cast<int>(kYard), -1, -1)
         .op("SetTagVariableShort", kLeftHallVar, 40)
-        .op("StartTagAreaTransition", static_cast<int>(kHall))  // the hall leaves the view
+        .op("StartTagAreaTransition", -1)
         .op("EndTagScriptBlock");
     const std::uint32_t toYardAt = hall.payload(script(toYard));
     TagAssembler action;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "game/characters/perso.h"
@@ -18,69 +19,91 @@ using Counts = std::map<std::string, std::uint64_t>;
 TEST(CharacterHostTest, DefaultsCountUnderTheirRoutineNames) {
     Perso perso;
     CameraModeRequest request;
+    int dx = 5;
+    int dy = 5;
+    int index = 0;
+    float distance = 0.0f;
+    float preference = 0.0f;
+    bool strike = true;
+    float push[3] = {};
     const struct {
+        const char* operation;
         const char* routine;  // nullptr: not counted
         std::function<void(CharacterHost&)> call;
     } cases[] = {
-        {nullptr, [](CharacterHost& h) { EXPECT_EQ(h.pollInputDevices(), 0u); }},
-        {"DispatchObjectTick", [](CharacterHost& h) { h.dispatchObjectTick(); }},
-        {"GetCameraMode", [](CharacterHost& h) { EXPECT_EQ(h.cameraMode(), 0); }},
-        {nullptr, [](CharacterHost& h) { EXPECT_EQ(h.cameraPivotBindMode(), 0); }},
-        {nullptr, [](CharacterHost& h) { EXPECT_EQ(h.cameraOffset(), (std::array<float, 3>{0, 0, 0})); }},
-        {nullptr, [](CharacterHost& h) { h.setCameraOffset({1, 2, 3}); }},
-        {"SetCameraMode", [&](CharacterHost& h) { h.setCameraMode(request); }},
-        {"SetScreenFadeMode", [](CharacterHost& h) { h.setScreenFadeMode(1); }},
-        {nullptr, [](CharacterHost& h) { EXPECT_FALSE(h.sliderCameraExists()); }},
-        {"BindInstanceAnimationTrack", [](CharacterHost& h) { h.animateSliderCamera(true, 2.0f); }},
-        {"SetPersoVisibility", [&](CharacterHost& h) { h.setPersoVisibility(perso, false); }},
-        {"SuspendCameraUpdate", [](CharacterHost& h) { h.suspendCameraUpdate(); }},
-        {"SetCameraFlag", [](CharacterHost& h) { h.setCameraFlag(128, true); }},
-        {"UpdateHudGaugesOnStatChange", [](CharacterHost& h) { h.hudGaugesChanged(4, 10, 20); }},
-        {"AddZoneToScene", [](CharacterHost& h) { h.addZoneToScene(26); }},
-        {"AddZoneToScene", [](CharacterHost& h) { h.addZoneToSceneForPerso(26, 3); }},
-        {"InitializeHudGauges", [](CharacterHost& h) { h.initializeHudGauges(); }},
-        {"DrawHudBar", [](CharacterHost& h) { h.drawHudBar(500, 1000); }},
-        {"DrawHudBar", [](CharacterHost& h) { h.drawHudBarAt(100, 200, 1, 0); }},
-        {"PauseAllVoices", [](CharacterHost& h) { h.pauseVoices(true); }},
-        {"ResumeAllVoices", [](CharacterHost& h) { h.pauseVoices(false); }},
-        {"g_nMusicVolumeTarget = 10", [](CharacterHost& h) { h.setMusicVolumeTarget(10); }},
-        {"g_nMusicVolumeTarget = 10", [](CharacterHost& h) { h.setMusicVolumeTarget(-3); }},
-        {"g_nMusicVolumeTarget = 0", [](CharacterHost& h) { h.setMusicVolumeTarget(0); }},
-        {"DisplayTextMessage", [](CharacterHost& h) { h.displayTextMessage(2); }},
-        {"ExecuteSneakModeCommand", [&](CharacterHost& h) { h.sneakMode(perso); }},
-        {"ExecuteMdActionCommand", [&](CharacterHost& h) { EXPECT_FALSE(h.actionNearby(perso)); }},
-        {"MoveCharacterTowardTarget", [&](CharacterHost& h) { EXPECT_EQ(h.moveTowardSceneObject(perso, 3, 1), 0); }},
-        {"TryClimbLedge", [&](CharacterHost& h) { h.climbLedge(perso); }},
-        {"CheckScenarioActive", [](CharacterHost& h) { EXPECT_FALSE(h.scenarioActive4()); }},
-        {"AttachObjectRecordToPersoRef", [&](CharacterHost& h) { h.attachObjectRecord(perso, 1); }},
-        {"DetachObjectRecordFromPersoRef", [&](CharacterHost& h) { h.detachObjectRecord(perso, 1); }},
-        {"QueryInventoryRecord", [](CharacterHost& h) { h.showObjectDescription(4); }},
-        {"ReleaseSceneRecordCommand", [&](CharacterHost& h) { EXPECT_FALSE(h.putSink(perso)); }},
-        {"SpawnAttachedScenarioObject", [&](CharacterHost& h) { h.spawnAttachedObject(perso); }},
-        {"EnterSliderInterfaceMode", [&](CharacterHost& h) { EXPECT_FALSE(h.prepareSlider(perso)); }},
-        {"SetGlobalI2DBitmapSlot", [&](CharacterHost& h) { h.openSliderScreen(perso); }},
-        {"ExitSliderInterfaceMode", [&](CharacterHost& h) { h.exitSlider(perso); }},
-        {nullptr, [](CharacterHost& h) { h.resetGridCellFlags(); }},
-        {"UpdateDuelAI", [&](CharacterHost& h) { h.duelAI(perso); }},
-        {"UpdatePlayerCharacter", [&](CharacterHost& h) { h.playerCharacter(perso); }},
-        {"RunCharacterScriptState", [&](CharacterHost& h) { h.scriptState(perso); }},
-        {"ReinitCharacterSceneState", [&](CharacterHost& h) { h.sceneReinit(perso); }},
-        {"UpdateScriptStateMachine", [&](CharacterHost& h) { h.scriptStateMachine(perso); }},
-        {"UpdateCutsceneSequence", [&](CharacterHost& h) { h.cutscene(perso); }},
-        {"ApplyCharacterPhysics", [&](CharacterHost& h) { h.applyCharacterPhysics(perso); }},
-        {nullptr, [&](CharacterHost& h) { h.scanScenarioZones(perso); }},
-        {"UpdateChildVoices", [&](CharacterHost& h) { h.updateChildVoices(perso); }},
-        {"UpdateTextMenu", [](CharacterHost& h) { h.updateTextMenu(2, 0x10); }},
-        {nullptr, [&](CharacterHost& h) { h.renderCharacter(perso); }},
-        {nullptr, [&](CharacterHost& h) { h.afterCharacters(perso); }},
+        {"pollInputDevices", nullptr, [](CharacterHost& h) { EXPECT_EQ(h.pollInputDevices(), 0u); }},
+        {"dispatchObjectTick", "DispatchObjectTick", [](CharacterHost& h) { h.dispatchObjectTick(); }},
+        {"cameraMode", "GetCameraMode", [](CharacterHost& h) { EXPECT_EQ(h.cameraMode(), 0); }},
+        {"cameraPivotBindMode", nullptr, [](CharacterHost& h) { EXPECT_EQ(h.cameraPivotBindMode(), 0); }},
+        {"cameraOffset", nullptr, [](CharacterHost& h) { EXPECT_EQ(h.cameraOffset(), (std::array<float, 3>{0, 0, 0})); }},
+        {"setCameraOffset", nullptr, [](CharacterHost& h) { h.setCameraOffset({1, 2, 3}); }},
+        {"setCameraMode", "SetCameraMode", [&](CharacterHost& h) { h.setCameraMode(request); }},
+        {"setScreenFadeMode", "SetScreenFadeMode", [](CharacterHost& h) { h.setScreenFadeMode(1); }},
+        {"sliderCameraExists", nullptr, [](CharacterHost& h) { EXPECT_FALSE(h.sliderCameraExists()); }},
+        {"animateSliderCamera", "BindInstanceAnimationTrack", [](CharacterHost& h) { h.animateSliderCamera(true, 2.0f); }},
+        {"setPersoVisibility", "SetPersoVisibility", [&](CharacterHost& h) { h.setPersoVisibility(perso, false); }},
+        {"suspendCameraUpdate", "SuspendCameraUpdate", [](CharacterHost& h) { h.suspendCameraUpdate(); }},
+        {"setCameraFlag", "SetCameraFlag", [](CharacterHost& h) { h.setCameraFlag(128, true); }},
+        {"hudGaugesChanged", "UpdateHudGaugesOnStatChange", [](CharacterHost& h) { h.hudGaugesChanged(4, 10, 20); }},
+        {"addZoneToScene", "AddZoneToScene", [](CharacterHost& h) { h.addZoneToScene(26); }},
+        {"addZoneToSceneForPerso", "AddZoneToScene", [](CharacterHost& h) { h.addZoneToSceneForPerso(26, 3); }},
+        {"initializeHudGauges", "InitializeHudGauges", [](CharacterHost& h) { h.initializeHudGauges(); }},
+        {"drawHudBar", "DrawHudBar", [](CharacterHost& h) { h.drawHudBar(500, 1000); }},
+        {"drawHudBarAt", "DrawHudBar", [](CharacterHost& h) { h.drawHudBarAt(100, 200, 1, 0); }},
+        {"pauseVoices", "PauseAllVoices", [](CharacterHost& h) { h.pauseVoices(true); }},
+        {"pauseVoices", "ResumeAllVoices", [](CharacterHost& h) { h.pauseVoices(false); }},
+        {"setMusicVolumeTarget", "g_nMusicVolumeTarget = 10", [](CharacterHost& h) { h.setMusicVolumeTarget(10); }},
+        {"setMusicVolumeTarget", "g_nMusicVolumeTarget = 10", [](CharacterHost& h) { h.setMusicVolumeTarget(-3); }},
+        {"setMusicVolumeTarget", "g_nMusicVolumeTarget = 0", [](CharacterHost& h) { h.setMusicVolumeTarget(0); }},
+        {"displayTextMessage", "DisplayTextMessage", [](CharacterHost& h) { h.displayTextMessage(2); }},
+        {"sneakMode", "ExecuteSneakModeCommand", [&](CharacterHost& h) { h.sneakMode(perso); }},
+        {"actionNearby", "ExecuteMdActionCommand", [&](CharacterHost& h) { EXPECT_FALSE(h.actionNearby(perso)); }},
+        {"moveTowardSceneObject", "MoveCharacterTowardTarget", [&](CharacterHost& h) { EXPECT_EQ(h.moveTowardSceneObject(perso, 3, 1), 0); }},
+        {"climbLedge", "TryClimbLedge", [&](CharacterHost& h) { h.climbLedge(perso); }},
+        {"scenarioActive4", "CheckScenarioActive", [](CharacterHost& h) { EXPECT_FALSE(h.scenarioActive4()); }},
+        {"attachObjectRecord", "AttachObjectRecordToPersoRef", [&](CharacterHost& h) { h.attachObjectRecord(perso, 1); }},
+        {"detachObjectRecord", "DetachObjectRecordFromPersoRef", [&](CharacterHost& h) { h.detachObjectRecord(perso, 1); }},
+        {"showObjectDescription", "QueryInventoryRecord", [](CharacterHost& h) { h.showObjectDescription(4); }},
+        {"putSink", "ReleaseSceneRecordCommand", [&](CharacterHost& h) { EXPECT_FALSE(h.putSink(perso)); }},
+        {"spawnAttachedObject", "SpawnAttachedScenarioObject", [&](CharacterHost& h) { h.spawnAttachedObject(perso); }},
+        {"prepareSlider", "EnterSliderInterfaceMode", [&](CharacterHost& h) { EXPECT_FALSE(h.prepareSlider(perso)); }},
+        {"openSliderScreen", "SetGlobalI2DBitmapSlot", [&](CharacterHost& h) { h.openSliderScreen(perso); }},
+        {"exitSlider", "ExitSliderInterfaceMode", [&](CharacterHost& h) { h.exitSlider(perso); }},
+        {"resetGridCellFlags", nullptr, [](CharacterHost& h) { h.resetGridCellFlags(); }},
+        {"duelAI", "UpdateDuelAI", [&](CharacterHost& h) { h.duelAI(perso); }},
+        {"playerCharacter", "UpdatePlayerCharacter", [&](CharacterHost& h) { h.playerCharacter(perso); }},
+        {"scriptState", "RunCharacterScriptState", [&](CharacterHost& h) { h.scriptState(perso); }},
+        {"sceneReinit", "ReinitCharacterSceneState", [&](CharacterHost& h) { h.sceneReinit(perso); }},
+        {"scriptStateMachine", "UpdateScriptStateMachine", [&](CharacterHost& h) { h.scriptStateMachine(perso); }},
+        {"cutscene", "UpdateCutsceneSequence", [&](CharacterHost& h) { h.cutscene(perso); }},
+        {"applyCharacterPhysics", "ApplyCharacterPhysics", [&](CharacterHost& h) { h.applyCharacterPhysics(perso); }},
+        {"scanScenarioZones", nullptr, [&](CharacterHost& h) { h.scanScenarioZones(perso); }},
+        {"updateChildVoices", "UpdateChildVoices", [&](CharacterHost& h) { h.updateChildVoices(perso); }},
+        {"updateTextMenu", "UpdateTextMenu", [](CharacterHost& h) { h.updateTextMenu(2, 0x10); }},
+        {"renderCharacter", nullptr, [&](CharacterHost& h) { h.renderCharacter(perso); }},
+        {"afterCharacters", nullptr, [&](CharacterHost& h) { h.afterCharacters(perso); }},
+        {"mouseDeltas", "GetMouseDeltas", [&](CharacterHost& h) { h.mouseDeltas(dx, dy); }},
+        {"applyDefaultInputBindings", "ApplyInputBindings", [](CharacterHost& h) { h.applyDefaultInputBindings(); }},
+        {"applyInputBindings", "ApplyInputBindings", [](CharacterHost& h) { h.applyInputBindings(0); }},
+        {"showError", nullptr, [](CharacterHost& h) { h.showError("text"); }},
+        {"findNearestSceneObject", "FindNearestSceneObject",
+         [&](CharacterHost& h) { h.findNearestSceneObject(perso, index, distance, preference, 0); }},
+        {"updateAttackAnimation", nullptr, [&](CharacterHost& h) { h.updateAttackAnimation(perso, strike); }},
+        {"resolveCollisions", "ResolveCollisions", [&](CharacterHost& h) { h.resolveCollisions(perso, push); }},
     };
+    // Every one of the 55 operations is in the table (some twice, with other arguments).
+    std::set<std::string> operations;
+    for (const auto& c : cases) operations.insert(c.operation);
+    EXPECT_EQ(operations.size(), 55u);
     for (const auto& c : cases) {
         CharacterHost host;
         c.call(host);
         c.call(host);
         const Counts expected = c.routine != nullptr ? Counts{{c.routine, 2}} : Counts{};
-        EXPECT_EQ(host.callCounts, expected) << (c.routine != nullptr ? c.routine : "(not counted)");
-        EXPECT_TRUE(host.errors.empty());
+        EXPECT_EQ(host.callCounts, expected) << c.operation;
+        // Only showError fills the error list (once per text).
+        const bool reports = std::string(c.operation) == "showError";
+        EXPECT_EQ(host.errors, reports ? std::vector<std::string>{"text"} : std::vector<std::string>{}) << c.operation;
         EXPECT_EQ(host.inputConfig, 0);
     }
 }
@@ -128,6 +151,19 @@ TEST(CharacterHostTest, InputBindingsAndErrors) {
     host.showError("bad mode getting in slider !");
     host.showError(nullptr);
     EXPECT_EQ(host.errors, (std::vector<std::string>{"can't use goto next movement ! : ", "bad mode getting in slider !", ""}));
+    EXPECT_EQ(host.errors.repeats(0), 0u);
+
+    // A walker failing every step: the text is kept once and its repeats counted.
+    for (int step = 0; step < 1000; ++step) host.showError("can't use goto next movement ! : ");
+    EXPECT_EQ(host.errors.size(), 3u);
+    EXPECT_EQ(host.errors.repeats(0), 1000u);
+
+    // Distinct texts stop at the bound; the rest are only counted.
+    for (std::size_t i = 0; i < ErrorList::kMaxEntries + 10; ++i) host.showError(("error " + std::to_string(i)).c_str());
+    EXPECT_EQ(host.errors.size(), ErrorList::kMaxEntries);
+    EXPECT_EQ(host.errors.dropped(), 13u);
+    host.showError("bad mode getting in slider !");  // a known text is still counted
+    EXPECT_EQ(host.errors.repeats(1), 1u);
 
     host.note("FlushInputBuffers");
     EXPECT_EQ(host.callCounts.at("FlushInputBuffers"), 1u);

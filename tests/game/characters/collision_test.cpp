@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -205,6 +206,81 @@ TEST(CollisionEntriesTest, AShapelessMoverIsNotPushedAndClearsEveryBit) {
     push = {5, 5, 5};
     bodies.resolve(-1, {0, 0, 0}, shapes.lookup(), push);
     EXPECT_EQ(push, (std::array<float, 3>{5, 5, 5}));
+}
+
+TEST(CollisionEntriesTest, TableSizeIsFixed) {
+    CollisionEntries bodies;
+    EXPECT_EQ(bodies.entries.size(), 320u);
+    EXPECT_EQ(bodies.movers, std::vector<std::int32_t>(8, 0));
+    for (std::int32_t id = 1; id <= 320; ++id) ASSERT_EQ(bodies.addStatic(id, {0, 0, 0}), id - 1);
+    EXPECT_EQ(bodies.addDynamic(0x10000), -1);
+    EXPECT_EQ(bodies.entries.size(), 320u);
+    EXPECT_EQ(bodies.used, 320);
+}
+
+// The other body's spheres are placed by its orientation, the mover's by its own.
+TEST(CollisionEntriesTest, SpheresAreTurnedByTheirBodysOrientation) {
+    CollisionEntries bodies(4, 2);
+    SphereBodies shapes;
+    shapes.add(1, 8.0f);
+    // A body whose sphere sits 10 inches along its local X; turned a quarter about Y, that
+    // sphere lies along world -Z or +Z.
+    auto model = std::make_shared<formats::ThreeDoModel>();
+    model->touchSpheres.push_back({{10.0f, 0.0f, 0.0f}, 6.0f});
+    shapes.models[2] = model;
+    shapes.orientations[2] = orientationMatrix(0.0f, 90.0f, 0.0f);
+    const std::array<float, 3> centre = transform({10.0f, 0.0f, 0.0f}, shapes.orientations[2]);
+    ASSERT_NEAR(std::fabs(centre[2]), 10.0f, 1e-4f);
+    ASSERT_NEAR(centre[0], 0.0f, 1e-4f);
+    const std::int32_t index = bodies.addStatic(2, {0, 0, 0});
+    std::array<float, 3> push{};
+    // The mover 10 inches beyond the turned sphere: pushed 4 inches away along Z.
+    bodies.resolve(bodies.addObject(1), {0.0f, 0.0f, 2.0f * centre[2]}, shapes.lookup(), push);
+    EXPECT_TRUE(bodies.pushed(index));
+    EXPECT_NEAR(push[0], 0.0f, 1e-4f);
+    EXPECT_NEAR(push[2], centre[2] > 0 ? 4.0f : -4.0f, 1e-4f);
+}
+
+// A mover standing right on a passer's position: no direction to push along, so the pair
+// counts as touching with a zero push instead of feeding 0/0 into the push.
+TEST(CollisionEntriesTest, AMoverOnAPassersPositionGetsNoPush) {
+    CollisionEntries bodies(4, 2);
+    SphereBodies shapes;
+    shapes.add(1, 5.0f);
+    shapes.add(0x10000, 10.0f);
+    const std::int32_t passer = bodies.addDynamic(0x10000);
+    bodies.setPosition(passer, {3, 0, 3});
+    std::array<float, 3> push{};
+    bodies.resolve(bodies.addObject(1), {3, 0, 3}, shapes.lookup(), push);
+    EXPECT_EQ(push, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_TRUE(bodies.pushed(passer));
+    EXPECT_EQ(bodies.lastPusher, 0x10000);
+}
+
+// Pairs beyond the coarse reach (largest axis distance over both radii) are never tested.
+TEST(CollisionEntriesTest, CoarseReachUsesTheLargestAxis) {
+    const struct {
+        float x;
+        float radius;
+        bool tested;
+    } cases[] = {{100.0f, 100.0f, true}, {200.0f, 100.0f, true}, {200.5f, 100.0f, false}};
+    for (const auto& c : cases) {
+        CollisionEntries bodies(4, 2);
+        bool sphereTested = false;
+        auto model = std::make_shared<formats::ThreeDoModel>();
+        model->touchSpheres.push_back({{0, 0, 0}, 1000.0f});
+        const std::int32_t index = bodies.addStatic(2, {c.x, 0, 0});
+        std::array<float, 3> push{};
+        bodies.resolve(bodies.addObject(1), {0, 0, 0},
+                       [&](std::int32_t, bool, CollisionEntries::Body& body) {
+                           body.radius = c.radius;
+                           body.model = model.get();
+                           return true;
+                       },
+                       push);
+        sphereTested = bodies.pushed(index);
+        EXPECT_EQ(sphereTested, c.tested) << c.x;
+    }
 }
 
 TEST(CharacterPhysicsTest, PushOfTheOtherBodies) {

@@ -94,7 +94,10 @@ std::shared_ptr<const formats::ThreeDoModel> guardModel() {
 class PersoNodesTest : public ::testing::Test, protected testfix::SceneSlotsFixture {
 protected:
     MapModelSource models;
-    TreePersoSystem system{testfix::unusedStandIn<SceneGraph>(), slots, scenario, models};
+    // Never reached: the system's scene side answers from the test's trees.
+    testfix::NoScripts scripts;
+    SceneGraph unusedGraph{scripts, nullptr};
+    TreePersoSystem system{unusedGraph, slots, scenario, models};
 
     void SetUp() override {
         models.files["GUARD.3DO"] = guardModel();
@@ -119,7 +122,7 @@ protected:
         return false;
     }
     Perso& loadGuard(std::int32_t n, std::int32_t entry = 0) {
-        EXPECT_TRUE(system.load(n, "GUARD.3DO", entry)) << (system.errors.empty() ? "" : system.errors.back());
+        EXPECT_TRUE(system.load(n, "GUARD.3DO", entry)) << (system.errors.empty() ? "" : system.errors.last());
         return slot(n);
     }
 };
@@ -152,7 +155,7 @@ TEST_F(PersoNodesTest, LoadInstallsTheModelsNodes) {
     EXPECT_EQ(p.fireDirections[1], (std::array<float, 3>{0, 0, 0}));
     for (std::int32_t i : {4, 5, 6}) EXPECT_EQ(node(p, modelNode(p, i)).flags & 2u, 2u) << i;
     EXPECT_EQ(node(p, modelNode(p, 2)).flags & 2u, 0u);
-    EXPECT_EQ(system.errors, (Strings{"LoadPersoModel: fire node \"TireX\" has no \"ViseX\" node"}));
+    EXPECT_EQ(system.errors.texts(), (Strings{"LoadPersoModel: fire node \"TireX\" has no \"ViseX\" node"}));
 
     // The entry's cache remembers the nodes.
     EXPECT_EQ(p.nodeCache[0].rootNode, p.rootNode);
@@ -166,10 +169,16 @@ TEST_F(PersoNodesTest, LoadFailuresLeaveTheSlotAsItWas) {
     system.errors.clear();
     EXPECT_FALSE(system.load(4, "MISSING.3DO", 0));
     EXPECT_FALSE(system.load(4, "GUARD.3DO", 2));
-    EXPECT_EQ(system.errors, (Strings{"Perso: MISSING.3DO: PERSOS/MISSING.3DO: not found",
+    EXPECT_EQ(system.errors.texts(), (Strings{"Perso: MISSING.3DO: PERSOS/MISSING.3DO: not found",
                                       "Perso: GUARD.3DO: no scene entry to receive the model"}));
     EXPECT_EQ(p.rootNode, root);
     EXPECT_EQ(p.state, kPersoLoaded);
+
+    // Nor may an entry that is not in use: its tree is replaced when a scene comes in.
+    EXPECT_FALSE(system.load(4, "GUARD.3DO", 1));
+    EXPECT_EQ(system.errors.last(), "Perso: GUARD.3DO: no scene entry to receive the model");
+    EXPECT_EQ(p.entry, 0);
+    system.inUse = {true, true};
 
     // Without an entry given, the head entry receives the model.
     system.chainHead = 1;
@@ -181,6 +190,61 @@ TEST_F(PersoNodesTest, LoadFailuresLeaveTheSlotAsItWas) {
     EXPECT_EQ(system.headEntry(), 1);
     system.inUse = {true, true};
     EXPECT_EQ(system.headEntry(), 0);
+}
+
+TEST_F(PersoNodesTest, RootIsTheFirstTopNodeWithTheMostFaces) {
+    const struct {
+        std::vector<std::uint32_t> faces;  // per top node: triangles, and as many quads
+        std::int32_t root;                 // model node index
+    } cases[] = {{{3, 10}, 1}, {{5, 5}, 0}, {{0, 0, 0}, 0}, {{2, 7, 7}, 1}, {{1, 0, 9}, 2}};
+    std::int32_t slotNumber = 0;
+    for (const auto& c : cases) {
+        std::vector<testkit::ModelNodeSpec> specs;
+        for (std::size_t i = 0; i < c.faces.size(); ++i) specs.push_back({"Top" + std::to_string(i), -1});
+        formats::ThreeDoModel model = testkit::makeModel(specs);
+        for (std::size_t i = 0; i < c.faces.size(); ++i) {
+            model.nodes[i].triangleCount = c.faces[i];
+            model.nodes[i].quadCount = c.faces[i];
+        }
+        models.files["TOPS.3DO"] = std::make_shared<const formats::ThreeDoModel>(std::move(model));
+        ASSERT_TRUE(system.load(slotNumber, "TOPS.3DO", 0));
+        const Perso& p = slot(slotNumber++);
+        EXPECT_EQ(p.rootNode, modelNode(p, c.root)) << testing::PrintToString(c.faces);
+        EXPECT_TRUE(node(p, p.rootNode).objectLighting);
+    }
+}
+
+// Fire nodes come in depth-first order, at most four; names of three characters do not
+// count. Each is hidden with its aim node; one without an aim node has no direction.
+TEST_F(PersoNodesTest, TheFirstFourFireNodesInWalkOrder) {
+    formats::ThreeDoModel model = testkit::makeModel({
+        {"Corps", -1},                          // 0
+        {"Bras", 0},                            // 1
+        {"TireA", 0, 0, {0, 0, 10}, {0, 0, 10}},  // 2
+        {"Tire", 0},                            // 3
+        {"TireC", 1},                           // 4: under Bras, so walked first
+        {"TireD", 0},                           // 5
+        {"Tir", 0},                             // 6
+        {"ViseA", 0, 0, {0, 0, 4}, {0, 0, 4}},  // 7
+        {"Canon", 2},                           // 8: under TireA
+        {"TireE", 0},                           // 9: the fifth, left alone
+    });
+    models.files["GUNNER.3DO"] = std::make_shared<const formats::ThreeDoModel>(std::move(model));
+    ASSERT_TRUE(system.load(4, "GUNNER.3DO", 0));
+    const Perso& p = slot(4);
+
+    // Walk order: Corps, Bras, TireC, TireA, Canon, Tire, TireD, Tir, ViseA, TireE.
+    EXPECT_EQ(p.fireNodes, (std::array<std::int32_t, 4>{modelNode(p, 4), modelNode(p, 2), modelNode(p, 3),
+                                                          modelNode(p, 5)}));
+    EXPECT_EQ(p.fireDirections[1], (std::array<float, 3>{0, 0, 1}));
+    // The aim node is found by substring: "Vise" names ViseA too.
+    EXPECT_EQ(p.fireDirections[2], (std::array<float, 3>{0, 0, -1}));
+    for (std::size_t f : {0u, 3u}) EXPECT_EQ(p.fireDirections[f], (std::array<float, 3>{0, 0, 0})) << f;
+    EXPECT_EQ(system.errors.texts(), (Strings{"LoadPersoModel: fire node \"TireC\" has no \"ViseC\" node",
+                                              "LoadPersoModel: fire node \"TireD\" has no \"ViseD\" node"}));
+    for (std::int32_t hidden : {2, 3, 4, 5, 7, 8}) EXPECT_EQ(node(p, modelNode(p, hidden)).flags & 2u, 2u) << hidden;
+    for (std::int32_t shown : {0, 1, 6, 9}) EXPECT_EQ(node(p, modelNode(p, shown)).flags & 2u, 0u) << shown;
+    EXPECT_EQ(p.state, kPersoLoaded);
 }
 
 TEST_F(PersoNodesTest, AttachLinksTheRootIntoTheScene) {
@@ -352,11 +416,23 @@ TEST_F(PersoNodesTest, FreedEntryMovesItsCharactersToTheOtherEntry) {
 TEST_F(PersoNodesTest, PhysicsMoveCarriesTheNodesStateAcross) {
     Perso& p = loadGuard(4);
     system.setPosition(4, {3, 4, 5}, 0.0f);
-    node(p, p.partNodes[kHeadPart]).flags |= 0x4000;
+    const std::array<float, 9> turned = orientationMatrix(0.0f, 30.0f, 0.0f);
+    SceneNode& head = node(p, p.partNodes[kHeadPart]);
+    head.flags |= 0x4000;
+    head.rotation = turned;
+    head.partMatrix = orientationMatrix(10.0f, 0.0f, 0.0f);
+    head.hasPartMatrix = true;
+    head.scale = {2, 2, 2};
     system.inUse = {true, true};
     system.moveModel(4, 1, false, true);
     EXPECT_EQ(p.entry, 1);
-    EXPECT_EQ(node(p, p.partNodes[kHeadPart]).flags & 0x4000u, 0x4000u);
+    const SceneNode& moved = node(p, p.partNodes[kHeadPart]);
+    EXPECT_EQ(moved.flags & 0x4000u, 0x4000u);
+    EXPECT_EQ(moved.rotation, turned);
+    EXPECT_EQ(moved.partMatrix, orientationMatrix(10.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(moved.hasPartMatrix);
+    EXPECT_EQ(moved.scale, (std::array<float, 3>{2, 2, 2}));
+    EXPECT_TRUE(node(p, p.rootNode).objectLighting);
     EXPECT_EQ(node(p, p.rootNode).worldPosition, (std::array<float, 3>{3, 4, 5}));
     // The old tree keeps the nodes, back in their model scene; returning reuses them.
     const std::int32_t oldRoot = p.nodeCache[0].rootNode;
@@ -453,7 +529,7 @@ TEST_F(PersoNodesTest, SpawnsTakeTheLowestFreeSlotsAndLoadTheirCharacters) {
     EXPECT_EQ(scene.spawns[0].slot, 4);
     EXPECT_EQ((std::vector<std::int16_t>(slots.characterIds.begin(), slots.characterIds.begin() + 6)),
               (std::vector<std::int16_t>{30, 99, 31, 30, 32, -1}));
-    EXPECT_EQ(system.errors, (Strings{"Perso: GHOST.3DO: PERSOS/GHOST.3DO: not found", "Perso: 32: record not found"}));
+    EXPECT_EQ(system.errors.texts(), (Strings{"Perso: GHOST.3DO: PERSOS/GHOST.3DO: not found", "Perso: 32: record not found"}));
 
     Perso& first = slot(0);
     EXPECT_EQ(first.id, 30);
@@ -487,7 +563,7 @@ TEST_F(PersoNodesTest, SpawnEdgeCases) {
     EXPECT_EQ(area.spawns[0].slot, 0);
     EXPECT_EQ(slot(0).state, kPersoLoaded);  // its flag bit cannot be read: not attached
     EXPECT_EQ(area.spawns[1].slot, -1);
-    EXPECT_EQ(system.errors, (Strings{"Perso: 77: no free slot"}));
+    EXPECT_EQ(system.errors.texts(), (Strings{"Perso: 77: no free slot"}));
 
     // Slot numbers from outside: a bad scene slot places nothing, spawns with a slot
     // outside 0..99 unload nothing.

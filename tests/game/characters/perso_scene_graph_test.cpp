@@ -127,7 +127,7 @@ TEST_F(PersoSceneGraphTest, HandOverFailures) {
     EXPECT_FALSE(system.swapSceneObject(5, 5, 1, 3));
     EXPECT_FALSE(system.swapSceneObject(0, 5, 9, 3));
     EXPECT_FALSE(system.swapSceneObject(0, 77, 1, 3));
-    EXPECT_EQ(system.errors, (Names{"SwapSceneObject: character in slot 5 is not loaded",
+    EXPECT_EQ(system.errors.texts(), (Names{"SwapSceneObject: character in slot 5 is not loaded",
                                     "SwapSceneObject: no scene for area 9 (character 0's model is in entry 0's node pool)"}));
     EXPECT_EQ(graph.errors, (Names{"SwapSceneObject: object 77 is not in the scene of area 1"}));
     EXPECT_EQ(graph.bindings[3].object, nullptr);

@@ -55,10 +55,17 @@ public:
     ScxResult scx(std::string_view name) override { return Error{"no script " + std::string(name)}; }
 };
 
+// A model source without models.
+class NoModels : public PersoModelSource {
+public:
+    ModelResult model(std::string_view name) override { return Error{"no model " + std::string(name)}; }
+};
+
 struct PersoSystemFixture : SceneSlotsFixture {
     NoScripts scripts;
     SceneGraph graph{scripts, nullptr};
-    PersoSystem system{graph, slots, scenario, unusedStandIn<PersoModelSource>()};
+    NoModels models;
+    PersoSystem system{graph, slots, scenario, models};
 
     Perso& slot(std::int32_t n) { return system.persos[static_cast<std::size_t>(n)]; }
 

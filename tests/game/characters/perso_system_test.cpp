@@ -248,8 +248,11 @@ TEST_F(PersoSystemTest, AttachAndDetachKeepTheStaticBody) {
     EXPECT_FALSE(system.attach(6));  // no root node
     EXPECT_FALSE(bodyHeld(7));
 
+    SceneNodeTree& tree = graph.entries[0].tree;
+    while (tree.nodes.size() < 13) tree.add("n", -1);
     p.entry = 0;
     p.rootNode = 12;
+    p.modelScene = 0;
     p.targetEntry = 0;
     p.position = {5, 6, 7};
     ASSERT_TRUE(system.attach(6));
@@ -267,7 +270,7 @@ TEST_F(PersoSystemTest, AttachAndDetachKeepTheStaticBody) {
     p.targetEntry = 1;
     ASSERT_TRUE(system.attach(6));
     EXPECT_EQ(p.targetEntry, 0);
-    EXPECT_EQ(system.errors, (Strings{"Perso: 6: target scene is not its model's"}));
+    EXPECT_EQ(system.errors.texts(), (Strings{"Perso: 6: target scene is not its model's"}));
 
     EXPECT_FALSE(system.attach(100));
     EXPECT_FALSE(system.attach(-1));
@@ -311,7 +314,7 @@ TEST_F(PersoSystemTest, SwapSceneObjectReportsWhatItCannotDo) {
     for (const auto& c : refused) {
         system.errors.clear();
         EXPECT_FALSE(system.swapSceneObject(c.slot, 4, 7, -1));
-        EXPECT_EQ(system.errors, (Strings{c.message}));
+        EXPECT_EQ(system.errors.texts(), (Strings{c.message}));
     }
 
     // With nodes but no scene entry for the area, the script object is still stopped.
@@ -322,7 +325,7 @@ TEST_F(PersoSystemTest, SwapSceneObjectReportsWhatItCannotDo) {
     p.scriptObject = 1;
     system.errors.clear();
     EXPECT_FALSE(system.swapSceneObject(3, 4, 7, 2));
-    EXPECT_EQ(system.errors, (Strings{"SwapSceneObject: no scene for area 7 (character 3's model is in entry 0's node pool)"}));
+    EXPECT_EQ(system.errors.texts(), (Strings{"SwapSceneObject: no scene for area 7 (character 3's model is in entry 0's node pool)"}));
     EXPECT_EQ(p.scriptArea, -1);
     EXPECT_EQ(p.scriptObject, -1);
     EXPECT_EQ(p.mode, 0);
@@ -364,6 +367,8 @@ TEST_F(PersoSystemTest, SpeechPoseKeepsTheLastMouthShape) {
     bank->frameCount = 2;
     bank->tracks.push_back(testfix::track(11, 3));
 
+    const std::array<float, 9> body = orientationMatrix(0.0f, 20.0f, 0.0f);
+    speaker.animation->pose.matrices[0] = body;
     system.setSpeechPose(4, bank);
     EXPECT_EQ(system.speechSlot, 4);
     EXPECT_EQ(system.speechBank, bank);
@@ -373,13 +378,14 @@ TEST_F(PersoSystemTest, SpeechPoseKeepsTheLastMouthShape) {
     EXPECT_EQ(system.speechSlot, -1);
     EXPECT_EQ(system.speechBank, nullptr);
     EXPECT_EQ(speaker.animation->pose.matrices[1], quaternionToMatrix(testfix::yTurn(1)));
+    EXPECT_EQ(speaker.animation->pose.matrices[0], body);  // a bone the bank has no track for
 }
 
 TEST_F(PersoSystemTest, LoadRefusals) {
     EXPECT_FALSE(system.load(100, "GUARD.3DO", 0));
     EXPECT_FALSE(system.load(-1, "GUARD.3DO", 0));
     EXPECT_FALSE(system.load(3, "GUARD.3DO", -1));
-    EXPECT_EQ(system.errors, (Strings{"Perso: slot 100 out of range", "Perso: slot -1 out of range",
+    EXPECT_EQ(system.errors.texts(), (Strings{"Perso: slot 100 out of range", "Perso: slot -1 out of range",
                                       "Perso: GUARD.3DO: no scene entry to receive the model"}));
 }
 

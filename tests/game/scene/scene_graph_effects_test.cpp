@@ -208,6 +208,85 @@ TEST_F(SceneGraphEffectsTest, AMoveThatHitsNothingLeavesThePlayerWhereItWas) {
     EXPECT_EQ(effects.blockedMoves, 0u);
 }
 
+// The door is a wall 50 inches along +X, facing the player at x 30; moving it by -20 runs
+// it into the player's capsule (radius 12) after 8 inches.
+class MovingObjectTest : public SceneGraphEffectsTest {
+protected:
+    void placeDoor(std::uint32_t secondFlags) {
+        testkit::ModelBuilder door;
+        const int node = door.node({"Door"});
+        door.quad(node, {{{50, 0, 50}, {50, 0, -50}, {50, -100, -50}, {50, -100, 50}}});
+        door.secondFlags(node, secondFlags);
+        decor() = SceneNodeTree(door.shared());
+        const std::int32_t scene = decor().addScene(testkit::characterModelBuilder(12.0f).shared());
+        const std::int32_t root = decor().sceneBase[static_cast<std::size_t>(scene)];
+        Perso& player = persos.persos[0];
+        player.state = kPersoAttached;
+        player.entry = 0;
+        player.rootNode = root;
+        player.model = decor().models[static_cast<std::size_t>(scene)];
+        player.position = {30, 0, 0};
+        decor().setWorldPosition(root, player.position);
+        persos.playerSlot = 0;
+    }
+    Perso& player() { return persos.persos[0]; }
+};
+
+TEST_F(MovingObjectTest, AnObjectRunningIntoThePlayerIsRefusedAndCounted) {
+    placeDoor(0);
+    EXPECT_FALSE(effects.moveBlocked("Door", {20, 0, 0}));  // moving away
+    EXPECT_EQ(effects.blockedMoves, 0u);
+    EXPECT_TRUE(effects.moveBlocked("Door", {-20, 0, 0}));
+    EXPECT_TRUE(effects.moveBlocked("Door", {-20, 0, 0}));
+    EXPECT_EQ(effects.blockedMoves, 2u);
+    EXPECT_EQ(player().position, (Vec3{30, 0, 0}));
+    EXPECT_EQ(persos.nodePosition(0), (Vec3{30, 0, 0}));
+    EXPECT_EQ(physics.queries.lastContact, (ObjectRef{&decor(), 0, 0}));
+
+    // A door hidden from collision still meets the player, and stays hidden.
+    decor().nodes[0].flags |= 0x40;
+    EXPECT_TRUE(effects.moveBlocked("Door", {-20, 0, 0}));
+    EXPECT_EQ(decor().nodes[0].flags & 0x40, 0x40u);
+    EXPECT_EQ(effects.blockedMoves, 3u);
+}
+
+TEST_F(MovingObjectTest, ThePhysicsMovesTheCharacterAndItsNodeAlongTheCollision) {
+    placeDoor(0);
+    collision.trees.push_back(&decor());
+    std::array<float, 3> push{};
+    EXPECT_EQ(physics.resolveCharacterCollision(player(), {20, 0, 0}, push, 1, 1, nullptr), 1);
+    EXPECT_NEAR(player().position[0], 37.0f, 1e-4f);
+    EXPECT_NEAR(persos.nodePosition(0)[0], 37.0f, 1e-4f);
+    EXPECT_NEAR(push[0], -13.0f, 1e-4f);
+    // Only the decor's own nodes collide: the character's nodes in the same tree do not.
+    EXPECT_EQ(physics.resolveCharacterCollision(player(), {-20, 0, 0}, push, 1, 1, nullptr), 0);
+    EXPECT_NEAR(player().position[0], 17.0f, 1e-4f);
+}
+
+TEST_F(MovingObjectTest, AnObjectThatHitsThePlayerCallsTheMeleeHook) {
+    placeDoor(0x8);
+    std::vector<std::array<float, 5>> calls;
+    effects.objectHitsPlayer = [&](int slot, int damage, const float* move) {
+        calls.push_back({static_cast<float>(slot), static_cast<float>(damage), move[0], move[1], move[2]});
+        return 0;
+    };
+    EXPECT_FALSE(effects.moveBlocked("Door", {-20, 0, 0}));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (std::array<float, 5>{0, -1, -20, 0, 0}));
+    EXPECT_EQ(effects.blockedMoves, 0u);
+    EXPECT_EQ(player().position, (Vec3{30, 0, 0}));
+}
+
+TEST_F(MovingObjectTest, AnObjectThatPushesThePlayerMovesItByTheAbsorbedPart) {
+    placeDoor(0x100);
+    EXPECT_FALSE(effects.moveBlocked("Door", {-20, 0, 0}));
+    // The player could back off 7 inches (one short of the contact); the other 13 push it.
+    EXPECT_NEAR(player().position[0], 17.0f, 1e-4f);
+    EXPECT_EQ(player().previousPosition, player().position);
+    EXPECT_NEAR(persos.nodePosition(0)[0], 17.0f, 1e-4f);
+    EXPECT_EQ(effects.blockedMoves, 0u);
+}
+
 TEST_F(SceneGraphEffectsTest, AnimatedObjectPartsAreLocatedByTheirModelNodeId) {
     auto model = std::make_shared<formats::ThreeDoModel>(
         testkit::makeModel({{"Body", -1, 0, {10, 0, 0}}, {"Arm", 0, 0, {}, {0, 0, 2}}}));

@@ -269,6 +269,15 @@ TEST_F(SceneGraphPlayback, ActivationFailures) {
         graph.activateSceneObject(c.id, c.area, c.slot, 1);
         EXPECT_EQ(graph.errors, (Names{c.message}));
     }
+    // A script that asks for a missing object on every step leaves one line and a count.
+    graph.errors.clear();
+    for (int step = 0; step < 5000; ++step) {
+        graph.activateSceneObject(9, 1, -1, 1);
+        graph.activateSceneObject(1, 5, -1, 1);
+    }
+    EXPECT_EQ(graph.errors, (Names{cases[2].message, cases[1].message}));
+    EXPECT_EQ(graph.errors.repeats(0), 4999u);
+    EXPECT_EQ(graph.errors.repeats(1), 4999u);
     EXPECT_EQ(object(1, 1).active, 0);
     EXPECT_EQ(object(1, 1).flags, 0);
     for (const SceneGraph::ScriptBinding& binding : graph.bindings) EXPECT_EQ(binding.object, nullptr);

@@ -152,6 +152,85 @@ TEST_F(SceneObjectsTest, PlacementsThatCannotBeLoadedAreReportedAndSkipped) {
     EXPECT_EQ(area->placements[2].slot, 77);
 }
 
+// A slot taken by an object before keeps that object's node indices when it is freed; the
+// next placement that reserves it but does not get its object must not inherit them, or
+// attaching the slot would take that node (by then perhaps a decor node) into a hand.
+TEST_F(SceneObjectsTest, ASlotThatDoesNotGetItsObjectHoldsNoNode) {
+    define(10, "BOX");
+    define(42, "NONE");
+    struct Case {
+        const char* what;
+        std::int16_t id;
+        std::uint32_t area;
+    };
+    for (const Case& c : {Case{"no definition", 41, kArea}, Case{"no model", 42, kArea},
+                          Case{"no scene entry", 10, 8}}) {
+        SCOPED_TRACE(c.what);
+        area->placements.clear();
+        place(10, 0, 3);
+        objects.loadSlot(0, kArea);
+        const std::int32_t boxRoot = object(0).node;
+        ASSERT_GE(boxRoot, 0);
+        objects.unloadObjects(kArea, -1, true);
+
+        std::vector<formats::ScenePlacement> next = {area->placements[0]};
+        next[0].objectId = c.id;
+        objects.loadPlacements(c.area, next);
+        EXPECT_EQ(next[0].slot, 0);
+        EXPECT_EQ(object(0).node, -1);
+        EXPECT_EQ(object(0).entry, -1);
+        EXPECT_EQ(object(0).scene, -1);
+
+        objects.attach(perso, 0);
+        EXPECT_EQ(node(boxRoot).parent, -1);  // still hidden in its own scene
+        EXPECT_EQ(node(boxRoot).scene, node(boxRoot).model);
+        perso.heldObject = -1;
+        slots.objectIds.fill(-1);
+    }
+}
+
+// Reloading a linked scene (world opcode 71 on the area that holds it) unloads its objects
+// and loads them again; the tree must not gain a copy of each model every time.
+TEST_F(SceneObjectsTest, ReloadingALinkedSceneReplacesItsObjectsInsteadOfAddingThem) {
+    slots.hooks = &graph;
+    graph.objectHooks = &objects;
+    const auto objectDef = [](std::int16_t id, std::string_view shortName) {
+        return testkit::ByteWriter().i16(id).i16(1).zeros(10).fixed(shortName, 10).take();
+    };
+    testkit::SceneRecordBuilder linked = testkit::SceneRecordBuilder::scene();
+    linked.row(1, testkit::placementRow(0, 10, 5));
+    linked.row(1, testkit::placementRow(0, 11, 6));
+    linked.row(3, objectDef(10, "BOX"));
+    linked.row(3, objectDef(11, "PLAIN"));
+    source.scenes[7] = linked.build();
+    world.state.setTwoBitFlag(5, 3);
+    world.state.setTwoBitFlag(6, 1);
+
+    ASSERT_TRUE(slots.loadLinkedScene(kArea, 7));
+    const std::size_t nodes = tree().nodes.size();
+    const std::int32_t scenes = tree().sceneCount();
+    ASSERT_GE(object(0).node, 0);
+    const Vec3 placed = node(object(0).node).worldPosition;
+    objects.setTransform(0, {placed[0] + 100.0f, 2.0f, 3.0f}, {});
+
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(slots.loadLinkedScene(kArea, 7));
+
+    EXPECT_EQ(tree().nodes.size(), nodes);
+    EXPECT_EQ(tree().sceneCount(), scenes);
+    EXPECT_EQ(slots.objectIds[0], 10);
+    EXPECT_EQ(slots.objectIds[1], 11);
+    EXPECT_EQ(slots.objectIds[2], -1);
+    EXPECT_EQ(object(0).status, SceneObjects::kShown);
+    EXPECT_TRUE(shown(0));
+    EXPECT_EQ(object(1).status, SceneObjects::kLoaded);
+    EXPECT_TRUE(hiddenInItsScene(1));
+    // The replacing copy starts as the model: the earlier move and muzzle are gone.
+    EXPECT_EQ(node(object(0).node).worldPosition, placed);
+    EXPECT_EQ(node(object(0).muzzle).scene, -1);
+    EXPECT_EQ(node(object(0).muzzle).parent, -1);
+    EXPECT_TRUE(objects.errors.empty()) << objects.errors.front();
+}
+
 TEST_F(SceneObjectsTest, UnloadingPlacementsHidesAndFreesTheirObjects) {
     define(10, "BOX");
     place(10, 0, 3);
@@ -218,10 +297,12 @@ TEST_F(SceneObjectsTest, SpawnFailuresGiveTheSlotBack) {
     slots.objectIds.fill(1);
     EXPECT_EQ(objects.spawn(5, "BOX.3DO", 0), -1);
 
+    // The same failure twice is kept once and counted.
     EXPECT_EQ(objects.errors,
-              (Names{"Scene objects: object 48 out of range", "Scene objects: object 48 out of range",
-                     "Scene objects: BOX.3DO: no scene entry 4", "Scene objects: BOX.3DO: area 9 has no scene entry",
+              (Names{"Scene objects: object 48 out of range", "Scene objects: BOX.3DO: no scene entry 4",
+                     "Scene objects: BOX.3DO: area 9 has no scene entry",
                      "Scene objects: GONE.3DO: Memory: no model GONE.3DO"}));
+    EXPECT_EQ(objects.errors.repeats(0), 1u);
 }
 
 // ---- Characters ------------------------------------------------------------------------------

@@ -212,7 +212,7 @@ TEST_F(SceneScriptsTest, ErrorsNameTheObjectAndCommandAndAreNotRepeatedForever) 
     for (int i = 0; i < 100; ++i) EXPECT_EQ(play(), 255);
     ASSERT_EQ(scripts.errors.size(), 1u);
     EXPECT_EQ(scripts.errors[0], error("3000023", "node index 5 not in the object table"));
-    EXPECT_EQ(scripts.errorRepeats[0], 99u);
+    EXPECT_EQ(scripts.errors.repeats(0), 99u);
 }
 
 TEST_F(SceneScriptsTest, ParametersOutsideThePoolReadAsZeroAndAreNeverWritten) {
@@ -618,7 +618,7 @@ TEST_F(SceneScriptsTest, BodyAnimationFailures) {
     EXPECT_EQ(play(), 255);
     EXPECT_EQ(scripts.errors.back(), error("2000004", "animation bank 3 missing"));
     reinit();
-    EXPECT_EQ(scripts.errorRepeats.back(), 1u);
+    EXPECT_EQ(scripts.errors.repeats(scripts.errors.size() - 1), 1u);
 
     // The path form needs an existing path for its placement.
     std::vector<std::uint32_t> onPath = {0, 0, F(0), F(1), F(0), F(0), F(0), 0, 2, F(0), F(0), F(0)};

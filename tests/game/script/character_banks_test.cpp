@@ -26,8 +26,7 @@ TEST_F(CharacterBanksTest, ModelBankMakesTheSlotThePlayer) {
     Perso& p = character(4, 20, 0, {"walk", "STUCK", ""});
     p.cameraKind = 3;
     p.mode = 7;
-    const std::string answer = startAnswer("walk");
-    EXPECT_EQ(failure(characters.loadTagCharacterModelBank(4)), answer.empty() ? "(success)" : answer);
+    EXPECT_EQ(failure(characters.loadTagCharacterModelBank(4)), "(success)");
     EXPECT_EQ(persos.playerSlot, 4);
     EXPECT_EQ(p.mode, 1);
     EXPECT_EQ(p.cameraKind, 0);
@@ -92,7 +91,6 @@ TEST_F(CharacterBanksTest, AnimBankOfThePlayerStartsIt) {
     EXPECT_NE(p.moveGraph.get(), before);
     EXPECT_EQ(p.mode, 0);  // left as the switch set it
 
-    if (!walkerStarts()) GTEST_SKIP() << "the move-graph walker starts no graph yet";
     ASSERT_EQ(failure(characters.loadAnimBank(3, 0)), "(success)");
     EXPECT_NE(p.control, nullptr);
     EXPECT_EQ(p.mode, 1);

@@ -486,6 +486,10 @@ TEST_F(DialogueTest, ValidationWithoutAChoiceStaysInTheMenu) {
     EXPECT_EQ(updater.menuState, 4);
     EXPECT_EQ(dialogue.errors, std::vector<std::string>{"UpdateTextMenu: validation without a choice"});
     EXPECT_EQ(ended, 0);
+    // A player who keeps confirming adds no further lines, only to the count.
+    for (int i = 0; i < 200; ++i) pump(kConfirm);
+    EXPECT_EQ(dialogue.errors, std::vector<std::string>{"UpdateTextMenu: validation without a choice"});
+    EXPECT_EQ(dialogue.errors.repeats(0), 200u);
 }
 
 TEST_F(DialogueTest, CursorMovesWithinTheShownAnswers) {

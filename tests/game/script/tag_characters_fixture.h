@@ -71,12 +71,18 @@ inline formats::ScenePerso characterRecord(std::int16_t id, const std::array<std
     return formats::decodePersoFields(w.take());
 }
 
-// A move graph file: one table whose single move is a start move, or is not.
+// A move graph file: one table whose single move is a start move, or is not. The move
+// plays a bank of 8 frames on track 0, the root track of the test models.
 inline std::vector<std::uint8_t> moveGraphFile(bool withStartMove) {
     testkit::CtlBuilder::Move move;
     move.id = 10;
     move.name = "Stand";
     move.flags = withStartMove ? formats::kCtlMoveStart : 0u;
+    move.bank = testkit::AnimBankBuilder()
+                    .frameCount(8)
+                    .track(0, "root", std::vector<std::array<float, 3>>(9, {0.0f, 0.0f, 0.0f}),
+                           std::vector<std::array<float, 4>>(9, {1.0f, 0.0f, 0.0f, 0.0f}))
+                    .build();
     return testkit::CtlBuilder().table({1, 1, "Stand", {move}}).build();
 }
 
@@ -187,22 +193,6 @@ struct TagCharactersRig {
     }
 
     int variable(int index) { return world.state.getScenarioVariable(index).value(); }
-
-    // Whether the move-graph walker starts a graph that has a start move. Until the walker
-    // is built it starts none, and everything after a start is out of reach.
-    bool walkerStarts() {
-        auto graph = formats::parseCtl(moveGraphFile(true));
-        if (!graph) return false;
-        const auto model = testkit::makeSharedModel({{"Corps"}});
-        AnimationState animation(*model);
-        PersoControlHost controlHost(updater, 0);
-        CharacterControl control(graph.value(), animation, controlHost);
-        return control.start(true);
-    }
-    // What a load of the graph "ANIMS/<name>.CTL" (which has a start move) answers.
-    std::string startAnswer(const std::string& name) {
-        return walkerStarts() ? std::string() : "ANIMS/" + name + ".CTL: motion graph has no start move";
-    }
 
     std::int32_t lastPoolSlot = -1;
     std::int16_t lastWaitState = 0;

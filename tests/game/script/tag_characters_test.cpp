@@ -111,7 +111,7 @@ TEST_F(TagCharactersTest, TakingOverABodyWithoutAPlayer) {
     Perso& p = body(3, 20);
     p.position = {10.0f, 20.0f, 30.0f};
     p.heading = 90.0f;
-    ASSERT_EQ(run(one("SwapTagActiveCharacter", 20)), startAnswer("WALK"));
+    ASSERT_EQ(run(one("SwapTagActiveCharacter", 20)), "");
 
     EXPECT_EQ(persos.playerSlot, 3);
     EXPECT_NE(p.control, nullptr);
@@ -121,7 +121,6 @@ TEST_F(TagCharactersTest, TakingOverABodyWithoutAPlayer) {
     // The spawn keeps its character and no longer places a body.
     EXPECT_EQ(spawnOf(20)->slot, -1);
 
-    if (!walkerStarts()) GTEST_SKIP() << "the move-graph walker starts no graph yet";
     // The camera frames the new player; its record becomes the active one.
     ASSERT_EQ(host.cameraRequests.size(), 1u);
     EXPECT_EQ(host.cameraRequests[0].targetArgA, 3);
@@ -133,7 +132,7 @@ TEST_F(TagCharactersTest, TakingOverABodyFromAnotherPlayer) {
     Perso& old = player(4, 9);
     body(3, 20);
     updater.controller.perso = &old;
-    ASSERT_EQ(run(one("SwapTagActiveCharacter", 20)), startAnswer("WALK"));
+    ASSERT_EQ(run(one("SwapTagActiveCharacter", 20)), "");
 
     EXPECT_EQ(persos.playerSlot, 3);
     EXPECT_EQ(old.mode, 0);
@@ -158,7 +157,6 @@ TEST_F(TagCharactersTest, TakingOverTheBodyOneAlreadyIs) {
 }
 
 TEST_F(TagCharactersTest, TakingOverTheActiveCharacterKeepsItsRecord) {
-    if (!walkerStarts()) GTEST_SKIP() << "the move-graph walker starts no graph yet";
     body(3, 20);
     std::span<std::uint8_t> active = state.activePersoRecordMutable();
     active[272] = 20;
@@ -198,7 +196,6 @@ TEST_F(TagCharactersTest, AFailedGraphLoadKeepsTheBodiesMoved) {
 }
 
 TEST_F(TagCharactersTest, TakingOverCopiesTheRecordTexts) {
-    if (!walkerStarts()) GTEST_SKIP() << "the move-graph walker starts no graph yet";
     body(3, 20);
     formats::ScenePerso& record = slots.slots[0].area->persos.back();
     record.textOffsets = {300, 0};

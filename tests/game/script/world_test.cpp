@@ -365,6 +365,12 @@ TEST_F(WorldTest, ObjectSnapshot) {
     for (int id : {3, 2, 1}) world.lists.insert(0, id);
     auto record = world.state.activePersoRecordMutable();
     for (std::size_t i = 0; i < 10; ++i) record[260 + i] = static_cast<std::uint8_t>(0xF0 + i);
+    // A restore before any snapshot of the session changes nothing.
+    const std::vector<std::int16_t> held = list(0);
+    ok(149);
+    EXPECT_EQ(list(0), held);
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(record[260 + i], 0xF0 + i) << i;
+
     ok(148);
     EXPECT_EQ(world.snapshot[0], 1);
     EXPECT_EQ(world.snapshot[3], -1);
@@ -375,6 +381,48 @@ TEST_F(WorldTest, ObjectSnapshot) {
     ok(149);
     EXPECT_EQ(list(0), (std::vector<std::int16_t>{3, 2, 1}));
     for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(record[260 + i], 0xF0 + i) << i;
+}
+
+// The machine draws its random picks from the world's generator with nothing wired by hand;
+// once the session points the world at its own generator, the picks come from that one.
+TEST_F(WorldTest, ScriptRandomPicksDrawFromTheGamesGeneratorByDefault) {
+    testkit::TagAssembler a;
+    a.op("SetTagVariableRandom", 0, 9, 5).op("SetTagVariableRandom", 0, 9, 6).op("EndTagScriptBlock");
+    const auto bytes = std::make_shared<std::vector<std::uint8_t>>(a.bytes());
+    const auto runPicks = [&] {
+        vm::TagContext* c = vm.createContext(0, *bytes, 0, 0, 0, bytes);
+        ASSERT_NE(c, nullptr);
+        c->cursor = 0;
+        c->waitState = vm::TagWaitState::Running;
+        auto r = vm.run(*c, vm::kTagBudget);
+        ASSERT_TRUE(r) << r.error().message;
+    };
+    // What the same draws give from a generator in the same state.
+    const auto expectPicks = [&](GameRandom generator, int last) {
+        int first = 0;
+        int second = 0;
+        ASSERT_TRUE(pickRandomValueNotEqual(generator, last, 0, 9, first));
+        ASSERT_TRUE(pickRandomValueNotEqual(generator, last, 0, 9, second));
+        EXPECT_EQ(variable(5), first);
+        EXPECT_EQ(variable(6), second);
+        EXPECT_EQ(vm.lastRandomPick, second);
+    };
+
+    ASSERT_NE(world.random, nullptr);
+    GameRandom before = *world.random;
+    int last = vm.lastRandomPick;
+    runPicks();
+    expectPicks(before, last);
+    EXPECT_NE(world.random->state, before.state);
+
+    GameRandom session;
+    session.srand(1234);
+    world.random = &session;
+    before = session;
+    last = vm.lastRandomPick;
+    runPicks();
+    expectPicks(before, last);
+    EXPECT_NE(session.state, before.state);
 }
 
 TEST_F(WorldTest, CameraOpcodes) {

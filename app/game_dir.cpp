@@ -1,0 +1,212 @@
+#include "app/game_dir.h"
+
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "app/engine_ini_placeholder.h"
+#include "core/install_discovery.h"
+
+namespace velmora::debug {
+
+namespace t = game_dir_text;
+
+bool hasInteractiveDisplay() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+int SdlHostDialogs::ask(SDL_Window* window, const QuestionBox& box) {
+    if (!hasInteractiveDisplay()) return -1;
+    SDL_MessageBoxButtonData buttons[2]{};
+    buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    buttons[0].buttonID = 1;
+    buttons[0].text = box.acceptButton.c_str();
+    buttons[1].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    buttons[1].buttonID = 0;
+    buttons[1].text = box.cancelButton.c_str();
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.window = window;
+    data.title = t::kTitle;
+    data.message = box.text.c_str();
+    data.numbuttons = 2;
+    data.buttons = buttons;
+    int pressed = -1;
+    if (!SDL_ShowMessageBox(&data, &pressed)) return -1;
+    return pressed;
+}
+
+void SdlHostDialogs::showError(SDL_Window* window, const std::string& text) {
+    if (!hasInteractiveDisplay()) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, t::kTitle, text.c_str(), window);
+}
+
+void SdlHostDialogs::openFolderDialog(SDL_Window* window, SDL_DialogFileCallback callback, void* userdata,
+                                      const char* defaultLocation) {
+    if (!hasInteractiveDisplay()) {
+        SDL_SetError("no display to show a folder dialog on");
+        callback(userdata, nullptr, -1);
+        return;
+    }
+    SDL_ShowOpenFolderDialog(callback, userdata, window, defaultLocation, false);
+}
+
+WaitOutcome SdlHostDialogs::waitEvent(int ms) {
+    SDL_Event event;
+    if (!SDL_WaitEventTimeout(&event, ms)) return WaitOutcome::Nothing;
+    if (event.type == SDL_EVENT_QUIT) {
+        SDL_PushEvent(&event);
+        return WaitOutcome::Quit;
+    }
+    return WaitOutcome::Event;
+}
+
+void SdlHostDialogs::flushKeyEvents() { SDL_FlushEvents(SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP); }
+
+void SDLCALL onFolderChosen(void* userdata, const char* const* fileList, int /*filter*/) {
+    std::unique_ptr<std::shared_ptr<FolderChoice>> owner(static_cast<std::shared_ptr<FolderChoice>*>(userdata));
+    FolderChoice& choice = **owner;
+    {
+        std::lock_guard<std::mutex> lock(choice.mutex);
+        if (!fileList) choice.failed = true;
+        else if (fileList[0]) choice.path = std::string(fileList[0]);
+    }
+    choice.done.store(true, std::memory_order_seq_cst);
+}
+
+bool systemShiftDown() { return false; }
+
+bool startupShiftDown(SDL_GPUDevice* /*device*/, SDL_Window* /*window*/) {
+    SDL_PumpEvents();
+    if (systemShiftDown()) return true;
+    if (SDL_GetModState() & SDL_KMOD_SHIFT) return true;
+    int count = 0;
+    const bool* keys = SDL_GetKeyboardState(&count);
+    if (!keys) return false;
+    const auto down = [&](SDL_Scancode s) { return int(s) < count && keys[s]; };
+    return down(SDL_SCANCODE_LSHIFT) || down(SDL_SCANCODE_RSHIFT);
+}
+
+void showFatalError(HostDialogs& dialogs, SDL_Window* window, const std::string& text) {
+    dialogs.showError(window, text);
+}
+
+std::filesystem::path engineIniPath(const std::filesystem::path& preferences) {
+    if (preferences.empty()) return {};
+    return preferences / "engine.ini";
+}
+
+void rememberGameDir(const std::filesystem::path& iniPath, const std::filesystem::path& folder) {
+    if (iniPath.empty()) return;
+    auto current = readRememberedGameDir(iniPath);
+    if (!current) return;
+    std::string error;
+    if (!writeRememberedGameDir(iniPath, pathToUtf8(folder), &error)) spdlog::warn("Game folder: {}", error);
+}
+
+std::filesystem::path searchGameDir(const std::filesystem::path& current, const std::filesystem::path& baseFolder,
+                                    const std::filesystem::path& packagedExecutable,
+                                    const std::filesystem::path& iniPath) {
+    if (!current.empty()) return current;
+    if (auto next = gameInstallNextToExecutable(baseFolder, packagedExecutable)) {
+        spdlog::info("Game folder: {} (next to the executable)", pathToUtf8(*next));
+        return *next;
+    }
+    auto remembered = readRememberedGameDir(iniPath);
+    if (remembered && !remembered.value().empty()) {
+        const std::filesystem::path folder = pathFromUtf8(remembered.value());
+        if (isGameInstall(folder)) return folder;
+        spdlog::warn("Game folder: {} (engine.ini) no longer holds an install", remembered.value());
+    }
+    const auto known = knownGameInstalls();
+    if (!known.empty()) {
+        spdlog::info("Game folder: {} (found)", pathToUtf8(known.front()));
+        rememberGameDir(iniPath, known.front());
+        return known.front();
+    }
+    return {};
+}
+
+namespace {
+
+// One dialog round: opens the dialog and waits for its answer. nullopt when a quit
+// arrived meanwhile (the callback then releases the record on its own).
+std::optional<std::shared_ptr<FolderChoice>> runFolderDialog(HostDialogs& dialogs, SDL_Window* window,
+                                                            const std::string& defaultLocation) {
+    auto choice = std::make_shared<FolderChoice>();
+    auto* second = new std::shared_ptr<FolderChoice>(choice);
+    dialogs.openFolderDialog(window, onFolderChosen, second, defaultLocation.empty() ? nullptr : defaultLocation.c_str());
+    while (!choice->done.load(std::memory_order_acquire)) {
+        if (dialogs.waitEvent(50) == WaitOutcome::Quit) return std::nullopt;
+    }
+    return choice;
+}
+
+}  // namespace
+
+std::filesystem::path promptGameDir(HostDialogs& dialogs, SDL_Window* window, const std::filesystem::path& current) {
+    const bool known = !current.empty();
+    const std::string cancel = known ? t::kKeepCurrent : t::kQuit;
+    QuestionBox first;
+    first.text = known ? std::string(t::kKnownFolder) + pathToUtf8(current) + t::kClosing
+                       : std::string(t::kNoFolder) + t::kClosing;
+    first.acceptButton = t::kSelectFolder;
+    first.cancelButton = cancel;
+    if (dialogs.ask(window, first) != 1) return {};
+
+    std::string defaultLocation;
+    std::error_code ec;
+    if (known && std::filesystem::is_directory(current, ec)) {
+        defaultLocation = pathToUtf8(current);
+        if (defaultLocation.empty() || defaultLocation.back() != '/') defaultLocation += '/';
+    }
+
+    for (;;) {
+        auto choice = runFolderDialog(dialogs, window, defaultLocation);
+        if (!choice) return {};
+        bool failed;
+        std::optional<std::string> path;
+        {
+            std::lock_guard<std::mutex> lock((*choice)->mutex);
+            failed = (*choice)->failed;
+            path = (*choice)->path;
+        }
+        if (failed) {
+            spdlog::error("Game folder: no folder dialog ({})", SDL_GetError());
+            dialogs.showError(window, t::kNoDialog);
+            return {};
+        }
+        if (!path) return {};
+        if (auto found = findGameInstallIn(pathFromUtf8(*path))) return *found;
+        spdlog::warn("Game folder: {} contains no installation", *path);
+        QuestionBox again;
+        again.text = t::kNotAnInstall;
+        again.acceptButton = t::kSelectAnother;
+        again.cancelButton = cancel;
+        if (dialogs.ask(window, again) != 1) return {};
+    }
+}
+
+PromptAnswer acceptPromptAnswer(HostDialogs& dialogs, const std::filesystem::path& answer,
+                                std::filesystem::path& folder, const std::filesystem::path& iniPath) {
+    dialogs.flushKeyEvents();
+    if (!answer.empty()) {
+        folder = answer;
+        spdlog::info("Game folder: {} (chosen)", pathToUtf8(folder));
+        rememberGameDir(iniPath, folder);
+        return PromptAnswer::Chosen;
+    }
+    if (!folder.empty()) {
+        spdlog::info("Game folder: {} (kept)", pathToUtf8(folder));
+        return PromptAnswer::Kept;
+    }
+    spdlog::info("Game folder: none chosen, exiting");
+    return PromptAnswer::None;
+}
+
+}  // namespace velmora::debug

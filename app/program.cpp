@@ -1,0 +1,255 @@
+#include "app/program.h"
+
+#include <SDL3/SDL.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/app_window.h"
+#include "app/command_line.h"
+#include "app/game_log.h"
+#include "app/game_view.h"
+#include "app/sound_test.h"
+#include "core/game_files.h"
+#include "core/install_discovery.h"
+
+namespace velmora::debug {
+
+namespace {
+
+std::string environmentText(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+bool laterShiftCheck(void* context) {
+    auto* w = static_cast<AppWindow*>(context);
+    return startupShiftDown(w->device, w->window);
+}
+
+// One main-loop turn's drawing: overlay data, the game's frame, the overlay on top.
+void drawTurn(AppWindow& app, GameView& view) {
+    SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
+    if (!cmd) {
+        app.overlay.skip();
+        return;
+    }
+    SDL_GPUTexture* swapchain = nullptr;
+    Uint32 width = 0, height = 0;
+    if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &swapchain, &width, &height) && swapchain) {
+        app.overlay.prepare(cmd);
+        view.render(cmd, swapchain, width, height);
+        SDL_GPUColorTargetInfo color{};
+        color.texture = swapchain;
+        color.load_op = SDL_GPU_LOADOP_LOAD;
+        color.store_op = SDL_GPU_STOREOP_STORE;
+        if (SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(cmd, &color, 1, nullptr)) {
+            app.overlay.draw(cmd, pass);
+            SDL_EndGPURenderPass(pass);
+        }
+    } else {
+        app.overlay.skip();
+    }
+    SDL_SubmitGPUCommandBuffer(cmd);
+}
+
+}  // namespace
+
+namespace {
+
+int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramReport* report) {
+    ProgramReport local;
+    ProgramReport& rep = report ? *report : local;
+
+    // 1-2: Shift before anything else, then the log.
+    const bool shiftAtStart = systemShiftDown();
+    initGameLog("new-velmora.log");
+
+    // 3-5: the environment's folder, the options, the start-up line.
+    std::filesystem::path gameDir;
+    if (const std::string env = environmentText("VELMORA_GAME_DIR"); !env.empty()) gameDir = pathFromUtf8(env);
+    const CommandLine options = parseCommandLine(argc, argv);
+    if (options.gameDir) gameDir = pathFromUtf8(*options.gameDir);
+    spdlog::info("new-velmora {}", engineVersion());
+    for (const auto& w : options.viewerWarnings) spdlog::warn("{}", w);
+
+    // 6: the automatic search.
+    const std::filesystem::path iniPath = engineIniPath(preferencesDir());
+    {
+        const char* base = SDL_GetBasePath();
+        gameDir = searchGameDir(gameDir, base ? pathFromUtf8(base) : std::filesystem::path(),
+                                pathFromUtf8(environmentText("APPIMAGE")), iniPath);
+    }
+
+    // 7: the sound test ends the run. Without a known installation there is nothing to read
+    // from, and names must not fall back to the current folder.
+    if (!options.play.empty()) {
+        if (gameDir.empty()) {
+            spdlog::error("Play: {}: Game files: not found: {}", options.play, options.play);
+            return 1;
+        }
+        GameFiles files;
+        files.root = gameDir;
+        return runSoundTest(files, options.play, options.loop);
+    }
+
+    // 8-9: the window.
+    const RunDecision run = decideRun(options);
+    const bool interactive = !run.unattended;
+    AppWindow app;
+    if (!app.init(kWindowTitle, kWindowWidth, kWindowHeight)) {
+        if (interactive) showFatalError(dialogs, nullptr, std::string("The game window could not be created.\n\n") + SDL_GetError());
+        app.shutdown();
+        return 1;
+    }
+    rep.windowOpened = true;
+
+    // 10-11: the folder prompt.
+    if (interactive) {
+        const bool forced = shiftForcesPrompt(options.frames, shiftAtStart, &laterShiftCheck, &app);
+        if (gameDir.empty() || forced) {
+            rep.promptShown = true;
+            const std::filesystem::path answer = promptGameDir(dialogs, app.window, gameDir);
+            if (acceptPromptAnswer(dialogs, answer, gameDir, iniPath) == PromptAnswer::None) {
+                app.shutdown();
+                return 0;
+            }
+        }
+    }
+
+    // 12-13
+    for (const auto& w : run.warnings) spdlog::warn("{}", w);
+    GameView view;
+    view.setTiming(run.deterministicClock, run.seed);
+
+    // 14-15
+    bool replayIsRecording = false;
+    if (!options.replay.empty() && SessionRecording::isRecording(pathFromUtf8(options.replay))) {
+        replayIsRecording = true;
+        if (!view.loadRecording(pathFromUtf8(options.replay))) {
+            spdlog::error("Replay: {}", view.statusText);
+            app.shutdown();
+            return 1;
+        }
+        if (options.slot >= 0 || !options.save.empty())
+            spdlog::warn("--save, --slot: no effect, the recording's are used");
+    }
+    if (!options.record.empty()) {
+        if (!options.replay.empty()) spdlog::warn("--record: no effect with --replay");
+        else view.setRecordingFolder(pathFromUtf8(options.record));
+    }
+
+    // 16
+    if (!view.init(app.device, app.window, gameDir, options.slot, options.save, run.skipMovies, interactive)) {
+        spdlog::error("Game: {}", view.statusText);
+        if (interactive) showFatalError(dialogs, app.window, "The game could not start.\n\n" + view.statusText);
+        view.shutdown();
+        app.shutdown();
+        return 1;
+    }
+
+    // 17
+    if (!options.replay.empty() && !replayIsRecording) {
+        if (!view.loadReplay(pathFromUtf8(options.replay))) {
+            spdlog::error("Replay: {}", view.statusText);
+            view.shutdown();
+            app.shutdown();
+            return 1;
+        }
+    }
+
+    // 18-19
+    TestHooks hooks;
+    hooks.holds = options.holds;
+    if (options.openScreen >= 0) {
+        hooks.openScreen = options.openScreen;
+        hooks.openScreenAfter = options.openScreenAfter;
+    }
+    if (!options.speakText.empty()) {
+        hooks.speakCharacter = options.speakCharacter;
+        hooks.speakText = options.speakText;
+        hooks.speakSteps = options.speakSteps;
+        hooks.speakArmed = true;
+    }
+    if (options.tagMessage >= 0) {
+        hooks.tagMessage = options.tagMessage;
+        hooks.tagMessageSteps = options.tagMessageSteps;
+    }
+    hooks.forceGrayscale = options.forceGrayscale;
+    hooks.forceNoise = options.forceNoise;
+    hooks.forceFade = options.forceFade;
+    hooks.forceFadeNoise = options.forceFadeNoise;
+    hooks.forceWeather = options.forceWeather;
+    view.setTestHooks(std::move(hooks));
+    if (!options.debug) app.overlay.visible = false;
+
+    // 20: awaiting the batch runs.
+    if (run.batch) {
+        spdlog::error("Batch: screenshots and benchmarks are not built yet");
+        view.shutdown();
+        app.shutdown();
+        return 1;
+    }
+
+    // The main loop.
+    bool quit = false;
+    std::uint64_t turns = 0;
+    const double frequency = double(SDL_GetPerformanceFrequency());
+    Uint64 previous = SDL_GetPerformanceCounter();
+    for (;;) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            app.overlay.processEvent(event);
+            view.handleEvent(event);
+            if (event.type == SDL_EVENT_KEY_DOWN && !event.key.repeat) {
+                if (event.key.key == SDLK_F11) {
+                    const bool fullscreen = (SDL_GetWindowFlags(app.window) & SDL_WINDOW_FULLSCREEN) != 0;
+                    SDL_SetWindowFullscreen(app.window, !fullscreen);
+                } else if (event.key.key == SDLK_F1) {
+                    app.overlay.visible = !app.overlay.visible;
+                }
+            }
+            if (event.type == SDL_EVENT_QUIT) quit = true;
+        }
+        if (view.sessionQuitRequested() || view.movieQuitRequested()) quit = true;
+
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const bool wantRelative =
+            !app.overlay.visible && (SDL_GetWindowFlags(app.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        if (SDL_GetWindowRelativeMouseMode(app.window) != wantRelative)
+            SDL_SetWindowRelativeMouseMode(app.window, wantRelative);
+        const float elapsedMs = float(double(now - previous) * 1000.0 / frequency);
+        previous = now;
+
+        view.update(elapsedMs);
+        app.overlay.newFrame(elapsedMs);
+        if (app.overlay.visible) view.drawUi();
+        drawTurn(app, view);
+        view.finishThumbnail();
+
+        ++turns;
+        rep.turns = turns;
+        if (options.frames >= 0) {
+            if (turns >= std::uint64_t(options.frames) || quit) break;
+        } else if (quit) {
+            break;
+        }
+    }
+
+    view.shutdown();
+    app.shutdown();
+    return 0;
+}
+
+}  // namespace
+
+int runProgram(int argc, const char* const* argv, HostDialogs& dialogs, ProgramReport* report) {
+    const int status = runStages(argc, argv, dialogs, report);
+    // The last lines reach the log file even when the process ends right after.
+    if (auto logger = spdlog::default_logger()) logger->flush();
+    return status;
+}
+
+}  // namespace velmora::debug

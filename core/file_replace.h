@@ -1,0 +1,67 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace velmora {
+
+// A file descriptor closed when it goes out of scope.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd = -1) : fd_(fd) {}
+    ~UniqueFd() { close(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    void adopt(int fd) {
+        close();
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now and reports whether the close succeeded (a late write error shows here).
+    bool close();
+
+private:
+    int fd_;
+};
+
+// Flushes a file (or folder) to the storage device, not only to the system's cache.
+bool syncToDisk(int fd);
+
+// Flushes a folder; file systems that cannot sync a folder say so with EINVAL, and there is
+// nothing more to do on them.
+bool syncFolder(int fd);
+
+enum class FileReplaceStatus {
+    Replaced,         // the new contents stand under the name
+    CannotCreate,     // no temporary file could be made beside the target
+    IncompleteWrite,  // writing, flushing or closing the temporary file failed
+    CannotReplace,    // the temporary file could not take the target's place
+};
+
+struct FileReplaceOutcome {
+    FileReplaceStatus status = FileReplaceStatus::CannotCreate;
+    std::filesystem::path tempPath;  // the temporary file last used (or tried)
+    bool folderSynced = false;       // after a replacement: whether the folder reached the disk
+};
+
+// Replaces a file as a whole, so that a crash or a full disk can never leave it half
+// written: the bytes go to a fresh file created exclusively beside the target (never
+// following or reusing whatever already stands under the temporary name), reach the disk,
+// and only then are renamed over the target; the folder is flushed last. Anything but
+// Replaced leaves the target exactly as it was and removes the temporary file.
+// `folderSync` flushes the folder after the rename (syncFolder when null).
+FileReplaceOutcome replaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                       bool (*folderSync)(int fd) = nullptr);
+
+namespace detail {
+// The write of the temporary file's bytes; replaceable so that a failing disk can be shown.
+extern ssize_t (*fileReplaceWrite)(int fd, const void* data, std::size_t size);
+}  // namespace detail
+
+}  // namespace velmora

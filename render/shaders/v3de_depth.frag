@@ -1,0 +1,6 @@
+#version 450
+#extension GL_GOOGLE_include_directive : require
+// The 3D shading of single-sampled targets, with the view distance as a second target.
+
+#define V3DE_DEPTH_OUTPUT
+#include "v3de_fragment.glsl"

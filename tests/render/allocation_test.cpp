@@ -1,0 +1,88 @@
+// Per-frame work of the 2D list and the screen effects allocates nothing once warm.
+
+#include <gtest/gtest.h>
+
+#include "render/screen_fade_noise.h"
+#include "render/screen_noise.h"
+#include "render/ui2d_list.h"
+#include "tests/render/screen_random.h"
+#include "tests/support/counting_allocator.h"
+
+namespace velmora::render {
+namespace {
+
+using testkit::gAllocations;
+
+void fillFrame(Ui2dList& list, const std::shared_ptr<const ShiftEffect>& shift) {
+    list.clear();
+    list.shift = shift;
+    list.unlayered.push_back(Ui2dLine{0, 0, 0, 5, 5, 0, 8});
+    for (int i = 0; i < 1000; ++i) list.queueLine(Ui2dLine{i - 20, i, 0xFF000000, i + 20, i, 0xFFFFFFFF, 0}, i % 16);
+    for (int i = 0; i < 100; ++i) list.queueQuad(Ui2dQuad{-5, 0, 0, 970, 0, 0, 970, 9, 0, -5, 9, 0, 0}, 3);
+    list.queueBlit(Ui2dBlit{{0, 0, 128, 32}, {-64, 0, 64, 32}, 1}, 2);
+    list.queueNoise({10, 10, 40, 30}, 5);
+    list.queueNoise({100, 50, 20, 20}, 4);
+    list.anchor = Ui2dList::kRightAligned;
+    Ui2dSceneLayer layer;
+    layer.scene = 2;
+    list.queueSceneLayer(layer, 7);
+    list.anchor = Ui2dList::kCentred;
+    list.placeInFrame(160, 960);
+}
+
+TEST(RenderAllocationTest, AFrameOfTheListAndItsEffectsAllocatesNothingOnceWarm) {
+    Ui2dList list;
+    ScreenNoise noise;
+    noise.bandsOn = 1;
+    noise.burst = 8;
+    ScreenFadeNoise fade;
+    testing::ScreenLcg lcg;
+    const std::function<int(unsigned)> random = [&](unsigned site) { return lcg(site); };
+    std::shared_ptr<const ShiftEffect> sessionShift;
+    std::vector<Ui2dList::NodeRef> drawn;
+    std::vector<Ui2dRect> rects;
+    fade.start(0);
+
+    const auto frame = [&](unsigned now) {
+        sessionShift = fade.apply(now, 320, 240, random);
+        fillFrame(list, sessionShift);
+        list.generateNoise(
+            [&](const Ui2dRect& r) { return noise.render(r.left, r.top, r.right, r.bottom, 320, 240, random); });
+        list.ordered(drawn);
+        list.noiseRects(rects);
+    };
+    // Warm-up: one whole fade, then the same frames again.
+    for (unsigned now = 0; now < 2001; now += 33) frame(now);
+    fade.start(0);
+    const std::size_t before = gAllocations.load();
+    for (unsigned now = 0; now < 2001; now += 33) frame(now);
+    EXPECT_EQ(gAllocations.load(), before);
+    EXPECT_FALSE(drawn.empty());
+    EXPECT_EQ(rects.size(), 2u);
+    EXPECT_TRUE(list.shift);
+}
+
+TEST(RenderAllocationTest, EffectsStillHeldElsewhereAreNeverRefilled) {
+    ScreenNoise noise;
+    noise.bandsOn = 1;
+    testing::ScreenLcg lcg;
+    const std::function<int(unsigned)> random = [&](unsigned site) { return lcg(site); };
+    const auto kept = noise.render(0, 0, 30, 20, 64, 48, random);
+    const auto entries = kept->entries.size();
+    const auto firstPixel = entries ? kept->entries[0].pixel : -1;
+    for (int i = 0; i < 5; ++i) {
+        const auto other = noise.render(0, 0, 2, 2, 64, 48, random);
+        EXPECT_NE(other.get(), kept.get());
+    }
+    EXPECT_EQ(kept->entries.size(), entries);
+    if (entries) {
+        EXPECT_EQ(kept->entries[0].pixel, firstPixel);
+    }
+
+    ScreenNoise copy = noise;  // copies share pooled effects and so refill none of them
+    const auto fromCopy = copy.render(0, 0, 2, 2, 64, 48, random);
+    EXPECT_NE(fromCopy.get(), kept.get());
+}
+
+}  // namespace
+}  // namespace velmora::render
