@@ -1,5 +1,27 @@
+# Standard headers nearly every source reads: parsed once per target instead of once per
+# source when VELMORA_PCH is on. Not <filesystem>: it brings std::quoted and other names
+# that argument-dependent lookup would then prefer to a source's own helpers.
+set(VELMORA_STD_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstring> <functional> <limits> <map>
+  <memory> <optional> <span> <string> <string_view> <unordered_map> <utility> <variant>
+  <vector>)
+# The tests read the test framework, which brings the stream headers anyway.
+set(VELMORA_TEST_HEADERS ${VELMORA_STD_HEADERS} <filesystem> <gtest/gtest.h>)
+
+# Precompiles the given headers for a target, with clang only: GCC spends about as long
+# loading its large precompiled headers as it saves parsing. clang must leave the timestamp
+# out of the precompiled header, or ccache could never reuse what was compiled against it.
+function(velmora_precompile target)
+  if(NOT VELMORA_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+endfunction()
+
 # One static library per layout folder. Sources are picked up from the folder, so adding a
-# component is adding its header/source pair.
+# component is adding its header/source pair. In a fuzzing build the libraries carry
+# libFuzzer's coverage instrumentation: the fuzz targets steer by it.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -7,6 +29,10 @@ function(velmora_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(VELMORA_FUZZ)
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+    velmora_precompile(${name} ${VELMORA_STD_HEADERS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -14,8 +40,19 @@ function(velmora_library name)
   endif()
 endfunction()
 
-# A test executable built from every source of a tests/ folder; each GoogleTest case
-# becomes its own CTest test.
+# In a sanitized build the tests' own code is compiled without optimisation: it is a list
+# of checks run once, and optimising the expanded assertion macros costs far more time than
+# the checks ever take. The code under test keeps the build's optimisation.
+function(velmora_test_code target)
+  if(VELMORA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+# A test executable built from every source of a tests/ folder. CTest runs it in shards of
+# about 40 cases (GoogleTest's own sharding): a sanitized process costs more to start than
+# most cases take to run, so one process per case would spend most of the time starting.
+# With VELMORA_CTEST_PER_CASE each case is its own CTest test instead.
 function(velmora_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -24,11 +61,34 @@ function(velmora_test_folder name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE velmora_testkit GTest::gtest_main GTest::gmock ${ARG_DEPS})
+  velmora_test_code(${name})
+  velmora_precompile(${name} ${VELMORA_TEST_HEADERS})
   set(props "")
   if(ARG_LABELS)
     set(props LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(VELMORA_CTEST_PER_CASE)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    return()
+  endif()
+  set(cases 0)
+  foreach(src ${sources})
+    file(STRINGS ${src} lines REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH lines count)
+    math(EXPR cases "${cases} + ${count}")
+  endforeach()
+  math(EXPR shards "(${cases} + 39) / 40")
+  if(shards LESS 1)
+    set(shards 1)
+  elseif(shards GREATER 8)
+    set(shards 8)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    add_test(NAME ${name}.shard${index} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}.shard${index} PROPERTIES
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}" ${props})
+  endforeach()
 endfunction()
 
 # The game folders call each other (the world routes to the scene slots, the scene graph

@@ -1,43 +1,132 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test: the unit and integration
 # tests with AddressSanitizer and UndefinedBehaviorSanitizer (GPU checks on a virtual
-# display), then each fuzz target for a bounded time.
+# display), each fuzz target for a bounded time, and the bit-exact arithmetic again in an
+# optimised GCC build. One clang build serves the tests and the fuzz targets, so the code is
+# compiled once with the sanitizers; ccache keeps compiled objects between runs when present.
+# Prints the time each stage took.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$root/scripts/setup.sh"
-
 build=${VELMORA_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 deps=${VELMORA_DEPS:-/var/cache/velmora/deps}
 
-cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DVELMORA_SANITIZE=ON -DVELMORA_DEPS="$deps" >/dev/null
-cmake --build "$build/asan" -j"$jobs"
+log() { printf 'test: %s\n' "$*"; }
 
-# Mesa's software Vulkan driver and its X11 display keep allocations alive until exit.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest_cmd=(ctest --test-dir "$build/asan" -j"$jobs" --output-on-failure --no-tests=error --timeout 600)
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${ctest_cmd[@]}"
-else
-  "${ctest_cmd[@]}"
-fi
+# Stage timing: wall seconds, and CPU seconds (user + system) of everything the stage ran.
+# `times` has to run in this shell, not in a subshell, to see this shell's children.
+times_file=$(mktemp)
+summary=()
+current_stage=""
+finish() {
+  local status=$?
+  rm -f "$times_file"
+  if [ "${#summary[@]}" -gt 0 ]; then
+    log "time per stage (wall seconds, CPU seconds):"
+    printf '  %s\n' "${summary[@]}"
+    log "total: $((SECONDS - start_seconds)) s wall"
+  fi
+  if [ "$status" -ne 0 ] && [ -n "$current_stage" ]; then
+    log "failed in stage: $current_stage"
+  fi
+}
+start_seconds=$SECONDS
+trap finish EXIT
 
-# The bit-exact arithmetic again in an optimised build, where the compiler has the most
-# freedom to change it.
-cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_DEPS="$deps" >/dev/null
-cmake --build "$build/release" -j"$jobs" --target velmora_core_tests velmora_formats_tests
-"$build/release/tests/core/velmora_core_tests" --gtest_brief=1
-"$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
+cpu_now() {
+  times >"$times_file"
+  cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }' "$times_file")
+}
 
-# Fuzzing: every target for a bounded time, all of them together within about four minutes
-# whatever the number of cores.
+stage() { # name command...
+  local name=$1 wall0=$SECONDS cpu0 line
+  shift
+  current_stage=$name
+  cpu_now; cpu0=$cpu
+  log "stage $name"
+  "$@"
+  cpu_now
+  line=$(awk -v n="$name" -v w=$((SECONDS - wall0)) -v a="$cpu0" -v b="$cpu" \
+    'BEGIN { printf "%-14s %6d s %9.0f CPU-s", n, w, b - a }')
+  summary+=("$line")
+  log "stage $name done: $line"
+  current_stage=""
+}
+
+# ccache, when installed, in a cache folder that later runs on this machine reuse. The
+# folder is used only when it belongs to this user and nobody else can write to it, so no
+# other account can plant objects in the build.
+compiler_launcher=()
+setup_ccache() {
+  if ! command -v ccache >/dev/null 2>&1; then
+    compiler_launcher=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
+    return
+  fi
+  if [ -z "${CCACHE_DIR:-}" ]; then
+    local dir=/var/cache/velmora/ccache
+    mkdir -p "$dir" 2>/dev/null || true
+    if [ -d "$dir" ] && [ -O "$dir" ] && [ -z "$(find "$dir" -maxdepth 0 -perm /022)" ]; then
+      export CCACHE_DIR=$dir
+    fi
+  fi
+  # Precompiled headers and absolute paths (every clone has its own) would defeat the cache.
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+  compiler_launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  log "ccache in ${CCACHE_DIR:-its default folder}"
+}
+
+# The fuzzing budget: every target for a bounded time, all of them together within about
+# four minutes whatever the number of cores.
 targets=$(find "$root/fuzz" -maxdepth 1 -name '*_fuzz.cpp' | wc -l)
 fuzz_seconds=${VELMORA_FUZZ_SECONDS:-$(( targets > 0 ? 200 * jobs / targets : 10 ))}
 if [ "$fuzz_seconds" -gt 30 ]; then fuzz_seconds=30; fi
 if [ "$fuzz_seconds" -lt 3 ]; then fuzz_seconds=3; fi
-CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVELMORA_FUZZ=ON -DVELMORA_FUZZ_SECONDS="$fuzz_seconds" >/dev/null
-cmake --build "$build/fuzz" -j"$jobs"
-(cd "$build/fuzz" && ctest -j"$jobs" --output-on-failure --no-tests=error -L fuzz)
+
+# Line tables are all the sanitizer reports need, and much cheaper to build than full
+# debug information.
+configure() {
+  cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DVELMORA_FUZZ=ON \
+    -DVELMORA_FUZZ_SECONDS="$fuzz_seconds" -DVELMORA_DEPS="$deps" "${compiler_launcher[@]}" >/dev/null
+}
+
+with_display() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+  else
+    "$@"
+  fi
+}
+
+run_tests() {
+  with_display ctest --test-dir "$build/asan" -j"$jobs" --output-on-failure --no-tests=error \
+    --timeout 600 -LE fuzz
+}
+
+# The bit-exact arithmetic again in an optimised GCC build, where the compiler has the most
+# freedom to change it (GCC is what builds the program; GCC 12's vectorizer is the one known
+# to break it).
+release_check() {
+  cmake -S "$root" -B "$build/gcc-release" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    -DCMAKE_BUILD_TYPE=Release -DVELMORA_DEPS="$deps" "${compiler_launcher[@]}" >/dev/null
+  cmake --build "$build/gcc-release" -j"$jobs" --target velmora_core_tests velmora_formats_tests
+  "$build/gcc-release/tests/core/velmora_core_tests" --gtest_brief=1
+  "$build/gcc-release/tests/formats/velmora_formats_tests" --gtest_brief=1
+}
+
+run_fuzz() {
+  (cd "$build/asan" && ctest -j"$jobs" --output-on-failure --no-tests=error -L fuzz)
+}
+
+stage setup bash "$root/scripts/setup.sh"
+setup_ccache
+stage configure configure
+stage build cmake --build "$build/asan" -j"$jobs"
+# Mesa's software Vulkan driver and its X11 display keep allocations alive until exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+stage tests run_tests
+stage release-check release_check
+stage fuzz run_fuzz

@@ -18,10 +18,11 @@ namespace velmora::game::testfix {
 
 // The character system keeps a reference to the model source. The operations tested with
 // this stand-in do not reach it, so the fixture hands it an object that is never used: raw
-// storage, never read or written through the reference.
+// storage of the object's size and alignment (the undefined-behaviour checks look at both
+// when the reference is bound), never read or written through the reference.
 template <typename T>
 T& unusedStandIn() {
-    alignas(std::max_align_t) static std::byte storage[1024];
+    alignas(T) static std::byte storage[sizeof(T)];
     return *reinterpret_cast<T*>(storage);
 }
 
