@@ -90,8 +90,6 @@ EOF
   apt_updated=0
 }
 
-# The recipe's own hash is part of the stamp: changing how a dependency is built rebuilds it.
-recipe_hash=$(cat "$here/setup.sh" "$here/imgui/CMakeLists.txt" | sha256sum | cut -c1-16)
 
 want_version() { # package suite: the newest version the suite offers, from local lists only
   local v
@@ -145,6 +143,11 @@ build_imgui() {
   echo "$ver $recipe_hash" >"$prefix/.imgui.stamp"
   rm -rf "$work"
 }
+
+# The recipe's own hash is part of the stamp: changing how a dependency is built rebuilds
+# it. Only the build steps count, so adding a package to the list above rebuilds nothing.
+recipe_hash=$({ declare -f fetch_source build_sdl3 build_imgui; echo "$sdl_suite $imgui_suite";
+  cat "$here/imgui/CMakeLists.txt"; } | sha256sum | cut -c1-16)
 
 mkdir -p "$prefix"
 sdl_want=""; imgui_want=""

@@ -107,13 +107,22 @@ run_tests() {
 
 # The bit-exact arithmetic again in an optimised GCC build, where the compiler has the most
 # freedom to change it (GCC is what builds the program; GCC 12's vectorizer is the one known
-# to break it).
+# to break it). The play command builds its program in the same folder.
 release_check() {
-  cmake -S "$root" -B "$build/gcc-release" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DCMAKE_BUILD_TYPE=Release -DVELMORA_DEPS="$deps" "${compiler_launcher[@]}" >/dev/null
-  cmake --build "$build/gcc-release" -j"$jobs" --target velmora_core_tests velmora_formats_tests
-  "$build/gcc-release/tests/core/velmora_core_tests" --gtest_brief=1
-  "$build/gcc-release/tests/formats/velmora_formats_tests" --gtest_brief=1
+  cmake --build "$build/release" -j"$jobs" --target velmora_core_tests velmora_formats_tests
+  "$build/release/tests/core/velmora_core_tests" --gtest_brief=1
+  "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
+}
+
+# The program a player starts, through the play command, on the synthetic installation: it
+# opens its window on the virtual display, runs 30 turns and must end with status 0.
+play_check() {
+  local install="$build/synthetic/Velmora"
+  rm -rf "$build/synthetic"
+  "$build/asan/tests/support/velmora_write_synthetic_install" "$install"
+  VELMORA_BUILD_DIR="$build" with_display bash "$root/scripts/play.sh" --game-dir "$install" --frames 30
 }
 
 run_fuzz() {
@@ -129,4 +138,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 stage tests run_tests
 stage release-check release_check
+stage play play_check
 stage fuzz run_fuzz
