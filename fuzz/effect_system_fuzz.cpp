@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (fx->liveParticles < 0 || fx->liveParticles > 1000 || fx->usedSprites < 0 || fx->usedSprites > 2048) std::abort();
-    if (fx->messages.size() > EffectSystem::kMessageLimit) std::abort();
+    if (fx->messages.size() > ErrorList::kMaxEntries) std::abort();
     fx->unload(2);
     fx->unload(1);
     fx->unloadGlobal();

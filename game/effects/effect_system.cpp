@@ -59,18 +59,7 @@ int EffectSystem::draw(std::uint32_t site) {
 }
 
 void EffectSystem::addMessage(const std::string& text) {
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (messages[i] == text) {
-            if (messageRepeats[i] != UINT32_MAX) ++messageRepeats[i];
-            return;
-        }
-    }
-    if (messages.size() >= kMessageLimit) {
-        ++droppedMessages;
-        return;
-    }
-    messages.push_back(text);
-    messageRepeats.push_back(1);
+    messages.add(text);
 }
 
 std::int32_t EffectSystem::bankOf(std::uint32_t sceneId) const {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/error_list.h"
 #include "core/game_files.h"
 #include "core/game_random.h"
 #include "core/result.h"
@@ -69,8 +70,6 @@ public:
     static constexpr std::size_t kVoiceCount = 100;
     static constexpr std::size_t kParticleCount = 1000;
     static constexpr std::uint32_t kGlobalBankId = 0xFFFFFFFE;
-    // Distinct error texts kept; later new texts are only counted.
-    static constexpr std::size_t kMessageLimit = 64;
 
     // Call sites of the random draws.
     static constexpr std::uint32_t kSiteDirectionX = 0x46E429;
@@ -320,10 +319,8 @@ public:
     std::int64_t usedSprites = 0;
     float lastStep = 0.0f;
     std::map<std::string, std::int32_t> unsupportedCounts;
-    // Error texts in first-seen order, each once; `messageRepeats` holds how often each came.
-    std::vector<std::string> messages;
-    std::vector<std::uint32_t> messageRepeats;
-    std::uint64_t droppedMessages = 0;  // new texts that came after the list was full
+    // Error texts in first-seen order, each once with its repeats.
+    ErrorList messages;
     // Voices a move wanted but the full voice table could not take.
     std::uint64_t droppedVoices = 0;
 

@@ -275,7 +275,7 @@ TEST_F(EffectVoiceTest, LeakedSlotsAreKeptAndFullTableDropsAreCounted) {
     EXPECT_FALSE(fx->registerVoice(1, {0, 0}, voice(4, 0, 0, 0, 0, 0, 0), 0.0f, false, false));
     EXPECT_EQ(fx->droppedVoiceCount(), 2u);
     ASSERT_EQ(fx->messages.size(), 1u);
-    EXPECT_EQ(fx->messageRepeats[0], 2u);
+    EXPECT_EQ(fx->messages.repeats(0), 1u);
     EXPECT_FALSE(fx->registerVoice(100, {0, 0}, voice(4, 0, 0, 0, 0, 0, 0), 0.0f, false, false));
 }
 

@@ -294,7 +294,7 @@ TEST_F(EffectSystemTest, MissingSpriteModelIsReportedOnceWithRepeats) {
     fx->update(1.0f);
     ASSERT_EQ(fx->messages.size(), 1u);
     EXPECT_EQ(fx->messages[0], "sprite non existant : type 9 de l'effet 5");
-    EXPECT_EQ(fx->messageRepeats[0], 2u);
+    EXPECT_EQ(fx->messages.repeats(0), 1u);
     EXPECT_EQ(sounds.size(), 2u);
     EXPECT_EQ(fx->emitterCount(), 0u);
 }
