@@ -122,7 +122,8 @@ play_check() {
   local install="$build/synthetic/Velmora"
   rm -rf "$build/synthetic"
   "$build/asan/tests/support/velmora_write_synthetic_install" "$install"
-  VELMORA_BUILD_DIR="$build" with_display bash "$root/scripts/play.sh" --game-dir "$install" --frames 30
+  SDL_AUDIO_DRIVER=dummy VELMORA_BUILD_DIR="$build" with_display bash "$root/scripts/play.sh" --game-dir "$install" \
+    --frames 30
 }
 
 run_fuzz() {

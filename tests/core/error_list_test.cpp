@@ -51,8 +51,8 @@ TEST(ErrorList, LastIsTheLatestTextWhetherNewRepeatedOrDropped) {
     list.add("a");
     EXPECT_EQ(list.last(), "a");  // a repeat, though "b" is the newest stored text
     EXPECT_EQ(list.back(), "b");
-    for (std::size_t i = 0; i < ErrorList::kMaxEntries; ++i) list.add("n" + std::to_string(i));
-    EXPECT_EQ(list.last(), "n" + std::to_string(ErrorList::kMaxEntries - 1));  // dropped, still last
+    for (std::size_t i = 0; i < ErrorList::kMaxEntries; ++i) list.add(std::to_string(i));
+    EXPECT_EQ(list.last(), std::to_string(ErrorList::kMaxEntries - 1));  // dropped, still last
     list.clear();
     EXPECT_EQ(list.last(), "");
 }
