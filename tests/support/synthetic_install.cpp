@@ -52,6 +52,7 @@ struct NodeSpec {
     int parent = -1;  // index in the list
     bool geometry = true;
     std::array<float, 3> offset{};
+    float extent = 0.0f;  // half the side of the node's square; 0: half the model's size
 };
 
 struct ModelFiles {
@@ -74,8 +75,10 @@ Bytes texturePixels(const TextureSpec& t, std::size_t seed) {
 
 // A model whose geometry nodes each own a textured quad over four vertices and a triangle
 // over three of them; the textures cycle over the nodes.
+// Faces point up (0, -1, 0), as floors do with Y growing downward; `touchSpheres`
+// (centre and radius) are a character's collision spheres.
 ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<TextureSpec>& textures,
-                      bool withLightAndCamera, float size) {
+                      bool withLightAndCamera, float size, const std::vector<std::array<float, 4>>& touchSpheres = {}) {
     ThreeDoSpec spec;
     ModelFiles files;
     for (std::size_t t = 0; t < textures.size(); ++t) {
@@ -124,15 +127,17 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         }
         // Bounding sphere (centre, radius) and box, as the bits of ten floats.
         const float half = size / 2.0f;
-        node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(half),
-                       floatBits(-half), floatBits(-half), floatBits(-half),
-                       floatBits(half),  floatBits(half),  floatBits(half)};
+        const float wide = std::max(half, n.extent);
+        node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(n.extent > half ? wide * 1.5f : half),
+                       floatBits(-wide), floatBits(-half), floatBits(-wide),
+                       floatBits(wide),  floatBits(half),  floatBits(wide)};
         if (n.geometry) {
             const auto base = static_cast<float>(geometryIndex);
-            const std::array<std::array<float, 3>, 4> corners = {{{-half, base, -half},
-                                                                  {half, base, -half},
-                                                                  {half, base, half},
-                                                                  {-half, base, half}}};
+            const float e = n.extent > 0.0f ? n.extent : half;
+            const std::array<std::array<float, 3>, 4> corners = {{{-e, base, -e},
+                                                                  {e, base, -e},
+                                                                  {e, base, e},
+                                                                  {-e, base, e}}};
             for (std::size_t c = 0; c < corners.size(); ++c) {
                 ThreeDoSpec::Vertex v;
                 v.position = corners[c];
@@ -144,13 +149,13 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
             quad.vertices = {0, 1, 2, 3};
             quad.uv = {0, 0, 255, 0, 255, 255, 0, 255};
             quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
-            quad.normal = {0.0f, 1.0f, 0.0f};
+            quad.normal = {0.0f, -1.0f, 0.0f};
             spec.quads.push_back(quad);
             ThreeDoSpec::Triangle triangle;
             triangle.vertices = {0, 1, 2};
             triangle.uv = {0, 0, 255, 0, 255, 255};
             triangle.texture = quad.texture;
-            triangle.normal = {0.0f, 1.0f, 0.0f};
+            triangle.normal = {0.0f, -1.0f, 0.0f};
             spec.triangles.push_back(triangle);
             node.vertexCount = 4;
             node.quadCount = 1;
@@ -160,6 +165,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         spec.nodes.push_back(node);
     }
     spec.topNodeId = nodes.front().id;
+    spec.touchSpheres.insert(spec.touchSpheres.end(), touchSpheres.begin(), touchSpheres.end());
     spec.rootValue = floatBits(0.4f);  // ambient level
     spec.rootExtra = floatBits(size);  // model size
 
@@ -692,7 +698,7 @@ SyntheticInstall::SyntheticInstall() {
     };
     addModel("MESHES/DECORS/HALL",
              buildModel({{1, "hall", -1, false},
-                         {2, "floor", 0, true},
+                         {2, "floor", 0, true, {}, 1000.0f},
                          {3, "pillar", 0, true, {120.0f, 0.0f, 40.0f}},
                          {4, "arch", 0, true, {0.0f, 200.0f, 300.0f}}},
                         {{"STONE", 2, 4, 4, false}, {"WOOD", 4, 32, 32, true}}, true, 800.0f));
@@ -704,8 +710,10 @@ SyntheticInstall::SyntheticInstall() {
                                         {2, "body", 0, true, {0.0f, 40.0f, 0.0f}},
                                         {3, "head", 1, true, {0.0f, 30.0f, 0.0f}},
                                         {4, "Maing", 1, true, {20.0f, 10.0f, 0.0f}}};
-    addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 3, 8, 8, false}}, false, 70.0f));
-    addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 3, 8, 8, false}}, false, 66.0f));
+    // Two touch spheres of the player's radius stacked above the feet.
+    const std::vector<std::array<float, 4>> spheres = {{0.0f, -16.0f, 0.0f, 16.0f}, {0.0f, -48.0f, 0.0f, 16.0f}};
+    addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 3, 8, 8, false}}, false, 70.0f, spheres));
+    addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 3, 8, 8, false}}, false, 66.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 1, 2, 2, false}}, false, 6.0f));
 
     files["SCPTDATA/HALL.SCX"] = hallScript();
