@@ -374,16 +374,21 @@ public:
     // player's walker, the collision world is rebuilt from the scene graph, then every
     // character walks its move graph under the real physics.
     void walkStep(std::uint32_t word) {
-        characterHost.word = word;
         engine->run(game::ScenarioEngine::RunType::Frame);
         graph->update(1.0f);
+        moveCharacters(word);
+        input = 0;
+        async.loadDuringFrame();
+        world->clockNow += 33;
+    }
+
+    // The characters' part of walkStep alone.
+    void moveCharacters(std::uint32_t word) {
+        characterHost.word = word;
         collisionWorld.rebuild(*graph);
         updater->update();
         if (game::Perso* p = player()) zones.scan(*p, kPlayerRadius);
         characterHost.word = 0;
-        input = 0;
-        async.loadDuringFrame();
-        world->clockNow += 33;
     }
 
     // One step with a key pressed.
@@ -403,9 +408,9 @@ public:
         persos->setPosition(persos->playerSlot, {p.x, p.y, p.z}, 0.0f);
     }
 
-    // What the character physics does when the player walks onto the decor of the area in
-    // the other slot (its activateArea hook). The physics is not built yet, so nothing
-    // else makes the area the player arrives in the active one.
+    // What the character physics' activateArea hook does when the player walks onto the
+    // decor of the area in the other slot, without the walk: a shortcut for tests about
+    // what follows (the walk itself is in walk_test.cpp).
     void walkInto(const testkit::synthetic::Point& p, std::uint32_t area) {
         moveTo(p);
         slots->switchActiveSlot(static_cast<std::int32_t>(area));

@@ -88,5 +88,43 @@ TEST(WalkTest, ThePlayerStepsUpFallsOffALedgeLandsAndSlidesAlongAWall) {
     EXPECT_GT(trace.back().z, kWallB.z);
 }
 
+// Once the hall's event has loaded the yard beside it, the player's walk from the hall's
+// floor onto the yard's makes the physics change its scene entry, and the yard becomes the
+// active slot and area; the event's script then drops the hall.
+TEST(WalkTest, WalkingOntoTheYardsFloorMakesTheYardActive) {
+    Game game;
+    game.startNewGame();
+    game.step();
+    ASSERT_TRUE(game.slots->addZone(kToYardEvent, 0, 0));
+    // The player walks up to the hall's end of the floor in the meantime.
+    game.moveTo({0.0f, 0.0f, kHallFloorEnd - 10.0f});
+    game::Perso* p = game.player();
+    p->previousPosition = p->position;
+    for (int i = 0; i < 20 && game.machine->transition.state != game::AreaTransition::State::ArrivedWithoutObject;
+         ++i) {
+        game.step();
+    }
+    ASSERT_EQ(game.machine->transition.state, game::AreaTransition::State::ArrivedWithoutObject);
+    ASSERT_EQ(game.slots->activeSlot, 0);
+    const std::int32_t yardEntry = game.graph->findEntry(kYard);
+
+    // The walk, between two steps of the scripts, crosses the line.
+    for (int i = 0; i < 8 && game.slots->activeSlot == 0; ++i) game.moveCharacters(kWalkKey);
+    EXPECT_GT(p->position[2], kHallFloorEnd);
+    EXPECT_EQ(game.slots->activeSlot, 1);
+    EXPECT_EQ(game.slots->activeArea, static_cast<int>(kYard));
+    EXPECT_EQ(p->targetEntry, yardEntry);
+    EXPECT_EQ(game.physics->sceneChanges, 1u);
+
+    // The script goes on in the yard and drops the hall; the player walks on, on the floor.
+    for (int i = 0; i < 5; ++i) game.walkStep(kWalkKey);
+    EXPECT_EQ(game.variable(kYardEnteredVar), 30);
+    EXPECT_EQ(game.variable(kLeftHallVar), 40);
+    EXPECT_EQ(game.graph->activeChain, std::vector<std::uint32_t>{kYard});
+    EXPECT_NEAR(p->position[1], 0.0f, 0.01f);
+    EXPECT_EQ(p->entry, yardEntry);  // the model went along into the yard's entry
+    EXPECT_EQ(game.allErrors(), Log{});
+}
+
 }  // namespace
 }  // namespace velmora::integration

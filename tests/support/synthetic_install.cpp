@@ -74,6 +74,11 @@ Quad wallQuad(float ax, float az, float bx, float bz, float bottom, float top) {
     return {{{ax, bottom, az}, {bx, bottom, bz}, {bx, top, bz}, {ax, top, az}}};
 }
 
+// A floor at height 0 over [x0, x1] x [z0, z1], facing up.
+Quad floorQuad(float x0, float x1, float z0, float z1) {
+    return {{{x0, 0.0f, z0}, {x1, 0.0f, z0}, {x1, 0.0f, z1}, {x0, 0.0f, z1}}};
+}
+
 // A box standing on the floor (height 0) with its top `height` inches up: the top faces
 // up, the sides outward.
 std::vector<Quad> boxQuads(float x0, float x1, float z0, float z1, float height) {
@@ -762,7 +767,7 @@ SyntheticInstall::SyntheticInstall() {
     };
     addModel("MESHES/DECORS/HALL",
              buildModel({{1, "hall", -1, false},
-                         {2, "floor", 0, true, {}, 1000.0f},
+                         {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, -1000.0f, kHallFloorEnd)}},
                          {3, "pillar", 0, true, {120.0f, 0.0f, 40.0f}},
                          {4, "arch", 0, true, {0.0f, 200.0f, 300.0f}},
                          // On the way from the start point toward the gate: a step up onto
@@ -774,7 +779,9 @@ SyntheticInstall::SyntheticInstall() {
                           {wallQuad(kWallA.x, kWallA.z, kWallB.x, kWallB.z, 0.0f, -kWallHeight)}}},
                         {{"STONE", 2, 4, 4, false}, {"WOOD", 4, 32, 32, true}}, true, 800.0f));
     addModel("MESHES/DECORS/YARD",
-             buildModel({{1, "yard", -1, false}, {2, "floor", 0, true}, {3, "tree", 0, true, {-200.0f, 0.0f, 500.0f}}},
+             buildModel({{1, "yard", -1, false},
+                         {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, 2000.0f)}},
+                         {3, "tree", 0, true, {-200.0f, 0.0f, 500.0f}}},
                         {{"GRASS", 8, 16, 16, true}}, true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 16, 8, false}}, false, 4000.0f));
     const std::vector<NodeSpec> body = {{1, "root", -1, false},
