@@ -684,13 +684,16 @@ int CharacterPhysics::moveTowardTarget(Perso& perso, const std::array<float, 3>&
         perso.reachYaw = turn >= 0.0f ? turn - 180.0f : 180.0f - turn;
     }
     perso.reachPitch = pitch;
-    // The reach and approach blends of the animation player are set by its owner from
-    // reachYaw and reachPitch once it offers them.
     if (!walk) {
         startBankMove(perso, high ? 41 : 143);
+        if (perso.animation != nullptr) perso.animation->setReachBlend(perso.reachYaw, perso.reachPitch);
         return high ? 1 : 2;
     }
+    // The approach keys are primed before the bank move so that the move's first pose
+    // already shows a blend, not the bank's raw first frame.
+    if (perso.animation != nullptr) perso.animation->primeApproachBlend();
     startBankMove(perso, 600);
+    if (perso.animation != nullptr) perso.animation->setApproachBlend(perso.reachYaw);
     md.motionScaled = 1;
     return 1;
 }

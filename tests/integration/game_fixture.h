@@ -14,6 +14,8 @@
 #include "formats/mpt.h"
 #include "formats/scenario_state.h"
 #include "game/characters/character_host.h"
+#include "game/characters/character_physics.h"
+#include "game/characters/collision_world.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/perso.h"
 #include "game/characters/perso_system.h"
@@ -146,6 +148,14 @@ public:
     }
 };
 
+// The character host of the session as far as the walk needs it: the input devices give
+// the game's current input word.
+class InputHost : public game::CharacterHost {
+public:
+    std::uint32_t word = 0;
+    std::uint32_t pollInputDevices() override { return word; }
+};
+
 class Game {
 public:
     testkit::TempDir dir;
@@ -179,8 +189,10 @@ public:
     CrowdFiles crowd{files};
     std::unique_ptr<game::AreaTransition> transition;
     game::ScenarioZones zones;
-    game::CharacterHost characterHost;
+    InputHost characterHost;
     std::unique_ptr<game::CharacterUpdater> updater;
+    game::CollisionWorld collisionWorld;
+    std::unique_ptr<game::CharacterPhysics> physics;
     std::unique_ptr<game::TagCharacters> characters;
     std::unique_ptr<game::Dialogue> dialogue;
     std::unique_ptr<game::ScenarioEngine> engine;
@@ -205,6 +217,9 @@ public:
         transition = std::make_unique<game::AreaTransition>(*machine, *slots);
         zones.setHost(&zoneHost);
         updater = std::make_unique<game::CharacterUpdater>(*persos, characterHost);
+        physics = std::make_unique<game::CharacterPhysics>(*updater, *graph, collisionWorld);
+        physics->activateArea = [this](std::int32_t area) { slots->switchActiveSlot(area); };
+        updater->physics = physics.get();
         characters = std::make_unique<game::TagCharacters>(files, *slots, *graph, *persos, *updater, world->state);
         dialogue = std::make_unique<game::Dialogue>(files, *slots, *graph, *persos, *updater, *machine);
         engine = std::make_unique<game::ScenarioEngine>(*world, *machine, *slots, *transition, zones, &sessionHost);
@@ -355,6 +370,27 @@ public:
         world->clockNow += 33;
     }
 
+    // One step of the frame loop with the characters moving: the input word goes to the
+    // player's walker, the collision world is rebuilt from the scene graph, then every
+    // character walks its move graph under the real physics.
+    void walkStep(std::uint32_t word) {
+        engine->run(game::ScenarioEngine::RunType::Frame);
+        graph->update(1.0f);
+        moveCharacters(word);
+        input = 0;
+        async.loadDuringFrame();
+        world->clockNow += 33;
+    }
+
+    // The characters' part of walkStep alone.
+    void moveCharacters(std::uint32_t word) {
+        characterHost.word = word;
+        collisionWorld.rebuild(*graph);
+        updater->update();
+        if (game::Perso* p = player()) zones.scan(*p, kPlayerRadius);
+        characterHost.word = 0;
+    }
+
     // One step with a key pressed.
     void press(std::uint32_t key) {
         input = key;
@@ -372,9 +408,9 @@ public:
         persos->setPosition(persos->playerSlot, {p.x, p.y, p.z}, 0.0f);
     }
 
-    // What the character physics does when the player walks onto the decor of the area in
-    // the other slot (its activateArea hook). The physics is not built yet, so nothing
-    // else makes the area the player arrives in the active one.
+    // What the character physics' activateArea hook does when the player walks onto the
+    // decor of the area in the other slot, without the walk: a shortcut for tests about
+    // what follows (the walk itself is in walk_test.cpp).
     void walkInto(const testkit::synthetic::Point& p, std::uint32_t area) {
         moveTo(p);
         slots->switchActiveSlot(static_cast<std::int32_t>(area));
@@ -388,7 +424,7 @@ public:
         for (const auto& entry : engine->errors.entries()) out.push_back(entry.text);
         const std::initializer_list<const ErrorList*> counted = {&graph->errors,   &scripts.errors,
                                                                  &objects->errors, &dialogue->errors,
-                                                                 &persos->errors,  &characterHost.errors};
+                                                                 &persos->errors,  &characterHost.errors, &physics->errors};
         for (const ErrorList* list : counted) {
             out.insert(out.end(), list->begin(), list->end());
         }

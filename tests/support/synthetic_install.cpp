@@ -52,7 +52,41 @@ struct NodeSpec {
     int parent = -1;  // index in the list
     bool geometry = true;
     std::array<float, 3> offset{};
+    float extent = 0.0f;  // half the side of the node's square; 0: half the model's size
+    // Shapes of their own instead of the square: quads of four corners each.
+    std::vector<std::array<std::array<float, 3>, 4>> quads;
 };
+
+using Quad = std::array<std::array<float, 3>, 4>;
+
+// The face normal of a quad from its first three corners.
+std::array<float, 3> faceNormal(const Quad& q) {
+    const double ux = q[1][0] - q[0][0], uy = q[1][1] - q[0][1], uz = q[1][2] - q[0][2];
+    const double vx = q[2][0] - q[0][0], vy = q[2][1] - q[0][1], vz = q[2][2] - q[0][2];
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    return {static_cast<float>(nx / length), static_cast<float>(ny / length), static_cast<float>(nz / length)};
+}
+
+// A vertical quad from a to b (x, z) between the heights bottom and top (top smaller): it
+// faces (bz - az, 0, ax - bx).
+Quad wallQuad(float ax, float az, float bx, float bz, float bottom, float top) {
+    return {{{ax, bottom, az}, {bx, bottom, bz}, {bx, top, bz}, {ax, top, az}}};
+}
+
+// A floor at height 0 over [x0, x1] x [z0, z1], facing up.
+Quad floorQuad(float x0, float x1, float z0, float z1) {
+    return {{{x0, 0.0f, z0}, {x1, 0.0f, z0}, {x1, 0.0f, z1}, {x0, 0.0f, z1}}};
+}
+
+// A box standing on the floor (height 0) with its top `height` inches up: the top faces
+// up, the sides outward.
+std::vector<Quad> boxQuads(float x0, float x1, float z0, float z1, float height) {
+    const float top = -height;
+    return {{{{x0, top, z0}, {x1, top, z0}, {x1, top, z1}, {x0, top, z1}}},
+            wallQuad(x0, z0, x1, z0, 0.0f, top), wallQuad(x1, z1, x0, z1, 0.0f, top),
+            wallQuad(x0, z1, x0, z0, 0.0f, top), wallQuad(x1, z0, x1, z1, 0.0f, top)};
+}
 
 struct ModelFiles {
     Bytes model;
@@ -74,8 +108,10 @@ Bytes texturePixels(const TextureSpec& t, std::size_t seed) {
 
 // A model whose geometry nodes each own a textured quad over four vertices and a triangle
 // over three of them; the textures cycle over the nodes.
+// Faces point up (0, -1, 0), as floors do with Y growing downward; `touchSpheres`
+// (centre and radius) are a character's collision spheres.
 ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<TextureSpec>& textures,
-                      bool withLightAndCamera, float size) {
+                      bool withLightAndCamera, float size, const std::vector<std::array<float, 4>>& touchSpheres = {}) {
     ThreeDoSpec spec;
     ModelFiles files;
     for (std::size_t t = 0; t < textures.size(); ++t) {
@@ -124,15 +160,53 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         }
         // Bounding sphere (centre, radius) and box, as the bits of ten floats.
         const float half = size / 2.0f;
-        node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(half),
-                       floatBits(-half), floatBits(-half), floatBits(-half),
-                       floatBits(half),  floatBits(half),  floatBits(half)};
-        if (n.geometry) {
+        const float wide = std::max(half, n.extent);
+        node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(n.extent > half ? wide * 1.5f : half),
+                       floatBits(-wide), floatBits(-half), floatBits(-wide),
+                       floatBits(wide),  floatBits(half),  floatBits(wide)};
+        if (n.geometry && !n.quads.empty()) {
+            std::array<float, 3> low{}, high{};
+            for (std::size_t k = 0; k < 3; ++k) {
+                low[k] = n.quads.front()[0][k];
+                high[k] = low[k];
+            }
+            for (const Quad& q : n.quads) {
+                const std::array<float, 3> normal = faceNormal(q);
+                for (std::size_t c = 0; c < 4; ++c) {
+                    for (std::size_t k = 0; k < 3; ++k) {
+                        low[k] = std::min(low[k], q[c][k]);
+                        high[k] = std::max(high[k], q[c][k]);
+                    }
+                    ThreeDoSpec::Vertex v;
+                    v.position = q[c];
+                    v.normal = normal;
+                    v.colour = 0xFF000000u | static_cast<std::uint32_t>(0x202020 * (c + 1));
+                    spec.vertices.push_back(v);
+                }
+                ThreeDoSpec::Quad quad;
+                const auto first = static_cast<std::uint32_t>(4 * (&q - n.quads.data()));
+                quad.vertices = {first, first + 1, first + 2, first + 3};
+                quad.uv = {0, 0, 255, 0, 255, 255, 0, 255};
+                quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
+                quad.normal = normal;
+                spec.quads.push_back(quad);
+            }
+            float radius = 0.0f;
+            for (std::size_t k = 0; k < 3; ++k) radius += std::max(low[k] * low[k], high[k] * high[k]);
+            node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(std::sqrt(radius)),
+                           floatBits(low[0]), floatBits(low[1]), floatBits(low[2]),
+                           floatBits(high[0]), floatBits(high[1]), floatBits(high[2])};
+            node.vertexCount = static_cast<std::uint32_t>(4 * n.quads.size());
+            node.quadCount = static_cast<std::uint32_t>(n.quads.size());
+            node.triangleCount = 0;
+            ++geometryIndex;
+        } else if (n.geometry) {
             const auto base = static_cast<float>(geometryIndex);
-            const std::array<std::array<float, 3>, 4> corners = {{{-half, base, -half},
-                                                                  {half, base, -half},
-                                                                  {half, base, half},
-                                                                  {-half, base, half}}};
+            const float e = n.extent > 0.0f ? n.extent : half;
+            const std::array<std::array<float, 3>, 4> corners = {{{-e, base, -e},
+                                                                  {e, base, -e},
+                                                                  {e, base, e},
+                                                                  {-e, base, e}}};
             for (std::size_t c = 0; c < corners.size(); ++c) {
                 ThreeDoSpec::Vertex v;
                 v.position = corners[c];
@@ -144,13 +218,13 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
             quad.vertices = {0, 1, 2, 3};
             quad.uv = {0, 0, 255, 0, 255, 255, 0, 255};
             quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
-            quad.normal = {0.0f, 1.0f, 0.0f};
+            quad.normal = {0.0f, -1.0f, 0.0f};
             spec.quads.push_back(quad);
             ThreeDoSpec::Triangle triangle;
             triangle.vertices = {0, 1, 2};
             triangle.uv = {0, 0, 255, 0, 255, 255};
             triangle.texture = quad.texture;
-            triangle.normal = {0.0f, 1.0f, 0.0f};
+            triangle.normal = {0.0f, -1.0f, 0.0f};
             spec.triangles.push_back(triangle);
             node.vertexCount = 4;
             node.quadCount = 1;
@@ -160,6 +234,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         spec.nodes.push_back(node);
     }
     spec.topNodeId = nodes.front().id;
+    spec.touchSpheres.insert(spec.touchSpheres.end(), touchSpheres.begin(), touchSpheres.end());
     spec.rootValue = floatBits(0.4f);  // ambient level
     spec.rootExtra = floatBits(size);  // model size
 
@@ -220,7 +295,7 @@ Bytes moveGraph() {
     CtlBuilder ctl;
     CtlBuilder::Move idle;
     idle.id = 1;
-    idle.flags = 0x20;  // start move of its table
+    idle.flags = 0x420;  // start move of its table; the walk key interrupts it
     idle.name = "IDLE";
     idle.children = {2};
     idle.parents = {2};
@@ -692,20 +767,31 @@ SyntheticInstall::SyntheticInstall() {
     };
     addModel("MESHES/DECORS/HALL",
              buildModel({{1, "hall", -1, false},
-                         {2, "floor", 0, true},
+                         {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, -1000.0f, kHallFloorEnd)}},
                          {3, "pillar", 0, true, {120.0f, 0.0f, 40.0f}},
-                         {4, "arch", 0, true, {0.0f, 200.0f, 300.0f}}},
+                         {4, "arch", 0, true, {0.0f, 200.0f, 300.0f}},
+                         // On the way from the start point toward the gate: a step up onto
+                         // a terrace whose far edge drops to the floor, then a slanted wall.
+                         {5, "step", 0, true, {}, 0.0f, boxQuads(kStepX0, kStepX1, kStepZ0, kTerraceZ0, kStepHeight)},
+                         {6, "terrace", 0, true, {}, 0.0f,
+                          boxQuads(kStepX0, kStepX1, kTerraceZ0, kTerraceZ1, 2.0f * kStepHeight)},
+                         {7, "wall", 0, true, {}, 0.0f,
+                          {wallQuad(kWallA.x, kWallA.z, kWallB.x, kWallB.z, 0.0f, -kWallHeight)}}},
                         {{"STONE", 2, 4, 4, false}, {"WOOD", 4, 32, 32, true}}, true, 800.0f));
     addModel("MESHES/DECORS/YARD",
-             buildModel({{1, "yard", -1, false}, {2, "floor", 0, true}, {3, "tree", 0, true, {-200.0f, 0.0f, 500.0f}}},
+             buildModel({{1, "yard", -1, false},
+                         {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, 2000.0f)}},
+                         {3, "tree", 0, true, {-200.0f, 0.0f, 500.0f}}},
                         {{"GRASS", 8, 16, 16, true}}, true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 16, 8, false}}, false, 4000.0f));
     const std::vector<NodeSpec> body = {{1, "root", -1, false},
                                         {2, "body", 0, true, {0.0f, 40.0f, 0.0f}},
                                         {3, "head", 1, true, {0.0f, 30.0f, 0.0f}},
                                         {4, "Maing", 1, true, {20.0f, 10.0f, 0.0f}}};
-    addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 3, 8, 8, false}}, false, 70.0f));
-    addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 3, 8, 8, false}}, false, 66.0f));
+    // Two touch spheres of the player's radius stacked above the feet.
+    const std::vector<std::array<float, 4>> spheres = {{0.0f, -16.0f, 0.0f, 16.0f}, {0.0f, -48.0f, 0.0f, 16.0f}};
+    addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 3, 8, 8, false}}, false, 70.0f, spheres));
+    addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 3, 8, 8, false}}, false, 66.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 1, 2, 2, false}}, false, 6.0f));
 
     files["SCPTDATA/HALL.SCX"] = hallScript();

@@ -78,6 +78,25 @@ inline constexpr Point kAlcovePoint{-980.0f, 0.0f, 0.0f};
 inline constexpr Point kGatePoint{0.0f, 0.0f, 980.0f};
 inline constexpr Point kOutsidePoint{-1500.0f, 0.0f, -1500.0f};
 
+// The hall's floor is flat at height 0 from -1000 to 1000 in X and from -1000 to
+// kHallFloorEnd in Z. Walking from
+// kStartPoint toward +Z the player meets a step (kStepHeight up) and behind it a terrace
+// twice as high, both between kStepX0 and kStepX1; the step spans kStepZ0 to kTerraceZ0,
+// the terrace kTerraceZ0 to kTerraceZ1, where it drops back to the floor. Farther on a wall
+// from kWallA to kWallB (kWallHeight high) stands slanted across the way, facing -Z.
+// The hall's floor ends at kHallFloorEnd in Z, where the yard's floor (height 0, to 2000)
+// goes on: walking across that line takes the player from the hall's decor onto the yard's.
+inline constexpr float kHallFloorEnd = 900.0f;
+inline constexpr float kStepHeight = 10.0f;
+inline constexpr float kStepX0 = -150.0f;
+inline constexpr float kStepX1 = 150.0f;
+inline constexpr float kStepZ0 = -620.0f;
+inline constexpr float kTerraceZ0 = -500.0f;
+inline constexpr float kTerraceZ1 = -250.0f;
+inline constexpr Point kWallA{-300.0f, 0.0f, -100.0f};
+inline constexpr Point kWallB{200.0f, 0.0f, 50.0f};
+inline constexpr float kWallHeight = 120.0f;
+
 // Objects of the hall's scene script: the hall's entry script starts the door (it slides
 // the pillar up along a path for 60 ticks, then waits 30 and stops; a camera editing of 60
 // ticks belongs to it); event 26 starts the bell (it plays the script's sound).

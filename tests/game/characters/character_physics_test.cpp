@@ -11,6 +11,7 @@
 #include "game/characters/character_updater.h"
 #include "game/characters/md_commands.h"
 #include "game/characters/perso_system.h"
+#include "tests/game/characters/animation_fixtures.h"
 #include "tests/game/characters/character_fixtures.h"
 #include "tests/game/characters/perso_system_fixture.h"
 #include "tests/support/decor_builder.h"
@@ -502,6 +503,57 @@ TEST_F(PhysicsStepTest, ReachTargets) {
     EXPECT_EQ(p.control->current.table, 4);  // table 41
     EXPECT_NEAR(p.reachYaw, -10.0f, 1e-3f);
     EXPECT_NEAR(p.reachPitch, 40.0f - 57.0f + 29.527559f, 1e-3f);
+}
+
+// The reach pose mixes the bank's variants by the reach angles, the approach walk by the
+// approach angle; a fresh animation player given the same angles shows what to expect.
+TEST_F(PhysicsStepTest, ReachAndApproachSetTheBlends) {
+    Perso& p = hero();
+    const formats::AnimBank nine = animfix::bank(90, {animfix::track(0, 100)});
+    const formats::AnimBank six = animfix::bank(61, {animfix::track(0, 70)});
+    const float lowReach = 23.622047f;
+    const auto aside = [&](float distance, float degrees, float dy) {
+        place({0.0f, 0.0f, 0.0f}, 0.0f);
+        SceneNodeTree& tree = graph.entries[0].tree;
+        tree.applyTransforms(p.rootNode);
+        const Vec3 s = tree.nodes[static_cast<std::size_t>(p.partNodes[3])].worldPosition;
+        const float a = degrees * 0.017453292f;
+        return Vec3{s[0] + std::sin(a) * distance, s[1] + dy, s[2] - std::cos(a) * distance};
+    };
+    const auto expected = [&](const formats::AnimBank& bank, std::uint32_t variants) {
+        auto reference = std::make_unique<AnimationState>(*p.animation->model);
+        reference->setAnimation(bank, variants);
+        return reference;
+    };
+
+    // Low reach 20 degrees aside at exactly the reach distance: placed, reach blend.
+    p.animation->setAnimation(nine, 9);
+    const float cosine = std::cos(20.0f * 0.017453292f);
+    ASSERT_EQ(physics.moveTowardTarget(p, aside(lowReach / cosine, 20.0f, 10.0f), 0), 2);
+    ASSERT_GT(std::fabs(p.reachYaw), 10.0f);
+    auto reach = expected(nine, 9);
+    reach->setReachBlend(p.reachYaw, p.reachPitch);
+    EXPECT_GT(reach->quadWeightB, 0);
+    EXPECT_EQ(p.animation->quadKeys, reach->quadKeys);
+    EXPECT_EQ(p.animation->quadWeightA, reach->quadWeightA);
+    EXPECT_EQ(p.animation->quadWeightB, reach->quadWeightB);
+
+    // Twice as far, 30 degrees aside: an approach walk, approach blend by the reach yaw.
+    p.animation->setAnimation(six, 6);
+    ASSERT_EQ(physics.moveTowardTarget(p, aside(lowReach * 2.0f, 30.0f, 10.0f), 0), 1);
+    ASSERT_EQ(updater.mdState.motionScaled, 1);
+    auto approach = expected(six, 6);
+    approach->setApproachBlend(p.reachYaw);
+    EXPECT_GT(approach->quadWeightA, 0);
+    EXPECT_EQ(p.animation->quadKeys, approach->quadKeys);
+    EXPECT_EQ(p.animation->quadWeightA, approach->quadWeightA);
+    EXPECT_EQ(p.animation->quadWeightB, 0);
+
+    // Without variants the approach keeps the primed keys.
+    p.animation->setAnimation(nine, 1);
+    p.animation->quadKeys = {7, 7, 7, 7};
+    ASSERT_EQ(physics.moveTowardTarget(p, aside(lowReach * 2.0f, 30.0f, 10.0f), 0), 1);
+    EXPECT_EQ(p.animation->quadKeys, (std::array<std::uint16_t, 4>{1, 1, 1, 1}));
 }
 
 }  // namespace
