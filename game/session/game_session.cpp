@@ -113,7 +113,8 @@ void GameSession::fillHooks() {
     };
     graph.stockLoader = [this](const formats::Area& area) { world.lists.setStock(area.stock); };  // 8
     // Hooks 11 - 48 (dialogue, audio, effects, crowd, scenes, vehicle) and 49 - 99 (combat,
-    // characters, objects, effects, weather, physics) wait for their session services.
+    // characters, objects, effects, weather) wait for their session services, but for:
+    physics->activateArea = [this](std::int32_t area) { slots.switchActiveSlot(area); };  // 91
 }
 
 void GameSession::clearHooks() {
@@ -124,6 +125,7 @@ void GameSession::clearHooks() {
     zones.setHost(nullptr);
     updater.physics = nullptr;
     sceneGraphEffects.physics = nullptr;
+    if (physics) physics->activateArea = nullptr;
     if (loop) loop->host = &loop->defaultHost;
 }
 
