@@ -55,29 +55,6 @@ double facing(const ProjectedVertex& a, const ProjectedVertex& b, const Projecte
     return (y0 - y1) * (x0 - x2) - (x0 - x1) * (y0 - y2);
 }
 
-QueuedTriangle::Corner corner(const ProjectedVertex& v, float u, float tv, bool environment) {
-    QueuedTriangle::Corner c;
-    c.screenX = v.screenX;
-    c.screenY = v.screenY;
-    c.u = u;
-    c.v = tv;
-    if (environment) {
-        c.envU = v.envU;
-        c.envV = v.envV;
-    }
-    c.depth = v.depth;
-    c.inverseDepth = v.inverseDepth;
-    c.colour = v.colour;
-    c.sourceColour = v.sourceColour;
-    c.viewX = v.viewX;
-    c.viewY = v.viewY;
-    c.normalX = v.normalX;
-    c.normalY = v.normalY;
-    c.normalZ = v.normalZ;
-    c.baseColour = v.baseColour;
-    c.lightSet = v.lightSet;
-    return c;
-}
 
 }  // namespace
 
@@ -439,7 +416,7 @@ void SceneRasterList::submitNode(Context& context, int node) {
         }
         if (triangles.size() >= capacity) return;
         QueuedTriangle t;
-        for (int k = 0; k < 3; ++k) t.corners[k] = corner(*v[order[k]], us[order[k]], vs[order[k]], environment);
+        for (int k = 0; k < 3; ++k) t.corners[k] = queuedCorner(*v[order[k]], us[order[k]], vs[order[k]], environment);
         t.alpha = model_.alpha;
         t.page = page;
         t.node = node;
@@ -493,7 +470,7 @@ void SceneRasterList::submitNode(Context& context, int node) {
             QueuedTriangle t;
             for (int k = 0; k < 3; ++k) {
                 const int c = order[half[k]];
-                t.corners[k] = corner(*v[c], us[c], vs[c], environment);
+                t.corners[k] = queuedCorner(*v[c], us[c], vs[c], environment);
             }
             t.alpha = model_.alpha;
             t.page = page;

@@ -64,6 +64,10 @@ struct QueuedTriangle {
     std::int32_t node = -1;
 };
 
+// A queued corner from a projected vertex with the texture coordinates it is drawn with; the
+// environment-map coordinates are kept only for environment-mapped faces.
+QueuedTriangle::Corner queuedCorner(const ProjectedVertex& v, float u, float tv, bool environment);
+
 // The CPU half of the 3D renderer for one view pass: scene node trees and object instances
 // are culled, projected, lit, clipped at the near plane and filed into 16384 buckets keyed
 // by the low 14 bits of their render flags, ready for the draw batches.

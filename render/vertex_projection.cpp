@@ -13,27 +13,6 @@ namespace {
 
 std::uint32_t clampChannel(int value) { return static_cast<std::uint32_t>(std::clamp(value, 0, 255)); }
 
-QueuedTriangle::Corner cornerOf(const ProjectedVertex& v) {
-    QueuedTriangle::Corner c;
-    c.screenX = v.screenX;
-    c.screenY = v.screenY;
-    c.u = v.u;
-    c.v = v.v;
-    c.envU = v.envU;
-    c.envV = v.envV;
-    c.depth = v.depth;
-    c.inverseDepth = v.inverseDepth;
-    c.colour = v.colour;
-    c.sourceColour = v.sourceColour;
-    c.viewX = v.viewX;
-    c.viewY = v.viewY;
-    c.normalX = v.normalX;
-    c.normalY = v.normalY;
-    c.normalZ = v.normalZ;
-    c.baseColour = v.baseColour;
-    c.lightSet = v.lightSet;
-    return c;
-}
 
 float lerp(float a, float b, double t) { return static_cast<float>(a + (static_cast<double>(b) - a) * t); }
 
@@ -81,6 +60,30 @@ bool onScreen(const Projection& projection, const float* xs, const float* ys, in
 }
 
 }  // namespace
+
+QueuedTriangle::Corner queuedCorner(const ProjectedVertex& v, float u, float tv, bool environment) {
+    QueuedTriangle::Corner c;
+    c.screenX = v.screenX;
+    c.screenY = v.screenY;
+    c.u = u;
+    c.v = tv;
+    if (environment) {
+        c.envU = v.envU;
+        c.envV = v.envV;
+    }
+    c.depth = v.depth;
+    c.inverseDepth = v.inverseDepth;
+    c.colour = v.colour;
+    c.sourceColour = v.sourceColour;
+    c.viewX = v.viewX;
+    c.viewY = v.viewY;
+    c.normalX = v.normalX;
+    c.normalY = v.normalY;
+    c.normalZ = v.normalZ;
+    c.baseColour = v.baseColour;
+    c.lightSet = v.lightSet;
+    return c;
+}
 
 int waveAt(const PipelineSettings& settings, std::uint32_t firstVertex, std::size_t index) {
     // Wrap-around sums: only the phase modulo 32 matters.
@@ -214,7 +217,8 @@ void SceneRasterList::enqueue(Context& context, const QueuedTriangle& model, con
     }
     if (triangles.size() >= std::min<std::uint64_t>(settings.maxTriangles, 0x7FFFFFFFu)) return;
     QueuedTriangle t;
-    t.corners = {cornerOf(*a), cornerOf(*b), cornerOf(*c)};
+    t.corners = {queuedCorner(*a, a->u, a->v, true), queuedCorner(*b, b->u, b->v, true),
+                 queuedCorner(*c, c->u, c->v, true)};
     t.alpha = model.alpha;
     t.page = model.page;
     t.node = model.node;
