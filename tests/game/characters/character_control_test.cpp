@@ -1,3 +1,4 @@
+#include "tests/support/null_control_host.h"
 #include "game/characters/character_control.h"
 
 #include <gtest/gtest.h>
@@ -20,28 +21,7 @@ namespace {
 using Counts = std::map<std::string, std::uint64_t>;
 constexpr std::uint32_t kNeutral = CharacterControl::kNeutralInput;
 
-class NullControlHost : public ControlHost {
-public:
-    std::uint32_t pollInput() override { return 0; }
-    float frameDelta() override { return 1.0f; }
-    void translate(const std::array<float, 3>&) override {}
-    void addRotation(const std::array<float, 3>&) override {}
-    void rotatePerFrame(const std::array<float, 3>&) override {}
-    bool script(const std::string&) override { return false; }
-    void moved(const std::array<float, 3>&) override {}
-    std::int32_t duelAnimation() override { return 0; }
-    bool animatedState() override { return true; }
-    void duelBegin() override {}
-    void duelStepDone() override {}
-    void shootRequestPending() override {}
-    void attackAnimationFinished() override {}
-    void finishShootRequest() override {}
-    void finishAttackAnimation() override {}
-    void finishMoved(const std::array<float, 3>&) override {}
-    bool combatCompleteAnimation() override { return false; }
-    void animationSet() override {}
-    void mouseLook() override {}
-};
+using testkit::NullControlHost;
 
 // A character slot with a model, an animation player, a move graph and a walker on it.
 struct WalkingPerso {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/null_control_host.h"
 #include "formats/three_do.h"
 #include "game/characters/animation_state.h"
 #include "game/characters/character_control.h"
@@ -14,28 +15,7 @@
 namespace velmora::game {
 namespace {
 
-class NullControlHost : public ControlHost {
-public:
-    std::uint32_t pollInput() override { return 0; }
-    float frameDelta() override { return 1.0f; }
-    void translate(const std::array<float, 3>&) override {}
-    void addRotation(const std::array<float, 3>&) override {}
-    void rotatePerFrame(const std::array<float, 3>&) override {}
-    bool script(const std::string&) override { return false; }
-    void moved(const std::array<float, 3>&) override {}
-    std::int32_t duelAnimation() override { return 0; }
-    bool animatedState() override { return true; }
-    void duelBegin() override {}
-    void duelStepDone() override {}
-    void shootRequestPending() override {}
-    void attackAnimationFinished() override {}
-    void finishShootRequest() override {}
-    void finishAttackAnimation() override {}
-    void finishMoved(const std::array<float, 3>&) override {}
-    bool combatCompleteAnimation() override { return false; }
-    void animationSet() override {}
-    void mouseLook() override {}
-};
+using testkit::NullControlHost;
 
 formats::CtlVoice repeating(float start, float end) {
     formats::CtlVoice v;
