@@ -184,8 +184,9 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
                     spec.vertices.push_back(v);
                 }
                 ThreeDoSpec::Quad quad;
-                const auto first = static_cast<std::uint32_t>(4 * (&q - n.quads.data()));
-                quad.vertices = {first, first + 1, first + 2, first + 3};
+                const auto first = static_cast<std::uint16_t>(4 * (&q - n.quads.data()));
+                quad.vertices = {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
+                                 static_cast<std::uint16_t>(first + 3)};
                 quad.uv = {0, 0, 255, 0, 255, 255, 0, 255};
                 quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
                 quad.normal = normal;
