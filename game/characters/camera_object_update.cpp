@@ -90,16 +90,9 @@ bool inWater(const CameraPersoSnapshot& perso) { return perso.mode == 11 || pers
 void CameraSystem::updateCameraByMode(CameraObject& object) {
     resetCollisionFields(object);
     switch (object.mode) {
-        case 0: {
-            const CameraPersoSnapshot player = host.player();
-            if (player.valid == 0) break;
-            if (inWater(player)) {
-                configurePersoSpecialState(object, false);
-            } else {
-                configureDefaultFollow(object);
-            }
+        case 0:
+            followPlayer(object);
             break;
-        }
         case 1:
             flipFacingDirection(object);
             break;
@@ -133,13 +126,7 @@ void CameraSystem::updateCameraByMode(CameraObject& object) {
             } else if (object.eyeBinding == 5) {
                 computeAimAngleToTarget(object);
             } else if (object.eyeBinding == 0) {
-                const CameraPersoSnapshot player = host.player();
-                if (player.valid == 0) break;
-                if (inWater(player)) {
-                    configurePersoSpecialState(object, false);
-                } else {
-                    configureDefaultFollow(object);
-                }
+                followPlayer(object);
             }
             break;
         case 17:
@@ -154,6 +141,17 @@ void CameraSystem::updateCameraByMode(CameraObject& object) {
             break;
         default:
             break;
+    }
+}
+
+// The player's follow set-up, the water one while the player swims or dives.
+void CameraSystem::followPlayer(CameraObject& object) {
+    const CameraPersoSnapshot player = host.player();
+    if (player.valid == 0) return;
+    if (inWater(player)) {
+        configurePersoSpecialState(object, false);
+    } else {
+        configureDefaultFollow(object);
     }
 }
 

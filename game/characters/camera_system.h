@@ -81,6 +81,7 @@ public:
 
     // The per-object work of one step.
     void updateCameraByMode(CameraObject& object);
+    void followPlayer(CameraObject& object);
     void configureDefaultFollow(CameraObject& object);
     void configurePersoSpecialState(CameraObject& object, bool fromMode21);
     void computeAimAngleToTarget(CameraObject& object);
