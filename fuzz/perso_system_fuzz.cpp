@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/empty_sources.h"
 #include "formats/anim_bank.h"
 #include "formats/area_scene.h"
 #include "formats/three_do.h"
@@ -57,16 +58,9 @@ private:
     std::size_t pos_ = 0;
 };
 
-class NoScripts : public ScxSource {
-public:
-    ScxResult scx(std::string_view name) override { return Error{"no script " + std::string(name)}; }
-};
+using testkit::NoScripts;
 
-class NoScenes : public SceneSource {
-public:
-    Result<std::shared_ptr<formats::Area>> area(std::uint32_t) override { return Error{"no area"}; }
-    Result<std::shared_ptr<formats::Scene>> scene(std::int32_t) override { return Error{"no scene"}; }
-};
+using testkit::NoScenes;
 
 class Decors : public DecorSource {
 public:

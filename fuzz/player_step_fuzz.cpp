@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/empty_sources.h"
 #include "formats/area_scene.h"
 #include "fuzz/fuzz_support.h"
 #include "game/characters/character_updater.h"
@@ -63,21 +64,11 @@ private:
     std::size_t pos_ = 0;
 };
 
-class NoScripts : public ScxSource {
-public:
-    ScxResult scx(std::string_view name) override { return Error{"no script " + std::string(name)}; }
-};
+using testkit::NoScripts;
 
-class NoScenes : public SceneSource {
-public:
-    Result<std::shared_ptr<formats::Area>> area(std::uint32_t) override { return Error{"no area"}; }
-    Result<std::shared_ptr<formats::Scene>> scene(std::int32_t) override { return Error{"no scene"}; }
-};
+using testkit::NoScenes;
 
-class NoModels : public PersoModelSource {
-public:
-    ModelResult model(std::string_view name) override { return Error{"no model " + std::string(name)}; }
-};
+using testkit::NoModels;
 
 // A host that finds objects and answers approaches from the input.
 class FuzzHost : public CharacterHost {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/empty_sources.h"
 #include "formats/scenario_state.h"
 #include "game/characters/perso_system.h"
 #include "game/scene/asset_sources.h"
@@ -50,16 +51,10 @@ struct SceneSlotsFixture {
 };
 
 // A script source without scripts: the graph of these fixtures never loads one.
-class NoScripts : public ScxSource {
-public:
-    ScxResult scx(std::string_view name) override { return Error{"no script " + std::string(name)}; }
-};
+using testkit::NoScripts;
 
 // A model source without models.
-class NoModels : public PersoModelSource {
-public:
-    ModelResult model(std::string_view name) override { return Error{"no model " + std::string(name)}; }
-};
+using testkit::NoModels;
 
 struct PersoSystemFixture : SceneSlotsFixture {
     NoScripts scripts;
