@@ -137,7 +137,9 @@ bool EffectSystem::updateObjectSfx(std::uint32_t sceneId, std::uint64_t animatio
 
     // Locates a part's node; false when the node is missing (an error text was added).
     auto locate = [&](AnimSfxPart& part, const Vec3* displacement, Vec3& answer) {
-        const std::int32_t n = part.node == 0 ? 0 : part.node - 1;
+        // The node number comes from the file: wraps rather than overflowing at the bottom end.
+        const std::int32_t n =
+            part.node == 0 ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(part.node) - 1u);
         Vec3 result{};
         const int r = context.locateNode ? context.locateNode(n, result) : 0;
         if (r == 0) {
