@@ -82,6 +82,8 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     zoneHost = std::make_unique<ZoneHost>(this);
     zones.setHost(zoneHost.get());
     duelHost = std::make_unique<DuelHost>(this);
+    // 20, in part: the weather's random numbers; its hooks come with the others.
+    weather.random = &random;
     // 19: from here on the characters move through the physics directly.
     updater.physics = physics.get();
     fillHooks();
@@ -129,11 +131,7 @@ void GameSession::clearHooks() {
     if (loop) loop->host = &loop->defaultHost;
 }
 
-void GameSession::objectTick() {
-    if (interfaceScreens != nullptr) interfaceScreens->dispatchObjectTick();
-    // Releasing the shooting screens' interface scenes waits for the interface scenes.
-    pendingSceneRelease = 0;
-}
+void GameSession::objectTick() { dispatchObjectTick(); }
 
 std::vector<std::string> GameSession::errors() const {
     std::vector<std::string> all(errorList.begin(), errorList.end());
@@ -173,7 +171,7 @@ void GameSession::frame(float dt) {
     }
     stepTime = pausedAtStepEnd != 0 ? 0.0f : dt;
     rawStepTime = dt;
-    // The step's text calls come with the text host.
+    textCalls.clear();
     if (uiDrawingEnabled) {
         // The text host lays out on the display; it is sized from the clamped display size.
         const auto [width, height] = displaySize();

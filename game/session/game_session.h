@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "core/result.h"
 #include "formats/global_record.h"
 #include "formats/scenario_state.h"
+#include "formats/bmp.h"
+#include "game/characters/camera_system.h"
 #include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/collision_world.h"
@@ -20,6 +23,7 @@
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
 #include "game/effects/speech_morph.h"
+#include "game/effects/weather.h"
 #include "game/scene/area_transition.h"
 #include "game/scene/asset_sources.h"
 #include "game/scene/async_files.h"
@@ -40,6 +44,7 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "game/ui/text_call.h"
 #include "render/screen_effects.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
@@ -110,6 +115,14 @@ public:
     render::ScreenNoise screenNoise;
     render::ScreenFadeNoise fadeNoise;
     std::shared_ptr<const render::ShiftEffect> frameShiftEffect;
+    // 25 - 26: the rain and snow cycle and what it produced for the last step, one drawing
+    // per shown area.
+    Weather weather;
+    std::vector<Weather::Drawing> weatherDrawings;
+    // The step's laid-out texts, read back by the frame.
+    std::vector<TextCall> textCalls;
+    // 33: pictures by id; an id once asked for keeps its answer, a missing one included.
+    std::map<std::int32_t, std::shared_ptr<const formats::Bitmap>> screenImages;
     // 30: the noise cache.
     std::int64_t noiseStep = -1;
     std::vector<render::Ui2dRect> cachedNoiseRects;
@@ -168,6 +181,8 @@ public:
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
+    // 88: the camera system; null until the session's wiring builds it with its host.
+    std::unique_ptr<CameraSystem> cameraSystem;
     // 89 - 91
     std::unique_ptr<LoopHost> loopHost;
     std::unique_ptr<ZoneHost> zoneHost;
@@ -206,6 +221,43 @@ public:
     void absent(const char* name);
     // The interface screens' object tick and the release of the shooting screens' scenes.
     void objectTick();
+
+    // ---- The 2D frame: composition, weather, fades and screen noise ----
+    // Not built yet: drawing the interface screens inside buildUiFrame (with their text
+    // layout, hooks, cloud overlay and the shooting screens), which come with the interface
+    // engine; the crowd's step inside updateCrowd.
+    static constexpr std::int32_t kLogoImage = 400;
+    static constexpr std::int32_t kSnowImage = 384;
+    static constexpr std::int32_t kSandImage = 385;
+
+    // The display size W x H (clamped as displaySize), the 4:3 frame F x H that the
+    // interface lays its 640 x 480 screen over, and the side margin M of a wide frame.
+    std::pair<std::uint16_t, std::uint16_t> screenResolution() const;
+    std::pair<std::uint16_t, std::uint16_t> logicalScreen() const;
+    std::int32_t uiFrameLeft() const;
+    // The one small generator of the interface particles, the television noise and the
+    // fade noise: 0..32767.
+    int uiRandom();
+    // The game settings' detail level, 0 to 2.
+    std::int32_t detailLevel() const;
+
+    void buildUiFrame();
+    void queueTurnCdLogo();
+    void queueWorldLayers();
+    void applyPageViewports();
+    bool playerOutsideOriginalFrame() const;
+    void runWeather();
+    void queueWeather(render::Ui2dList& list, int width, int height);
+    void advanceFades();
+    void tagFade(std::uint16_t opcode, std::span<const std::int32_t> operands, const vm::TagContext& context);
+    void armFadeNoise();
+    void applyFadeNoise();
+    void generateNoise();
+    void dispatchObjectTick();
+    void updateCrowd(float dt);
+    // The picture of an id, null when it is missing; only the fixed pictures of the frame
+    // (gauges, snow, sand, loading logo) so far.
+    std::shared_ptr<const formats::Bitmap> screenImage(std::int32_t id);
 
 private:
     void fillHooks();
@@ -246,11 +298,8 @@ public:
     void drawTimerText(const std::string& text) override;
     void updateAreaSlotObjectColors() override;
 
-    // The stages of flush2DRenderList.
-    void queueWorldLayers();
-    void applyPageViewports();
+    // The text stage of flush2DRenderList; the others are session operations.
     void drawTextMenuAndMessage();
-    void advanceFades();
 };
 
 // The scenario zones' view of the session.
