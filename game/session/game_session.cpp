@@ -93,42 +93,6 @@ GameSession::~GameSession() {
     clearHooks();
 }
 
-// The hooks are numbered as the members of other objects that the session fills; a number
-// missing here belongs to an object or a session service that is not built yet, and its
-// slot stays empty so that its owner treats it as absent.
-void GameSession::fillHooks() {
-    // Hooks 0 - 10: screens, object lists, picks and navigation maps. 0, 1, 9 and 10 wait
-    // for the duel, the interface screens, the crowd and the navigation map.
-    characterHost.setScreenFadeModeHook = [this](int mode) { screenFade.setMode(mode); };  // 2
-    characterHost.dispatchObjectTickHook = [this] { objectTick(); };                     // 3
-    characterHost.selectObjectListHook = [this](int list) { objectListContext = list; };  // 4
-    characterHost.setObjectListHook = [this](int list) { objectListContext = list; };     // 5
-    graph.persoIdLookup = [this](std::int32_t slot) -> std::int16_t {                    // 6
-        if (slot < 0 || slot >= static_cast<std::int32_t>(SceneSlots::kCharacterSlots)) return -1;
-        return slots.characterIds[static_cast<std::size_t>(slot)];
-    };
-    graph.inventoryItemLookup = [this](std::int32_t slot) -> std::int16_t {  // 7
-        if (slot < 0 || slot >= static_cast<std::int32_t>(SceneSlots::kObjectSlots)) return -1;
-        return slots.objectIds[static_cast<std::size_t>(slot)];
-    };
-    graph.stockLoader = [this](const formats::Area& area) { world.lists.setStock(area.stock); };  // 8
-    // Hooks 11 - 48 (dialogue, audio, effects, crowd, scenes, vehicle) and 49 - 99 (combat,
-    // characters, objects, effects, weather) wait for their session services, but for:
-    physics->activateArea = [this](std::int32_t area) { slots.switchActiveSlot(area); };  // 91
-}
-
-void GameSession::clearHooks() {
-    characterHost.clearHooks();
-    graph.persoIdLookup = nullptr;
-    graph.inventoryItemLookup = nullptr;
-    graph.stockLoader = nullptr;
-    zones.setHost(nullptr);
-    updater.physics = nullptr;
-    sceneGraphEffects.physics = nullptr;
-    if (physics) physics->activateArea = nullptr;
-    if (loop) loop->host = &loop->defaultHost;
-}
-
 void GameSession::objectTick() {
     if (interfaceScreens != nullptr) interfaceScreens->dispatchObjectTick();
     // Releasing the shooting screens' interface scenes waits for the interface scenes.

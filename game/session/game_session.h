@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@
 #include "vm/tag_vm.h"
 
 namespace velmora::game {
+
+class Weather;
 
 // The root of the game side: builds, owns and wires the game's subsystem objects, runs the
 // game step and holds them until it goes. The members are declared in the order they are
@@ -207,9 +210,25 @@ public:
     // The interface screens' object tick and the release of the shooting screens' scenes.
     void objectTick();
 
+    // Session hooks (filled in session_hooks.cpp). The weather's three hooks (75 - 77) are
+    // filled on the weather object given, which the session builds with its own member.
+    void fillWeatherHooks(Weather& weather);
+    void clearWeatherHooks(Weather& weather);
+
 private:
     void fillHooks();
     void clearHooks();
+    // What the hooks run, one function per hook that is more than a forward.
+    SceneNodeTree* entryTree(std::int32_t entry);
+    std::optional<std::uint32_t> firstActiveArea() const;
+    bool characterFrame(std::int32_t code, EffectSystem::ParentFrame& out);
+    bool effectListener(std::array<float, 3>& position, float& range);
+    bool characterNodePosition(std::int32_t slot, std::int32_t kind, std::array<float, 3>& out);
+    void updateCharacterVoices(Perso& perso);
+    void startTransitionCamera(std::int32_t ticks);
+    void effectsStep(float dt);
+    std::uint32_t installedFileSize(const std::string& name) const;
+    bool startVoice(std::int32_t perso, const std::string& name);
 };
 
 // The frame loop's view of the session.
