@@ -1,5 +1,7 @@
 #include "game/session/game_session.h"
 
+#include "game/session/session_adapters.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -65,17 +67,25 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     world.transition = &transition;
     world.characters = &tagCharacters;
     tagCharacters.objects = &sceneObjects;
-    // 8: no start host yet, so the scenario engine runs with its own default host.
+    // 5: the navigation map's door host.
+    navDoorHost = std::make_unique<NavDoorHost>(this);
+    navMap.setDoorHost(navDoorHost.get());
+    // 8
+    startHost = std::make_unique<StartHost>(this);
     loop = std::make_unique<GameLoop>(
-        GameParts{world, vm, slots, graph, persos, transition, zones, updater, characterHost}, nullptr, nullptr);
+        GameParts{world, vm, slots, graph, persos, transition, zones, updater, characterHost}, nullptr, startHost.get());
     // 9
     graph.asyncFiles = &fileQueue;
     loop->asyncFiles = &fileQueue;
     // 10
     loop->engine.mode = 0;
+    // 12: the traffic host waits for the crowd to take it.
+    trafficHost = std::make_unique<TrafficHost>(this);
     // 13 - 14
     physics = std::make_unique<CharacterPhysics>(updater, graph, collisionWorld);
     sceneGraphEffects.physics = physics.get();
+    // 15: the camera host, which the camera system is built with.
+    cameraHost = std::make_unique<SessionCameraHost>(this);
     // 16 - 18
     loopHost = std::make_unique<LoopHost>(this);
     loop->host = loopHost.get();

@@ -18,6 +18,7 @@
 #include "game/characters/character_updater.h"
 #include "game/characters/collision_world.h"
 #include "game/characters/perso_system.h"
+#include "game/combat/nav_map.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
 #include "game/effects/speech_morph.h"
@@ -171,6 +172,18 @@ public:
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
+    // 81 - 87: session adapters (scenario start, traffic, camera, navigation doors) and the
+    // navigation map they serve; the thumbnail refresh flag (107) that the camera host arms.
+    class SessionCameraHost;
+    class TrafficHost;
+    class StartHost;
+    class NavDoorHost;
+    NavMap navMap;
+    std::unique_ptr<NavDoorHost> navDoorHost;
+    std::unique_ptr<StartHost> startHost;
+    std::unique_ptr<TrafficHost> trafficHost;
+    std::unique_ptr<SessionCameraHost> cameraHost;
+    bool thumbnailRefresh = false;
     // 89 - 91
     std::unique_ptr<LoopHost> loopHost;
     std::unique_ptr<ZoneHost> zoneHost;

@@ -331,6 +331,7 @@ void GameSession::clearHooks() {
     world.timerClock = nullptr;
     world.lists.absorb = nullptr;
     zones.setHost(nullptr);
+    navMap.setDoorHost(nullptr);
     updater.physics = nullptr;
     sceneGraphEffects.physics = nullptr;
     if (physics) physics->activateArea = nullptr;
