@@ -72,6 +72,19 @@ public:
     static constexpr std::uint32_t kStartMenuMainPage = 0x4CF218;
     static constexpr std::uint32_t kStartMenuButtonEvent = 0x10;
     static constexpr int kHookCount = 100;
+    // Hook slots still empty, by what they wait for; each owner takes its absent path:
+    // - the duel's fights: 0, 49, 93, 94; the character physics' afterDuelMove 92;
+    // - the interface screens: 1 (the screen pause pauses without opening a screen);
+    // - the crowd and traffic: 9, 19, 28 - 30, 32, 39, 40, 41, 87, 90, and the character
+    //   host's 69, 70, 85, 86, 88;
+    // - the navigation map and radar loads: 10;
+    // - the text host and the text message: 14, 17, 18, 74;
+    // - the vehicle drive: 42 - 47;
+    // - the shooting mode: 33, 48, 51 - 62, 78, 95 - 99;
+    // - session services still to come: 34 (area music), 72 (picked object), 73 (global
+    //   message), 79 (cutscene), 83 (object catalogue), 89 (leaving the vehicle); 35 loads
+    //   the scene sounds and counts the effects load ("LoadEffects") until it comes;
+    // - the weather's 75 - 77 are filled by fillWeatherHooks on the weather member.
 
     struct TextPlane {
         std::int32_t width = 0;
