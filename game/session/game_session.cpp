@@ -1,9 +1,9 @@
 #include "game/session/game_session.h"
 
-#include "game/session/session_adapters.h"
-
 #include <algorithm>
 #include <utility>
+
+#include "game/session/session_adapters.h"
 
 namespace velmora::game {
 
