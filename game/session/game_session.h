@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "game/characters/character_updater.h"
 #include "game/characters/collision_world.h"
 #include "game/characters/perso_system.h"
+#include "game/combat/nav_map.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
 #include "game/effects/speech_morph.h"
@@ -53,6 +55,8 @@
 
 namespace velmora::game {
 
+class Weather;
+
 // The root of the game side: builds, owns and wires the game's subsystem objects, runs the
 // game step and holds them until it goes. The members are declared in the order they are
 // built; an object only ever receives references to members declared before it, and the
@@ -73,6 +77,19 @@ public:
     static constexpr std::uint32_t kStartMenuMainPage = 0x4CF218;
     static constexpr std::uint32_t kStartMenuButtonEvent = 0x10;
     static constexpr int kHookCount = 100;
+    // Hook slots still empty, by what they wait for; each owner takes its absent path:
+    // - the duel's fights: 0, 49, 93, 94; the character physics' afterDuelMove 92;
+    // - the interface screens: 1 (the screen pause pauses without opening a screen);
+    // - the crowd and traffic: 9, 19, 28 - 30, 32, 39, 40, 41, 87, 90, and the character
+    //   host's 69, 70, 85, 86, 88;
+    // - the navigation map and radar loads: 10;
+    // - the text host and the text message: 14, 17, 18, 74;
+    // - the vehicle drive: 42 - 47;
+    // - the shooting mode: 33, 48, 51 - 62, 78, 95 - 99;
+    // - session services still to come: 34 (area music), 72 (picked object), 73 (global
+    //   message), 79 (cutscene), 83 (object catalogue), 89 (leaving the vehicle); 35 loads
+    //   the scene sounds and counts the effects load ("LoadEffects") until it comes;
+    // - the weather's 75 - 77 are filled by fillWeatherHooks on the weather member.
 
     struct TextPlane {
         std::int32_t width = 0;
@@ -183,6 +200,18 @@ public:
     GameRandom random;
     // 88: the camera system; null until the session's wiring builds it with its host.
     std::unique_ptr<CameraSystem> cameraSystem;
+    // 81 - 87: session adapters (scenario start, traffic, camera, navigation doors) and the
+    // navigation map they serve; the thumbnail refresh flag (107) that the camera host arms.
+    class SessionCameraHost;
+    class TrafficHost;
+    class StartHost;
+    class NavDoorHost;
+    NavMap navMap;
+    std::unique_ptr<NavDoorHost> navDoorHost;
+    std::unique_ptr<StartHost> startHost;
+    std::unique_ptr<TrafficHost> trafficHost;
+    std::unique_ptr<SessionCameraHost> cameraHost;
+    bool thumbnailRefresh = false;
     // 89 - 91
     std::unique_ptr<LoopHost> loopHost;
     std::unique_ptr<ZoneHost> zoneHost;
@@ -258,10 +287,25 @@ public:
     // The picture of an id, null when it is missing; only the fixed pictures of the frame
     // (gauges, snow, sand, loading logo) so far.
     std::shared_ptr<const formats::Bitmap> screenImage(std::int32_t id);
+    // Session hooks (filled in session_hooks.cpp). The weather's three hooks (75 - 77) are
+    // filled on the weather object given, which the session builds with its own member.
+    void fillWeatherHooks(Weather& weather);
+    void clearWeatherHooks(Weather& weather);
 
 private:
     void fillHooks();
     void clearHooks();
+    // What the hooks run, one function per hook that is more than a forward.
+    SceneNodeTree* entryTree(std::int32_t entry);
+    std::optional<std::uint32_t> firstActiveArea() const;
+    bool characterFrame(std::int32_t code, EffectSystem::ParentFrame& out);
+    bool effectListener(std::array<float, 3>& position, float& range);
+    bool characterNodePosition(std::int32_t slot, std::int32_t kind, std::array<float, 3>& out);
+    void updateCharacterVoices(Perso& perso);
+    void startTransitionCamera(std::int32_t ticks);
+    void effectsStep(float dt);
+    std::uint32_t installedFileSize(const std::string& name) const;
+    bool startVoice(std::int32_t perso, const std::string& name);
 };
 
 // The frame loop's view of the session.
