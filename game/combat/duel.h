@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/result.h"
 #include "vm/tag_vm.h"
 
@@ -10,6 +12,10 @@ namespace velmora::game {
 class Duel {
 public:
     virtual ~Duel() = default;
+
+    // Written by the session from the settings; a fight reads them when it starts.
+    std::int32_t level = 1;  // 0 to 2
+    bool fightFlag = true;
 
     // StartTagDuel (62).
     virtual Result<vm::TagWorldResult> startTagDuel(const vm::TagWorldCall& call);

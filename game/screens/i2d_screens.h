@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "game/screens/options_screen.h"
+
 namespace velmora::game {
 
 // The interface screens as the session calls them. Awaits the interface screens of the
@@ -27,6 +29,8 @@ public:
     virtual void pollInput() {}
     virtual void dispatchObjectTick() {}
     virtual void update(std::int32_t elapsed) { (void)elapsed; }
+    // The options screen, whose unsaved-changes flag a save of the game clears; null when none.
+    virtual OptionsScreen* optionsScreen() { return nullptr; }
 };
 
 }  // namespace velmora::game

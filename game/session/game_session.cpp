@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "game/session/menu_host.h"
+
 namespace velmora::game {
 
 namespace {
@@ -84,6 +86,8 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     duelHost = std::make_unique<DuelHost>(this);
     // 19: from here on the characters move through the physics directly.
     updater.physics = physics.get();
+    // The menu host serves the start menu, the pause menu and the options screen.
+    menuHost = std::make_unique<MenuHost>(this);
     fillHooks();
 }
 
