@@ -195,7 +195,8 @@ public:
     std::filesystem::path saveFileOverride;  // when set, the saved-games file wherever the installation is
     std::string gameName;
     std::array<std::uint8_t, 32> gameNameField{};
-    std::vector<std::uint8_t> thumbnail = std::vector<std::uint8_t>(formats::kSaveThumbnailSize, 0);
+    // 128 x 96 pixels, X1R5G5B5 little-endian, top row first; the host application renders it.
+    std::array<std::uint8_t, formats::kSaveThumbnailSize> thumbnail{};
     bool thumbnailRefresh = false;
     DisplayControl displayControl;
     KeyCaptureHook keyCaptureHook;

@@ -140,10 +140,7 @@ bool GameSession::saveCurrentGameToSlot(int slot) {
     }
     const std::vector<std::uint8_t> state =
         world.state.serializeForSave(static_cast<short>(area), static_cast<short>(scene), pose);
-    // The picture buffer is the host application's to fill; whatever its size, the slot
-    // gets exactly one thumbnail's bytes.
-    std::vector<std::uint8_t> picture(formats::kSaveThumbnailSize, 0);
-    std::copy_n(thumbnail.begin(), std::min(thumbnail.size(), picture.size()), picture.begin());
+    const std::array<std::uint8_t, formats::kSaveThumbnailSize> picture = thumbnail;
     formats::SaveSlotImage image;
     image.name = gameNameField;
     image.day = static_cast<std::uint32_t>(updater.hours);

@@ -67,8 +67,8 @@ protected:
     }
 };
 
-std::vector<std::uint8_t> patternThumbnail() {
-    std::vector<std::uint8_t> t(formats::kSaveThumbnailSize);
+std::array<std::uint8_t, formats::kSaveThumbnailSize> patternThumbnail() {
+    std::array<std::uint8_t, formats::kSaveThumbnailSize> t{};
     for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(i * 7 + 3);
     return t;
 }
@@ -121,7 +121,7 @@ TEST_F(SaveSlots, SavedGameReadsBackThroughTheFileReaderAndASecondSession) {
     EXPECT_EQ(saved.value().positionRaw(2), formats::ScenarioState::quantizePosition(-300.0f));
     EXPECT_EQ(saved.value().angleRaw(), formats::ScenarioState::quantizeAngle(90.0f));
     EXPECT_EQ(saved.value().currentArea(), static_cast<int>(testkit::synthetic::kHall));
-    const std::vector<std::uint8_t> thumb = patternThumbnail();
+    const auto thumb = patternThumbnail();
     EXPECT_TRUE(std::equal(thumb.begin(), thumb.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 8232)));
     // The saved game from the installation is still there.
     auto first = formats::parseSaveSlot(std::span(file).subspan(formats::saveSlotOffset(0), formats::kSaveSlotRecordSize));
@@ -156,7 +156,7 @@ TEST_F(SaveSlots, SavedGameReadsBackThroughTheFileReaderAndASecondSession) {
 }
 
 TEST_F(SaveSlots, ThumbnailOfAChannelAtFullAndAtZero) {
-    std::vector<std::uint8_t> thumb(formats::kSaveThumbnailSize, 0);
+    std::array<std::uint8_t, formats::kSaveThumbnailSize> thumb{};
     thumb[0] = 0x1F;        // blue 31
     thumb[1] = 0x7C | 0x80;  // red 31, bit 15 ignored
     session->thumbnail = thumb;
