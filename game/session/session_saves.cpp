@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -137,6 +138,12 @@ bool GameSession::saveCurrentGameToSlot(int slot) {
         const SceneSlots::Slot& active = slots.slots[static_cast<std::size_t>(slots.activeSlot)];
         area = active.areaId;
         scene = active.sceneId;
+    }
+    // A state stamped with no area could never be loaded again; it must not take the place
+    // of whatever the slot holds.
+    if (area < 0 || area > std::numeric_limits<std::int16_t>::max()) {
+        fail("SaveCurrentGameToSlot: no area loaded");
+        return false;
     }
     const std::vector<std::uint8_t> state =
         world.state.serializeForSave(static_cast<short>(area), static_cast<short>(scene), pose);

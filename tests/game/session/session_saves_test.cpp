@@ -198,6 +198,14 @@ TEST_F(SaveSlots, SlotsOutsideTheFileAreIgnoredEverywhere) {
     EXPECT_TRUE(session->errors().empty());
 }
 
+TEST_F(SaveSlots, WithNoAreaLoadedNothingIsSavedOverTheSlot) {
+    const std::vector<std::uint8_t> before = gamesBytes();
+    session->slots.slots[0].areaId = -1;
+    EXPECT_FALSE(session->saveCurrentGameToSlot(0));
+    EXPECT_EQ(gamesBytes(), before);
+    EXPECT_EQ(session->errors(), std::vector<std::string>{"SaveCurrentGameToSlot: no area loaded"});
+}
+
 TEST_F(SaveSlots, NamesLongerThanTheFieldAreCutWithoutTerminator) {
     session->setNewGameName("Ilsea");
     EXPECT_EQ(session->gameNameField[4], 'a');
