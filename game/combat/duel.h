@@ -37,6 +37,9 @@ public:
     virtual bool afterCharacters() { return false; }
     // Moves the camera rig; its eye and target are then in rigEye and rigTarget.
     virtual void updateCameraRig() {}
+    // Written by the session from the settings; a fight reads them when it starts.
+    std::int32_t level = 1;  // 0 to 2
+    bool fightFlag = true;
 
     // StartTagDuel (62).
     virtual Result<vm::TagWorldResult> startTagDuel(const vm::TagWorldCall& call);

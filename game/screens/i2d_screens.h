@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 
+#include "game/screens/options_screen.h"
+
 namespace velmora::game {
 
 // The interface screens as the session calls them. Awaits the interface screens of the
@@ -53,6 +55,8 @@ public:
         (void)slotCode;
         return std::nullopt;
     }
+    // The options screen, whose unsaved-changes flag a save of the game clears; null when none.
+    virtual OptionsScreen* optionsScreen() { return nullptr; }
 };
 
 }  // namespace velmora::game

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/session/session_adapters.h"
+#include "game/session/menu_host.h"
 
 namespace velmora::game {
 
@@ -96,6 +97,8 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     weather.random = &random;
     // 19: from here on the characters move through the physics directly.
     updater.physics = physics.get();
+    // The menu host serves the start menu, the pause menu and the options screen.
+    menuHost = std::make_unique<MenuHost>(this);
     fillHooks();
 }
 

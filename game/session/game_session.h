@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <span>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "core/game_files.h"
 #include "core/game_random.h"
 #include "core/result.h"
+#include "formats/bmp.h"
 #include "formats/global_record.h"
+#include "formats/save_games.h"
 #include "formats/scenario_state.h"
 #include "formats/bmp.h"
 #include "game/characters/camera_system.h"
@@ -38,10 +41,12 @@
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
 #include "game/screens/i2d_screens.h"
+#include "game/screens/start_menu.h"
 #include "game/script/dialogue.h"
 #include "game/script/scenario_zones.h"
 #include "game/script/tag_characters.h"
 #include "game/script/world.h"
+#include "game/session/display_control.h"
 #include "game/session/game_character_host.h"
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
@@ -227,6 +232,31 @@ public:
     bool saveFileWritable = false;
     ErrorList errorList;
 
+    // Save slots, the settings and the menu host.
+    class MenuHost;
+    using DisplayControl = SessionDisplayControl;
+    using SaveEdit = std::function<Result<bool>(std::span<std::uint8_t> file)>;
+    std::filesystem::path saveFileOverride;  // when set, the saved-games file wherever the installation is
+    std::string gameName;
+    std::array<std::uint8_t, 32> gameNameField{};
+    // 128 x 96 pixels, X1R5G5B5 little-endian, top row first; the host application renders it.
+    std::array<std::uint8_t, formats::kSaveThumbnailSize> thumbnail{};
+    DisplayControl displayControl;
+    KeyCaptureHook keyCaptureHook;
+    std::int32_t crowdLevel = 3;  // the crowd's level; awaits the crowd, which reads it when it builds passers
+    std::unique_ptr<MenuHost> menuHost;
+    std::filesystem::path saveFilePath() const;
+    bool editSaveFile(const char* name, const SaveEdit& edit);
+    bool saveCurrentGameToSlot(int slot);
+    void setNewGameName(const std::string& name);
+    void setSaveHeaderName(const std::string& name);
+    std::shared_ptr<const formats::Bitmap> loadSlotThumbnail(int slot);
+    int insertBestTimeAndShowScores(int characterSlot, int variable, int table);
+    bool payAdvice(int cost);
+    std::filesystem::path settingsFile() const;
+    void loadSettings();
+    void applySettings();
+
     // Reads IAM/START and IAM/GLOBAL, then builds the session.
     static Result<std::unique_ptr<GameSession>> create(GameFiles& files);
 
@@ -331,6 +361,7 @@ public:
     void pollInput() override;
     bool presentation(std::uint16_t opcode, std::span<const std::int32_t> operands,
                       const vm::TagContext& context) override;
+    bool insertBestTime(std::int32_t a, std::int32_t b, std::int32_t c) override;
     void cameraShake(float duration, std::int32_t amplitude) override;
     void updateCameraSystem() override;
     void updateProjectiles() override;

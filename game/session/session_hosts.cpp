@@ -56,6 +56,11 @@ bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const s
     return true;
 }
 
+bool GameSession::LoopHost::insertBestTime(std::int32_t a, std::int32_t b, std::int32_t c) {
+    session->insertBestTimeAndShowScores(a, b, c);
+    return true;
+}
+
 void GameSession::LoopHost::cameraShake(float, std::int32_t) {}
 
 void GameSession::LoopHost::updateCameraSystem() {}
