@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "game/session/session_camera_host.h"
+
 namespace velmora::game {
 
 namespace {
@@ -73,9 +75,14 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     loop->asyncFiles = &fileQueue;
     // 10
     loop->engine.mode = 0;
+    // 11
+    effects.random = &random;
     // 13 - 14
     physics = std::make_unique<CharacterPhysics>(updater, graph, collisionWorld);
     sceneGraphEffects.physics = physics.get();
+    // 15: the character host's camera link comes with the character host.
+    cameraHost = std::make_unique<SessionCameraHost>(this);
+    cameraSystem = std::make_unique<CameraSystem>(*cameraHost);
     // 16 - 18
     loopHost = std::make_unique<LoopHost>(this);
     loop->host = loopHost.get();
@@ -84,6 +91,8 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     duelHost = std::make_unique<DuelHost>(this);
     // 19: from here on the characters move through the physics directly.
     updater.physics = physics.get();
+    // 20
+    weather.random = &random;
     fillHooks();
 }
 
@@ -126,6 +135,8 @@ void GameSession::clearHooks() {
     updater.physics = nullptr;
     sceneGraphEffects.physics = nullptr;
     if (physics) physics->activateArea = nullptr;
+    effects.random = nullptr;
+    weather.random = nullptr;
     if (loop) loop->host = &loop->defaultHost;
 }
 
@@ -175,8 +186,12 @@ void GameSession::frame(float dt) {
     rawStepTime = dt;
     // The step's text calls come with the text host.
     if (uiDrawingEnabled) {
-        // The text host lays out on the display; it is sized from the clamped display size.
-        const auto [width, height] = displaySize();
+        // The text host lays out on the 4:3 frame of a wide screen, else on the whole
+        // screen; both come from the clamped display size.
+        auto [width, height] = displaySize();
+        if (engineSettings.widescreen && 4 * static_cast<std::int32_t>(height) < 3 * static_cast<std::int32_t>(width)) {
+            width = static_cast<std::uint16_t>(static_cast<std::int32_t>(height) * 4 / 3);
+        }
         if (textPlane.width == width && textPlane.height == height) {
             std::fill(textPlane.cells.begin(), textPlane.cells.end(), 0);
         } else {
@@ -189,7 +204,7 @@ void GameSession::frame(float dt) {
     audio.updateVolumes(stepTime, settings.soundLevel1, settings.soundLevel2, settings.soundLevel3, false);
     updateStartMenuIdle(stepTime);
     loop->frame(stepTime);
-    // The speech step comes with the tag presentation.
+    updateSpeech();
     pausedAtStepEnd = updater.pauseFlags;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "core/result.h"
 #include "formats/global_record.h"
 #include "formats/scenario_state.h"
+#include "game/characters/camera_host.h"
+#include "game/characters/camera_request.h"
+#include "game/characters/camera_system.h"
 #include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/collision_world.h"
@@ -20,6 +24,7 @@
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
 #include "game/effects/speech_morph.h"
+#include "game/effects/weather.h"
 #include "game/scene/area_transition.h"
 #include "game/scene/asset_sources.h"
 #include "game/scene/async_files.h"
@@ -44,6 +49,7 @@
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
 #include "render/ui2d_list.h"
+#include "render/vertex_lighting.h"
 #include "vm/tag_vm.h"
 
 namespace velmora::game {
@@ -75,6 +81,7 @@ public:
         std::vector<std::int32_t> cells;
     };
 
+    class SessionCameraHost;
     class LoopHost;
     class ZoneHost;
     class DuelHost;
@@ -108,6 +115,9 @@ public:
     std::vector<ScreenFade::Quad> fadeQuads;
     // 24, 27 - 28
     render::ScreenNoise screenNoise;
+    // 25 - 26: the rain and snow cycle and what it drew in the last step.
+    Weather weather;
+    std::vector<Weather::Drawing> weatherDrawings;
     render::ScreenFadeNoise fadeNoise;
     std::shared_ptr<const render::ShiftEffect> frameShiftEffect;
     // 30: the noise cache.
@@ -154,6 +164,8 @@ public:
     // 63 - 64
     GameSettings settings;
     EngineSettings engineSettings;
+    // 65: the renderer's light blending, kept across frames.
+    render::LightFade lightFade;
     std::filesystem::path engineSettingsPath;
     // 67 - 71
     float stepTime = 0.0f;
@@ -168,6 +180,9 @@ public:
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
+    // 87 - 88: the camera and its way to the game.
+    std::unique_ptr<SessionCameraHost> cameraHost;
+    std::unique_ptr<CameraSystem> cameraSystem;
     // 89 - 91
     std::unique_ptr<LoopHost> loopHost;
     std::unique_ptr<ZoneHost> zoneHost;
@@ -176,6 +191,8 @@ public:
     std::int32_t pendingSceneRelease = 0;
     std::int32_t renderBackend1 = 0;
     bool cameraUnderwater = false;
+    // 100: the camera state that camera cuts fill.
+    CameraState cutCameraState;
     // 101
     std::unique_ptr<GameLoop> loop;
     // 104, 108, 109
@@ -204,6 +221,12 @@ public:
     std::pair<std::uint16_t, std::uint16_t> displaySize() const;
     // Counts a call to a session service that is not there yet.
     void absent(const char* name);
+    // Tag presentation: lip sync of a spawned character, and the speech step that runs
+    // after the frame loop.
+    void startTagSpeechMorph(std::span<const std::int32_t> operands, const vm::TagContext& context);
+    void updateSpeech();
+    // The presentation opcodes that start colour fades, flashes and the letterbox bars.
+    void tagFade(std::uint16_t opcode, std::span<const std::int32_t> operands, const vm::TagContext& context);
     // The interface screens' object tick and the release of the shooting screens' scenes.
     void objectTick();
 

@@ -1,14 +1,16 @@
 #include <algorithm>
 
 #include "game/session/game_session.h"
+#include "game/session/session_camera_host.h"
 
 namespace velmora::game {
 
 
 // ---- Loop host ------------------------------------------------------------------------
-// The camera system, the vehicle drive, the shooting mode, the interface screens and the
-// text host are not there yet: the operations that reach them answer as absent.
+// The vehicle drive, the shooting mode, the interface screens, the camera cuts and the text
+// host are not there yet: the operations that reach them answer as absent.
 
+// The camera follows the flying vehicle only while its drive runs, and there is no drive yet.
 bool GameSession::LoopHost::cameraFollowEnabled() { return false; }
 
 void GameSession::LoopHost::cameraCut(const World::Listener::CameraCut&) { session->absent("CameraCut"); }
@@ -18,7 +20,7 @@ void GameSession::LoopHost::pollInput() {
 }
 
 bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const std::int32_t> operands,
-                                         const vm::TagContext&) {
+                                         const vm::TagContext& context) {
     GameSession& s = *session;
     switch (opcode) {
     case kDisplayTagMessage:
@@ -34,7 +36,7 @@ bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const s
         s.objectTick();
         break;
     case kStartTagSpeechMorph:
-        s.absent("StartTagSpeechMorph");
+        s.startTagSpeechMorph(operands, context);
         break;
     case kEnableTagPath:
     case kDisableTagPath:
@@ -51,13 +53,16 @@ bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const s
     default:
         break;
     }
-    // The tag fades (118, 119, 132, 133) come with the screen effects.
+    s.tagFade(opcode, operands, context);
     ++s.presentationCounts[opcode];
     return true;
 }
 
-void GameSession::LoopHost::cameraShake(float, std::int32_t) {}
+void GameSession::LoopHost::cameraShake(float duration, std::int32_t amplitude) {
+    session->cameraSystem->startShake(duration, amplitude);
+}
 
+// Runs the vehicle drive, which is not there yet.
 void GameSession::LoopHost::updateCameraSystem() {}
 
 void GameSession::LoopHost::updateProjectiles() {}
@@ -68,9 +73,20 @@ void GameSession::LoopHost::updateObjectTimers() {
     if (session->interfaceScreens != nullptr) session->interfaceScreens->update(session->world.elapsedTime());
 }
 
-void GameSession::LoopHost::updateCameraAudioSwitch() {}
+void GameSession::LoopHost::updateCameraAudioSwitch() {
+    CameraSystem& camera = *session->cameraSystem;
+    const float dt = session->updater.frameDelta;
+    camera.updateAudioSwitch(dt);
+    camera.advanceEnvironmentMap(dt);
+}
 
-void GameSession::LoopHost::placeSky() {}
+void GameSession::LoopHost::placeSky() {
+    GameSession& s = *session;
+    const std::vector<std::uint32_t>& chain = s.graph.activeChain;
+    const std::int64_t area = chain.empty() ? -1 : static_cast<std::int64_t>(chain.front());
+    // The sky switch is the settings' first display option (inferred, not specified).
+    s.graph.sky.update(s.cameraSystem->viewEye, s.settings.displayOptionRow4 != 0, area);
+}
 
 void GameSession::LoopHost::flush2DRenderList() {
     queueWorldLayers();
@@ -108,11 +124,42 @@ void GameSession::LoopHost::advanceFades() {
     s.fadeQuads = s.screenFade.render(s.stepTime, width, height, true);
 }
 
-void GameSession::LoopHost::drawTimerText(const std::string&) {}
+// The timer text is laid out by the text host, which is not there yet.
+void GameSession::LoopHost::drawTimerText(const std::string&) { session->absent("DrawTimerText"); }
 
 void GameSession::LoopHost::updateAreaSlotObjectColors() {
-    // No camera system yet, so the camera is never under water.
-    session->cameraUnderwater = false;
+    session->cameraUnderwater = session->cameraSystem->underwater == 1;
+}
+
+// ---- Tag fades --------------------------------------------------------------------------
+
+void GameSession::tagFade(std::uint16_t opcode, std::span<const std::int32_t> operands,
+                          const vm::TagContext& context) {
+    constexpr std::uint16_t kBeginTagScreenColorFade = 118;
+    constexpr std::uint16_t kBeginTagScreenFlash = 119;
+    constexpr std::uint16_t kEnableTagScreenFade = 132;
+    constexpr std::uint16_t kDisableTagScreenFade = 133;
+    // A fade started by the script of a zone event shows red, whatever colour it asks for.
+    constexpr std::uint32_t kZoneFadeColour = 0xFF0000;
+    switch (opcode) {
+    case kBeginTagScreenColorFade:
+    case kBeginTagScreenFlash: {
+        if (operands.size() < 3) return;
+        const std::uint32_t colour =
+            context.poolSlot == vm.zoneScriptSlot ? kZoneFadeColour : static_cast<std::uint32_t>(operands[0]);
+        // A refused fade (another one runs) is simply not started.
+        (void)screenFade.startColorFade(opcode == kBeginTagScreenColorFade ? 1 : 2, colour, operands[1], operands[2]);
+        return;
+    }
+    case kEnableTagScreenFade:
+        screenFade.setMode(1);
+        return;
+    case kDisableTagScreenFade:
+        screenFade.setMode(0);
+        return;
+    default:
+        return;
+    }
 }
 
 // ---- Zone host ------------------------------------------------------------------------
