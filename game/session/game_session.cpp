@@ -91,7 +91,7 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     duelHost = std::make_unique<DuelHost>(this);
     // 19: from here on the characters move through the physics directly.
     updater.physics = physics.get();
-    // 20
+    // 20, in part: the weather's random numbers; its hooks come with the others.
     weather.random = &random;
     fillHooks();
 }
@@ -140,11 +140,7 @@ void GameSession::clearHooks() {
     if (loop) loop->host = &loop->defaultHost;
 }
 
-void GameSession::objectTick() {
-    if (interfaceScreens != nullptr) interfaceScreens->dispatchObjectTick();
-    // Releasing the shooting screens' interface scenes waits for the interface scenes.
-    pendingSceneRelease = 0;
-}
+void GameSession::objectTick() { dispatchObjectTick(); }
 
 std::vector<std::string> GameSession::errors() const {
     std::vector<std::string> all(errorList.begin(), errorList.end());
@@ -184,14 +180,11 @@ void GameSession::frame(float dt) {
     }
     stepTime = pausedAtStepEnd != 0 ? 0.0f : dt;
     rawStepTime = dt;
-    // The step's text calls come with the text host.
+    textCalls.clear();
     if (uiDrawingEnabled) {
         // The text host lays out on the 4:3 frame of a wide screen, else on the whole
         // screen; both come from the clamped display size.
-        auto [width, height] = displaySize();
-        if (engineSettings.widescreen && 4 * static_cast<std::int32_t>(height) < 3 * static_cast<std::int32_t>(width)) {
-            width = static_cast<std::uint16_t>(static_cast<std::int32_t>(height) * 4 / 3);
-        }
+        const auto [width, height] = logicalScreen();
         if (textPlane.width == width && textPlane.height == height) {
             std::fill(textPlane.cells.begin(), textPlane.cells.end(), 0);
         } else {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <span>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "core/result.h"
 #include "formats/global_record.h"
 #include "formats/scenario_state.h"
+#include "formats/bmp.h"
 #include "game/characters/camera_host.h"
 #include "game/characters/camera_request.h"
 #include "game/characters/camera_system.h"
@@ -45,6 +46,7 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "game/ui/text_call.h"
 #include "render/screen_effects.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
@@ -115,11 +117,16 @@ public:
     std::vector<ScreenFade::Quad> fadeQuads;
     // 24, 27 - 28
     render::ScreenNoise screenNoise;
-    // 25 - 26: the rain and snow cycle and what it drew in the last step.
+    // 25 - 26: the rain and snow cycle and what it produced for the last step, one drawing
+    // per shown area.
     Weather weather;
     std::vector<Weather::Drawing> weatherDrawings;
     render::ScreenFadeNoise fadeNoise;
     std::shared_ptr<const render::ShiftEffect> frameShiftEffect;
+    // The step's laid-out texts, read back by the frame.
+    std::vector<TextCall> textCalls;
+    // 33: pictures by id; an id once asked for keeps its answer, a missing one included.
+    std::map<std::int32_t, std::shared_ptr<const formats::Bitmap>> screenImages;
     // 30: the noise cache.
     std::int64_t noiseStep = -1;
     std::vector<render::Ui2dRect> cachedNoiseRects;
@@ -225,10 +232,45 @@ public:
     // after the frame loop.
     void startTagSpeechMorph(std::span<const std::int32_t> operands, const vm::TagContext& context);
     void updateSpeech();
-    // The presentation opcodes that start colour fades, flashes and the letterbox bars.
-    void tagFade(std::uint16_t opcode, std::span<const std::int32_t> operands, const vm::TagContext& context);
     // The interface screens' object tick and the release of the shooting screens' scenes.
     void objectTick();
+
+    // ---- The 2D frame: composition, weather, fades and screen noise ----
+    // Not built yet: drawing the interface screens inside buildUiFrame (with their text
+    // layout, hooks, cloud overlay and the shooting screens), which come with the interface
+    // engine; the crowd's step inside updateCrowd.
+    static constexpr std::int32_t kLogoImage = 400;
+    static constexpr std::int32_t kSnowImage = 384;
+    static constexpr std::int32_t kSandImage = 385;
+
+    // The display size W x H (clamped as displaySize), the 4:3 frame F x H that the
+    // interface lays its 640 x 480 screen over, and the side margin M of a wide frame.
+    std::pair<std::uint16_t, std::uint16_t> screenResolution() const;
+    std::pair<std::uint16_t, std::uint16_t> logicalScreen() const;
+    std::int32_t uiFrameLeft() const;
+    // The one small generator of the interface particles, the television noise and the
+    // fade noise: 0..32767.
+    int uiRandom();
+    // The game settings' detail level, 0 to 2.
+    std::int32_t detailLevel() const;
+
+    void buildUiFrame();
+    void queueTurnCdLogo();
+    void queueWorldLayers();
+    void applyPageViewports();
+    bool playerOutsideOriginalFrame() const;
+    void runWeather();
+    void queueWeather(render::Ui2dList& list, int width, int height);
+    void advanceFades();
+    void tagFade(std::uint16_t opcode, std::span<const std::int32_t> operands, const vm::TagContext& context);
+    void armFadeNoise();
+    void applyFadeNoise();
+    void generateNoise();
+    void dispatchObjectTick();
+    void updateCrowd(float dt);
+    // The picture of an id, null when it is missing; only the fixed pictures of the frame
+    // (gauges, snow, sand, loading logo) so far.
+    std::shared_ptr<const formats::Bitmap> screenImage(std::int32_t id);
 
 private:
     void fillHooks();
@@ -269,11 +311,8 @@ public:
     void drawTimerText(const std::string& text) override;
     void updateAreaSlotObjectColors() override;
 
-    // The stages of flush2DRenderList.
-    void queueWorldLayers();
-    void applyPageViewports();
+    // The text stage of flush2DRenderList; the others are session operations.
     void drawTextMenuAndMessage();
-    void advanceFades();
 };
 
 // The scenario zones' view of the session.

@@ -33,7 +33,7 @@ bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const s
         if (operands.size() >= 2) s.audio.fadeMusicTo(operands[0], operands[1]);
         break;
     case kStopTagCutscene:
-        s.objectTick();
+        s.dispatchObjectTick();
         break;
     case kStartTagSpeechMorph:
         s.startTagSpeechMorph(operands, context);
@@ -89,39 +89,18 @@ void GameSession::LoopHost::placeSky() {
 }
 
 void GameSession::LoopHost::flush2DRenderList() {
-    queueWorldLayers();
-    applyPageViewports();
-    drawTextMenuAndMessage();
-    // The shooting screen, the weather and the fade noise come with their subsystems.
-    advanceFades();
-}
-
-void GameSession::LoopHost::queueWorldLayers() {
     GameSession& s = *session;
-    s.worldLayerCount = 0;
-    if (s.updater.worldBehindScreens == 1 && !s.graph.activeChain.empty()) {
-        s.worldLayerCount = s.graph.activeChain.size() == 1 ? 1 : 2;
-    }
-}
-
-void GameSession::LoopHost::applyPageViewports() {
-    // Scans the open interface screens, which are not there yet.
+    s.queueWorldLayers();
+    s.applyPageViewports();
+    drawTextMenuAndMessage();
+    // The shooting screen comes with its subsystem.
+    s.advanceFades();
+    s.runWeather();
+    s.applyFadeNoise();
 }
 
 void GameSession::LoopHost::drawTextMenuAndMessage() {
     // The text menu panel and the message wait for the text host.
-}
-
-void GameSession::LoopHost::advanceFades() {
-    GameSession& s = *session;
-    s.fadeQuads.clear();
-    Perso* player = s.persos.player();
-    if (player == nullptr || player->mode == 9 || player->mode == 17) return;
-    auto [width, height] = s.displaySize();
-    if (s.engineSettings.widescreen && 4 * static_cast<std::int32_t>(height) < 3 * static_cast<std::int32_t>(width)) {
-        width = static_cast<std::uint16_t>(static_cast<std::int32_t>(height) * 4 / 3);
-    }
-    s.fadeQuads = s.screenFade.render(s.stepTime, width, height, true);
 }
 
 // The timer text is laid out by the text host, which is not there yet.
@@ -129,37 +108,6 @@ void GameSession::LoopHost::drawTimerText(const std::string&) { session->absent(
 
 void GameSession::LoopHost::updateAreaSlotObjectColors() {
     session->cameraUnderwater = session->cameraSystem->underwater == 1;
-}
-
-// ---- Tag fades --------------------------------------------------------------------------
-
-void GameSession::tagFade(std::uint16_t opcode, std::span<const std::int32_t> operands,
-                          const vm::TagContext& context) {
-    constexpr std::uint16_t kBeginTagScreenColorFade = 118;
-    constexpr std::uint16_t kBeginTagScreenFlash = 119;
-    constexpr std::uint16_t kEnableTagScreenFade = 132;
-    constexpr std::uint16_t kDisableTagScreenFade = 133;
-    // A fade started by the script of a zone event shows red, whatever colour it asks for.
-    constexpr std::uint32_t kZoneFadeColour = 0xFF0000;
-    switch (opcode) {
-    case kBeginTagScreenColorFade:
-    case kBeginTagScreenFlash: {
-        if (operands.size() < 3) return;
-        const std::uint32_t colour =
-            context.poolSlot == vm.zoneScriptSlot ? kZoneFadeColour : static_cast<std::uint32_t>(operands[0]);
-        // A refused fade (another one runs) is simply not started.
-        (void)screenFade.startColorFade(opcode == kBeginTagScreenColorFade ? 1 : 2, colour, operands[1], operands[2]);
-        return;
-    }
-    case kEnableTagScreenFade:
-        screenFade.setMode(1);
-        return;
-    case kDisableTagScreenFade:
-        screenFade.setMode(0);
-        return;
-    default:
-        return;
-    }
 }
 
 // ---- Zone host ------------------------------------------------------------------------
