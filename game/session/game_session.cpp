@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "game/session/session_camera_host.h"
+#include "game/session/session_adapters.h"
 
 namespace velmora::game {
 

@@ -333,6 +333,8 @@ public:
 
     static constexpr const char* kReturnToAdventure = "LoadScptDataScene(aventure.scx)";
 
+    // The duel's camera rig is asked for as any character's camera.
+    void startDuelCamera(const CameraModeRequest& request);
     void startDuelScene();
     void initializeHud();
     void setScreenFadeMode(std::int32_t mode);

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "game/session/game_session.h"
-#include "game/session/session_camera_host.h"
+#include "game/session/session_adapters.h"
 
 namespace velmora::game {
 
@@ -115,6 +115,10 @@ void GameSession::LoopHost::updateAreaSlotObjectColors() {
 void GameSession::ZoneHost::cameraFromSceneEntity(const ZoneRef&) { session->absent("CameraFromZone"); }
 
 // ---- Duel host ------------------------------------------------------------------------
+
+void GameSession::DuelHost::startDuelCamera(const CameraModeRequest& request) {
+    session->characterHost.setCameraMode(request);
+}
 
 void GameSession::DuelHost::startDuelScene() { session->absent("LoadScptDataScene"); }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/session/session_camera_host.h"
+#include "game/session/session_adapters.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/session/game_session.h"
-#include "game/session/session_camera_host.h"
+#include "game/session/session_adapters.h"
 #include "tests/game/session/session_fixture.h"
 
 namespace velmora::game {

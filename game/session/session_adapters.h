@@ -5,6 +5,8 @@
 
 namespace velmora::game {
 
+// The session's adapters. Only the camera's is here so far.
+
 // The camera's view of the session. Awaits the session's camera adapter: until it comes,
 // every query answers as absent (no scene camera, no characters, no objects, nothing under
 // or along a ray, no duel) and every request does nothing, so the camera keeps the place it
