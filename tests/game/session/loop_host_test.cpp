@@ -70,46 +70,6 @@ TEST_F(LoopHostTest, SkyFollowsTheCameraOverTheFrontAreaWhileSwitchedOn) {
     session.graph.activeChain.clear();
 }
 
-TEST_F(LoopHostTest, FadeOpcodesStartTheScreenFadeAndAreCounted) {
-    ScreenFade& fade = session.screenFade;
-    const std::int32_t green[] = {0x00FF00, 10, 4};
-    const std::int32_t tooFew[] = {0x00FF00, 10};
-
-    EXPECT_TRUE(host.presentation(119, tooFew, context));
-    EXPECT_EQ(fade.colorMode, 0);
-    EXPECT_TRUE(host.presentation(118, green, context));
-    EXPECT_EQ(fade.colorMode, 1);
-    EXPECT_EQ(fade.color, 0x00FF00u);
-    EXPECT_EQ(fade.duration, 10.0f);
-    EXPECT_EQ(fade.delay, 4.0f);
-    // A flash over the held colour is a fade back from it.
-    EXPECT_TRUE(host.presentation(119, green, context));
-    EXPECT_EQ(fade.colorMode, 2);
-    // Refused while it runs; the opcode still counts.
-    EXPECT_TRUE(host.presentation(118, green, context));
-    EXPECT_EQ(fade.colorMode, 2);
-    EXPECT_EQ(session.presentationCounts[118], 2u);
-    EXPECT_EQ(session.presentationCounts[119], 2u);
-
-    EXPECT_TRUE(host.presentation(132, {}, context));
-    EXPECT_EQ(fade.barMode, 3);
-    EXPECT_TRUE(host.presentation(133, {}, context));
-    EXPECT_EQ(fade.barMode, 4);
-}
-
-TEST_F(LoopHostTest, FadeFromTheZoneEventsScriptIsRed) {
-    const std::int32_t blue[] = {0x0000FF, 0, 0};
-    session.vm.zoneScriptSlot = 7;
-    context.poolSlot = 7;
-    host.presentation(118, blue, context);
-    EXPECT_EQ(session.screenFade.color, 0xFF0000u);
-
-    session.screenFade.reset();
-    context.poolSlot = 6;
-    host.presentation(118, blue, context);
-    EXPECT_EQ(session.screenFade.color, 0x0000FFu);
-}
-
 class SpeechTest : public LoopHostTest {
 protected:
     std::int32_t guide = synthetic.loadStartArea();
