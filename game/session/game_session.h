@@ -60,8 +60,8 @@ namespace velmora::game {
 // game step and holds them until it goes. The members are declared in the order they are
 // built; an object only ever receives references to members declared before it, and the
 // members go in the reverse order. The subsystems that are not built yet (interface
-// screens, combat, crowd, camera, head-up display) have no member here: their services
-// answer as absent and their hook slots stay empty.
+// screens, combat, crowd, head-up display) have no member here: their services answer as
+// absent and their hook slots stay empty.
 class GameSession {
 public:
     // Display sizes as stored in the saved-games header are any 16-bit values; nothing is
