@@ -40,6 +40,7 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "game/ui/ui_scenes.h"
 #include "render/screen_effects.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
@@ -47,6 +48,8 @@
 #include "vm/tag_vm.h"
 
 namespace velmora::game {
+
+class CameraSystem;
 
 // The root of the game side: builds, owns and wires the game's subsystem objects, runs the
 // game step and holds them until it goes. The members are declared in the order they are
@@ -182,6 +185,50 @@ public:
     bool settingsWritable = false;
     bool saveFileWritable = false;
     ErrorList errorList;
+
+    // New game, scenario start and saved-game loading.
+    std::string gameName;
+    std::array<std::uint8_t, 32> gameNameField{};
+    std::filesystem::path saveFileOverride;  // read instead of IAM/GAMES when not empty
+    void start();
+    void playStartupMovies(bool showSplash);
+    void seedScenario(bool reseed);
+    void initializeScenario();
+    void createActivePlayer();
+    void loadScenarioFromSave(int slot);
+    void swapActiveScene();
+    void resetEngineAndReloadAdventureScene();
+
+    // Area switching, music and camera cuts. The camera system is reached through this
+    // link while the session does not own one (null: the camera operations are skipped).
+    CameraSystem* cameraSystemLink = nullptr;
+    CameraState cutCameraState;
+    std::int32_t switchSceneArea(int n, std::array<float, 3>* out);
+    void loadDestinationArea(std::uint32_t area);
+    void playMusic(std::int16_t track, int mode);
+    void cameraCut(const World::Listener::CameraCut& cut);
+    void cameraFromZone(const ZoneRef& zone);
+    void loadExplorationBank();
+    void leaveSlider(Perso& character);
+    void syncCollisionWorld();
+    bool rightStickAimActive() const;
+    // Sets the matrix of the player's node: the player's own orientation clears the
+    // override a ride set, any other matrix becomes that override.
+    void setPlayerNodeMatrix(const std::array<float, 9>& matrix);
+
+    // Scene effects and script scenes.
+    std::map<std::string, std::vector<EffectSpriteModel>> spriteCache;
+    void loadEffects(std::uint32_t area, const std::string& name, const formats::Scx& scx);
+    void loadScptDataScene(const std::string& name);
+    void loadGlobalEffects(const std::vector<unsigned char>& bytes);
+    const formats::GlobalPair* findScenarioObjectByPair(int first, int second) const;
+
+    // Cinematic scenes: the interface scene slots and what loads them.
+    UiScenes uiScenes;
+    void loadCinematicScenes();
+    void releaseCinematicScenes();
+    void enableCinematicScene();
+    void loadAnimationFile(const std::string& name);
 
     // Reads IAM/START and IAM/GLOBAL, then builds the session.
     static Result<std::unique_ptr<GameSession>> create(GameFiles& files);
