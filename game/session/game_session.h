@@ -222,6 +222,9 @@ public:
     void loadScptDataScene(const std::string& name);
     void loadGlobalEffects(const std::vector<unsigned char>& bytes);
     const formats::GlobalPair* findScenarioObjectByPair(int first, int second) const;
+    // The key of a scene node for the effects: its first four characters, the first in
+    // the low byte, absent ones 0.
+    static std::int32_t sceneObjectKey(const std::string& name);
 
     // Cinematic scenes: the interface scene slots and what loads them.
     UiScenes uiScenes;

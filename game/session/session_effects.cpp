@@ -15,16 +15,15 @@ constexpr std::uint32_t kScriptSceneBank = 0xFFFFFFFE;
 constexpr const char* kShootScript = "shoot2.SCX";
 constexpr std::uint32_t kEmitterNodeFlag = 1u << 30;
 
-// The first four characters of a node name, character 0 in the low byte.
-std::int32_t nodeKey(const std::string& name) {
+}  // namespace
+
+std::int32_t GameSession::sceneObjectKey(const std::string& name) {
     std::uint32_t key = 0;
     for (std::size_t i = 0; i < 4 && i < name.size(); ++i) {
         key |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i);
     }
     return static_cast<std::int32_t>(key);
 }
-
-}  // namespace
 
 void GameSession::loadEffects(std::uint32_t area, const std::string& name, const formats::Scx& scx) {
     if (name.size() < 2) return;
@@ -49,7 +48,7 @@ void GameSession::loadEffects(std::uint32_t area, const std::string& name, const
         const SceneNodeTree& tree = graph.entries[static_cast<std::size_t>(entry)].tree;
         if (!tree.models.empty() && tree.models.front()) {
             for (const formats::Node& node : tree.models.front()->nodes) {
-                keys.push_back({nodeKey(node.name), (node.flags & kEmitterNodeFlag) != 0});
+                keys.push_back({sceneObjectKey(node.name), (node.flags & kEmitterNodeFlag) != 0});
             }
         }
     }

@@ -794,10 +794,19 @@ SyntheticInstall::SyntheticInstall() {
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 3, 8, 8, false}}, false, 70.0f, spheres));
     addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 3, 8, 8, false}}, false, 66.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 1, 2, 2, false}}, false, 6.0f));
+    // The interface's cinematic scenes and the pose they show the player in.
+    addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 1, 2, 2, false}}, false, 8.0f));
+    addModel("MESHES/OBJETS/ANNEAU", buildModel({{1, "anneau", -1, true}}, {{"ANNEAU", 1, 2, 2, false}}, false, 8.0f));
+    addModel("MESHES/OBJETS/IMAGER", buildModel({{1, "imager", -1, true}}, {{"IMAGER", 1, 2, 2, false}}, false, 8.0f));
 
     files["SCPTDATA/HALL.SCX"] = hallScript();
     files["SCPTDATA/YARD.SCX"] = yardScript();
+    // The adventure's script scene, loaded when a game starts, and the hall's scene
+    // effects: a valid file whose tables are all empty.
+    files["SCPTDATA/aventure.SCX"] = yardScript();
+    files["SCPTDATA/HALL.SfX"] = ByteWriter().text("5.0V").zeros(4).zeros(4).zeros(4).zeros(4).take();
     files["ANIMS/KAEL.CTL"] = moveGraph();
+    files["ANIMS/F1AVNT.CTL"] = moveGraph();
     files["ANIMS/CROWD.ANI"] = crowdCatalogue();
     files["ANIMS/slf_112.3da"] = characterBank(16, 2.5f);
     files["ANIMS/slf_113.3da"] = characterBank(16, 0.0f);
