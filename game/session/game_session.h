@@ -210,6 +210,8 @@ public:
     void cameraFromZone(const ZoneRef& zone);
     void loadExplorationBank();
     void leaveSlider(Perso& character);
+    // The heading of a character leaving the vehicle, from its root's world rotation.
+    static float exitHeading(const std::array<float, 9>& rotation);
     void syncCollisionWorld();
     bool rightStickAimActive() const;
     // Sets the matrix of the player's node: the player's own orientation clears the

@@ -162,10 +162,7 @@ void GameSession::leaveSlider(Perso& character) {
     // be riding, and there is nothing to refuse.
     absent("ExitSliderCamera");
     const std::int32_t slot = persos.slotOf(character);
-    const std::array<float, 9> m = persos.rootWorldRotation(slot);
-    character.heading = static_cast<float>(std::atan2(static_cast<double>(m[8]), static_cast<double>(m[6])) *
-                                               57.29577951308232 +
-                                           180.0);
+    character.heading = exitHeading(persos.rootWorldRotation(slot));
     setPlayerNodeMatrix(character.orientation);
     if (persos.player() == nullptr) return;
     if (cameraSystemLink == nullptr) {
@@ -183,6 +180,12 @@ void GameSession::leaveSlider(Perso& character) {
     request.waitEntry = -1;
     request.mode = kFollowMode;
     characterHost.setCameraMode(request);
+}
+
+// In double precision from the float matrix, stored as float.
+float GameSession::exitHeading(const std::array<float, 9>& m) {
+    return static_cast<float>(std::atan2(static_cast<double>(m[8]), static_cast<double>(m[6])) * 57.29577951308232 +
+                              180.0);
 }
 
 void GameSession::setPlayerNodeMatrix(const std::array<float, 9>& matrix) {
