@@ -803,8 +803,8 @@ SyntheticInstall::SyntheticInstall() {
     files["SCPTDATA/YARD.SCX"] = yardScript();
     // The adventure's script scene, loaded when a game starts, and the hall's scene
     // effects: a valid file whose tables are all empty.
-    files["SCPTDATA/aventure.SCX"] = yardScript();
-    files["SCPTDATA/HALL.SfX"] = ByteWriter().text("5.0V").zeros(4).zeros(4).zeros(4).zeros(4).take();
+    files["SCPTDATA/AVENTURE.SCX"] = yardScript();
+    files["SCPTDATA/HALL.SFX"] = ByteWriter().text("5.0V").zeros(4).zeros(4).zeros(4).zeros(4).take();
     files["ANIMS/KAEL.CTL"] = moveGraph();
     files["ANIMS/F1AVNT.CTL"] = moveGraph();
     files["ANIMS/CROWD.ANI"] = crowdCatalogue();

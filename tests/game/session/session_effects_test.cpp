@@ -59,7 +59,7 @@ TEST(SceneEffects, ABrokenEffectsFileIsReportedWithItsName) {
     SessionOnInstall game;
     GameSession& s = game.s();
     s.start();
-    game.replace("SCPTDATA/HALL.SfX", {'5', '.', '0'});
+    game.replace("SCPTDATA/HALL.SFX", {'5', '.', '0'});
     const auto hall = script(s, "HALL.SCX");
     ASSERT_NE(hall, nullptr);
     s.loadEffects(syn::kHall, "HALL.SCX", *hall);
@@ -135,7 +135,7 @@ TEST(GlobalEffects, LoadIntoTheGlobalBankEvenWithoutTheirScript) {
 
 TEST(GlobalEffects, WithTheirScriptTheSoundsFillTheScriptSceneBank) {
     testkit::SyntheticInstall install;
-    install.files["SCPTDATA/shoot2.SCX"] = install.file("SCPTDATA/HALL.SCX");
+    install.files["SCPTDATA/SHOOT2.SCX"] = install.file("SCPTDATA/HALL.SCX");
     SessionOnInstall game(install);
     GameSession& s = game.s();
     s.loadGlobalEffects(emptyEffects());
