@@ -192,6 +192,41 @@ TEST(NewGame, ARestartRemovesThePlayerAndStartsAgainWithoutReseeding) {
     EXPECT_EQ(std::count(s.slots.characterIds.begin(), s.slots.characterIds.end(), syn::kPlayerId), 1);
 }
 
+// The model and move graph names of the character record are game data: a name that
+// climbs out of its folder is refused by the installation, not followed.
+TEST(NewGame, RecordNamesCannotLeaveTheInstallation) {
+    struct Case {
+        std::size_t offset;  // in the start file: the active record's model or first move graph name
+        std::size_t width;
+        const char* name;
+        const char* error;
+    };
+    const std::size_t record = formats::ScenarioState::kPersoRecordOffset;
+    for (const Case& c : {Case{record + 72, 9, "../START", "InitializeScenario: ANIMS/../START.CTL: "},
+                          Case{record + 144, 8, "../../x", "InitializeScenario: model ../../x.3DO not found"}}) {
+        testkit::ByteWriter w;
+        w.bytes(testkit::SyntheticInstall().file("IAM/START"));
+        w.patchFixed(c.offset, c.name, c.width);
+        SessionOnInstall game;
+        game.replace("IAM/START", w.take());
+        game.s().start();
+        const std::vector<std::string> errors = game.s().errors();
+        const std::string text = c.error;
+        EXPECT_TRUE(text.ends_with(": ") ? hasErrorStarting(errors, text) : hasError(errors, text)) << c.name;
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [](const std::string& e) { return e.find("path not allowed") != std::string::npos; }))
+            << c.name;
+        EXPECT_EQ(game.player(), nullptr) << c.name;
+    }
+}
+
+TEST(ScriptScene, ANameThatClimbsOutOfItsFolderIsRefused) {
+    SessionOnInstall game;
+    game.s().loadScptDataScene("../IAM/START");
+    ASSERT_EQ(game.s().effectErrors.size(), 1u);
+    EXPECT_EQ(game.s().effectErrors[0], "../IAM/START: Game files: path not allowed: SCPTDATA/../IAM/START");
+}
+
 TEST(SceneReset, ClearsThePerSceneStateOfTheRunningGame) {
     SessionOnInstall game;
     GameSession& s = game.s();
