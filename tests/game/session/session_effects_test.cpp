@@ -169,7 +169,9 @@ TEST(ObjectPairs, APairIsFoundInEitherOrder) {
                           Case{syn::kKeyObject + 65536, syn::kLampObject, false}}) {
         const formats::GlobalPair* pair = s.findScenarioObjectByPair(c.first, c.second);
         EXPECT_EQ(pair != nullptr, c.found) << c.first << " " << c.second;
-        if (pair != nullptr) EXPECT_EQ(pair->result, syn::kLanternObject);
+        if (pair != nullptr) {
+            EXPECT_EQ(pair->result, syn::kLanternObject);
+        }
     }
 }
 
