@@ -117,7 +117,7 @@ TEST(SavedGame, AGameSavedInAnotherAreaLoadsBackToTheSamePlaceAndVariables) {
 // A bad slot or an unreadable file is found before the running game is torn down: the
 // player keeps its scene.
 TEST(SavedGame, ABadSlotOrAnUnreadableFileLeavesTheRunningGameAsItWas) {
-    enum class Damage { None, Truncate, Remove, OverrideIsAFolder };
+    enum class Damage { None, Truncate, Remove, OverrideIsAFolder, BrokenState };
     struct Case {
         int slot;
         Damage damage;
@@ -129,6 +129,7 @@ TEST(SavedGame, ABadSlotOrAnUnreadableFileLeavesTheRunningGameAsItWas) {
         {1, Damage::Truncate, "IAM/GAMES: slot 1 unreadable"},
         {0, Damage::Remove, "IAM/GAMES: "},
         {0, Damage::OverrideIsAFolder, "IAM/GAMES: slot 0 unreadable"},
+        {0, Damage::BrokenState, "Save slot 0: Scenario state: section 0 misplaced"},
     };
     for (const Case& c : cases) {
         SessionOnInstall game;
@@ -141,6 +142,13 @@ TEST(SavedGame, ABadSlotOrAnUnreadableFileLeavesTheRunningGameAsItWas) {
             game.remove("IAM/GAMES");
         } else if (c.damage == Damage::OverrideIsAFolder) {
             s.saveFileOverride = game.dir.makeDir("saves");
+        } else if (c.damage == Damage::BrokenState) {
+            // The state follows the 32-byte name and the two clock words; its first
+            // section start is its third word.
+            std::vector<std::uint8_t> bytes = testkit::readFileBytes(game.path("IAM/GAMES"));
+            const std::size_t at = formats::saveSlotOffset(0) + 40 + 8;
+            for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = 0xFF;
+            game.replace("IAM/GAMES", bytes);
         }
         const std::int32_t slot = s.persos.playerSlot;
         const auto* area = s.slots.slots[0].area.get();
