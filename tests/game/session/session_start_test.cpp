@@ -91,6 +91,29 @@ TEST(NewGame, PlacesThePlayerByTheStoredPositionAndHeading) {
     }
 }
 
+// With paced reads the area needs more than the start's 16 pumps: the player is created
+// at once and the area goes on loading where the start left it.
+TEST(NewGame, AnAreaThatNeedsMorePumpsStillGetsItsPlayerAtOnce) {
+    SessionOnInstall game;
+    GameSession& s = game.s();
+    s.fileQueue.sizeOf = [](const std::string&) -> std::uint32_t { return 0x100000; };
+    s.fileQueue.setChunkSize(1);
+    s.start();
+    EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+    ASSERT_NE(game.player(), nullptr);
+    EXPECT_EQ(game.player()->mode, 1);
+    EXPECT_EQ(game.player()->entry, s.graph.findEntry(syn::kHall));
+    EXPECT_NE(s.slots.loadStep, 0);
+    int pumps = 0;
+    for (; pumps < 400 && s.slots.loadStep != 0; ++pumps) {
+        s.fileQueue.loadDuringFrame();
+        ASSERT_TRUE(s.slots.loadSlotAsync(0));
+    }
+    EXPECT_EQ(s.slots.loadStep, 0);
+    EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+    EXPECT_NE(game.player(), nullptr);
+}
+
 TEST(NewGame, FailuresStopAtTheirStepWithTheirText) {
     struct Case {
         const char* file;
