@@ -117,6 +117,8 @@ public:
     ScenarioEngine engine;
     ZoneListener listener{this};
     std::uint64_t stepCount = 0;
+    // Cinematic scenes: set when a screen enables its cinematic scene.
+    std::uint8_t cinematicScene = 0;
     ErrorList errorList;
 
     GameLoop(GameParts parts, Host* host, ScenarioEngine::Host* scenarioEngineHost);

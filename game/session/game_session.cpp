@@ -183,7 +183,7 @@ void GameSession::updateStartMenuIdle(float dt) {
         moviePlayer->play("FLIS/GAME.mpg", MoviePoll::Attract, skipFollowingMovies, true);
     }
     pauseButtonWasDown = true;
-    absent("LoadScptDataScene");
+    loadScptDataScene("aventure.SCX");
     loop->engine.run(2);
 }
 

@@ -54,6 +54,7 @@
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
 #include "game/ui/text_call.h"
+#include "game/ui/ui_scenes.h"
 #include "render/screen_effects.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
@@ -64,6 +65,7 @@
 namespace velmora::game {
 
 class Weather;
+class CameraSystem;
 
 // The root of the game side: builds, owns and wires the game's subsystem objects, runs the
 // game step and holds them until it goes. The members are declared in the order they are
@@ -94,9 +96,8 @@ public:
     // - the text host and the text message: 14, 17, 18, 74;
     // - the vehicle drive: 42 - 47;
     // - the shooting mode: 33, 48, 51 - 62, 78, 95 - 99;
-    // - session services still to come: 34 (area music), 72 (picked object), 73 (global
-    //   message), 79 (cutscene), 83 (object catalogue), 89 (leaving the vehicle); 35 loads
-    //   the scene sounds and counts the effects load ("LoadEffects") until it comes;
+    // - session services still to come: 72 (picked object), 73 (global message),
+    //   79 (cutscene), 83 (object catalogue);
     // - the weather's 75 - 77 are filled by fillWeatherHooks on the weather member.
 
     struct TextPlane {
@@ -263,6 +264,49 @@ public:
     std::filesystem::path settingsFile() const;
     void loadSettings();
     void applySettings();
+
+    // New game, scenario start and saved-game loading.
+    void start();
+    void playStartupMovies(bool showSplash);
+    void seedScenario(bool reseed);
+    void initializeScenario();
+    void createActivePlayer();
+    void loadScenarioFromSave(int slot);
+    void swapActiveScene();
+    void resetEngineAndReloadAdventureScene();
+
+    // Area switching, music and camera cuts.
+    std::int32_t switchSceneArea(int n, std::array<float, 3>* out);
+    void loadDestinationArea(std::uint32_t area);
+    void playMusic(std::int16_t track, int mode);
+    void cameraCut(const World::Listener::CameraCut& cut);
+    void cameraFromZone(const ZoneRef& zone);
+    void loadExplorationBank();
+    void leaveSlider(Perso& character);
+    // The heading of a character leaving the vehicle, from its root's world rotation.
+    static float exitHeading(const std::array<float, 9>& rotation);
+    void syncCollisionWorld();
+    bool rightStickAimActive() const;
+    // Sets the matrix of the player's node: the player's own orientation clears the
+    // override a ride set, any other matrix becomes that override.
+    void setPlayerNodeMatrix(const std::array<float, 9>& matrix);
+
+    // Scene effects and script scenes.
+    std::map<std::string, std::vector<EffectSpriteModel>> spriteCache;
+    void loadEffects(std::uint32_t area, const std::string& name, const formats::Scx& scx);
+    void loadScptDataScene(const std::string& name);
+    void loadGlobalEffects(const std::vector<unsigned char>& bytes);
+    const formats::GlobalPair* findScenarioObjectByPair(int first, int second) const;
+    // The key of a scene node for the effects: its first four characters, the first in
+    // the low byte, absent ones 0.
+    static std::int32_t sceneObjectKey(const std::string& name);
+
+    // Cinematic scenes: the interface scene slots and what loads them.
+    UiScenes uiScenes;
+    void loadCinematicScenes();
+    void releaseCinematicScenes();
+    void enableCinematicScene();
+    void loadAnimationFile(const std::string& name);
 
     // Reads IAM/START and IAM/GLOBAL, then builds the session.
     static Result<std::unique_ptr<GameSession>> create(GameFiles& files);

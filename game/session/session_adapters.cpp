@@ -218,11 +218,7 @@ void GameSession::TrafficHost::movePlayerWithCollision() {
 
 void GameSession::TrafficHost::resetPositionInterpolation() { session->updater.mdState.jumpState = 0; }
 
-int GameSession::TrafficHost::switchSceneArea(int, Vec3*) {
-    // Area switching is a session operation still to come.
-    session->absent("SwitchSceneArea");
-    return -1;
-}
+int GameSession::TrafficHost::switchSceneArea(int n, Vec3* out) { return session->switchSceneArea(n, out); }
 
 bool GameSession::TrafficHost::pathSceneActive() {
     for (const SceneGraph::Entry& entry : session->graph.entries) {
@@ -263,9 +259,9 @@ void GameSession::StartHost::startScreenFlash(std::uint32_t colour, int duration
 
 // Scenario start, scene swap, the exploration bank and saved-game loading are session
 // operations still to come; until then the engine's requests are counted.
-void GameSession::StartHost::seedScenarioStart() { session->absent("SeedScenario(true)"); }
+void GameSession::StartHost::seedScenarioStart() { session->seedScenario(true); }
 
-void GameSession::StartHost::loadScenarioStart() { session->absent("SeedScenario(false)"); }
+void GameSession::StartHost::loadScenarioStart() { session->seedScenario(false); }
 
 void GameSession::StartHost::endDialogue() {
     session->dialogue.finish();
@@ -277,11 +273,11 @@ void GameSession::StartHost::loadDialogue(int dialogue) {
     if (!loaded) session->fail(loaded.error().message);
 }
 
-void GameSession::StartHost::swapActiveScene() { session->absent("SwapActiveScene"); }
+void GameSession::StartHost::swapActiveScene() { session->swapActiveScene(); }
 
-void GameSession::StartHost::loadPersoAnimBank() { session->absent("LoadExplorationBank"); }
+void GameSession::StartHost::loadPersoAnimBank() { session->loadExplorationBank(); }
 
-void GameSession::StartHost::loadScenarioFromSave(int) { session->absent("LoadScenarioFromSave"); }
+void GameSession::StartHost::loadScenarioFromSave(int slot) { session->loadScenarioFromSave(slot); }
 
 // ---- Navigation door host -------------------------------------------------------------
 

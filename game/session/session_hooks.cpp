@@ -236,8 +236,9 @@ void GameSession::fillHooks() {
     };
     graph.effectsLoaded = [this](std::uint32_t bank, const std::string& name, const formats::Scx& scx) {  // 35
         audio.loadSceneSounds(bank, name, scx);
-        absent("LoadEffects");
+        loadEffects(bank, name, scx);
     };
+    graph.musicPlayer = [this](std::int16_t music, std::int32_t mode) { playMusic(music, mode); };  // 34
     graph.entryReleased = [this](std::uint32_t bank) {  // 36
         effects.unload(bank);
         audio.releaseSceneSounds(bank);
@@ -286,6 +287,7 @@ void GameSession::fillHooks() {
         tagCharacters.applyInventoryStatModifiers(player, static_cast<std::uint16_t>(v[2]), static_cast<std::uint16_t>(v[1]),
                                                   static_cast<std::uint16_t>(v[3]), v[4], v[6]);
     };
+    characterHost.exitSliderHook = [this](Perso& character) { leaveSlider(character); };  // 89
     physics->activateArea = [this](std::int32_t area) { slots.switchActiveSlot(area); };  // 91
     fillWeatherHooks(weather);  // 75 - 77
 }
@@ -313,6 +315,7 @@ void GameSession::clearHooks() {
     graph.inventoryItemLookup = nullptr;
     graph.stockLoader = nullptr;
     graph.effectsLoaded = nullptr;
+    graph.musicPlayer = nullptr;
     graph.entryReleased = nullptr;
     graph.objectActivated = nullptr;
     graph.transitionCameraStarter = nullptr;

@@ -13,7 +13,7 @@ namespace velmora::game {
 // The camera follows the flying vehicle only while its drive runs, and there is no drive yet.
 bool GameSession::LoopHost::cameraFollowEnabled() { return false; }
 
-void GameSession::LoopHost::cameraCut(const World::Listener::CameraCut&) { session->absent("CameraCut"); }
+void GameSession::LoopHost::cameraCut(const World::Listener::CameraCut& cut) { session->cameraCut(cut); }
 
 void GameSession::LoopHost::pollInput() {
     if (session->interfaceScreens != nullptr) session->interfaceScreens->pollInput();
@@ -117,7 +117,7 @@ void GameSession::LoopHost::updateAreaSlotObjectColors() {
 
 // ---- Zone host ------------------------------------------------------------------------
 
-void GameSession::ZoneHost::cameraFromSceneEntity(const ZoneRef&) { session->absent("CameraFromZone"); }
+void GameSession::ZoneHost::cameraFromSceneEntity(const ZoneRef& zone) { session->cameraFromZone(zone); }
 
 // ---- Duel host ------------------------------------------------------------------------
 
@@ -125,14 +125,14 @@ void GameSession::DuelHost::startDuelCamera(const CameraModeRequest& request) {
     session->characterHost.setCameraMode(request);
 }
 
-void GameSession::DuelHost::startDuelScene() { session->absent("LoadScptDataScene"); }
+void GameSession::DuelHost::startDuelScene() { session->loadScptDataScene("fight.SCX"); }
 
 void GameSession::DuelHost::initializeHud() {}
 
 void GameSession::DuelHost::setScreenFadeMode(std::int32_t mode) { session->screenFade.setMode(mode); }
 
 void GameSession::DuelHost::presentation(const std::string& text) {
-    if (text == kReturnToAdventure) session->absent("LoadScptDataScene");
+    if (text == kReturnToAdventure) session->loadScptDataScene("aventure.SCX");
 }
 
 }  // namespace velmora::game

@@ -21,6 +21,7 @@
 #include "formats/area_scene.h"
 #include "formats/ctl.h"
 #include "formats/dialog_record.h"
+#include "formats/effects.h"
 #include "formats/fnt.h"
 #include "formats/global_record.h"
 #include "formats/iam_container.h"
@@ -117,6 +118,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 EXPECT_EQ(textures.unusedBytes, 0u);
             } else if (ext == ".SCX") {
                 parsed(formats::parseScx(bytes), name);
+            } else if (ext == ".SFX") {
+                parsed(formats::parseSceneEffects(bytes), name);
             } else if (ext == ".CTL") {
                 const auto graph = parsed(formats::parseCtl(bytes), name);
                 EXPECT_EQ(graph.byteCount, bytes.size());
@@ -139,8 +142,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 4}, {"FONTS", 13}, {"IAM", 7},   {"MAP2D", 1},
-                                                 {"MESHES", 12}, {"SCPTDATA", 2}, {"SOUNDS", 1}};
+    const std::map<std::string, int> expected = {{"ANIMS", 5}, {"FONTS", 13}, {"IAM", 7},   {"MAP2D", 1},
+                                                 {"MESHES", 18}, {"SCPTDATA", 4}, {"SOUNDS", 1}};
     EXPECT_EQ(kinds, expected);
 }
 

@@ -492,7 +492,7 @@ Bytes placementAt(std::int16_t objectId, std::int32_t x, std::int32_t z, std::ui
 }
 
 // A square zone on the ground, `half` to each side of (x, z); two corners stand two metres
-// higher so the zone has some height.
+// higher so the zone has some height. Its camera key is 0xFFFF: no camera of its own.
 Bytes squareZone(std::int16_t tag, std::int32_t x, std::int32_t z, std::int32_t half,
                  const std::array<std::uint32_t, 3>& scripts) {
     ByteWriter w;
@@ -501,7 +501,7 @@ Bytes squareZone(std::int16_t tag, std::int32_t x, std::int32_t z, std::int32_t 
     w.i32(x + half).i32(0).i32(z - half);
     w.i32(x + half).i32(512).i32(z + half);
     w.i32(x - half).i32(512).i32(z + half);
-    w.i16(0).i16(0).i16(tag).u16(0);
+    w.i16(0).i16(0).i16(tag).u16(0xFFFF);
     return w.take();
 }
 
@@ -794,10 +794,19 @@ SyntheticInstall::SyntheticInstall() {
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 3, 8, 8, false}}, false, 70.0f, spheres));
     addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 3, 8, 8, false}}, false, 66.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 1, 2, 2, false}}, false, 6.0f));
+    // The interface's cinematic scenes and the pose they show the player in.
+    addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 1, 2, 2, false}}, false, 8.0f));
+    addModel("MESHES/OBJETS/ANNEAU", buildModel({{1, "anneau", -1, true}}, {{"ANNEAU", 1, 2, 2, false}}, false, 8.0f));
+    addModel("MESHES/OBJETS/IMAGER", buildModel({{1, "imager", -1, true}}, {{"IMAGER", 1, 2, 2, false}}, false, 8.0f));
 
     files["SCPTDATA/HALL.SCX"] = hallScript();
     files["SCPTDATA/YARD.SCX"] = yardScript();
+    // The adventure's script scene, loaded when a game starts, and the hall's scene
+    // effects: a valid file whose tables are all empty.
+    files["SCPTDATA/AVENTURE.SCX"] = yardScript();
+    files["SCPTDATA/HALL.SFX"] = ByteWriter().text("5.0V").zeros(4).zeros(4).zeros(4).zeros(4).take();
     files["ANIMS/KAEL.CTL"] = moveGraph();
+    files["ANIMS/F1AVNT.CTL"] = moveGraph();
     files["ANIMS/CROWD.ANI"] = crowdCatalogue();
     files["ANIMS/slf_112.3da"] = characterBank(16, 2.5f);
     files["ANIMS/slf_113.3da"] = characterBank(16, 0.0f);

@@ -178,7 +178,8 @@ TEST_F(SessionTest, StartMenuIdleFiresTheAttractSequence) {
     for (int i = 0; i < 20000 && screens.calls.empty(); ++i) session->updateStartMenuIdle(30.0f);
     ASSERT_EQ(screens.calls, std::vector<std::string>{"processSlotNow 29"});
     EXPECT_TRUE(session->pauseButtonWasDown);
-    EXPECT_EQ(session->unhandledHookCounts["LoadScptDataScene"], 1u);
+    // The adventure's script scene is loaded back.
+    EXPECT_EQ(session->spriteCache.count("aventure.SCX"), 1u);
 }
 
 TEST_F(SessionTest, PresentationOpcodesActAndAreCounted) {
@@ -211,9 +212,9 @@ TEST_F(SessionTest, DuelHostReturnsToTheAdventureOnlyForTheExactText) {
                              "LoadScptDataScene(aventure.sc", ""}) {
         duel.presentation(text);
     }
-    EXPECT_EQ(session->unhandledHookCounts.count("LoadScptDataScene"), 0u);
+    EXPECT_EQ(session->spriteCache.count("aventure.SCX"), 0u);
     duel.presentation("LoadScptDataScene(aventure.scx)");
-    EXPECT_EQ(session->unhandledHookCounts["LoadScptDataScene"], 1u);
+    EXPECT_EQ(session->spriteCache.count("aventure.SCX"), 1u);
     duel.setScreenFadeMode(1);
     EXPECT_EQ(session->screenFade.barMode, 3);
 }

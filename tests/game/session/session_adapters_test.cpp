@@ -225,8 +225,8 @@ TEST_F(AdapterTest, TrafficAreasFollowTheEntries) {
     EXPECT_EQ(session->trafficHost->activeSceneArea(), -1);
     session->graph.activeChain.clear();
 
-    EXPECT_EQ(session->trafficHost->switchSceneArea(1, nullptr), -1);
-    EXPECT_EQ(session->unhandledHookCounts["SwitchSceneArea"], 1u);
+    EXPECT_EQ(session->trafficHost->switchSceneArea(1, nullptr), session->switchSceneArea(1, nullptr));
+    EXPECT_EQ(session->unhandledHookCounts.count("SwitchSceneArea"), 0u);
     EXPECT_EQ(session->trafficHost->cameraMode(), session->cameraSystem->live().mode);
     EXPECT_EQ(session->characterHost.callCounts.count("GetCameraMode"), 0u);
     session->updater.mdState.jumpState = 1;
@@ -286,10 +286,13 @@ TEST_F(AdapterTest, StartHostFlashesTheScreenAndReportsDialogueFailures) {
     session->startHost->endDialogue();
     EXPECT_EQ(session->pendingSceneRelease, 0);
 
+    // The scenario start reloads the start file; a slot that holds no game is refused.
+    const std::size_t errorsBefore = session->errorList.size();
     session->startHost->seedScenarioStart();
-    session->startHost->loadScenarioFromSave(3);
-    EXPECT_EQ(session->unhandledHookCounts["SeedScenario(true)"], 1u);
-    EXPECT_EQ(session->unhandledHookCounts["LoadScenarioFromSave"], 1u);
+    EXPECT_EQ(session->errorList.size(), errorsBefore);
+    session->startHost->loadScenarioFromSave(300);
+    EXPECT_EQ(session->errorList.size(), errorsBefore + 1);
+    EXPECT_TRUE(session->unhandledHookCounts.empty());
 }
 
 }  // namespace
