@@ -181,7 +181,7 @@ public:
     SceneObjects sceneObjects;
     ProjectileNodes projectileNodes;
     EffectSystem effects;
-    std::vector<std::string> effectErrors;
+    ErrorList effectErrors;
     AreaTransition transition;
     ScenarioZones zones;
     GameCharacterHost characterHost;

@@ -34,12 +34,12 @@ void GameSession::loadEffects(std::uint32_t area, const std::string& name, const
     if (!bytes) return;
     auto parsed = formats::parseSceneEffects(bytes.value());
     if (!parsed) {
-        effectErrors.push_back("SCPTDATA/" + effectsName + ": " + parsed.error().message);
+        effectErrors.add("SCPTDATA/" + effectsName + ": " + parsed.error().message);
         return;
     }
     auto sprites = loadScxSprites(files, name, scx);
     if (!sprites) {
-        effectErrors.push_back(sprites.error().message);
+        effectErrors.add(sprites.error().message);
         return;
     }
     std::vector<EffectSystem::SceneObjectKey> keys;
@@ -66,11 +66,11 @@ void GameSession::loadScptDataScene(const std::string& name) {
     if (cached == spriteCache.end()) {
         std::vector<EffectSpriteModel> list;
         if (auto bytes = files.read("SCPTDATA/" + name); !bytes) {
-            effectErrors.push_back(name + ": " + bytes.error().message);
+            effectErrors.add(name + ": " + bytes.error().message);
         } else if (auto script = formats::parseScx(bytes.value()); !script) {
-            effectErrors.push_back(name + ": " + script.error().message);
+            effectErrors.add(name + ": " + script.error().message);
         } else if (auto sprites = loadScxSprites(files, name, script.value()); !sprites) {
-            effectErrors.push_back(sprites.error().message);
+            effectErrors.add(sprites.error().message);
         } else {
             list = std::move(sprites.value());
         }
@@ -85,16 +85,16 @@ void GameSession::loadScptDataScene(const std::string& name) {
 void GameSession::loadGlobalEffects(const std::vector<unsigned char>& bytes) {
     auto parsed = formats::parseSceneEffects(bytes);
     if (!parsed) {
-        effectErrors.push_back(std::string("shoot2.sfx: ") + parsed.error().message);
+        effectErrors.add(std::string("shoot2.sfx: ") + parsed.error().message);
         return;
     }
     std::vector<EffectSpriteModel> list;
     if (auto file = files.read(std::string("SCPTDATA/") + kShootScript); !file) {
-        effectErrors.push_back(std::string(kShootScript) + ": " + file.error().message);
+        effectErrors.add(std::string(kShootScript) + ": " + file.error().message);
     } else if (auto script = formats::parseScx(file.value()); !script) {
-        effectErrors.push_back(std::string(kShootScript) + ": " + script.error().message);
+        effectErrors.add(std::string(kShootScript) + ": " + script.error().message);
     } else if (auto sprites = loadScxSprites(files, kShootScript, script.value()); !sprites) {
-        effectErrors.push_back(sprites.error().message);
+        effectErrors.add(sprites.error().message);
     } else {
         list = std::move(sprites.value());
     }

@@ -259,7 +259,7 @@ TEST_F(SessionTest, HooksForwardToTheSessionAndCheckSlots) {
 }
 
 TEST_F(SessionTest, ErrorsListTheSessionsOwnFirst) {
-    session->effectErrors.push_back("effect");
+    session->effectErrors.add("effect");
     session->fail("own");
     session->loop->errorList.add("loop");
     session->loop->engine.errors.add("engine");
