@@ -219,6 +219,45 @@ TEST_F(V3deGpuTest, NearerWinsAndDepthsWithinOne24BitStepCountAsEqual) {
     }
 }
 
+TEST_F(V3deGpuTest, ASecondBatchLitByItsOwnFirstLightReadsItAfterTheFirstBatchsLights) {
+    SDL_GPUTexture* white =
+        gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, std::vector<std::uint32_t>{0xFFFFFFFFu});
+    ASSERT_NE(white, nullptr) << SDL_GetError();
+    auto lightOf = [](std::uint8_t red, std::uint8_t green) {
+        render::ViewLight light;
+        light.position = {0.0f, 0.0f, 10.0f};
+        light.direction = {0.0f, 0.0f, 1.0f};
+        light.maxDistanceSquared = 100.0f;
+        light.innerDistanceSquared = 100.0f;
+        light.outerRadius = 10.0f;
+        light.intensity = 0.5f;
+        light.red = red;
+        light.green = green;
+        return light;
+    };
+    auto lit = [](render::DrawBatch batch, render::ViewLight light) {
+        batch.lights = {light};
+        for (render::DrawBatchVertex& v : batch.vertices) {
+            v.normalZ = -1.0f;
+            v.baseColour = 0;
+            v.firstLight = 0;
+            v.lightCount = 1;
+        }
+        return batch;
+    };
+    // The first batch, farther away and hidden, has a red light; the second a green one.
+    const auto out = drawOver(0xFF000000u,
+                              {lit(quadBatch(0, 50.0f, 0xFFFFFFFFu), lightOf(255, 0)),
+                               lit(quadBatch(0, 10.0f, 0xFFFFFFFFu), lightOf(0, 255))},
+                              {white});
+    ASSERT_EQ(out.size(), kW * kH) << SDL_GetError();
+    for (Uint32 p = 0; p < kW * kH; ++p) {
+        ASSERT_EQ(channel(out[p], 0), 0) << p;
+        ASSERT_NEAR(channel(out[p], 1), 128, 1) << p;
+        ASSERT_EQ(channel(out[p], 2), 0) << p;
+    }
+}
+
 TEST_F(V3deGpuTest, LinearDepthComesOnlyFromOpaqueRangesThatWriteDepth) {
     SDL_GPUTexture* white =
         gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, std::vector<std::uint32_t>{0xFFFFFFFFu});
@@ -363,14 +402,34 @@ TEST_F(UiGpuTest, NoiseRectanglesMatchTheCpuEffect) {
     }
 }
 
+// The effect as the GPU can show it: a pixel at the start of a row cannot read the last
+// pixel of the row above (the bit a fade shift spills there), so that term is dropped.
+render::ShiftEffect withoutRowSpill(const render::ShiftEffect& effect) {
+    render::ShiftEffect out;
+    out.width = effect.width;
+    for (const render::ShiftEffect::Entry& entry : effect.entries) {
+        render::ShiftEffect::Entry kept{entry.pixel, static_cast<std::int32_t>(out.segments.size()), 0};
+        for (std::int32_t k = entry.first; k < entry.first + entry.count; ++k) {
+            const render::ShiftSegment& term = effect.segments[static_cast<std::size_t>(k)];
+            if (entry.pixel % effect.width == 0 && term.source == entry.pixel - 1) continue;
+            out.segments.push_back(term);
+            ++kept.count;
+        }
+        out.entries.push_back(kept);
+    }
+    return out;
+}
+
 TEST_F(UiGpuTest, ShiftMatchesTheCpuEffect) {
     const auto picture = testPicture();
     auto pinned = std::make_shared<render::ShiftEffect>();
     pinned->width = kUiW;
     // Pixel 33 copies itself; 34 takes its own low bits and its left neighbour's top bit;
-    // 35 has no terms and turns black; 36 moves bits right.
-    pinned->segments = {{33, 0, 0xFFFF}, {34, 1, 0xFFFE}, {33, -15, 0x0001}, {36, -3, 0x1FFF}};
-    pinned->entries = {{33, 0, 1}, {34, 1, 2}, {35, 3, 0}, {36, 3, 1}};
+    // 35 has no terms and turns black; 36 moves bits right; 64 starts a row and would take
+    // the top bit of the row above's last pixel.
+    pinned->segments = {{33, 0, 0xFFFF}, {34, 1, 0xFFFE}, {33, -15, 0x0001}, {36, -3, 0x1FFF},
+                        {64, 1, 0xFFFE}, {63, -15, 0x0001}};
+    pinned->entries = {{33, 0, 1}, {34, 1, 2}, {35, 3, 0}, {36, 3, 1}, {64, 4, 2}};
 
     render::ScreenFadeNoise fade;
     fade.start(1000);
@@ -390,9 +449,45 @@ TEST_F(UiGpuTest, ShiftMatchesTheCpuEffect) {
         });
         ASSERT_EQ(out.size(), picture.size()) << SDL_GetError();
         auto want = picture;
-        render::applyShift(*effects[i], want, kUiW, kUiH);
+        render::applyShift(withoutRowSpill(*effects[i]), want, kUiW, kUiH);
         for (Uint32 p = 0; p < kUiW * kUiH; ++p) ASSERT_EQ(out[p], want[p]) << "pixel " << p;
     }
+
+    // The spill is the only difference from the whole effect.
+    auto whole = picture;
+    auto shown = picture;
+    render::applyShift(*pinned, whole, kUiW, kUiH);
+    render::applyShift(withoutRowSpill(*pinned), shown, kUiW, kUiH);
+    for (Uint32 p = 0; p < kUiW * kUiH; ++p) {
+        if (p != 64) EXPECT_EQ(shown[p], whole[p]) << p;
+    }
+}
+
+TEST_F(UiGpuTest, PicturesWhosePixelsDoNotFillTheirSizeAreNotCopied) {
+    auto shortBitmap = std::make_shared<formats::Bitmap>();
+    shortBitmap->width = 4;
+    shortBitmap->height = 4;
+    shortBitmap->pixels.assign(15, 0xFFFFFFFFu);
+    auto empty = std::make_shared<formats::Bitmap>();
+    game::TextSurface text;
+    text.width = kUiW;
+    text.height = kUiH;
+    text.pixels.assign(3, 0xFFFFFFFFu);
+    UiRenderer::Sources sources;
+    sources.image = [&](std::int32_t id) -> std::shared_ptr<const formats::Bitmap> { return id == 1 ? shortBitmap : empty; };
+    sources.text = &text;
+    sources.cloud = shortBitmap;
+    render::Ui2dList list;
+    list.unlayered.push_back(render::Ui2dBlit{{0, 0, 4, 4}, {0, 0, 4, 4}, 1});
+    list.unlayered.push_back(render::Ui2dBlit{{0, 0, 4, 4}, {0, 0, 4, 4}, 2});
+    list.unlayered.push_back(render::Ui2dTextBlit{{0, 0, 4, 4}, {0, 0, 4, 4}});
+    list.unlayered.push_back(render::Ui2dCloud{{0, 0, 4, 4}, {0, 0, 4, 4}});
+    renderer_.upload(list, kUiW, kUiH, sources);
+    EXPECT_TRUE(renderer_.ranges.empty());
+    EXPECT_EQ(renderer_.textTexture, nullptr);
+    EXPECT_EQ(renderer_.cloudTexture, nullptr);
+    EXPECT_EQ(renderer_.images.at(1), nullptr);
+    EXPECT_EQ(renderer_.images.at(2), nullptr);
 }
 
 std::shared_ptr<const formats::Bitmap> solidBitmap(std::uint32_t width, std::uint32_t height, std::uint32_t pixel) {
