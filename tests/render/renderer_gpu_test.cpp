@@ -116,13 +116,20 @@ protected:
     // Draws the batches over a target filled with `background` and reads it back.
     std::vector<std::uint32_t> drawOver(std::uint32_t background, const std::vector<render::DrawBatch>& batches,
                                         const std::vector<SDL_GPUTexture*>& pages) {
+        return drawOver(renderer_, background, batches, pages);
+    }
+
+    std::vector<std::uint32_t> drawOver(V3deRenderer& renderer, std::uint32_t background,
+                                        const std::vector<render::DrawBatch>& batches,
+                                        const std::vector<SDL_GPUTexture*>& pages) {
         SDL_GPUTexture* target = gpu_.texture(kRgba8, kW, kH, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET,
                                               std::vector<std::uint32_t>(kW * kH, background));
-        SDL_GPUTexture* depth = gpu_.texture(kDepth, kW, kH, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET);
+        SDL_GPUTexture* depth =
+            gpu_.texture(renderer.depthFormat, kW, kH, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET);
         if (!target || !depth) return {};
-        renderer_.upload(batches, frameOfTarget());
+        renderer.upload(batches, frameOfTarget());
         if (!pass({target}, depth, [&](SDL_GPUCommandBuffer* cmd, SDL_GPURenderPass* p) {
-                renderer_.draw(cmd, p, pages, nullptr, V3deRenderer::kAllRanges);
+                renderer.draw(cmd, p, pages, nullptr, V3deRenderer::kAllRanges);
             }))
             return {};
         return gpu_.download(target, kW, kH);
@@ -211,11 +218,25 @@ TEST_F(V3deGpuTest, NearerWinsAndDepthsWithinOne24BitStepCountAsEqual) {
         {"nearer by less than a step", atDepth(base + 0.2 * step), atDepth(base + 0.4 * step), 0xFF0000FFu},
         {"nearer by a step", atDepth(base + 0.2 * step), atDepth(base + 1.2 * step), 0xFF00FF00u},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto out = drawOver(0xFF000000u, {quadBatch(0, c.first, kRed), quadBatch(0, c.second, kGreen)}, {white});
-        ASSERT_EQ(out.size(), kW * kH) << SDL_GetError();
-        for (Uint32 p = 0; p < kW * kH; ++p) ASSERT_EQ(out[p], c.want) << "pixel " << p;
+    // The renderer's own depth format holds 32-bit floats and the shader rounds to 24 bits;
+    // a true 24-bit target, where the device has one, must agree.
+    std::vector<SDL_GPUTextureFormat> formats = {kDepth};
+    if (SDL_GPUTextureSupportsFormat(device(), SDL_GPU_TEXTUREFORMAT_D24_UNORM, SDL_GPU_TEXTURETYPE_2D,
+                                     SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET))
+        formats.push_back(SDL_GPU_TEXTUREFORMAT_D24_UNORM);
+    for (const SDL_GPUTextureFormat format : formats) {
+        SCOPED_TRACE(format == kDepth ? "32-bit float depth" : "24-bit depth");
+        V3deRenderer renderer;
+        std::string error;
+        ASSERT_TRUE(renderer.init(device(), kRgba8, format, &error)) << error;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto out =
+                drawOver(renderer, 0xFF000000u, {quadBatch(0, c.first, kRed), quadBatch(0, c.second, kGreen)}, {white});
+            ASSERT_EQ(out.size(), kW * kH) << SDL_GetError();
+            for (Uint32 p = 0; p < kW * kH; ++p) ASSERT_EQ(out[p], c.want) << "pixel " << p;
+        }
+        renderer.shutdown();
     }
 }
 
