@@ -330,6 +330,54 @@ TEST_F(V3deGpuTest, PhasesSplitTheRangesAroundOcclusion) {
     EXPECT_NEAR(channel(out[0], 1), 128, 1);
 }
 
+TEST_F(V3deGpuTest, FourSamplesKeyEachSampleAndResolveToTheSingleSamplePicture) {
+    if (!SDL_GPUTextureSupportsSampleCount(device(), kRgba8, SDL_GPU_SAMPLECOUNT_4) ||
+        !SDL_GPUTextureSupportsSampleCount(device(), kDepth, SDL_GPU_SAMPLECOUNT_4))
+        GTEST_SKIP() << "no four-sample targets here";
+    SDL_GPUTexture* page =
+        gpu_.texture(kRgba8, 2, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, std::vector<std::uint32_t>{0x000000FFu, 0xFF00FF00u});
+    SDL_GPUTexture* colour =
+        gpu_.texture(kRgba8, kW, kH, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET, {}, SDL_GPU_SAMPLECOUNT_4);
+    SDL_GPUTexture* resolved = gpu_.texture(kRgba8, kW, kH, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET);
+    SDL_GPUTexture* depth =
+        gpu_.texture(kDepth, kW, kH, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET, {}, SDL_GPU_SAMPLECOUNT_4);
+    ASSERT_TRUE(page && colour && resolved && depth) << SDL_GetError();
+    renderer_.sampleLevel = 2;
+    renderer_.nearestFiltering = true;
+    renderer_.upload({quadBatch(0x400, 10.0f, 0xFFFFFFFFu)}, frameOfTarget());
+
+    SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(device());
+    ASSERT_NE(cmd, nullptr) << SDL_GetError();
+    SDL_GPUColorTargetInfo target{};
+    target.texture = colour;
+    target.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
+    target.load_op = SDL_GPU_LOADOP_CLEAR;
+    target.store_op = SDL_GPU_STOREOP_RESOLVE;
+    target.resolve_texture = resolved;
+    SDL_GPUDepthStencilTargetInfo depthInfo{};
+    depthInfo.texture = depth;
+    depthInfo.clear_depth = 0.0f;
+    depthInfo.load_op = SDL_GPU_LOADOP_CLEAR;
+    depthInfo.store_op = SDL_GPU_STOREOP_DONT_CARE;
+    depthInfo.stencil_load_op = SDL_GPU_LOADOP_DONT_CARE;
+    depthInfo.stencil_store_op = SDL_GPU_STOREOP_DONT_CARE;
+    SDL_GPURenderPass* p = SDL_BeginGPURenderPass(cmd, &target, 1, &depthInfo);
+    renderer_.draw(cmd, p, {page}, nullptr, V3deRenderer::kAllRanges);
+    SDL_EndGPURenderPass(p);
+    SDL_GPUFence* fence = SDL_SubmitGPUCommandBufferAndAcquireFence(cmd);
+    ASSERT_NE(fence, nullptr) << SDL_GetError();
+    ASSERT_TRUE(SDL_WaitForGPUFences(device(), true, &fence, 1));
+    SDL_ReleaseGPUFence(device(), fence);
+
+    const auto out = gpu_.download(resolved, kW, kH);
+    ASSERT_EQ(out.size(), kW * kH) << SDL_GetError();
+    for (Uint32 y = 0; y < kH; ++y) {
+        for (Uint32 x = 0; x < kW; ++x) {
+            EXPECT_EQ(out[y * kW + x], x < kW / 2 ? 0xFF000000u : 0xFF00FF00u) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(V3deGpuTest, AFourSamplePipelineBuildsWhereTheDeviceHasFourSamples) {
     if (!SDL_GPUTextureSupportsSampleCount(device(), kRgba8, SDL_GPU_SAMPLECOUNT_4))
         GTEST_SKIP() << "no four-sample targets here";
