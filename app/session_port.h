@@ -1,0 +1,175 @@
+#pragma once
+
+// The game view's reach into the game session, in one place. The session is being
+// completed beside the game view: what it offers already is used directly here; what it
+// does not offer yet is held or answered here, each marked AWAITING with the session
+// operation or member that replaces it. When those arrive, the bodies in session_port.cpp
+// switch over and the game view keeps calling the same operations. Nothing here is the
+// session's own behaviour.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/screens/display_modes.h"
+#include "game/screens/engine_settings.h"
+#include "game/screens/game_settings.h"
+#include "game/session/game_session.h"
+
+namespace velmora::debug {
+
+// The four display callables the options screen reaches through the session's menu host,
+// in the session's order, and the key capture beside them. AWAITING
+// game::GameSession::DisplayControl and the session's key-capture member. Movable only.
+struct DisplayControl {
+    std::function<std::vector<game::DisplayMode>()> displayModes;
+    std::function<void(int, int)> applyDisplayMode;
+    std::function<std::string()> graphicsDeviceName;
+    std::function<bool(int)> msaaSupported;
+
+    DisplayControl() = default;
+    DisplayControl(DisplayControl&&) = default;
+    DisplayControl& operator=(DisplayControl&&) = default;
+    DisplayControl(const DisplayControl&) = delete;
+    DisplayControl& operator=(const DisplayControl&) = delete;
+};
+using KeyCapture = std::function<bool(int device, std::uint32_t& code)>;
+
+class SessionPort {
+public:
+    explicit SessionPort(game::GameSession& session) : session(session) {}
+    SessionPort(const SessionPort&) = delete;
+    SessionPort& operator=(const SessionPort&) = delete;
+
+    game::GameSession& session;
+
+    // --- Life cycle -------------------------------------------------------------------
+    // A new game: the opening scene script and the scenario's first run. AWAITING
+    // GameSession::start; until it comes `startGame` is called when set, else nothing.
+    std::function<void(game::GameSession&)> startGame;
+    // Loads a save slot into the running game; false with the error text. AWAITING
+    // GameSession::loadScenarioFromSave; until it comes `loadSave` is called when set.
+    std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
+    void start();
+    bool loadSlot(int slot, std::string& error);
+
+    // Whether the start menu can be asked for anything: false while the session has no
+    // interface screens, and the game view then loads a save slot directly.
+    bool hasStartMenu() const { return session.interfaceScreens != nullptr; }
+    bool startMenuOpen() const;
+    // AWAITING I2dScreens::closeStartMenu: true when the start menu was open and starts
+    // closing.
+    bool closeStartMenu();
+    // AWAITING StartMenu::Host::setPendingScenarioId (the frame loop then loads the slot).
+    void setPendingScenarioId(int slot);
+    void openScreen(int screen);
+    // AWAITING the session's quit request (set by the start menu's quit).
+    bool quitRequested() const { return false; }
+
+    // --- Settings and files -----------------------------------------------------------
+    game::GameSettings& settings() { return session.settings; }
+    game::EngineSettings& engineSettings() { return session.engineSettings; }
+    // AWAITING the session's saved-games path override (GameSession::saveFilePath).
+    std::filesystem::path saveFileOverride;
+    void setSaveFile(const std::filesystem::path& path) { saveFileOverride = path; }
+    void setEngineSettingsPath(const std::filesystem::path& path) { session.engineSettingsPath = path; }
+    void allowWrites() {
+        session.settingsWritable = true;
+        session.saveFileWritable = true;
+    }
+    void setFinishOnExactEnd(bool on) { session.updater.finishOnExactEnd = on ? 1 : 0; }
+    void enableUiDrawing(bool on) { session.uiDrawingEnabled = on; }
+    void setForcedSeed(std::uint32_t seed) { session.random.forcedSeed = seed; }
+    void setMoviePlayer(game::MoviePlayer* player, bool skip) {
+        session.moviePlayer = player;
+        session.skipMovies = skip;
+    }
+    void playStartupMovies(bool showSplash);
+
+    // AWAITING the session's DisplayControl and key-capture members: held here until then.
+    DisplayControl displayControl;
+    KeyCapture keyCapture;
+    void installDisplayControl(DisplayControl control, KeyCapture capture) {
+        displayControl = std::move(control);
+        keyCapture = std::move(capture);
+    }
+
+    // --- Per-step input ---------------------------------------------------------------
+    // AWAITING the session's input mask and Escape flag.
+    std::uint32_t inputMask = 0;
+    bool escape = false;
+    // AWAITING GameCharacterHost::inputQueue and ::mouseQueue.
+    std::deque<std::uint32_t> inputQueue;
+    std::deque<std::pair<std::int32_t, std::int32_t>> mouseQueue;
+    void setPauseButton(bool down) { session.pauseButtonDown = down; }
+    // Until the session has its own Escape flag, Escape reaches the game as the character
+    // globals' pause request, which opens the pause screen (inferred, not specified).
+    void setEscape(bool down) {
+        escape = down;
+        session.updater.pauseRequest = down ? 1 : 0;
+    }
+    // AWAITING the menu host's character capture (captureText, typedChar).
+    bool captureText = false;
+    char typedChar = 0;
+    // Counts the game's input flushes: the character globals' reset counter.
+    std::uint32_t inputFlushCount() const { return static_cast<std::uint32_t>(session.updater.resetCounter); }
+    int controlProfile() const { return session.characterHost.inputConfig; }
+    // AWAITING GameSession::rightStickAimActive.
+    bool rightStickAimActive() const { return false; }
+    void setGameTime(std::uint32_t ms) { session.world.clockNow = static_cast<std::int32_t>(ms); }
+    std::int32_t elapsedTime() { return session.world.elapsedTime(); }
+
+    // --- Stepping ---------------------------------------------------------------------
+    void frame(float dt) { session.frame(dt); }
+    bool paused() const { return session.pausedAtStepEnd != 0; }
+    float appliedStepTime() const { return session.stepTime; }
+    struct Speech {
+        bool playing = false;
+        double position = 0.0;
+    };
+    // AWAITING GameSession::speechClock.
+    Speech speechClock() const { return {}; }
+    std::vector<std::string> errors() const { return session.errors(); }
+
+    // --- Test hooks -------------------------------------------------------------------
+    std::int32_t fadeType() const { return session.screenFade.colorMode; }
+    void setFadeMode(std::int32_t mode) { session.screenFade.setMode(mode); }
+    bool startColorFade(std::int32_t type, std::uint32_t colour, std::int32_t duration, std::int32_t argument) {
+        return session.screenFade.startColorFade(type, colour, duration, argument);
+    }
+    bool fadeNoiseArmed() const { return (session.fadeNoise.active & 1) != 0; }
+    // AWAITING GameSession::armFadeNoise (the session clock's milliseconds).
+    void armFadeNoise();
+    // AWAITING the session's weather: whether it is idle, and putting it into the hold
+    // state. Without weather nothing is idle and nothing is forced.
+    bool weatherIdle() const { return false; }
+    void holdWeather(std::int32_t start, std::int32_t duration, std::int32_t intensity);
+    void startSpeechMorph(std::int32_t character, const std::string& name) {
+        session.dialogue.startSpeechMorph(character, name);
+    }
+    // AWAITING GameSession::displayTagMessage.
+    void displayTagMessage(const std::vector<std::int32_t>& messages);
+
+    // --- Read-outs --------------------------------------------------------------------
+    std::int32_t playerSlot() const { return session.persos.playerSlot; }
+    const game::Perso* player() const;
+    // AWAITING the active-scene list; empty until then.
+    std::vector<std::uint32_t> activeScenes() const { return {}; }
+    struct Camera {
+        std::int32_t mode = -1;
+        float eye[3] = {0.0f, 0.0f, 0.0f};
+        float target[3] = {0.0f, 0.0f, 0.0f};
+        float fov = 0.0f;
+    };
+    // AWAITING the camera system; mode -1 and zeros until then.
+    Camera camera() const { return {}; }
+    // AWAITING the session's game clock in milliseconds: the world's clock until then.
+    std::uint32_t gameClockMs() const { return static_cast<std::uint32_t>(session.world.clockNow); }
+    audio::SoundDevice& soundDevice() { return session.audio.soundDevice; }
+};
+
+}  // namespace velmora::debug
