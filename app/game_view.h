@@ -169,6 +169,12 @@ private:
     float inputFps() const;
 };
 
+// The bytes a text-input event types: characters below 0x80 as they are, two-byte UTF-8
+// characters up to 0xFF as their code point; control characters (below 0x20, and 0x7F),
+// characters above 0xFF (the game's text is single-byte) and longer or broken sequences
+// type nothing.
+std::string typedBytes(const char* utf8);
+
 // The steady clock in microseconds.
 std::uint64_t steadyMicros();
 

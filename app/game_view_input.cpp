@@ -46,6 +46,30 @@ std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
+std::string typedBytes(const char* utf8) {
+    std::string out;
+    if (!utf8) return out;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    std::size_t i = 0;
+    while (s[i] != 0) {
+        std::uint32_t cp = 0;
+        if (s[i] < 0x80) {
+            cp = s[i];
+            i += 1;
+        } else if ((s[i] & 0xE0) == 0xC0 && (s[i + 1] & 0xC0) == 0x80) {
+            cp = (static_cast<std::uint32_t>(s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            i += 2;
+        } else {
+            i += 1;
+            while (s[i] != 0 && (s[i] & 0xC0) == 0x80) ++i;
+            continue;
+        }
+        if (cp < 0x20 || cp == 0x7F || cp > 0xFF) continue;
+        out.push_back(static_cast<char>(cp));
+    }
+    return out;
+}
+
 bool GameView::overlayWantsKeyboard() {
     return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureKeyboard;
 }
@@ -64,27 +88,9 @@ void GameView::handleEvent(const SDL_Event& event) {
     if (event.type == SDL_EVENT_KEY_UP && event.key.key == SDLK_ESCAPE) escapeHeld = false;
     // 3
     if (!session || overlayWantsKeyboard()) return;
-    // 4: the game's text is single-byte. Two-byte characters beyond 0xFF have no byte of
-    // their own and are dropped, as are longer sequences and stray continuation bytes.
+    // 4
     if (event.type == SDL_EVENT_TEXT_INPUT && event.text.text) {
-        const auto* s = reinterpret_cast<const unsigned char*>(event.text.text);
-        std::size_t i = 0;
-        while (s[i] != 0) {
-            std::uint32_t cp = 0;
-            if (s[i] < 0x80) {
-                cp = s[i];
-                i += 1;
-            } else if ((s[i] & 0xE0) == 0xC0 && (s[i + 1] & 0xC0) == 0x80) {
-                cp = (static_cast<std::uint32_t>(s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F);
-                i += 2;
-            } else {
-                i += 1;
-                while (s[i] != 0 && (s[i] & 0xC0) == 0x80) ++i;
-                continue;
-            }
-            if (cp < 0x20 || cp == 0x7F || cp > 0xFF) continue;
-            typeCharacter(static_cast<char>(cp));
-        }
+        for (char c : typedBytes(event.text.text)) typeCharacter(c);
         return;
     }
     // 5: key repeats type again.
