@@ -106,8 +106,8 @@ public:
     std::deque<std::uint32_t> inputQueue;
     std::deque<std::pair<std::int32_t, std::int32_t>> mouseQueue;
     void setPauseButton(bool down) { session.pauseButtonDown = down; }
-    // Until the session has its own Escape flag, Escape reaches the game as the character
-    // globals' pause request, which opens the pause screen (inferred, not specified).
+    // The session's Escape flag is the character globals' pause request: the session opens
+    // the pause screen from it at its next step.
     void setEscape(bool down) {
         escape = down;
         session.updater.pauseRequest = down ? 1 : 0;

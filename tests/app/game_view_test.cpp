@@ -507,3 +507,72 @@ TEST_F(GameViewFixture, HoldRunIsReproducibleStepForStep) {
 
 }  // namespace
 }  // namespace velmora::debug
+
+namespace velmora::debug {
+namespace {
+
+// The overlay window draws from what the game view holds, with or without a session.
+class GameViewOverlay : public GameViewFixture {
+protected:
+    void SetUp() override {
+        GameViewFixture::SetUp();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(800.0f, 600.0f);
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    void TearDown() override { ImGui::DestroyContext(); }
+    // Draws one overlay frame and gives the number of vertices the window produced.
+    int drawFrame() {
+        ImGui::NewFrame();
+        view.drawUi();
+        ImGui::Render();
+        int vertices = 0;
+        for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists) vertices += list->VtxBuffer.Size;
+        return vertices;
+    }
+};
+
+TEST_F(GameViewOverlay, DrawsTheStatusWithoutASessionAndTheReadOutWithOne) {
+    view.statusText = "Game view: no game installation given";
+    const int statusOnly = drawFrame();
+    EXPECT_GT(statusOnly, 0);
+    start();
+    view.sceneStats = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
+    EXPECT_GT(drawFrame(), statusOnly);
+    EXPECT_EQ(view.frameCount, 0u) << "drawing never steps";
+}
+
+}  // namespace
+}  // namespace velmora::debug
+
+namespace velmora::debug {
+namespace {
+
+// SDL's audio thread pulls the session's sound device while the game steps; destroying
+// the game view closes the output before the session goes (ASan would see the thread
+// reach a destroyed device otherwise).
+TEST_F(GameViewFixture, AudioThreadStopsBeforeTheSessionGoes) {
+    // Earlier game views may have brought audio up on another driver; start it afresh.
+    while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
+    if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) GTEST_SKIP() << SDL_GetError();
+    {
+        GameView local;
+        local.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);
+        ASSERT_TRUE(local.init(nullptr, nullptr, dir.path() / "game", -1, "", true, false));
+        EXPECT_TRUE(local.audioOutput.isOpen());
+        for (int i = 0; i < 20; ++i) {
+            local.advance(1);
+            SDL_Delay(2);
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+}
+
+}  // namespace
+}  // namespace velmora::debug
