@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/result.h"
 #include "vm/tag_vm.h"
 
@@ -11,6 +13,10 @@ namespace velmora::game {
 class Shooter {
 public:
     virtual ~Shooter() = default;
+
+    // Written by the session from the settings: melee damage is scaled to 75, 100 or 125
+    // percent for level 0, 1 or 2.
+    std::int32_t level = 1;
 
     // StartTagSpawnSearch (80).
     virtual Result<vm::TagWorldResult> startSpawnSearch(const vm::TagWorldCall& call);

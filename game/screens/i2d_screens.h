@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+
+#include "game/screens/options_screen.h"
 
 namespace velmora::game {
 
@@ -27,6 +31,32 @@ public:
     virtual void pollInput() {}
     virtual void dispatchObjectTick() {}
     virtual void update(std::int32_t elapsed) { (void)elapsed; }
+
+    // The open screen instances as the session's 2D frame reads them, and the two interface
+    // engine answers it needs about them; none and zero until the screens come.
+    struct Instance {
+        std::int32_t slotCode = 0;
+        std::uint8_t state = 0;  // 2: active
+        std::int32_t currentClass = -1;
+        std::int32_t previousClass = -1;
+        std::uint8_t hide = 0;   // bit 0: hidden
+        std::uint8_t slide = 0;  // bit 0: a sliding screen
+        std::uint8_t particles = 0;
+        std::int32_t firstValue = 0;
+    };
+    virtual std::span<const Instance> instances() const { return {}; }
+    // The interface system's render flag bits of a class selected by the mask.
+    virtual std::uint32_t getRenderFlagBits(std::int32_t classIndex, std::uint32_t mask) const {
+        (void)classIndex, (void)mask;
+        return 0;
+    }
+    // The flags byte of the slot code's screen asset row; none when there is no row.
+    virtual std::optional<std::uint8_t> screenAssetFlags(std::int32_t slotCode) const {
+        (void)slotCode;
+        return std::nullopt;
+    }
+    // The options screen, whose unsaved-changes flag a save of the game clears; null when none.
+    virtual OptionsScreen* optionsScreen() { return nullptr; }
 };
 
 }  // namespace velmora::game

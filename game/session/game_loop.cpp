@@ -34,29 +34,29 @@ GameLoop::GameLoop(GameParts parts, Host* givenHost, ScenarioEngine::Host* scena
     graph.zonesChangedListener = [this](std::int32_t) { engine.zonesChanged(); };
     graph.scriptSlotReleased = [this](std::int32_t slot) { transitionScene(slot); };
     persos.zoneGrid = &zones.grid;
-    characterHost.engine = &engine;
-    characterHost.slots = &slots;
-    characterHost.zones = &zones;
-    characterHost.persos = &persos;
-    characterHost.globals = &updater;
+    characterHost.scenarioEngine = &engine;
+    characterHost.sceneSlots = &slots;
+    characterHost.scenarioZones = &zones;
+    characterHost.persoSystem = &persos;
+    characterHost.characterGlobals = &updater;
 }
 
 GameLoop::~GameLoop() {
     if (world.listener == &listener) world.listener = nullptr;
     graph.scriptSlotReleased = nullptr;
     graph.zonesChangedListener = nullptr;
-    characterHost.engine = nullptr;
-    characterHost.slots = nullptr;
-    characterHost.zones = nullptr;
-    characterHost.persos = nullptr;
-    characterHost.globals = nullptr;
+    characterHost.scenarioEngine = nullptr;
+    characterHost.sceneSlots = nullptr;
+    characterHost.scenarioZones = nullptr;
+    characterHost.persoSystem = nullptr;
+    characterHost.characterGlobals = nullptr;
 }
 
 void GameLoop::frame(float dt) {
     CharacterGlobals& globals = updater;
     const bool demo = host->demoMode();
     scenarioHost.demo = demo;
-    characterHost.demo = demo;
+    characterHost.demoMode = demo;
     globals.frameDelta = dt;
     host->pollInput();
     globals.menuChoice = 0;
@@ -159,7 +159,7 @@ bool GameLoop::ZoneListener::showI2DBitmap(int screen, int resultVariable, int o
         l.updater.sceneTarget = resultVariable;
         l.updater.screenResult = -1;
     }
-    l.characterHost.screenPause(screen, -1, -1);
+    l.characterHost.pauseForScreen(screen, -1, -1);
     return true;
 }
 

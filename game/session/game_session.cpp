@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "game/session/session_adapters.h"
+#include "game/session/menu_host.h"
+
 namespace velmora::game {
 
 namespace {
@@ -65,25 +68,37 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     world.transition = &transition;
     world.characters = &tagCharacters;
     tagCharacters.objects = &sceneObjects;
-    // 8: no start host yet, so the scenario engine runs with its own default host.
+    // 5: the navigation map's door host.
+    navDoorHost = std::make_unique<NavDoorHost>(this);
+    navMap.setDoorHost(navDoorHost.get());
+    // 8
+    startHost = std::make_unique<StartHost>(this);
     loop = std::make_unique<GameLoop>(
-        GameParts{world, vm, slots, graph, persos, transition, zones, updater, characterHost}, nullptr, nullptr);
+        GameParts{world, vm, slots, graph, persos, transition, zones, updater, characterHost}, nullptr, startHost.get());
     // 9
     graph.asyncFiles = &fileQueue;
     loop->asyncFiles = &fileQueue;
     // 10
     loop->engine.mode = 0;
+    // 12: the traffic host waits for the crowd to take it.
+    trafficHost = std::make_unique<TrafficHost>(this);
     // 13 - 14
     physics = std::make_unique<CharacterPhysics>(updater, graph, collisionWorld);
     sceneGraphEffects.physics = physics.get();
+    // 15: the camera host, which the camera system is built with.
+    cameraHost = std::make_unique<SessionCameraHost>(this);
     // 16 - 18
     loopHost = std::make_unique<LoopHost>(this);
     loop->host = loopHost.get();
     zoneHost = std::make_unique<ZoneHost>(this);
     zones.setHost(zoneHost.get());
     duelHost = std::make_unique<DuelHost>(this);
+    // 20, in part: the weather's random numbers; its hooks come with the others.
+    weather.random = &random;
     // 19: from here on the characters move through the physics directly.
     updater.physics = physics.get();
+    // The menu host serves the start menu, the pause menu and the options screen.
+    menuHost = std::make_unique<MenuHost>(this);
     fillHooks();
 }
 
@@ -93,47 +108,7 @@ GameSession::~GameSession() {
     clearHooks();
 }
 
-// The hooks are numbered as the members of other objects that the session fills; a number
-// missing here belongs to an object or a session service that is not built yet, and its
-// slot stays empty so that its owner treats it as absent.
-void GameSession::fillHooks() {
-    // Hooks 0 - 10: screens, object lists, picks and navigation maps. 0, 1, 9 and 10 wait
-    // for the duel, the interface screens, the crowd and the navigation map.
-    characterHost.setScreenFadeModeHook = [this](int mode) { screenFade.setMode(mode); };  // 2
-    characterHost.dispatchObjectTickHook = [this] { objectTick(); };                     // 3
-    characterHost.selectObjectListHook = [this](int list) { objectListContext = list; };  // 4
-    characterHost.setObjectListHook = [this](int list) { objectListContext = list; };     // 5
-    graph.persoIdLookup = [this](std::int32_t slot) -> std::int16_t {                    // 6
-        if (slot < 0 || slot >= static_cast<std::int32_t>(SceneSlots::kCharacterSlots)) return -1;
-        return slots.characterIds[static_cast<std::size_t>(slot)];
-    };
-    graph.inventoryItemLookup = [this](std::int32_t slot) -> std::int16_t {  // 7
-        if (slot < 0 || slot >= static_cast<std::int32_t>(SceneSlots::kObjectSlots)) return -1;
-        return slots.objectIds[static_cast<std::size_t>(slot)];
-    };
-    graph.stockLoader = [this](const formats::Area& area) { world.lists.setStock(area.stock); };  // 8
-    // Hooks 11 - 48 (dialogue, audio, effects, crowd, scenes, vehicle) and 49 - 99 (combat,
-    // characters, objects, effects, weather) wait for their session services, but for:
-    physics->activateArea = [this](std::int32_t area) { slots.switchActiveSlot(area); };  // 91
-}
-
-void GameSession::clearHooks() {
-    characterHost.clearHooks();
-    graph.persoIdLookup = nullptr;
-    graph.inventoryItemLookup = nullptr;
-    graph.stockLoader = nullptr;
-    zones.setHost(nullptr);
-    updater.physics = nullptr;
-    sceneGraphEffects.physics = nullptr;
-    if (physics) physics->activateArea = nullptr;
-    if (loop) loop->host = &loop->defaultHost;
-}
-
-void GameSession::objectTick() {
-    if (interfaceScreens != nullptr) interfaceScreens->dispatchObjectTick();
-    // Releasing the shooting screens' interface scenes waits for the interface scenes.
-    pendingSceneRelease = 0;
-}
+void GameSession::objectTick() { dispatchObjectTick(); }
 
 std::vector<std::string> GameSession::errors() const {
     std::vector<std::string> all(errorList.begin(), errorList.end());
@@ -173,7 +148,7 @@ void GameSession::frame(float dt) {
     }
     stepTime = pausedAtStepEnd != 0 ? 0.0f : dt;
     rawStepTime = dt;
-    // The step's text calls come with the text host.
+    textCalls.clear();
     if (uiDrawingEnabled) {
         // The text host lays out on the display; it is sized from the clamped display size.
         const auto [width, height] = displaySize();

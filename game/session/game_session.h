@@ -3,23 +3,32 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <span>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/game_files.h"
 #include "core/game_random.h"
 #include "core/result.h"
+#include "formats/bmp.h"
 #include "formats/global_record.h"
+#include "formats/save_games.h"
 #include "formats/scenario_state.h"
+#include "formats/bmp.h"
+#include "game/characters/camera_system.h"
 #include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
 #include "game/characters/collision_world.h"
 #include "game/characters/perso_system.h"
+#include "game/combat/nav_map.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
 #include "game/effects/speech_morph.h"
+#include "game/effects/weather.h"
 #include "game/scene/area_transition.h"
 #include "game/scene/asset_sources.h"
 #include "game/scene/async_files.h"
@@ -32,14 +41,17 @@
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
 #include "game/screens/i2d_screens.h"
+#include "game/screens/start_menu.h"
 #include "game/script/dialogue.h"
 #include "game/script/scenario_zones.h"
 #include "game/script/tag_characters.h"
 #include "game/script/world.h"
+#include "game/session/display_control.h"
 #include "game/session/game_character_host.h"
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "game/ui/text_call.h"
 #include "render/screen_effects.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
@@ -47,6 +59,8 @@
 #include "vm/tag_vm.h"
 
 namespace velmora::game {
+
+class Weather;
 
 // The root of the game side: builds, owns and wires the game's subsystem objects, runs the
 // game step and holds them until it goes. The members are declared in the order they are
@@ -68,6 +82,19 @@ public:
     static constexpr std::uint32_t kStartMenuMainPage = 0x4CF218;
     static constexpr std::uint32_t kStartMenuButtonEvent = 0x10;
     static constexpr int kHookCount = 100;
+    // Hook slots still empty, by what they wait for; each owner takes its absent path:
+    // - the duel's fights: 0, 49, 93, 94; the character physics' afterDuelMove 92;
+    // - the interface screens: 1 (the screen pause pauses without opening a screen);
+    // - the crowd and traffic: 9, 19, 28 - 30, 32, 39, 40, 41, 87, 90, and the character
+    //   host's 69, 70, 85, 86, 88;
+    // - the navigation map and radar loads: 10;
+    // - the text host and the text message: 14, 17, 18, 74;
+    // - the vehicle drive: 42 - 47;
+    // - the shooting mode: 33, 48, 51 - 62, 78, 95 - 99;
+    // - session services still to come: 34 (area music), 72 (picked object), 73 (global
+    //   message), 79 (cutscene), 83 (object catalogue), 89 (leaving the vehicle); 35 loads
+    //   the scene sounds and counts the effects load ("LoadEffects") until it comes;
+    // - the weather's 75 - 77 are filled by fillWeatherHooks on the weather member.
 
     struct TextPlane {
         std::int32_t width = 0;
@@ -110,6 +137,14 @@ public:
     render::ScreenNoise screenNoise;
     render::ScreenFadeNoise fadeNoise;
     std::shared_ptr<const render::ShiftEffect> frameShiftEffect;
+    // 25 - 26: the rain and snow cycle and what it produced for the last step, one drawing
+    // per shown area.
+    Weather weather;
+    std::vector<Weather::Drawing> weatherDrawings;
+    // The step's laid-out texts, read back by the frame.
+    std::vector<TextCall> textCalls;
+    // 33: pictures by id; an id once asked for keeps its answer, a missing one included.
+    std::map<std::int32_t, std::shared_ptr<const formats::Bitmap>> screenImages;
     // 30: the noise cache.
     std::int64_t noiseStep = -1;
     std::vector<render::Ui2dRect> cachedNoiseRects;
@@ -168,6 +203,20 @@ public:
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
+    // 88: the camera system; null until the session's wiring builds it with its host.
+    std::unique_ptr<CameraSystem> cameraSystem;
+    // 81 - 87: session adapters (scenario start, traffic, camera, navigation doors) and the
+    // navigation map they serve; the thumbnail refresh flag (107) that the camera host arms.
+    class SessionCameraHost;
+    class TrafficHost;
+    class StartHost;
+    class NavDoorHost;
+    NavMap navMap;
+    std::unique_ptr<NavDoorHost> navDoorHost;
+    std::unique_ptr<StartHost> startHost;
+    std::unique_ptr<TrafficHost> trafficHost;
+    std::unique_ptr<SessionCameraHost> cameraHost;
+    bool thumbnailRefresh = false;
     // 89 - 91
     std::unique_ptr<LoopHost> loopHost;
     std::unique_ptr<ZoneHost> zoneHost;
@@ -182,6 +231,31 @@ public:
     bool settingsWritable = false;
     bool saveFileWritable = false;
     ErrorList errorList;
+
+    // Save slots, the settings and the menu host.
+    class MenuHost;
+    using DisplayControl = SessionDisplayControl;
+    using SaveEdit = std::function<Result<bool>(std::span<std::uint8_t> file)>;
+    std::filesystem::path saveFileOverride;  // when set, the saved-games file wherever the installation is
+    std::string gameName;
+    std::array<std::uint8_t, 32> gameNameField{};
+    // 128 x 96 pixels, X1R5G5B5 little-endian, top row first; the host application renders it.
+    std::array<std::uint8_t, formats::kSaveThumbnailSize> thumbnail{};
+    DisplayControl displayControl;
+    KeyCaptureHook keyCaptureHook;
+    std::int32_t crowdLevel = 3;  // the crowd's level; awaits the crowd, which reads it when it builds passers
+    std::unique_ptr<MenuHost> menuHost;
+    std::filesystem::path saveFilePath() const;
+    bool editSaveFile(const char* name, const SaveEdit& edit);
+    bool saveCurrentGameToSlot(int slot);
+    void setNewGameName(const std::string& name);
+    void setSaveHeaderName(const std::string& name);
+    std::shared_ptr<const formats::Bitmap> loadSlotThumbnail(int slot);
+    int insertBestTimeAndShowScores(int characterSlot, int variable, int table);
+    bool payAdvice(int cost);
+    std::filesystem::path settingsFile() const;
+    void loadSettings();
+    void applySettings();
 
     // Reads IAM/START and IAM/GLOBAL, then builds the session.
     static Result<std::unique_ptr<GameSession>> create(GameFiles& files);
@@ -207,9 +281,61 @@ public:
     // The interface screens' object tick and the release of the shooting screens' scenes.
     void objectTick();
 
+    // ---- The 2D frame: composition, weather, fades and screen noise ----
+    // Not built yet: drawing the interface screens inside buildUiFrame (with their text
+    // layout, hooks, cloud overlay and the shooting screens), which come with the interface
+    // engine; the crowd's step inside updateCrowd.
+    static constexpr std::int32_t kLogoImage = 400;
+    static constexpr std::int32_t kSnowImage = 384;
+    static constexpr std::int32_t kSandImage = 385;
+
+    // The display size W x H (clamped as displaySize), the 4:3 frame F x H that the
+    // interface lays its 640 x 480 screen over, and the side margin M of a wide frame.
+    std::pair<std::uint16_t, std::uint16_t> screenResolution() const;
+    std::pair<std::uint16_t, std::uint16_t> logicalScreen() const;
+    std::int32_t uiFrameLeft() const;
+    // The one small generator of the interface particles, the television noise and the
+    // fade noise: 0..32767.
+    int uiRandom();
+    // The game settings' detail level, 0 to 2.
+    std::int32_t detailLevel() const;
+
+    void buildUiFrame();
+    void queueTurnCdLogo();
+    void queueWorldLayers();
+    void applyPageViewports();
+    bool playerOutsideOriginalFrame() const;
+    void runWeather();
+    void queueWeather(render::Ui2dList& list, int width, int height);
+    void advanceFades();
+    void tagFade(std::uint16_t opcode, std::span<const std::int32_t> operands, const vm::TagContext& context);
+    void armFadeNoise();
+    void applyFadeNoise();
+    void generateNoise();
+    void dispatchObjectTick();
+    void updateCrowd(float dt);
+    // The picture of an id, null when it is missing; only the fixed pictures of the frame
+    // (gauges, snow, sand, loading logo) so far.
+    std::shared_ptr<const formats::Bitmap> screenImage(std::int32_t id);
+    // Session hooks (filled in session_hooks.cpp). The weather's three hooks (75 - 77) are
+    // filled on the weather object given, which the session builds with its own member.
+    void fillWeatherHooks(Weather& weather);
+    void clearWeatherHooks(Weather& weather);
+
 private:
     void fillHooks();
     void clearHooks();
+    // What the hooks run, one function per hook that is more than a forward.
+    SceneNodeTree* entryTree(std::int32_t entry);
+    std::optional<std::uint32_t> firstActiveArea() const;
+    bool characterFrame(std::int32_t code, EffectSystem::ParentFrame& out);
+    bool effectListener(std::array<float, 3>& position, float& range);
+    bool characterNodePosition(std::int32_t slot, std::int32_t kind, std::array<float, 3>& out);
+    void updateCharacterVoices(Perso& perso);
+    void startTransitionCamera(std::int32_t ticks);
+    void effectsStep(float dt);
+    std::uint32_t installedFileSize(const std::string& name) const;
+    bool startVoice(std::int32_t perso, const std::string& name);
 };
 
 // The frame loop's view of the session.
@@ -235,6 +361,7 @@ public:
     void pollInput() override;
     bool presentation(std::uint16_t opcode, std::span<const std::int32_t> operands,
                       const vm::TagContext& context) override;
+    bool insertBestTime(std::int32_t a, std::int32_t b, std::int32_t c) override;
     void cameraShake(float duration, std::int32_t amplitude) override;
     void updateCameraSystem() override;
     void updateProjectiles() override;
@@ -246,11 +373,8 @@ public:
     void drawTimerText(const std::string& text) override;
     void updateAreaSlotObjectColors() override;
 
-    // The stages of flush2DRenderList.
-    void queueWorldLayers();
-    void applyPageViewports();
+    // The text stage of flush2DRenderList; the others are session operations.
     void drawTextMenuAndMessage();
-    void advanceFades();
 };
 
 // The scenario zones' view of the session.

@@ -18,7 +18,7 @@ void GameSession::LoopHost::pollInput() {
 }
 
 bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const std::int32_t> operands,
-                                         const vm::TagContext&) {
+                                         const vm::TagContext& context) {
     GameSession& s = *session;
     switch (opcode) {
     case kDisplayTagMessage:
@@ -31,7 +31,7 @@ bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const s
         if (operands.size() >= 2) s.audio.fadeMusicTo(operands[0], operands[1]);
         break;
     case kStopTagCutscene:
-        s.objectTick();
+        s.dispatchObjectTick();
         break;
     case kStartTagSpeechMorph:
         s.absent("StartTagSpeechMorph");
@@ -51,8 +51,13 @@ bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const s
     default:
         break;
     }
-    // The tag fades (118, 119, 132, 133) come with the screen effects.
+    s.tagFade(opcode, operands, context);
     ++s.presentationCounts[opcode];
+    return true;
+}
+
+bool GameSession::LoopHost::insertBestTime(std::int32_t a, std::int32_t b, std::int32_t c) {
+    session->insertBestTimeAndShowScores(a, b, c);
     return true;
 }
 
@@ -73,39 +78,18 @@ void GameSession::LoopHost::updateCameraAudioSwitch() {}
 void GameSession::LoopHost::placeSky() {}
 
 void GameSession::LoopHost::flush2DRenderList() {
-    queueWorldLayers();
-    applyPageViewports();
-    drawTextMenuAndMessage();
-    // The shooting screen, the weather and the fade noise come with their subsystems.
-    advanceFades();
-}
-
-void GameSession::LoopHost::queueWorldLayers() {
     GameSession& s = *session;
-    s.worldLayerCount = 0;
-    if (s.updater.worldBehindScreens == 1 && !s.graph.activeChain.empty()) {
-        s.worldLayerCount = s.graph.activeChain.size() == 1 ? 1 : 2;
-    }
-}
-
-void GameSession::LoopHost::applyPageViewports() {
-    // Scans the open interface screens, which are not there yet.
+    s.queueWorldLayers();
+    s.applyPageViewports();
+    drawTextMenuAndMessage();
+    // The shooting screen comes with its subsystem.
+    s.advanceFades();
+    s.runWeather();
+    s.applyFadeNoise();
 }
 
 void GameSession::LoopHost::drawTextMenuAndMessage() {
     // The text menu panel and the message wait for the text host.
-}
-
-void GameSession::LoopHost::advanceFades() {
-    GameSession& s = *session;
-    s.fadeQuads.clear();
-    Perso* player = s.persos.player();
-    if (player == nullptr || player->mode == 9 || player->mode == 17) return;
-    auto [width, height] = s.displaySize();
-    if (s.engineSettings.widescreen && 4 * static_cast<std::int32_t>(height) < 3 * static_cast<std::int32_t>(width)) {
-        width = static_cast<std::uint16_t>(static_cast<std::int32_t>(height) * 4 / 3);
-    }
-    s.fadeQuads = s.screenFade.render(s.stepTime, width, height, true);
 }
 
 void GameSession::LoopHost::drawTimerText(const std::string&) {}

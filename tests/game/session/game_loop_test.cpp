@@ -52,10 +52,17 @@ public:
     void updateAreaSlotObjectColors() override { calls.push_back("updateAreaSlotObjectColors"); }
 };
 
+// The game's character host, with the zone events the loop raises recorded instead of
+// started.
+struct ZoneRecordingHost : GameCharacterHost {
+    std::vector<int> zoneEvents;
+    void addZoneToScene(int address) override { zoneEvents.push_back(address); }
+};
+
 struct LoopFixture : testfix::PersoSystemFixture {
     AreaTransition areaTransition{vm, slots};
     ScenarioZones zones;
-    GameCharacterHost characterHost;
+    ZoneRecordingHost characterHost;
     CharacterUpdater updater{system, characterHost};
     RecordingLoopHost host;
     GameLoop loop{GameParts{world, vm, slots, graph, system, areaTransition, zones, updater, characterHost}, &host,
@@ -88,8 +95,8 @@ TEST(GameLoop, ConstructionHooksTheLoopInAndTeardownUnhooksIt) {
         EXPECT_EQ(loop.host, &loop.defaultHost);
         EXPECT_EQ(fixture->world.listener, &loop.listener);
         EXPECT_EQ(loop.engine.mode, 1);
-        EXPECT_EQ(characterHost.engine, &loop.engine);
-        EXPECT_EQ(characterHost.globals, &updater);
+        EXPECT_EQ(characterHost.scenarioEngine, &loop.engine);
+        EXPECT_EQ(characterHost.characterGlobals, &updater);
         EXPECT_EQ(fixture->system.zoneGrid, &zones.grid);
         EXPECT_TRUE(static_cast<bool>(fixture->graph.zonesChangedListener));
         EXPECT_TRUE(static_cast<bool>(fixture->graph.scriptSlotReleased));
@@ -97,8 +104,8 @@ TEST(GameLoop, ConstructionHooksTheLoopInAndTeardownUnhooksIt) {
         EXPECT_EQ(loop.stepCount, 1u);
     }
     EXPECT_EQ(fixture->world.listener, nullptr);
-    EXPECT_EQ(characterHost.engine, nullptr);
-    EXPECT_EQ(characterHost.persos, nullptr);
+    EXPECT_EQ(characterHost.scenarioEngine, nullptr);
+    EXPECT_EQ(characterHost.persoSystem, nullptr);
     EXPECT_FALSE(static_cast<bool>(fixture->graph.zonesChangedListener));
     EXPECT_FALSE(static_cast<bool>(fixture->graph.scriptSlotReleased));
 }
@@ -136,7 +143,7 @@ TEST(GameLoop, DemoModeReachesTheScenarioHostAndCharacterHostAndSkipsTransitions
     f.host.demo = true;
     f.loop.frame(1.0f);
     EXPECT_TRUE(f.loop.scenarioHost.demo);
-    EXPECT_TRUE(f.characterHost.demo);
+    EXPECT_TRUE(f.characterHost.demoMode);
     f.loop.transitionScene(3);
     EXPECT_TRUE(f.loop.errors().empty());
 }
@@ -228,9 +235,9 @@ TEST(GameLoop, VisibleTimerDrawsItsTextAndExpiryRaisesTheZoneEvent) {
     f.world.timer = GameTimer{GameTimer::kCountsDown | GameTimer::kShown, 1000, 2000000 - 2000};
     f.loop.frame(1.0f);
     ASSERT_EQ(f.host.timerTexts.size(), 1u);
-    EXPECT_EQ(f.characterHost.callCounts["AddZoneToScene"], 1u);
+    EXPECT_EQ(f.characterHost.zoneEvents, std::vector<int>{GameLoop::kTimerExpiredZone});
     f.loop.frame(1.0f);
-    EXPECT_EQ(f.characterHost.callCounts["AddZoneToScene"], 1u);
+    EXPECT_EQ(f.characterHost.zoneEvents.size(), 1u);
     EXPECT_EQ(f.host.timerTexts.back(), " 0:01:00");
 }
 

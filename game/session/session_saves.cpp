@@ -1,0 +1,399 @@
+// The session's side of the saved-games file: where it lives, how it is changed (read whole,
+// edited in memory, replaced whole through a temporary file), the game written into a slot,
+// the slot lists of the start menu with the session overlay laid over them, thumbnails, best
+// times and advice.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <system_error>
+
+#include "core/file_replace.h"
+#include "formats/le_bytes.h"
+#include "game/session/game_session.h"
+#include "game/session/menu_host.h"
+
+namespace velmora::game {
+
+namespace {
+
+constexpr int kSlotCount = static_cast<int>(formats::kSaveSlotCount);
+constexpr std::size_t kNameBytes = 32;
+constexpr std::size_t kDetailWordsAt = 32;  // game hours, then the clock within the hour
+constexpr std::size_t kDetailTextAt = 108;  // inside the scenario state, at its byte 68
+constexpr std::size_t kThumbnailAt = formats::kSaveSlotRecordSize;
+constexpr int kHighScoreScreen = 36;
+constexpr int kAdviceZone = 25;
+constexpr int kMoneyStat = 5;
+
+bool validSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
+
+std::string textBefore(const std::uint8_t* bytes, std::size_t size) {
+    const auto* end = std::find(bytes, bytes + size, std::uint8_t{0});
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
+}
+
+// The saved-games file opened for the slot readers. Only a regular file is read, and the
+// open never waits: a FIFO in the file's place is refused instead of stalling the menu.
+class SaveFileReader {
+public:
+    explicit SaveFileReader(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        struct stat info {};
+        if (fd_.valid() && (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode))) fd_.close();
+    }
+    bool open() const { return fd_.valid(); }
+
+    // Exactly out.size() bytes at `offset`; false when the file ends before or a read fails.
+    bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::pread(fd_.get(), out.data() + done, out.size() - done,
+                                      static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    UniqueFd fd_;
+};
+
+// Where the readers look: the override, else the installation's own file; none when the
+// installation has none.
+std::optional<std::filesystem::path> existingSaveFile(const GameSession& session) {
+    if (!session.saveFileOverride.empty()) return session.saveFileOverride;
+    auto resolved = session.files.resolve("IAM/GAMES");
+    if (!resolved) return std::nullopt;
+    return resolved.value();
+}
+
+enum class PathState { Missing, Present, Unknown };
+
+// Only "not found" counts as missing: a status that cannot be read may hide a file, which
+// must never be replaced by a new, empty one.
+PathState pathState(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(path, ec);
+    if (st.type() == std::filesystem::file_type::not_found) return PathState::Missing;
+    if (ec || st.type() == std::filesystem::file_type::none) return PathState::Unknown;
+    return PathState::Present;
+}
+
+std::uint32_t hourOffset(const CharacterGlobals& g) {
+    return static_cast<std::uint32_t>(
+        formats::gameTimeHourOffset(static_cast<unsigned>(g.gameClock), static_cast<unsigned>(g.hourLength)));
+}
+
+}  // namespace
+
+std::filesystem::path GameSession::saveFilePath() const {
+    if (!saveFileOverride.empty()) return saveFileOverride;
+    if (auto file = files.resolve("IAM/GAMES")) return file.value();
+    if (auto folder = files.resolve("IAM")) return folder.value() / "GAMES";
+    return files.root / "IAM" / "GAMES";
+}
+
+bool GameSession::editSaveFile(const char* name, const SaveEdit& edit) {
+    const std::filesystem::path path = saveFilePath();
+    auto bytes = formats::readSaveFile(path);
+    if (!bytes) {
+        fail(std::string(name) + ": " + bytes.error().message);
+        return false;
+    }
+    auto edited = edit(std::span<std::uint8_t>(bytes.value()));
+    if (!edited) {
+        fail(std::string(name) + ": " + edited.error().message);
+        return false;
+    }
+    auto written = formats::writeSaveFile(path, bytes.value());
+    if (!written) {
+        fail(std::string(name) + ": " + written.error().message);
+        return false;
+    }
+    return true;
+}
+
+bool GameSession::saveCurrentGameToSlot(int slot) {
+    if (!validSlot(slot)) return false;
+    formats::SavePose pose;
+    if (const Perso* player = persos.player()) {
+        pose.valid = true;
+        pose.x = player->position[0];
+        pose.y = player->position[1];
+        pose.z = player->position[2];
+        pose.yaw = player->heading;
+    }
+    std::int32_t area = -1;
+    std::int32_t scene = -1;
+    if (SceneSlots::validSlot(slots.activeSlot)) {
+        const SceneSlots::Slot& active = slots.slots[static_cast<std::size_t>(slots.activeSlot)];
+        area = active.areaId;
+        scene = active.sceneId;
+    }
+    // A state stamped with no area could never be loaded again; it must not take the place
+    // of whatever the slot holds.
+    if (area < 0 || area > std::numeric_limits<std::int16_t>::max()) {
+        fail("SaveCurrentGameToSlot: no area loaded");
+        return false;
+    }
+    const std::vector<std::uint8_t> state =
+        world.state.serializeForSave(static_cast<short>(area), static_cast<short>(scene), pose);
+    const std::array<std::uint8_t, formats::kSaveThumbnailSize> picture = thumbnail;
+    formats::SaveSlotImage image;
+    image.name = gameNameField;
+    image.day = static_cast<std::uint32_t>(updater.hours);
+    image.timeOfDay = hourOffset(updater);
+    image.state = state;
+    image.thumbnail = picture;
+    if (!saveFileWritable) return true;
+    const std::vector<std::uint8_t> header = settings.toHeader();
+    return editSaveFile("SaveCurrentGameToSlot", [&](std::span<std::uint8_t> file) {
+        return formats::writeSaveSlot(file, slot, header, image);
+    });
+}
+
+void GameSession::setNewGameName(const std::string& name) {
+    gameName = name;
+    gameNameField.fill(0);
+    std::memcpy(gameNameField.data(), name.data(), std::min(name.size(), gameNameField.size()));
+}
+
+void GameSession::setSaveHeaderName(const std::string& name) { setNewGameName(name); }
+
+std::shared_ptr<const formats::Bitmap> GameSession::loadSlotThumbnail(int slot) {
+    if (!validSlot(slot)) return nullptr;
+    const auto path = existingSaveFile(*this);
+    if (!path) return nullptr;
+    const SaveFileReader reader(*path);
+    std::vector<std::uint8_t> raw(formats::kSaveThumbnailSize);
+    if (!reader.open() || !reader.readAt(formats::saveSlotOffset(static_cast<std::size_t>(slot)) + kThumbnailAt, raw)) {
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<formats::Bitmap>();
+    bitmap->width = 128;
+    bitmap->height = 96;
+    bitmap->pixels.resize(raw.size() / 2);
+    const auto widen = [](std::uint32_t five) { return (five << 3) | (five >> 2); };
+    for (std::size_t i = 0; i < bitmap->pixels.size(); ++i) {
+        const std::uint32_t v = raw[2 * i] | (static_cast<std::uint32_t>(raw[2 * i + 1]) << 8);
+        const std::uint32_t r = widen((v >> 10) & 31u);
+        const std::uint32_t g = widen((v >> 5) & 31u);
+        const std::uint32_t b = widen(v & 31u);
+        bitmap->pixels[i] = r | (g << 8) | (b << 16) | 0xFF000000u;
+    }
+    return bitmap;
+}
+
+int GameSession::insertBestTimeAndShowScores(int characterSlot, int variable, int table) {
+    // The table number comes from a script; the settings keep four tables, and the score
+    // screen is shown only for one of them.
+    if (table < 0 || table >= GameSettings::kBestTimeTableCount) {
+        fail("InsertTagBestTimeAndShowScores: table " + std::to_string(table) + " out of range");
+        return 1;
+    }
+    const int slot = characterSlot == -1 ? persos.playerSlot : characterSlot;
+    std::int16_t id = -1;
+    if (slot >= 0 && slot < static_cast<int>(SceneSlots::kCharacterSlots)) {
+        id = slots.characterIds[static_cast<std::size_t>(slot)];
+    }
+    std::array<std::uint8_t, 32> name{};
+    const std::span<std::uint8_t> record = persos.ficheBytes(id);
+    if (record.size() > 39) std::copy_n(record.begin() + 8, name.size(), name.begin());
+    auto time = world.state.getScenarioVariable(variable);
+    if (!time) {
+        fail("InsertTagBestTimeAndShowScores: variable " + std::to_string(variable) + " out of state");
+        return 1;
+    }
+    settings.insertBestTime(table, name, time.value());
+    characterHost.pauseForScreen(kHighScoreScreen, -1, table);
+    return 1;
+}
+
+bool GameSession::payAdvice(int cost) {
+    const int player = persos.playerSlot;
+    if (player < 0 || player >= static_cast<int>(SceneSlots::kCharacterSlots)) return false;
+    auto stat = tagCharacters.getCharacterStat(player, kMoneyStat, 0);
+    const auto money = static_cast<std::int16_t>(stat ? stat.value() : 0);
+    const auto price = static_cast<std::int16_t>(cost);
+    if (money < price) return false;
+    const auto left = static_cast<std::int16_t>(static_cast<std::uint16_t>(money) - static_cast<std::uint16_t>(price));
+    // Advice the money could not be taken for is not paid.
+    auto set = tagCharacters.setCharacterStat(player, kMoneyStat, left);
+    return static_cast<bool>(set);
+}
+
+// ---- The menu host's slots ---------------------------------------------------------------
+
+void GameSession::MenuHost::forgetSlot(int slot) {
+    savedSlotNames.erase(slot);
+    savedSlotDetails.erase(slot);
+}
+
+bool GameSession::MenuHost::loadSlotNames(std::array<std::string, kSlotCount>& names) {
+    names.fill(std::string());
+    const auto path = existingSaveFile(*session);
+    if (!path) return false;
+    const SaveFileReader reader(*path);
+    if (!reader.open()) return false;
+    std::array<std::uint8_t, kNameBytes> name{};
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (!reader.readAt(formats::saveSlotOffset(static_cast<std::size_t>(slot)), name)) break;
+        if (clearedSlots.count(slot) == 0) names[static_cast<std::size_t>(slot)] = textBefore(name.data(), name.size());
+    }
+    for (const auto& [slot, saved] : savedSlotNames) names[static_cast<std::size_t>(slot)] = saved.substr(0, kNameBytes);
+    return true;
+}
+
+void GameSession::MenuHost::loadSlotDetails(std::array<SaveSlotDetails, kSlotCount>& details) {
+    details.fill(SaveSlotDetails{});
+    const auto path = existingSaveFile(*session);
+    if (!path) return;
+    const SaveFileReader reader(*path);
+    if (reader.open()) {
+        std::array<std::uint8_t, 8> words{};
+        std::array<std::uint8_t, 32> text{};
+        for (int slot = 0; slot < kSlotCount; ++slot) {
+            const std::uint64_t at = formats::saveSlotOffset(static_cast<std::size_t>(slot));
+            if (!reader.readAt(at + kDetailWordsAt, words) || !reader.readAt(at + kDetailTextAt, text)) break;
+            SaveSlotDetails& d = details[static_cast<std::size_t>(slot)];
+            d.hours = formats::le::u32(words.data());
+            d.clock = formats::le::u32(words.data() + 4);
+            d.text = textBefore(text.data(), text.size());
+        }
+    }
+    for (const auto& [slot, saved] : savedSlotDetails) details[static_cast<std::size_t>(slot)] = saved;
+}
+
+void GameSession::MenuHost::clearSlot(int slot) {
+    if (!validSlot(slot)) return;
+    if (session->saveFileWritable) {
+        session->editSaveFile("ClearSaveSlot",
+                              [slot](std::span<std::uint8_t> file) { return formats::clearSaveSlot(file, slot); });
+        return;
+    }
+    clearedSlots.insert(slot);
+    forgetSlot(slot);
+}
+
+void GameSession::MenuHost::clearSlotsByName(const std::string& name) {
+    if (session->saveFileWritable) {
+        if (pathState(session->saveFilePath()) != PathState::Present) return;
+        session->editSaveFile("ClearSaveSlotsByName", [&name](std::span<std::uint8_t> file) -> Result<bool> {
+            auto cleared = formats::clearSaveSlotsByName(file, name);
+            if (!cleared) return cleared.error();
+            return true;
+        });
+        return;
+    }
+    std::array<std::string, kSlotCount> names;
+    loadSlotNames(names);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (names[static_cast<std::size_t>(slot)] != name) continue;
+        clearedSlots.insert(slot);
+        forgetSlot(slot);
+    }
+}
+
+void GameSession::MenuHost::setNewGameName(const std::string& name) { session->setNewGameName(name); }
+
+std::string GameSession::MenuHost::saveName() { return session->gameName; }
+
+void GameSession::MenuHost::createSaveFile() {
+    session->characterHost.note("WriteSaveGameData (new game)");
+    if (!session->saveFileWritable) return;
+    const std::filesystem::path path = session->saveFilePath();
+    switch (pathState(path)) {
+        case PathState::Missing:
+            break;
+        case PathState::Unknown:
+            session->fail("WriteSaveGameData: IAM\\GAMES: cannot check " + path.string() + "; not replaced");
+            return;
+        case PathState::Present: {
+            // The start menu asks for a new file when it could not read the old one; the
+            // old one may still hold every saved game, so it stays as it is.
+            auto existing = formats::readSaveFile(path);
+            if (!existing) session->fail("WriteSaveGameData: " + existing.error().message + "; not replaced");
+            return;
+        }
+    }
+    auto bytes = formats::makeNewSaveFile(session->settings.toHeader());
+    if (!bytes) {
+        session->fail("WriteSaveGameData: " + bytes.error().message);
+        return;
+    }
+    auto written = formats::writeSaveFile(path, bytes.value());
+    if (!written) session->fail("WriteSaveGameData: " + written.error().message);
+}
+
+void GameSession::MenuHost::saveToSlot(int slot) {
+    if (!validSlot(slot)) return;
+    const bool ok = session->saveCurrentGameToSlot(slot);
+    if (session->interfaceScreens != nullptr) {
+        if (OptionsScreen* options = session->interfaceScreens->optionsScreen()) options->changed = false;
+    }
+    if (session->saveFileWritable) {
+        if (ok) {
+            clearedSlots.erase(slot);
+            forgetSlot(slot);
+        }
+        return;
+    }
+    clearedSlots.erase(slot);
+    savedSlotNames[slot] = session->gameName;
+    savedSlotDetails[slot] = SaveSlotDetails{static_cast<std::uint32_t>(session->updater.hours),
+                                             hourOffset(session->updater), std::string()};
+}
+
+int GameSession::MenuHost::addZoneAndGetVariable() {
+    session->characterHost.addZoneToScene(kAdviceZone);
+    const int variable = session->global->headerValues[formats::Global::kAdviceCostVariable];
+    auto cost = session->world.state.getScenarioVariable(variable);
+    if (!cost) {
+        session->fail("AddZoneAndGetVariable: " + cost.error().message);
+        return 0;
+    }
+    return cost.value();
+}
+
+bool GameSession::MenuHost::buyAdvice(int cost) { return session->payAdvice(cost); }
+
+void GameSession::MenuHost::saveSettings() {
+    GameSession& s = *session;
+    const std::vector<std::uint8_t> header = s.settings.toHeader();
+    if (!s.settingsWritable) return;
+    if (!s.engineSettingsPath.empty()) {
+        std::string message;
+        if (!saveEngineSettings(s.engineSettingsPath, s.engineSettings, &message)) s.fail(message);
+    }
+    const std::filesystem::path path = s.saveFilePath();
+    switch (pathState(path)) {
+        case PathState::Present:
+            s.editSaveFile("SaveGamesDataBase", [&header](std::span<std::uint8_t> file) {
+                return formats::replaceSaveHeader(file, header);
+            });
+            return;
+        case PathState::Unknown:
+            s.fail("SaveGamesDataBase: IAM\\GAMES: cannot check " + path.string() + "; not replaced");
+            return;
+        case PathState::Missing:
+            break;
+    }
+    auto bytes = formats::makeNewSaveFile(header);
+    if (!bytes) {
+        s.fail("SaveGamesDataBase: " + bytes.error().message);
+        return;
+    }
+    auto written = formats::writeSaveFile(path, bytes.value());
+    if (!written) s.fail("SaveGamesDataBase: " + written.error().message);
+}
+
+}  // namespace velmora::game

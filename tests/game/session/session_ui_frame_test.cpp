@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <span>
+#include <vector>
+
+#include "tests/game/session/frame_fixture.h"
+
+namespace velmora::game {
+namespace {
+
+using testing::FrameSessionTest;
+
+TEST_F(FrameSessionTest, FrameGeometryFollowsTheSettingsAndTheWidescreenSwitch) {
+    struct Case {
+        std::uint16_t width, height;
+        bool widescreen;
+        std::uint16_t w, h, f;
+        std::int32_t margin;
+    };
+    const Case cases[] = {
+        {1920, 1080, true, 1920, 1080, 1440, 240},
+        {1920, 1080, false, 1920, 1080, 1920, 0},
+        {1920, 0, true, 640, 480, 640, 0},  // a stored width without a height is unset
+        {0, 1080, true, 640, 480, 640, 0},
+        {1024, 768, true, 1024, 768, 1024, 0},  // 4:3 is not wide
+        {1280, 1024, true, 1280, 1024, 1280, 0},  // narrower than 4:3
+        // Sizes from the header are clamped before anything is sized from them.
+        {65535, 65535, true, GameSession::kMaxDisplayWidth, GameSession::kMaxDisplayHeight, 5760, 960},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.width) + "x" + ::testing::PrintToString(c.height));
+        display(c.width, c.height, c.widescreen);
+        EXPECT_EQ(session->screenResolution(), std::make_pair(c.w, c.h));
+        EXPECT_EQ(session->logicalScreen(), std::make_pair(c.f, c.h));
+        EXPECT_EQ(session->uiFrameLeft(), c.margin);
+    }
+}
+
+TEST_F(FrameSessionTest, InterfaceRandomGeneratorRunsTheGamesSequenceFromOne) {
+    EXPECT_EQ(session->uiRandomState, 1u);
+    std::vector<int> drawn;
+    for (int i = 0; i < 5; ++i) drawn.push_back(session->uiRandom());
+    EXPECT_EQ(drawn, (std::vector<int>{41, 18467, 6334, 26500, 19169}));
+}
+
+TEST_F(FrameSessionTest, LoadingLogoSitsInTheBottomRightCornerOfTheWideScreen) {
+    display(1920, 1080, true);
+    session->vm.transition.state = AreaTransition::State::Loading;
+    session->buildUiFrame();
+    const auto blits = commandsOf<render::Ui2dBlit>();
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(blits[0].image, GameSession::kLogoImage);
+    EXPECT_EQ(blits[0].source.right, static_cast<std::int32_t>(kLogoWidth));
+    // Queued at (1432, 1072) in the 4:3 frame and moved by twice the margin.
+    EXPECT_EQ(blits[0].target.right, 1912);
+    EXPECT_EQ(blits[0].target.bottom, 1072);
+    EXPECT_EQ(blits[0].target.left, 1912 - static_cast<std::int32_t>(kLogoWidth));
+    EXPECT_EQ(drawOrder().back().second, 15);
+    EXPECT_EQ(session->frameList.anchor, render::Ui2dList::kCentred);
+
+    // Not while no switch runs, nor with the setting off, nor without the picture.
+    session->vm.transition.state = AreaTransition::State::None;
+    session->buildUiFrame();
+    EXPECT_TRUE(commandsOf<render::Ui2dBlit>().empty());
+    session->vm.transition.state = AreaTransition::State::Loading;
+    session->engineSettings.loading_logo = false;
+    session->buildUiFrame();
+    EXPECT_TRUE(commandsOf<render::Ui2dBlit>().empty());
+    session->engineSettings.loading_logo = true;
+    session->screenImages[GameSession::kLogoImage] = nullptr;
+    session->buildUiFrame();
+    EXPECT_TRUE(commandsOf<render::Ui2dBlit>().empty());
+}
+
+TEST_F(FrameSessionTest, StepContentKeepsTrianglesQuadsAndBlitsWithTheirLayersAndAnchors) {
+    display(1920, 1080, true);
+    render::Ui2dList& step = session->stepQueue;
+    step.queueLine(render::Ui2dLine{0, 0, 0, 10, 10, 0, 0}, 2);
+    step.queueTextBlit(render::Ui2dTextBlit{{0, 0, 10, 10}, {0, 0, 10, 10}}, 2);
+    step.anchor = render::Ui2dList::kLeftAligned;
+    step.queueTriangle(render::Ui2dTriangle{0, 0, 0, 10, 0, 0, 0, 10, 0, 0}, 7);
+    step.anchor = render::Ui2dList::kCentred;
+    render::Ui2dQuad quad;
+    quad.x1 = quad.x2 = 20;
+    quad.y2 = quad.y3 = 20;
+    step.queueQuad(quad, 3);
+    step.queueBlit(render::Ui2dBlit{{0, 0, 4, 4}, {0, 0, 4, 4}, 77}, 4);
+    // The step's texts: only those drawn into the text image become text blits.
+    session->textCalls = {TextCall{6, {10, 20, 110, 40}, 1, render::Ui2dList::kRightAligned},
+                          TextCall{6, {0, 0, 50, 50}, 0, 0}};
+
+    session->buildUiFrame();
+    using namespace testing;
+    EXPECT_EQ(drawOrder(), (std::vector<std::pair<std::size_t, std::int32_t>>{
+                               {kQuadKind, 3}, {kBlitKind, 4}, {kTextBlitKind, 6}, {kTriangleKind, 7}}));
+    // Placement shows each anchor: the triangle stays, the quad moves by the margin, the
+    // text by twice the margin.
+    EXPECT_EQ(commandsOf<render::Ui2dTriangle>()[0].x1, 10);
+    EXPECT_EQ(commandsOf<render::Ui2dQuad>()[0].x1, 260);
+    const auto texts = commandsOf<render::Ui2dTextBlit>();
+    EXPECT_EQ(texts[0].target.left, 490);
+    EXPECT_EQ(texts[0].source.left, 10);  // the source stays in the text image
+}
+
+TEST_F(FrameSessionTest, WorldLayersFollowTheStepEndCount) {
+    session->graph.activeChain = {testkit::synthetic::kHall};
+    session->frame(1.0f);
+    EXPECT_EQ(session->worldLayerCount, 1);
+    session->buildUiFrame();
+    using namespace testing;
+    EXPECT_EQ(drawOrder(), (std::vector<std::pair<std::size_t, std::int32_t>>{{kWorldLayerKind, 1}}));
+
+    session->graph.activeChain = {0, 1};
+    session->frame(1.0f);
+    session->buildUiFrame();
+    EXPECT_EQ(drawOrder(),
+              (std::vector<std::pair<std::size_t, std::int32_t>>{{kWorldLayerKind, 0}, {kWorldLayerKind, 1}}));
+    session->graph.activeChain.clear();
+}
+
+TEST_F(FrameSessionTest, PillarBarsCloseTheSidesOfTheBarredSceneOnly) {
+    session->graph.activeChain = {118};
+    session->worldLayerCount = 1;
+    display(1920, 1080, true);
+    session->buildUiFrame();
+    const auto quads = commandsOf<render::Ui2dQuad>();
+    ASSERT_EQ(quads.size(), 2u);
+    // After the placement: the bars stay at the screen's edges.
+    EXPECT_EQ(std::vector<std::int32_t>({quads[0].x0, quads[0].x1, quads[0].x2, quads[0].x3, quads[0].y2}),
+              std::vector<std::int32_t>({0, 240, 240, 0, 1080}));
+    EXPECT_EQ(std::vector<std::int32_t>({quads[1].x0, quads[1].x1, quads[1].x2, quads[1].x3}),
+              std::vector<std::int32_t>({1680, 1920, 1920, 1680}));
+    EXPECT_EQ(quads[0].color0, 0u);
+    EXPECT_EQ(quads[0].flags, 0u);
+
+    struct Case {
+        bool widescreen;
+        std::int32_t worldLayers;
+        std::uint32_t scene;
+    };
+    for (const Case& c : {Case{false, 1, 118}, Case{true, 0, 118}, Case{true, 1, 117}}) {
+        display(1920, 1080, c.widescreen);
+        session->worldLayerCount = c.worldLayers;
+        session->graph.activeChain = {c.scene};
+        session->buildUiFrame();
+        EXPECT_TRUE(commandsOf<render::Ui2dQuad>().empty());
+    }
+    session->graph.activeChain.clear();
+}
+
+class ScreensWithInstances : public I2dScreens {
+public:
+    std::vector<Instance> open;
+    std::uint32_t classFlags = 0x800;
+    std::optional<std::uint8_t> assetFlags;
+
+    std::span<const Instance> instances() const override { return open; }
+    std::uint32_t getRenderFlagBits(std::int32_t, std::uint32_t mask) const override { return classFlags & mask; }
+    std::optional<std::uint8_t> screenAssetFlags(std::int32_t) const override { return assetFlags; }
+};
+
+TEST_F(FrameSessionTest, ViewportPagesShowTheWorldBehindCountingScreensOnly) {
+    struct Case {
+        const char* name;
+        std::uint8_t state;
+        std::int32_t current, previous;
+        std::uint8_t hide, slide;
+        std::optional<std::uint8_t> asset;
+        std::uint32_t classFlags;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"open viewport page", 2, 3, 3, 0, 0, std::nullopt, 0x800, true},
+        {"page without viewport", 2, 3, 3, 0, 0, std::nullopt, 0x400, false},
+        {"not active", 1, 3, 3, 0, 0, std::nullopt, 0x800, false},
+        {"no class", 2, -1, -1, 0, 0, std::nullopt, 0x800, false},
+        {"hidden", 2, 3, 2, 1, 0, std::nullopt, 0x800, false},
+        {"sliding, resting", 2, 3, 3, 0, 1, std::nullopt, 0x800, false},
+        {"sliding by asset row, resting", 2, 3, 3, 0, 0, std::uint8_t{8}, 0x800, false},
+        {"sliding, on a new page", 2, 3, 2, 0, 1, std::nullopt, 0x800, true},
+    };
+    ScreensWithInstances screens;
+    session->interfaceScreens = &screens;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        I2dScreens::Instance instance;
+        instance.slotCode = 9;
+        instance.state = c.state;
+        instance.currentClass = c.current;
+        instance.previousClass = c.previous;
+        instance.hide = c.hide;
+        instance.slide = c.slide;
+        screens.open = {instance};
+        screens.assetFlags = c.asset;
+        screens.classFlags = c.classFlags;
+        session->updater.worldBehindScreens = 0;
+        session->applyPageViewports();
+        EXPECT_EQ(session->updater.worldBehindScreens, c.shows ? 1 : 0);
+    }
+    session->interfaceScreens = nullptr;
+}
+
+TEST_F(FrameSessionTest, PlayerOutsideTheOriginalFrameOnlyUnderTheWideSceneCamera) {
+    display(1920, 1080, true);
+    CameraSystem& system = camera();
+    system.live().mode = 12;
+    system.live().kind = 4104;
+    session->graph.activeChain = {210};
+    Perso& player = makePlayer();
+
+    struct Case {
+        const char* name;
+        std::array<float, 3> position;
+        bool outside;
+    };
+    // With an 80 degree view the 4:3 edge at depth 500 lies about 420 inches to the side.
+    const Case cases[] = {
+        {"ahead", {0.0f, 0.0f, 500.0f}, false},
+        {"at the side, wholly out", {500.0f, 0.0f, 500.0f}, true},
+        {"at the other side", {-500.0f, 0.0f, 500.0f}, true},
+        {"body still touching the frame", {430.0f, 0.0f, 500.0f}, false},
+        {"behind the camera", {0.0f, 0.0f, -30.0f}, true},
+        {"just behind, body reaching forward", {0.0f, 0.0f, -10.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player.position = c.position;
+        EXPECT_EQ(session->playerOutsideOriginalFrame(), c.outside);
+    }
+
+    player.position = {500.0f, 0.0f, 500.0f};
+    system.transitionActive = 1;
+    EXPECT_FALSE(session->playerOutsideOriginalFrame());
+    system.transitionActive = 0;
+    session->graph.activeChain = {211};
+    EXPECT_FALSE(session->playerOutsideOriginalFrame());
+    session->graph.activeChain = {210};
+    display(1920, 1080, false);
+    EXPECT_FALSE(session->playerOutsideOriginalFrame());
+    display(1920, 1080, true);
+    session->persos.playerSlot = -1;
+    EXPECT_FALSE(session->playerOutsideOriginalFrame());
+    session->graph.activeChain.clear();
+}
+
+TEST_F(FrameSessionTest, ShootingScreensAreLeftToTheShootingMode) {
+    ScreensWithInstances screens;
+    I2dScreens::Instance shoot;
+    shoot.slotCode = 33;
+    shoot.state = 2;
+    shoot.currentClass = 0;
+    I2dScreens::Instance hidden = shoot;
+    hidden.slotCode = 34;
+    hidden.hide = 1;
+    screens.open = {shoot, hidden};
+    session->interfaceScreens = &screens;
+    session->buildUiFrame();
+    EXPECT_EQ(session->unhandledHookCounts["DrawShootScreen"], 1u);
+    session->interfaceScreens = nullptr;
+}
+
+}  // namespace
+}  // namespace velmora::game
