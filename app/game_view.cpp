@@ -119,7 +119,7 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
 }
 
 void GameView::installDisplayControl() {
-    DisplayControl control;
+    game::GameSession::DisplayControl control;
     SDL_Window* win = window;
     SDL_GPUDevice* gpu = device;
     control.displayModes = [win]() {
@@ -183,8 +183,8 @@ void GameView::update(float elapsedMs) {
     // 3
     if (window) {
         const bool active = SDL_TextInputActive(window);
-        if (port->captureText && !active) SDL_StartTextInput(window);
-        else if (!port->captureText && active) SDL_StopTextInput(window);
+        if (port->capturesCharacters() && !active) SDL_StartTextInput(window);
+        else if (!port->capturesCharacters() && active) SDL_StopTextInput(window);
     }
     // 4 - 5
     if (port->engineSettings().frame_rate > 0) timing.setFrameRate(port->engineSettings().frame_rate);

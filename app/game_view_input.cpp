@@ -109,7 +109,7 @@ void GameView::handleEvent(const SDL_Event& event) {
 void GameView::typeCharacter(char c) {
     if (!port) return;
     // The recorder keeps pendingCharacters once it exists; until then nothing records.
-    if (port->captureText) port->typedChar = c;
+    if (port->capturesCharacters()) port->setPendingCharacter(c);
 }
 
 std::uint32_t GameView::inputMask() const {
@@ -222,7 +222,7 @@ void GameView::gatherInput(std::uint64_t nowUs) {
     keys &= ~kEscapeBit;
     // 6: mouse buttons reach the game through the queue only.
     const std::uint32_t m = holding ? 0u : (live & ms);
-    port->inputQueue.assign(kQueueCopies, keys | m);
+    port->inputQueue().assign(kQueueCopies, keys | m);
     // 7
     if (!holding && !overlayKeys && port->rightStickAimActive()) {
         const game::JoystickState g = gamepadState(kStickLookDeadZone);
@@ -236,19 +236,19 @@ void GameView::gatherInput(std::uint64_t nowUs) {
     frameInput.mouseDx = ix;
     frameInput.mouseDy = iy;
     if (ix != 0 || iy != 0) {
-        if (!port->mouseQueue.empty()) {
-            auto& front = port->mouseQueue.front();
+        if (!port->mouseQueue().empty()) {
+            auto& front = port->mouseQueue().front();
             front.first = wrapAdd(front.first, ix);
             front.second = wrapAdd(front.second, iy);
         } else {
-            port->mouseQueue.emplace_back(ix, iy);
+            port->mouseQueue().emplace_back(ix, iy);
         }
     }
     // 8
     port->inputMask = keys;
     // 9
     frameInput.inputMask = keys;
-    frameInput.keyQueueHead = port->inputQueue.empty() ? keys : port->inputQueue.front();
+    frameInput.keyQueueHead = port->inputQueue().empty() ? keys : port->inputQueue().front();
     frameInput.escape = escapeHeld || escapeBit;
     frameInput.pauseButton = !overlayKeys && (gamepadState(kStickLookDeadZone).buttons[7] & 0x80) != 0;
     frameInput.timeMs = timing.timeMs(n, nowUs);

@@ -30,11 +30,6 @@ bool SessionPort::closeStartMenu() {
     return false;
 }
 
-void SessionPort::setPendingScenarioId(int slot) {
-    (void)slot;
-    session.absent("StartMenu::Host::setPendingScenarioId");
-}
-
 void SessionPort::openScreen(int screen) {
     if (session.interfaceScreens != nullptr) session.interfaceScreens->open(screen, -1, -1);
 }
@@ -43,10 +38,6 @@ void SessionPort::playStartupMovies(bool showSplash) {
     if (session.moviePlayer == nullptr) return;
     game::playStartupMovies(*session.moviePlayer, session.skipMovies, session.skipFollowingMovies, showSplash);
 }
-
-void SessionPort::armFadeNoise() { session.fadeNoise.start(gameClockMs()); }
-
-void SessionPort::holdWeather(std::int32_t, std::int32_t, std::int32_t) { session.absent("Weather::hold"); }
 
 void SessionPort::displayTagMessage(const std::vector<std::int32_t>&) {
     session.absent("GameSession::displayTagMessage");

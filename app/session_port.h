@@ -19,25 +19,9 @@
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
 #include "game/session/game_session.h"
+#include "game/session/menu_host.h"
 
 namespace velmora::debug {
-
-// The four display callables the options screen reaches through the session's menu host,
-// in the session's order, and the key capture beside them. AWAITING
-// game::GameSession::DisplayControl and the session's key-capture member. Movable only.
-struct DisplayControl {
-    std::function<std::vector<game::DisplayMode>()> displayModes;
-    std::function<void(int, int)> applyDisplayMode;
-    std::function<std::string()> graphicsDeviceName;
-    std::function<bool(int)> msaaSupported;
-
-    DisplayControl() = default;
-    DisplayControl(DisplayControl&&) = default;
-    DisplayControl& operator=(DisplayControl&&) = default;
-    DisplayControl(const DisplayControl&) = delete;
-    DisplayControl& operator=(const DisplayControl&) = delete;
-};
-using KeyCapture = std::function<bool(int device, std::uint32_t& code)>;
 
 class SessionPort {
 public:
@@ -64,18 +48,14 @@ public:
     // AWAITING I2dScreens::closeStartMenu: true when the start menu was open and starts
     // closing.
     bool closeStartMenu();
-    // AWAITING StartMenu::Host::setPendingScenarioId (the frame loop then loads the slot).
-    void setPendingScenarioId(int slot);
+    void setPendingScenarioId(int slot) { session.menuHost->setPendingScenarioId(slot); }
     void openScreen(int screen);
-    // AWAITING the session's quit request (set by the start menu's quit).
-    bool quitRequested() const { return false; }
+    bool quitRequested() const { return session.menuHost->quitRequested; }
 
     // --- Settings and files -----------------------------------------------------------
     game::GameSettings& settings() { return session.settings; }
     game::EngineSettings& engineSettings() { return session.engineSettings; }
-    // AWAITING the session's saved-games path override (GameSession::saveFilePath).
-    std::filesystem::path saveFileOverride;
-    void setSaveFile(const std::filesystem::path& path) { saveFileOverride = path; }
+    void setSaveFile(const std::filesystem::path& path) { session.saveFileOverride = path; }
     void setEngineSettingsPath(const std::filesystem::path& path) { session.engineSettingsPath = path; }
     void allowWrites() {
         session.settingsWritable = true;
@@ -90,21 +70,18 @@ public:
     }
     void playStartupMovies(bool showSplash);
 
-    // AWAITING the session's DisplayControl and key-capture members: held here until then.
-    DisplayControl displayControl;
-    KeyCapture keyCapture;
-    void installDisplayControl(DisplayControl control, KeyCapture capture) {
-        displayControl = std::move(control);
-        keyCapture = std::move(capture);
+    // Replaces any callbacks installed before.
+    void installDisplayControl(game::GameSession::DisplayControl control, game::KeyCaptureHook capture) {
+        session.displayControl = std::move(control);
+        session.keyCaptureHook = std::move(capture);
     }
 
     // --- Per-step input ---------------------------------------------------------------
     // AWAITING the session's input mask and Escape flag.
     std::uint32_t inputMask = 0;
     bool escape = false;
-    // AWAITING GameCharacterHost::inputQueue and ::mouseQueue.
-    std::deque<std::uint32_t> inputQueue;
-    std::deque<std::pair<std::int32_t, std::int32_t>> mouseQueue;
+    std::deque<std::uint32_t>& inputQueue() { return session.characterHost.inputQueue; }
+    std::deque<std::pair<std::int32_t, std::int32_t>>& mouseQueue() { return session.characterHost.mouseQueue; }
     void setPauseButton(bool down) { session.pauseButtonDown = down; }
     // The session's Escape flag is the character globals' pause request: the session opens
     // the pause screen from it at its next step.
@@ -112,12 +89,11 @@ public:
         escape = down;
         session.updater.pauseRequest = down ? 1 : 0;
     }
-    // AWAITING the menu host's character capture (captureText, typedChar).
-    bool captureText = false;
-    char typedChar = 0;
+    bool capturesCharacters() const { return session.menuHost->captureText; }
+    void setPendingCharacter(char c) { session.menuHost->typedChar = c; }
     // Counts the game's input flushes: the character globals' reset counter.
     std::uint32_t inputFlushCount() const { return static_cast<std::uint32_t>(session.updater.resetCounter); }
-    int controlProfile() const { return session.characterHost.inputConfig; }
+    int controlProfile() const { return session.menuHost->inputConfigIndex(); }
     // AWAITING GameSession::rightStickAimActive.
     bool rightStickAimActive() const { return false; }
     void setGameTime(std::uint32_t ms) { session.world.clockNow = static_cast<std::int32_t>(ms); }
@@ -142,12 +118,14 @@ public:
         return session.screenFade.startColorFade(type, colour, duration, argument);
     }
     bool fadeNoiseArmed() const { return (session.fadeNoise.active & 1) != 0; }
-    // AWAITING GameSession::armFadeNoise (the session clock's milliseconds).
-    void armFadeNoise();
-    // AWAITING the session's weather: whether it is idle, and putting it into the hold
-    // state. Without weather nothing is idle and nothing is forced.
-    bool weatherIdle() const { return false; }
-    void holdWeather(std::int32_t start, std::int32_t duration, std::int32_t intensity);
+    void armFadeNoise() { session.armFadeNoise(); }
+    bool weatherIdle() const { return session.weather.state == 0; }
+    void holdWeather(std::int32_t start, std::int32_t duration, std::int32_t intensity) {
+        session.weather.state = 2;
+        session.weather.stateStart = start;
+        session.weather.stateDuration = duration;
+        session.weather.intensity = intensity;
+    }
     void startSpeechMorph(std::int32_t character, const std::string& name) {
         session.dialogue.startSpeechMorph(character, name);
     }

@@ -19,7 +19,7 @@ constexpr std::array<std::pair<int, int>, 7> kBuiltInSizes{{
 
 }  // namespace
 
-std::vector<DisplayMode> selectDisplayModes(const std::vector<std::pair<int, int>>& sizes, int maxWidth,
+std::vector<OptionsScreen::Host::DisplayMode> selectDisplayModes(const std::vector<std::pair<int, int>>& sizes, int maxWidth,
                                             int maxHeight) {
     const bool bounded = maxWidth > 0 && maxHeight > 0;
     auto acceptable = [&](const std::pair<int, int>& s) {
@@ -40,9 +40,9 @@ std::vector<DisplayMode> selectDisplayModes(const std::vector<std::pair<int, int
         if (areaA != areaB) return areaA < areaB;
         return a.first < b.first;
     });
-    std::vector<DisplayMode> modes;
+    std::vector<OptionsScreen::Host::DisplayMode> modes;
     modes.reserve(taken.size());
-    for (const auto& s : taken) modes.push_back(DisplayMode{s.first, s.second, 32});
+    for (const auto& s : taken) modes.push_back(OptionsScreen::Host::DisplayMode{s.first, s.second, 32});
     return modes;
 }
 

@@ -67,11 +67,11 @@ TEST_F(GameViewFixture, InitHandsTheSessionItsSettingsAndStartsIt) {
     EXPECT_EQ(s.random.forcedSeed, std::optional<std::uint32_t>(7u));
     EXPECT_TRUE(s.skipMovies);
     EXPECT_EQ(absentCount("GameSession::start"), 1u) << "a run without --slot starts a new game";
-    EXPECT_TRUE(view.port->displayControl.displayModes);
-    EXPECT_TRUE(view.port->displayControl.applyDisplayMode);
-    EXPECT_TRUE(view.port->displayControl.graphicsDeviceName);
-    EXPECT_TRUE(view.port->displayControl.msaaSupported);
-    EXPECT_TRUE(view.port->keyCapture);
+    EXPECT_TRUE(view.session->displayControl.displayModes);
+    EXPECT_TRUE(view.session->displayControl.applyDisplayMode);
+    EXPECT_TRUE(view.session->displayControl.graphicsDeviceName);
+    EXPECT_TRUE(view.session->displayControl.msaaSupported);
+    EXPECT_TRUE(view.session->keyCaptureHook);
     if (!view.engineSettingsPath.empty()) EXPECT_EQ(s.engineSettingsPath, view.engineSettingsPath);
 
     GameView measured;
@@ -177,8 +177,8 @@ TEST_F(GameViewFixture, EscapeHoldGivesTenEscapeStepsWithAnEmptyMask) {
         if (view.frameInput.escape || view.frameInput.inputMask != 0)
             seen.emplace_back(frame, view.frameInput.escape, view.frameInput.inputMask);
         if (frame >= 60 && frame < 70) {
-            EXPECT_EQ(view.port->inputQueue.size(), 16u);
-            EXPECT_EQ(view.port->inputQueue.front(), 0u) << "bit 31 never reaches the game";
+            EXPECT_EQ(view.session->characterHost.inputQueue.size(), 16u);
+            EXPECT_EQ(view.session->characterHost.inputQueue.front(), 0u) << "bit 31 never reaches the game";
             EXPECT_EQ(view.session->updater.pauseRequest, 1);
         }
     }
@@ -261,20 +261,20 @@ TEST_F(GameViewFixture, WholeMouseUnitsGoToTheQueueAndTheFractionStays) {
     view.handleEvent(motion);
     view.step(0);
     EXPECT_EQ(view.frameInput.mouseDx, 0);
-    EXPECT_TRUE(view.port->mouseQueue.empty());
+    EXPECT_TRUE(view.session->characterHost.mouseQueue.empty());
     view.handleEvent(motion);
     view.step(0);
     EXPECT_EQ(view.frameInput.mouseDx, 1);
     EXPECT_EQ(view.frameInput.mouseDy, -1);
-    ASSERT_EQ(view.port->mouseQueue.size(), 1u);
-    EXPECT_EQ(view.port->mouseQueue.front(), std::make_pair(1, -1));
+    ASSERT_EQ(view.session->characterHost.mouseQueue.size(), 1u);
+    EXPECT_EQ(view.session->characterHost.mouseQueue.front(), std::make_pair(1, -1));
     // Still queued (nothing took it): the next whole units are added to the front pair.
     motion.motion.xrel = 2.5f;
     motion.motion.yrel = 0.0f;
     view.handleEvent(motion);
     view.step(0);
-    ASSERT_EQ(view.port->mouseQueue.size(), 1u);
-    EXPECT_EQ(view.port->mouseQueue.front(), std::make_pair(3, -1));
+    ASSERT_EQ(view.session->characterHost.mouseQueue.size(), 1u);
+    EXPECT_EQ(view.session->characterHost.mouseQueue.front(), std::make_pair(3, -1));
 }
 
 TEST_F(GameViewFixture, AbsurdMouseMovementIsBoundedNotUndefined) {
@@ -318,11 +318,11 @@ TEST_F(GameViewFixture, TypedCharactersReachTheSessionOnlyWhileItCaptures) {
     text.type = SDL_EVENT_TEXT_INPUT;
     text.text.text = "q";
     view.handleEvent(text);
-    EXPECT_EQ(view.port->typedChar, 0);
-    view.port->captureText = true;
+    EXPECT_EQ(view.session->menuHost->typedChar, 0);
+    view.session->menuHost->captureText = true;
     text.text.text = "ab\xC3\xA9";
     view.handleEvent(text);
-    EXPECT_EQ(view.port->typedChar, '\xE9') << "a later character replaces an earlier one";
+    EXPECT_EQ(view.session->menuHost->typedChar, '\xE9') << "a later character replaces an earlier one";
 
     SDL_Event key{};
     key.type = SDL_EVENT_KEY_DOWN;
@@ -335,11 +335,11 @@ TEST_F(GameViewFixture, TypedCharactersReachTheSessionOnlyWhileItCaptures) {
                           {SDLK_ESCAPE, true, 27},  {SDLK_BACKSPACE, false, 8}, {SDLK_TAB, true, 9},
                           {SDLK_A, false, 0}};
     for (const Case& c : cases) {
-        view.port->typedChar = 0;
+        view.session->menuHost->typedChar = 0;
         key.key.key = c.key;
         key.key.repeat = c.repeat;
         view.handleEvent(key);
-        EXPECT_EQ(view.port->typedChar, c.typed) << c.key;
+        EXPECT_EQ(view.session->menuHost->typedChar, c.typed) << c.key;
     }
 }
 
@@ -406,12 +406,12 @@ TEST_F(GameViewPad, OverlayFocusKeepsKeysAndPadFromTheGameButEscapeIsFollowed) {
 
     ImGui::CreateContext();
     ImGui::GetIO().WantCaptureKeyboard = true;
-    view.port->captureText = true;
+    view.session->menuHost->captureText = true;
     SDL_Event text{};
     text.type = SDL_EVENT_TEXT_INPUT;
     text.text.text = "z";
     view.handleEvent(text);
-    EXPECT_EQ(view.port->typedChar, 0);
+    EXPECT_EQ(view.session->menuHost->typedChar, 0);
     SDL_Event esc{};
     esc.type = SDL_EVENT_KEY_DOWN;
     esc.key.key = SDLK_ESCAPE;
@@ -424,7 +424,7 @@ TEST_F(GameViewPad, OverlayFocusKeepsKeysAndPadFromTheGameButEscapeIsFollowed) {
 
     view.step(0);
     EXPECT_EQ(view.frameInput.inputMask, 0u);
-    EXPECT_EQ(view.port->inputQueue.front(), 0u);
+    EXPECT_EQ(view.session->characterHost.inputQueue.front(), 0u);
     EXPECT_FALSE(view.frameInput.pauseButton);
     EXPECT_FALSE(view.session->pauseButtonDown);
     EXPECT_TRUE(view.frameInput.escape);
@@ -437,13 +437,13 @@ TEST_F(GameViewPad, OverlayFocusKeepsKeysAndPadFromTheGameButEscapeIsFollowed) {
 TEST_F(GameViewPad, KeyCaptureAnswersTheFirstPadButton) {
     start();
     std::uint32_t code = 7;
-    EXPECT_FALSE(view.port->keyCapture(4, code));
+    EXPECT_FALSE(view.session->keyCaptureHook(4, code));
     EXPECT_EQ(code, 0u);
     pad.button(SDL_GAMEPAD_BUTTON_WEST, true);
     pad.button(SDL_GAMEPAD_BUTTON_NORTH, true);
-    EXPECT_TRUE(view.port->keyCapture(4, code));
+    EXPECT_TRUE(view.session->keyCaptureHook(4, code));
     EXPECT_EQ(code, 50u);
-    EXPECT_FALSE(view.port->keyCapture(3, code));
+    EXPECT_FALSE(view.session->keyCaptureHook(3, code));
     EXPECT_EQ(code, 0u);
 }
 
@@ -572,6 +572,41 @@ TEST_F(GameViewFixture, AudioThreadStopsBeforeTheSessionGoes) {
     }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+}
+
+}  // namespace
+}  // namespace velmora::debug
+
+namespace velmora::debug {
+namespace {
+
+TEST_F(GameViewFixture, ForcedWeatherIsHeldAgainWheneverItFallsIdle) {
+    start(FrameTiming::Mode::Deterministic, 0);
+    view.forceWeather = true;
+    game::Weather& weather = view.session->weather;
+    weather.state = 0;
+    view.step(0);
+    EXPECT_EQ(weather.state, 2);
+    EXPECT_EQ(weather.intensity, 200);
+    EXPECT_EQ(weather.stateDuration, 0x3FFFFFFF);
+    weather.state = 3;  // not idle: left alone
+    weather.intensity = 50;
+    view.step(0);
+    EXPECT_EQ(weather.intensity, 50);
+    weather.state = 0;
+    view.step(0);
+    EXPECT_EQ(weather.state, 2);
+    EXPECT_EQ(weather.intensity, 200);
+}
+
+TEST_F(GameViewFixture, ForcedFadeNoiseIsArmedAgainWheneverItStops) {
+    start(FrameTiming::Mode::Deterministic, 0);
+    view.forceFadeNoise = true;
+    view.step(0);
+    EXPECT_EQ(view.session->fadeNoise.active & 1, 1);
+    view.session->fadeNoise.active = 0;
+    view.step(0);
+    EXPECT_EQ(view.session->fadeNoise.active & 1, 1);
 }
 
 }  // namespace

@@ -73,8 +73,8 @@ TEST_F(GameViewWindow, ForwardKeyAndStickTurnReachThePlayersInput) {
     turn();
     EXPECT_EQ(view.frameCount, before + 2);
     EXPECT_EQ(view.frameInput.inputMask, 0x5u);
-    ASSERT_EQ(view.port->inputQueue.size(), 16u);
-    for (std::uint32_t m : view.port->inputQueue) EXPECT_EQ(m, 0x5u);
+    ASSERT_EQ(view.session->characterHost.inputQueue.size(), 16u);
+    for (std::uint32_t m : view.session->characterHost.inputQueue) EXPECT_EQ(m, 0x5u);
     std::uint32_t code = 0;
     EXPECT_TRUE(view.firstPressedButton(1, code));
     EXPECT_EQ(code, 0xC8u) << "the key capture names the Up key by its DirectInput code";
@@ -96,7 +96,7 @@ TEST_F(GameViewWindow, MouseButtonsReachTheQueueButOnlyTheFirstThreeAreCaptured)
                                  nullptr));
     turn();
     EXPECT_EQ(view.frameInput.inputMask, 0u) << "mouse buttons never go into the input mask";
-    EXPECT_EQ(view.port->inputQueue.front(), 1u << 9);
+    EXPECT_EQ(view.session->characterHost.inputQueue.front(), 1u << 9);
     std::uint32_t code = 9;
     EXPECT_FALSE(view.firstPressedButton(2, code));
     EXPECT_EQ(code, 0u);
@@ -105,7 +105,7 @@ TEST_F(GameViewWindow, MouseButtonsReachTheQueueButOnlyTheFirstThreeAreCaptured)
     ASSERT_TRUE(x_input::waitFor([](void*) { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; },
                                  nullptr));
     turn();
-    EXPECT_EQ(view.port->inputQueue.front(), (1u << 9) | (1u << 7));
+    EXPECT_EQ(view.session->characterHost.inputQueue.front(), (1u << 9) | (1u << 7));
     EXPECT_TRUE(view.firstPressedButton(2, code));
     EXPECT_EQ(code, 12u);
 }

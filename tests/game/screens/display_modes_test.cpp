@@ -5,7 +5,7 @@
 namespace velmora::game {
 namespace {
 
-std::vector<std::pair<int, int>> sizesOf(const std::vector<DisplayMode>& modes) {
+std::vector<std::pair<int, int>> sizesOf(const std::vector<OptionsScreen::Host::DisplayMode>& modes) {
     std::vector<std::pair<int, int>> out;
     for (const auto& m : modes) {
         EXPECT_EQ(m.depth, 32);
