@@ -4,6 +4,7 @@
 
 #include "core/game_files.h"
 #include "game/session/game_session.h"
+#include "tests/game/session/session_fixture.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,6 +30,26 @@ void BM_GameSessionStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameSessionStep);
+
+// The same step with the start area loaded and running: its scripts, characters, sky,
+// collision world and camera all take part.
+void BM_GameSessionStepInStartArea(benchmark::State& state) {
+    testfix::SyntheticSession synthetic;
+    GameSession& session = *synthetic.session;
+    const std::int32_t guide = synthetic.loadStartArea();
+    if (guide < 0) {
+        state.SkipWithError("the start area spawned no guide");
+        return;
+    }
+    session.persos.playerSlot = guide;
+    session.uiDrawingEnabled = true;
+    for (auto _ : state) {
+        session.world.clockNow += 33;
+        session.frame(1.0f);
+        benchmark::DoNotOptimize(session.fadeQuads.data());
+    }
+}
+BENCHMARK(BM_GameSessionStepInStartArea);
 
 }  // namespace
 }  // namespace velmora::game

@@ -80,6 +80,8 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     loop->asyncFiles = &fileQueue;
     // 10
     loop->engine.mode = 0;
+    // 11
+    effects.random = &random;
     // 12: the traffic host waits for the crowd to take it.
     trafficHost = std::make_unique<TrafficHost>(this);
     // 13 - 14
@@ -87,16 +89,18 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     sceneGraphEffects.physics = physics.get();
     // 15: the camera host, which the camera system is built with.
     cameraHost = std::make_unique<SessionCameraHost>(this);
+    cameraSystem = std::make_unique<CameraSystem>(*cameraHost);
+    characterHost.cameraSystem = cameraSystem.get();
     // 16 - 18
     loopHost = std::make_unique<LoopHost>(this);
     loop->host = loopHost.get();
     zoneHost = std::make_unique<ZoneHost>(this);
     zones.setHost(zoneHost.get());
     duelHost = std::make_unique<DuelHost>(this);
-    // 20, in part: the weather's random numbers; its hooks come with the others.
-    weather.random = &random;
     // 19: from here on the characters move through the physics directly.
     updater.physics = physics.get();
+    // 20, in part: the weather's random numbers; its hooks come with the others.
+    weather.random = &random;
     // The menu host serves the start menu, the pause menu and the options screen.
     menuHost = std::make_unique<MenuHost>(this);
     fillHooks();
@@ -150,8 +154,9 @@ void GameSession::frame(float dt) {
     rawStepTime = dt;
     textCalls.clear();
     if (uiDrawingEnabled) {
-        // The text host lays out on the display; it is sized from the clamped display size.
-        const auto [width, height] = displaySize();
+        // The text host lays out on the 4:3 frame of a wide screen, else on the whole
+        // screen; both come from the clamped display size.
+        const auto [width, height] = logicalScreen();
         if (textPlane.width == width && textPlane.height == height) {
             std::fill(textPlane.cells.begin(), textPlane.cells.end(), 0);
         } else {
@@ -164,7 +169,7 @@ void GameSession::frame(float dt) {
     audio.updateVolumes(stepTime, settings.soundLevel1, settings.soundLevel2, settings.soundLevel3, false);
     updateStartMenuIdle(stepTime);
     loop->frame(stepTime);
-    // The speech step comes with the tag presentation.
+    updateSpeech();
     pausedAtStepEnd = updater.pauseFlags;
 }
 

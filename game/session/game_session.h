@@ -19,6 +19,8 @@
 #include "formats/save_games.h"
 #include "formats/scenario_state.h"
 #include "formats/bmp.h"
+#include "game/characters/camera_host.h"
+#include "game/characters/camera_request.h"
 #include "game/characters/camera_system.h"
 #include "game/characters/character_physics.h"
 #include "game/characters/character_updater.h"
@@ -56,6 +58,7 @@
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
 #include "render/ui2d_list.h"
+#include "render/vertex_lighting.h"
 #include "vm/tag_vm.h"
 
 namespace velmora::game {
@@ -66,8 +69,8 @@ class Weather;
 // game step and holds them until it goes. The members are declared in the order they are
 // built; an object only ever receives references to members declared before it, and the
 // members go in the reverse order. The subsystems that are not built yet (interface
-// screens, combat, crowd, camera, head-up display) have no member here: their services
-// answer as absent and their hook slots stay empty.
+// screens, combat, crowd, head-up display) have no member here: their services answer as
+// absent and their hook slots stay empty.
 class GameSession {
 public:
     // Display sizes as stored in the saved-games header are any 16-bit values; nothing is
@@ -102,6 +105,7 @@ public:
         std::vector<std::int32_t> cells;
     };
 
+    class SessionCameraHost;
     class LoopHost;
     class ZoneHost;
     class DuelHost;
@@ -135,12 +139,12 @@ public:
     std::vector<ScreenFade::Quad> fadeQuads;
     // 24, 27 - 28
     render::ScreenNoise screenNoise;
-    render::ScreenFadeNoise fadeNoise;
-    std::shared_ptr<const render::ShiftEffect> frameShiftEffect;
     // 25 - 26: the rain and snow cycle and what it produced for the last step, one drawing
     // per shown area.
     Weather weather;
     std::vector<Weather::Drawing> weatherDrawings;
+    render::ScreenFadeNoise fadeNoise;
+    std::shared_ptr<const render::ShiftEffect> frameShiftEffect;
     // The step's laid-out texts, read back by the frame.
     std::vector<TextCall> textCalls;
     // 33: pictures by id; an id once asked for keeps its answer, a missing one included.
@@ -189,6 +193,8 @@ public:
     // 63 - 64
     GameSettings settings;
     EngineSettings engineSettings;
+    // 65: the renderer's light blending, kept across frames.
+    render::LightFade lightFade;
     std::filesystem::path engineSettingsPath;
     // 67 - 71
     float stepTime = 0.0f;
@@ -203,11 +209,8 @@ public:
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
-    // 88: the camera system; null until the session's wiring builds it with its host.
-    std::unique_ptr<CameraSystem> cameraSystem;
     // 81 - 87: session adapters (scenario start, traffic, camera, navigation doors) and the
     // navigation map they serve; the thumbnail refresh flag (107) that the camera host arms.
-    class SessionCameraHost;
     class TrafficHost;
     class StartHost;
     class NavDoorHost;
@@ -217,6 +220,8 @@ public:
     std::unique_ptr<TrafficHost> trafficHost;
     std::unique_ptr<SessionCameraHost> cameraHost;
     bool thumbnailRefresh = false;
+    // 88: the camera system, built on the camera host.
+    std::unique_ptr<CameraSystem> cameraSystem;
     // 89 - 91
     std::unique_ptr<LoopHost> loopHost;
     std::unique_ptr<ZoneHost> zoneHost;
@@ -225,6 +230,8 @@ public:
     std::int32_t pendingSceneRelease = 0;
     std::int32_t renderBackend1 = 0;
     bool cameraUnderwater = false;
+    // 100: the camera state that camera cuts fill.
+    CameraState cutCameraState;
     // 101
     std::unique_ptr<GameLoop> loop;
     // 104, 108, 109
@@ -278,6 +285,10 @@ public:
     std::pair<std::uint16_t, std::uint16_t> displaySize() const;
     // Counts a call to a session service that is not there yet.
     void absent(const char* name);
+    // Tag presentation: lip sync of a spawned character, and the speech step that runs
+    // after the frame loop.
+    void startTagSpeechMorph(std::span<const std::int32_t> operands, const vm::TagContext& context);
+    void updateSpeech();
     // The interface screens' object tick and the release of the shooting screens' scenes.
     void objectTick();
 
@@ -395,6 +406,8 @@ public:
 
     static constexpr const char* kReturnToAdventure = "LoadScptDataScene(aventure.scx)";
 
+    // The duel's camera rig is asked for as any character's camera.
+    void startDuelCamera(const CameraModeRequest& request);
     void startDuelScene();
     void initializeHud();
     void setScreenFadeMode(std::int32_t mode);

@@ -337,6 +337,8 @@ void GameSession::clearHooks() {
     updater.physics = nullptr;
     sceneGraphEffects.physics = nullptr;
     if (physics) physics->activateArea = nullptr;
+    effects.random = nullptr;
+    weather.random = nullptr;
     if (loop) {
         loop->host = &loop->defaultHost;
         loop->effectsUpdateHook = nullptr;

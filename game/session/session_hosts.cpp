@@ -1,14 +1,16 @@
 #include <algorithm>
 
 #include "game/session/game_session.h"
+#include "game/session/session_adapters.h"
 
 namespace velmora::game {
 
 
 // ---- Loop host ------------------------------------------------------------------------
-// The camera system, the vehicle drive, the shooting mode, the interface screens and the
-// text host are not there yet: the operations that reach them answer as absent.
+// The vehicle drive, the shooting mode, the interface screens, the camera cuts and the text
+// host are not there yet: the operations that reach them answer as absent.
 
+// The camera follows the flying vehicle only while its drive runs, and there is no drive yet.
 bool GameSession::LoopHost::cameraFollowEnabled() { return false; }
 
 void GameSession::LoopHost::cameraCut(const World::Listener::CameraCut&) { session->absent("CameraCut"); }
@@ -34,7 +36,7 @@ bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const s
         s.dispatchObjectTick();
         break;
     case kStartTagSpeechMorph:
-        s.absent("StartTagSpeechMorph");
+        s.startTagSpeechMorph(operands, context);
         break;
     case kEnableTagPath:
     case kDisableTagPath:
@@ -61,8 +63,11 @@ bool GameSession::LoopHost::insertBestTime(std::int32_t a, std::int32_t b, std::
     return true;
 }
 
-void GameSession::LoopHost::cameraShake(float, std::int32_t) {}
+void GameSession::LoopHost::cameraShake(float duration, std::int32_t amplitude) {
+    session->cameraSystem->startShake(duration, amplitude);
+}
 
+// Runs the vehicle drive, which is not there yet.
 void GameSession::LoopHost::updateCameraSystem() {}
 
 void GameSession::LoopHost::updateProjectiles() {}
@@ -73,9 +78,20 @@ void GameSession::LoopHost::updateObjectTimers() {
     if (session->interfaceScreens != nullptr) session->interfaceScreens->update(session->world.elapsedTime());
 }
 
-void GameSession::LoopHost::updateCameraAudioSwitch() {}
+void GameSession::LoopHost::updateCameraAudioSwitch() {
+    CameraSystem& camera = *session->cameraSystem;
+    const float dt = session->updater.frameDelta;
+    camera.updateAudioSwitch(dt);
+    camera.advanceEnvironmentMap(dt);
+}
 
-void GameSession::LoopHost::placeSky() {}
+void GameSession::LoopHost::placeSky() {
+    GameSession& s = *session;
+    const std::vector<std::uint32_t>& chain = s.graph.activeChain;
+    const std::int64_t area = chain.empty() ? -1 : static_cast<std::int64_t>(chain.front());
+    // The sky switch is the settings' first display option (inferred, not specified).
+    s.graph.sky.update(s.cameraSystem->viewEye, s.settings.displayOptionRow4 != 0, area);
+}
 
 void GameSession::LoopHost::flush2DRenderList() {
     GameSession& s = *session;
@@ -92,11 +108,11 @@ void GameSession::LoopHost::drawTextMenuAndMessage() {
     // The text menu panel and the message wait for the text host.
 }
 
-void GameSession::LoopHost::drawTimerText(const std::string&) {}
+// The timer text is laid out by the text host, which is not there yet.
+void GameSession::LoopHost::drawTimerText(const std::string&) { session->absent("DrawTimerText"); }
 
 void GameSession::LoopHost::updateAreaSlotObjectColors() {
-    // No camera system yet, so the camera is never under water.
-    session->cameraUnderwater = false;
+    session->cameraUnderwater = session->cameraSystem->underwater == 1;
 }
 
 // ---- Zone host ------------------------------------------------------------------------
@@ -104,6 +120,10 @@ void GameSession::LoopHost::updateAreaSlotObjectColors() {
 void GameSession::ZoneHost::cameraFromSceneEntity(const ZoneRef&) { session->absent("CameraFromZone"); }
 
 // ---- Duel host ------------------------------------------------------------------------
+
+void GameSession::DuelHost::startDuelCamera(const CameraModeRequest& request) {
+    session->characterHost.setCameraMode(request);
+}
 
 void GameSession::DuelHost::startDuelScene() { session->absent("LoadScptDataScene"); }
 

@@ -64,7 +64,8 @@ protected:
     }
 
     // A camera at the origin looking down +z, its view published as the camera system
-    // leaves it after a step.
+    // leaves it after a step: the live camera holds that view and is frozen, so the step's
+    // camera update publishes it again.
     CameraSystem& camera() {
         if (!session->cameraSystem) session->cameraSystem = std::make_unique<CameraSystem>(cameraHost);
         CameraSystem& system = *session->cameraSystem;
@@ -72,6 +73,12 @@ protected:
         system.viewTarget = {0.0f, 0.0f, 100.0f};
         system.viewAngle = 0.0f;
         system.viewFov = 80.0f;
+        CameraObject& live = system.live();
+        live.eye = system.viewEye;
+        live.target = system.viewTarget;
+        live.angle = system.viewAngle;
+        live.fov = system.viewFov;
+        system.frozen = 1;
         return system;
     }
 

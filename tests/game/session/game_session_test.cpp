@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/session/session_adapters.h"
+#include "tests/game/session/session_fixture.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -77,6 +79,13 @@ TEST_F(SessionTest, AfterConstructionTheHostsAreWiredAndNothingFailed) {
     EXPECT_EQ(session->updater.physics, session->physics.get());
     EXPECT_TRUE(session->pauseButtonWasDown);
     EXPECT_EQ(session->loop->asyncFiles, &session->fileQueue);
+    ASSERT_NE(session->cameraSystem, nullptr);
+    EXPECT_EQ(&session->cameraSystem->host, session->cameraHost.get());
+    EXPECT_EQ(session->cameraHost->session, session.get());
+    EXPECT_EQ(session->weather.random, &session->random);
+    EXPECT_EQ(session->effects.random, &session->random);
+    EXPECT_EQ(session->cutCameraState.kind, -1);
+    EXPECT_EQ(session->cutCameraState.eyeBinding, -1);
 }
 
 TEST_F(SessionTest, HeldPauseButtonOpensThePauseScreenOnceAndASecondPressResumes) {
@@ -277,6 +286,40 @@ TEST_F(SessionTest, ThousandStepsRunCleanly) {
     EXPECT_NE(session->world.timer.flags & GameTimer::kRunOut, 0);
 }
 
+// The start area loaded and running, its guide standing in for the player, with the
+// presentation opcodes and pauses a scenario sends: every part of the step that exists
+// runs, under the sanitizers in the sanitized build.
+TEST(GameSessionRun, ThousandStepsInTheStartAreaRunCleanly) {
+    testfix::SyntheticSession synthetic;
+    GameSession& session = *synthetic.session;
+    const std::int32_t guide = synthetic.loadStartArea();
+    ASSERT_GE(guide, 0);
+    session.persos.playerSlot = guide;
+    session.uiDrawingEnabled = true;
+    ASSERT_TRUE(session.graph.sky.root >= 0);
+    RecordingScreens screens;
+    session.interfaceScreens = &screens;
+    vm::TagContext context{};
+    const std::int32_t fade[] = {0xFFFFFF, 20, 5};
+    const std::int32_t speech[] = {testkit::synthetic::kGuideId, 1, 0};
+    for (int i = 0; i < 1000; ++i) {
+        session.pauseButtonDown = (i % 100) == 50;
+        if (i % 250 == 10) session.loopHost->presentation(118, fade, context);
+        if (i % 250 == 60) session.loopHost->presentation(119, fade, context);
+        if (i % 300 == 20) session.loopHost->presentation(132, {}, context);
+        if (i % 300 == 200) session.loopHost->presentation(133, {}, context);
+        if (i == 400) session.loopHost->presentation(144, speech, context);
+        if (i == 500) session.loopHost->cameraShake(30.0f, 50);
+        session.world.clockNow += 33;
+        session.frame(i % 7 == 0 ? 2.0f : 1.0f);
+    }
+    EXPECT_EQ(session.loop->stepCount, 1000u);
+    const std::vector<std::string> errors = session.errors();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(session.graph.sky.owner, testkit::synthetic::kHall);
+    EXPECT_EQ(session.collisionWorld.trees.size(), 1u);
+}
+
 TEST(GameSessionTeardown, DestroyingRightAfterConstructionTouchesNothingDestroyed) {
     testkit::TempDir dir;
     testkit::SyntheticInstall().writeTo(dir.path());
@@ -287,6 +330,11 @@ TEST(GameSessionTeardown, DestroyingRightAfterConstructionTouchesNothingDestroye
         for (int i = 0; i < steps; ++i) created.value()->frame(1.0f);
         created.value().reset();
     }
+    // And with an area, its characters, scripts and sky loaded and stepped.
+    testfix::SyntheticSession synthetic;
+    ASSERT_GE(synthetic.loadStartArea(), 0);
+    for (int i = 0; i < 3; ++i) synthetic.session->frame(1.0f);
+    synthetic.session.reset();
 }
 
 }  // namespace

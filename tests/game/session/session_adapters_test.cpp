@@ -227,8 +227,8 @@ TEST_F(AdapterTest, TrafficAreasFollowTheEntries) {
 
     EXPECT_EQ(session->trafficHost->switchSceneArea(1, nullptr), -1);
     EXPECT_EQ(session->unhandledHookCounts["SwitchSceneArea"], 1u);
-    EXPECT_EQ(session->trafficHost->cameraMode(), 0);
-    EXPECT_EQ(session->characterHost.callCounts["GetCameraMode"], 1u);
+    EXPECT_EQ(session->trafficHost->cameraMode(), session->cameraSystem->live().mode);
+    EXPECT_EQ(session->characterHost.callCounts.count("GetCameraMode"), 0u);
     session->updater.mdState.jumpState = 1;
     session->trafficHost->resetPositionInterpolation();
     EXPECT_EQ(session->updater.mdState.jumpState, 0);

@@ -79,8 +79,16 @@ TEST_F(HookTest, CharacterCodeMatchesLettersSevenToNineOfLongModelNamesInAnyCase
 TEST_F(HookTest, ListenerFollowsTheCameraOrTheSceneCameraAndTakesItsRangeFromTheArea) {
     float range = -1.0f;
     std::array<float, 3> position{9, 9, 9};
-    // No camera system and no scene camera.
+    // The world in view: the camera's eye is the listener, but there is no active scene.
+    session->updater.worldBehindScreens = 1;
     EXPECT_FALSE(session->effects.listener(position, range));
+    EXPECT_EQ(position, session->cameraSystem->live().eye);
+
+    // The world behind the screens and no scene camera.
+    session->updater.worldBehindScreens = 0;
+    position = {9, 9, 9};
+    EXPECT_FALSE(session->effects.listener(position, range));
+    EXPECT_EQ(position, (std::array<float, 3>{9, 9, 9}));
 
     session->graph.sceneCameraActive = true;
     session->graph.sceneCamera = {10, 20, 30, 0, 0, 0, 0, 0};
@@ -156,7 +164,7 @@ TEST_F(HookTest, NodePositionsOfCharactersByKindAndOfSceneEntries) {
 TEST_F(HookTest, TransitionCameraFillsTheGlobalsRequestWhichIsUsedUp) {
     session->updater.cameraRequest.targetArgA = 4;
     session->graph.transitionCameraStarter(45);
-    EXPECT_EQ(session->characterHost.callCounts["SetCameraMode"], 1u);
+    EXPECT_EQ(session->characterHost.callCounts.count("SetCameraMode"), 0u);
     EXPECT_EQ(session->updater.cameraRequest.mode, -1);
     EXPECT_EQ(session->updater.cameraRequest.targetArgA, -1);
 }

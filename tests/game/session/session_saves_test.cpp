@@ -473,7 +473,6 @@ TEST_F(SaveSlots, AdviceIsPaidFromTheRings) {
 TEST_F(SaveSlots, AdviceCostIsTheGlobalRecordsVariable) {
     ASSERT_TRUE(session->world.state.setScenarioVariable(testkit::synthetic::kAdviceVar, 25));
     EXPECT_EQ(menu().addZoneAndGetVariable(), 25);
-    EXPECT_EQ(session->characterHost.callCounts["AddZoneToScene"], 1u);
     auto broken = std::make_shared<formats::Global>(*session->global);
     broken->headerValues[formats::Global::kAdviceCostVariable] = 30000;
     session->global = broken;
