@@ -43,6 +43,21 @@ void SessionPort::displayTagMessage(const std::vector<std::int32_t>&) {
     session.absent("GameSession::displayTagMessage");
 }
 
+SessionPort::Camera SessionPort::camera() const {
+    Camera c;
+    if (!session.cameraSystem) return c;
+    const std::int32_t current = session.cameraSystem->current;
+    if (current < 0 || current >= static_cast<std::int32_t>(session.cameraSystem->objects.size())) return c;
+    const game::CameraObject& live = session.cameraSystem->live();
+    c.mode = live.mode;
+    for (int i = 0; i < 3; ++i) {
+        c.eye[i] = live.eye[static_cast<std::size_t>(i)];
+        c.target[i] = live.target[static_cast<std::size_t>(i)];
+    }
+    c.fov = live.fov;
+    return c;
+}
+
 const game::Perso* SessionPort::player() const { return session.persos.player(); }
 
 }  // namespace velmora::debug

@@ -143,8 +143,8 @@ public:
         float target[3] = {0.0f, 0.0f, 0.0f};
         float fov = 0.0f;
     };
-    // AWAITING the camera system; mode -1 and zeros until then.
-    Camera camera() const { return {}; }
+    // The camera system's current camera; mode -1 and zeros without one.
+    Camera camera() const;
     // AWAITING the session's game clock in milliseconds: the world's clock until then.
     std::uint32_t gameClockMs() const { return static_cast<std::uint32_t>(session.world.clockNow); }
     audio::SoundDevice& soundDevice() { return session.audio.soundDevice; }

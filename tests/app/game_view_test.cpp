@@ -236,8 +236,8 @@ TEST_F(GameViewFixture, AdvanceLogsProgressEveryHundredSteps) {
     for (const auto& l : log.lines())
         if (l.find("Game view: frame ") != std::string::npos && l.find(": start menu ") != std::string::npos) ++progress;
     EXPECT_EQ(progress, 2);
-    EXPECT_TRUE(log.contains(
-        "Game view: frame 100: start menu closed, chain of 0 scene(s) (area -1), player absent, camera mode -1,"));
+    EXPECT_TRUE(log.contains("Game view: frame 100: start menu closed, chain of 0 scene(s) (area -1), player absent, "
+                             "camera mode " + std::to_string(view.port->camera().mode) + ","));
     EXPECT_TRUE(log.contains("Game view: frame 200: start menu closed"));
 }
 
