@@ -67,6 +67,8 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
     }
     session = std::move(created.value());
     port = std::make_unique<SessionPort>(*session);
+    port->startGame = startGame;
+    port->loadSave = loadSave;
     // 4 - 5
     port->setFinishOnExactEnd(timing.mode == FrameTiming::Mode::Deterministic);
     port->enableUiDrawing(true);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +96,11 @@ public:
     bool movieQuitRequested() const { return false; }
     // Whether the overlay library has the keyboard (a Dear ImGui context exists and wants it).
     static bool overlayWantsKeyboard();
+
+    // Replacements for the session's new game and save loading, given to the session port
+    // by init (tests observe the calls through them); empty: the session's own.
+    std::function<void(game::GameSession&)> startGame;
+    std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
 
     SDL_GPUDevice* device = nullptr;
     SDL_Window* window = nullptr;

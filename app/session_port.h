@@ -32,11 +32,11 @@ public:
     game::GameSession& session;
 
     // --- Life cycle -------------------------------------------------------------------
-    // A new game: the opening scene script and the scenario's first run. AWAITING
-    // GameSession::start; until it comes `startGame` is called when set, else nothing.
+    // A new game (the opening scene script and the scenario's first run) and the loading of
+    // a save slot into the running game (false with the error text). When set, these
+    // replace the session's own operations. AWAITING GameSession::start and
+    // GameSession::loadScenarioFromSave: without them the call is counted as absent.
     std::function<void(game::GameSession&)> startGame;
-    // Loads a save slot into the running game; false with the error text. AWAITING
-    // GameSession::loadScenarioFromSave; until it comes `loadSave` is called when set.
     std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
     void start();
     bool loadSlot(int slot, std::string& error);

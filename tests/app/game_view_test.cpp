@@ -23,21 +23,18 @@ protected:
 
     void start(FrameTiming::Mode mode = FrameTiming::Mode::Deterministic, std::int32_t slot = -1) {
         view.setTiming(mode, 7u);
-        ASSERT_TRUE(view.init(nullptr, nullptr, dir.path() / "game", slot, "", true, false)) << view.statusText;
-        view.port->loadSave = [this](game::GameSession&, int s, std::string&) {
+        view.startGame = [this](game::GameSession&) { ++newGames; };
+        view.loadSave = [this](game::GameSession&, int s, std::string&) {
             loads.push_back({s, view.frameCount});
             return true;
         };
-    }
-    std::size_t absentCount(const std::string& name) const {
-        const auto& counts = view.session->unhandledHookCounts;
-        const auto it = counts.find(name);
-        return it == counts.end() ? 0 : it->second;
+        ASSERT_TRUE(view.init(nullptr, nullptr, dir.path() / "game", slot, "", true, false)) << view.statusText;
     }
 
     velmora::testkit::TempDir dir;
     GameView view;
     std::vector<std::pair<int, std::uint32_t>> loads;  // (slot, frame) of each save load
+    int newGames = 0;
 };
 
 TEST_F(GameViewFixture, InitFailuresLeaveTheirText) {
@@ -66,7 +63,8 @@ TEST_F(GameViewFixture, InitHandsTheSessionItsSettingsAndStartsIt) {
     EXPECT_EQ(s.updater.finishOnExactEnd, 1) << "the deterministic clock finishes moves on their exact end";
     EXPECT_EQ(s.random.forcedSeed, std::optional<std::uint32_t>(7u));
     EXPECT_TRUE(s.skipMovies);
-    EXPECT_EQ(absentCount("GameSession::start"), 1u) << "a run without --slot starts a new game";
+    EXPECT_EQ(newGames, 1) << "a run without --slot starts a new game";
+    EXPECT_TRUE(loads.empty());
     EXPECT_TRUE(view.session->displayControl.displayModes);
     EXPECT_TRUE(view.session->displayControl.applyDisplayMode);
     EXPECT_TRUE(view.session->displayControl.graphicsDeviceName);
@@ -95,6 +93,7 @@ TEST_F(GameViewFixture, SlotIsLoadedInTheFirstStepWithoutAStartMenu) {
     LogCapture log;
     start(FrameTiming::Mode::Deterministic, 2);
     EXPECT_TRUE(loads.empty());
+    EXPECT_EQ(newGames, 1) << "the session starts, then the slot replaces the new game";
     view.advance(5);
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0], std::make_pair(2, 0u));
@@ -106,20 +105,26 @@ TEST_F(GameViewFixture, SlotIsLoadedInTheFirstStepWithoutAStartMenu) {
 TEST_F(GameViewFixture, FailedSlotLoadIsLoggedOnceAndTheHooksStillRun) {
     LogCapture log;
     start(FrameTiming::Mode::Deterministic, 300);
-    view.port->loadSave = nullptr;
+    view.port->loadSave = [](game::GameSession& s, int slot, std::string& error) {
+        error = "slot " + std::to_string(slot) + " is empty";
+        (void)s;
+        return false;
+    };
     view.tagMessage = 4;
     view.advance(3);
     EXPECT_EQ(log.count("error", "Game view: frame 0: save 300 could not be loaded: save slot 300 out of range"), 1);
-    EXPECT_EQ(absentCount("GameSession::displayTagMessage"), 1u);
+    EXPECT_EQ(log.count("info", "Game view: frame 0: --tag-message: DisplayTagMessage(4)"), 1);
 }
 
 TEST_F(GameViewFixture, TimedHooksWaitForTheSaveRequest) {
+    LogCapture log;
     start();  // no --slot: nothing is ever requested
     view.tagMessage = 1;
     view.forceFade = true;
     view.holds = {{0x4u, 5}};
     view.advance(200);
-    EXPECT_EQ(absentCount("GameSession::displayTagMessage"), 0u);
+    EXPECT_FALSE(log.contains("--tag-message"));
+    EXPECT_EQ(view.tagMessage, 1);
     EXPECT_EQ(view.session->screenFade.colorMode, 0);
     EXPECT_EQ(view.holdIndex, 0u);
 }
@@ -149,22 +154,34 @@ TEST_F(GameViewFixture, TagMessageWithNoDelayFiresInTheRequestStep) {
     EXPECT_EQ(log.count("info", "Game view: frame 0: --tag-message: DisplayTagMessage(12)"), 1);
     EXPECT_EQ(view.tagMessage, -1);
     view.advance(5);
-    EXPECT_EQ(absentCount("GameSession::displayTagMessage"), 1u);
+    EXPECT_EQ(log.count("info", "Game view: frame 0: --tag-message: DisplayTagMessage(12)"), 1) << "once";
 }
 
 TEST_F(GameViewFixture, SpeakForNoCharacterIsDroppedWithAWarning) {
     LogCapture log;
     start(FrameTiming::Mode::Deterministic, 0);
     view.speakArmed = true;
-    view.speakCharacter = -1;  // the player, and there is none before a game is loaded
+    view.speakCharacter = 150;
     view.speakText = "line01";
     view.speakAfter = 3;
     view.advance(3);
     EXPECT_TRUE(view.speakArmed);
     view.advance(1);
     EXPECT_FALSE(view.speakArmed);
-    EXPECT_EQ(log.count("info", "Game view: frame 3: --speak: character -1 says line01"), 1);
-    EXPECT_EQ(log.count("warning", "Game view: --speak: no character in slot -1"), 1);
+    EXPECT_EQ(log.count("info", "Game view: frame 3: --speak: character 150 says line01"), 1);
+    EXPECT_EQ(log.count("warning", "Game view: --speak: no character in slot 150"), 1);
+}
+
+TEST_F(GameViewFixture, SpeakWithANegativeCharacterIsThePlayers) {
+    LogCapture log;
+    start(FrameTiming::Mode::Deterministic, 0);
+    view.speakArmed = true;
+    view.speakCharacter = -1;
+    view.speakText = "line02";
+    view.advance(1);
+    const std::int32_t player = view.port->playerSlot();
+    EXPECT_EQ(log.count("info", "Game view: frame 0: --speak: character " + std::to_string(player) + " says line02"), 1);
+    EXPECT_EQ(log.count("warning", "Game view: --speak: no character in slot -1"), player < 0 ? 1 : 0);
 }
 
 TEST_F(GameViewFixture, EscapeHoldGivesTenEscapeStepsWithAnEmptyMask) {
@@ -177,8 +194,7 @@ TEST_F(GameViewFixture, EscapeHoldGivesTenEscapeStepsWithAnEmptyMask) {
         if (view.frameInput.escape || view.frameInput.inputMask != 0)
             seen.emplace_back(frame, view.frameInput.escape, view.frameInput.inputMask);
         if (frame >= 60 && frame < 70) {
-            EXPECT_EQ(view.session->characterHost.inputQueue.size(), 16u);
-            EXPECT_EQ(view.session->characterHost.inputQueue.front(), 0u) << "bit 31 never reaches the game";
+            EXPECT_EQ(view.frameInput.keyQueueHead, 0u) << "bit 31 never reaches the game";
             EXPECT_EQ(view.session->updater.pauseRequest, 1);
         }
     }
@@ -236,8 +252,9 @@ TEST_F(GameViewFixture, AdvanceLogsProgressEveryHundredSteps) {
     for (const auto& l : log.lines())
         if (l.find("Game view: frame ") != std::string::npos && l.find(": start menu ") != std::string::npos) ++progress;
     EXPECT_EQ(progress, 2);
-    EXPECT_TRUE(log.contains("Game view: frame 100: start menu closed, chain of 0 scene(s) (area -1), player absent, "
-                             "camera mode " + std::to_string(view.port->camera().mode) + ","));
+    EXPECT_TRUE(log.contains("Game view: frame 100: start menu closed, chain of 0 scene(s) (area -1), player " +
+                             std::string(view.port->playerSlot() >= 0 ? "present" : "absent") + ", camera mode " +
+                             std::to_string(view.port->camera().mode) + ","));
     EXPECT_TRUE(log.contains("Game view: frame 200: start menu closed"));
 }
 
@@ -424,7 +441,7 @@ TEST_F(GameViewPad, OverlayFocusKeepsKeysAndPadFromTheGameButEscapeIsFollowed) {
 
     view.step(0);
     EXPECT_EQ(view.frameInput.inputMask, 0u);
-    EXPECT_EQ(view.session->characterHost.inputQueue.front(), 0u);
+    EXPECT_EQ(view.frameInput.keyQueueHead, 0u);
     EXPECT_FALSE(view.frameInput.pauseButton);
     EXPECT_FALSE(view.session->pauseButtonDown);
     EXPECT_TRUE(view.frameInput.escape);
@@ -483,8 +500,8 @@ TEST_F(GameViewPad, StickTurnsAndAHoldReplacesThePad) {
 TEST_F(GameViewFixture, HoldRunIsReproducibleStepForStep) {
     auto run = [this](GameView& v) {
         v.setTiming(FrameTiming::Mode::Deterministic, 11u);
+        v.loadSave = [](game::GameSession&, int, std::string&) { return true; };
         EXPECT_TRUE(v.init(nullptr, nullptr, dir.path() / "game", 0, "", true, false));
-        v.port->loadSave = [](game::GameSession&, int, std::string&) { return true; };
         v.holds = {{0x4u, 30}, {0x80000001u, 5}, {0x6u, 20}};
         std::vector<std::tuple<std::uint32_t, std::uint32_t, bool, std::uint32_t, float, std::uint32_t, std::int32_t>>
             trace;
