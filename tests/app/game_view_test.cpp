@@ -628,3 +628,32 @@ TEST_F(GameViewFixture, ForcedFadeNoiseIsArmedAgainWheneverItStops) {
 
 }  // namespace
 }  // namespace velmora::debug
+
+namespace velmora::debug {
+namespace {
+
+struct RecordingScreens : game::I2dScreens {
+    std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> opened;
+    void open(std::int32_t code, std::int32_t a, std::int32_t b) override { opened.emplace_back(code, a, b); }
+};
+
+TEST_F(GameViewFixture, InterfaceScreenOpensItsDelayAfterTheRequestOnce) {
+    start(FrameTiming::Mode::Deterministic, 0);
+    view.openScreen = 7;
+    view.openScreenAfter = 5;
+    view.advance(1);  // the save request (loaded directly: no screens yet)
+    RecordingScreens screens;
+    view.session->interfaceScreens = &screens;
+    view.advance(4);
+    EXPECT_TRUE(screens.opened.empty());
+    view.advance(1);
+    ASSERT_EQ(screens.opened.size(), 1u);
+    EXPECT_EQ(screens.opened[0], std::make_tuple(7, -1, -1));
+    view.advance(20);
+    EXPECT_EQ(screens.opened.size(), 1u);
+    EXPECT_EQ(view.openScreen, -1);
+    view.session->interfaceScreens = nullptr;
+}
+
+}  // namespace
+}  // namespace velmora::debug
