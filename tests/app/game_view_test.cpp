@@ -70,7 +70,9 @@ TEST_F(GameViewFixture, InitHandsTheSessionItsSettingsAndStartsIt) {
     EXPECT_TRUE(view.session->displayControl.graphicsDeviceName);
     EXPECT_TRUE(view.session->displayControl.msaaSupported);
     EXPECT_TRUE(view.session->keyCaptureHook);
-    if (!view.engineSettingsPath.empty()) EXPECT_EQ(s.engineSettingsPath, view.engineSettingsPath);
+    if (!view.engineSettingsPath.empty()) {
+        EXPECT_EQ(s.engineSettingsPath, view.engineSettingsPath);
+    }
 
     GameView measured;
     measured.setTiming(FrameTiming::Mode::Measured, std::nullopt);
