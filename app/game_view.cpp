@@ -2,78 +2,311 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
+#include <system_error>
 
+#include "app/app_window.h"
 #include "core/install_discovery.h"
 
 namespace velmora::debug {
 
-namespace {
 std::uint64_t steadyMicros() {
-    return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
-}  // namespace
+
+SDL_GPUSampleCount msaaSampleCount(int samples) {
+    if (samples > 7) return SDL_GPU_SAMPLECOUNT_8;
+    if (samples > 3) return SDL_GPU_SAMPLECOUNT_4;
+    if (samples > 1) return SDL_GPU_SAMPLECOUNT_2;
+    return SDL_GPU_SAMPLECOUNT_1;
+}
 
 bool SessionRecording::isRecording(const std::filesystem::path&) { return false; }
 
 GameView::~GameView() { shutdown(); }
 
-void GameView::setTiming(bool deterministic, std::optional<std::uint32_t> newSeed) {
-    timing.configure(deterministic ? FrameTiming::Mode::Deterministic : FrameTiming::Mode::Measured, steadyMicros());
-    seed = newSeed;
+void GameView::setTiming(FrameTiming::Mode mode, std::optional<std::uint32_t> seed) {
+    timing.configure(mode, steadyMicros());
+    forcedSeed = seed;
 }
 
 bool GameView::loadRecording(const std::filesystem::path&) {
-    statusText = "Game view: recordings cannot be replayed yet (the game session is not built)";
+    statusText = "Game view: recordings cannot be replayed yet";
     return false;
 }
 
 bool GameView::loadReplay(const std::filesystem::path&) {
-    statusText = "Game view: input traces cannot be replayed yet (the game session is not built)";
+    statusText = "Game view: input traces cannot be replayed yet";
     return false;
 }
 
-bool GameView::init(SDL_GPUDevice*, SDL_Window*, const std::filesystem::path& gameDir, std::int32_t,
-                    const std::string&, bool, bool) {
+bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::path& gameDir, std::int32_t saveSlot,
+                    const std::string& saveFile, bool skipMovies, bool interactive) {
+    // 1
+    device = gpu;
+    window = win;
+    if (device && window) swapchainFormat = SDL_GetGPUSwapchainTextureFormat(device, window);
+    // 2
     if (gameDir.empty()) {
         statusText = "Game view: no game installation given";
         return false;
     }
-    if (!isGameInstall(gameDir)) {
-        statusText = "Game view: not a game installation: " + pathToUtf8(gameDir);
+    // 3: a new session goes before the files it points at are replaced.
+    audioOutput.close();
+    port.reset();
+    session.reset();
+    files.emplace();
+    files->root = gameDir;
+    auto created = game::GameSession::create(*files);
+    if (!created) {
+        statusText = created.error().message;
         return false;
     }
-    mixer_ = std::make_unique<audio::SoundDevice>();
-    if (!audioOutput_.open(*mixer_)) spdlog::warn("Audio: continuing without sound");
-    spdlog::warn("Game view: the game session is not built yet; the window shows no game");
-    initialised_ = true;
+    session = std::move(created.value());
+    port = std::make_unique<SessionPort>(*session);
+    port->startGame = startGame;
+    port->loadSave = loadSave;
+    // 4 - 5
+    port->setFinishOnExactEnd(timing.mode == FrameTiming::Mode::Deterministic);
+    port->enableUiDrawing(true);
+    // 6
+    if (!audioOutput.open(port->soundDevice())) spdlog::warn("Audio: continuing without sound");
+    // 7 - 10: the model textures, the scene source and the renderers come with the frame
+    // rendering; until then nothing is drawn and renderersReady stays false.
+    renderersReady = false;
+    // 11
+    slot = saveSlot;
+    if (!saveFile.empty()) port->setSaveFile(pathFromUtf8(saveFile));
+    // 12
+    installDisplayControl();
+    // 13
+    if (char* pref = SDL_GetPrefPath("Velmora", "new-velmora")) {
+        engineSettingsPath = pathFromUtf8(pref) / "engine.ini";
+        SDL_free(pref);
+    }
+    if (!engineSettingsPath.empty()) port->setEngineSettingsPath(engineSettingsPath);
+    // 14 - 15
+    port->allowWrites();
+    if (forcedSeed) port->setForcedSeed(*forcedSeed);
+    // 16
+    const std::uint32_t startMs = timing.timeMs(0, steadyMicros());
+    port->setGameTime(startMs);
+    if (!recordFolder.empty()) spdlog::warn("Record: recordings cannot be made yet; nothing is recorded");
+    // 17
+    port->start();
+    if (port->engineSettings().frame_rate > 0) timing.setFrameRate(port->engineSettings().frame_rate);
+    // 18
+    const std::uint32_t shownSeed = forcedSeed ? *forcedSeed : startMs;
+    if (timing.mode == FrameTiming::Mode::Deterministic)
+        spdlog::info("Clock: deterministic (dt = 1, seed {})", shownSeed);
+    else
+        spdlog::info("Clock: original (measured dt, {} fps, seed {})", timing.frameRate, shownSeed);
+    const game::EngineSettings& engine = port->engineSettings();
+    spdlog::info("Engine settings: filtering {}, supersampling {}x, MSAA {}x",
+                 engine.texture_filter == 1 ? "nearest" : "bilinear",
+                 engine.supersampling, engine.msaa);
+    // 19: the sizes are clamped to what a screen can be before the window takes them.
+    if (window && port->settings().displayWidth != 0 && port->settings().displayHeight != 0) {
+        const auto [width, height] = session->displaySize();
+        applyWindowResolution(window, width, height);
+    }
+    // 20: the window movie player is not built yet; the session plays no movies.
+    port->setMoviePlayer(moviePlayer.get(), skipMovies);
+    // 21
+    port->playStartupMovies(interactive);
+    return true;
+}
+
+void GameView::installDisplayControl() {
+    game::GameSession::DisplayControl control;
+    SDL_Window* win = window;
+    SDL_GPUDevice* gpu = device;
+    control.displayModes = [win]() {
+        int desktopWidth = 0, desktopHeight = 0;
+        const auto sizes = windowDisplaySizes(win, &desktopWidth, &desktopHeight);
+        return game::selectDisplayModes(sizes, desktopWidth, desktopHeight);
+    };
+    control.applyDisplayMode = [win](int width, int height) { applyWindowResolution(win, width, height); };
+    control.graphicsDeviceName = [gpu]() { return gpuDriverName(gpu); };
+    control.msaaSupported = [this](int samples) { return msaaSupported(samples); };
+    port->installDisplayControl(std::move(control),
+                                [this](int deviceType, std::uint32_t& code) { return firstPressedButton(deviceType, code); });
+}
+
+bool GameView::msaaSupported(int samples) const {
+    if (!device) return false;
+    const SDL_GPUSampleCount count = msaaSampleCount(samples);
+    const SDL_GPUTextureFormat formats[] = {swapchainFormat, SDL_GPU_TEXTUREFORMAT_D32_FLOAT,
+                                            SDL_GPU_TEXTUREFORMAT_R32_FLOAT};
+    for (SDL_GPUTextureFormat format : formats) {
+        if (!SDL_GPUTextureSupportsSampleCount(device, format, count)) return false;
+    }
     return true;
 }
 
 void GameView::shutdown() {
-    audioOutput_.close();
-    mixer_.reset();
-    initialised_ = false;
+    // 1 - 2: the recorder is not built yet; a replay folder would be removed here.
+    if (!replayFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replayFolder, ec);
+        replayFolder.clear();
+    }
+    // 3
+    if (clockSteps >= 2 && clockLastUs > clockFirstUs) {
+        const double seconds = static_cast<double>(clockLastUs - clockFirstUs) / 1000000.0;
+        spdlog::info("Clock: {} frames in {:.1f} s ({:.2f} per second), mean dt {:.3f} ({:.2f} to {:.2f}), game time "
+                     "{:.1f} %",
+                     clockSteps, seconds, clockSteps / seconds, clockDtSum / clockSteps,
+                     static_cast<double>(clockDtMin), static_cast<double>(clockDtMax),
+                     clockDtSum / 30.0 / seconds * 100.0);
+        clockSteps = 0;
+    }
+    // 4: the render path is not built yet.
+    renderersReady = false;
+    // 5: the audio thread reads the session's sound device until the output is closed.
+    audioOutput.close();
+    // 6 - 7
+    if (port) port->setMoviePlayer(nullptr, false);
+    moviePlayer.reset();
+    port.reset();
+    session.reset();
 }
 
-void GameView::handleEvent(const SDL_Event&) {}
-
 void GameView::update(float elapsedMs) {
-    if (!initialised_) return;
-    const int steps = timing.stepsDue(elapsedMs);
-    for (int i = 0; i < steps; ++i) {
-        // Awaiting the session: its frame function runs here.
-        ++stepCount;
-        timing.endFrame(steadyMicros(), FrameClock::Speech{}, false);
+    // 1 - 2
+    if (!session) return;
+    if (paused) {
+        timing.first = true;
+        return;
+    }
+    // 3
+    if (window) {
+        const bool active = SDL_TextInputActive(window);
+        if (port->capturesCharacters() && !active) SDL_StartTextInput(window);
+        else if (!port->capturesCharacters() && active) SDL_StopTextInput(window);
+    }
+    // 4 - 5
+    if (port->engineSettings().frame_rate > 0) timing.setFrameRate(port->engineSettings().frame_rate);
+    const int n = timing.stepsDue(elapsedMs);
+    for (int i = 0; i < n; ++i) step(steadyMicros());
+}
+
+void GameView::advance(std::uint32_t steps) {
+    for (std::uint32_t i = 0; i < steps; ++i) {
+        step(0);
+        if (session && frameCount % kProgressEvery == 0) logProgress();
     }
 }
 
-void GameView::drawUi() {}
+void GameView::logProgress() {
+    const std::vector<std::string> errors = port->errors();
+    if (!errors.empty()) spdlog::warn("Game view: error: {}", errors.front());
+    const std::vector<std::uint32_t> scenes = port->activeScenes();
+    const long long firstScene = scenes.empty() ? -1LL : static_cast<long long>(scenes.front());
+    spdlog::info("Game view: frame {}: start menu {}, chain of {} scene(s) (area {}), player {}, camera mode {}, {} "
+                 "error(s)",
+                 frameCount, port->startMenuOpen() ? "open" : "closed", scenes.size(), firstScene,
+                 port->playerSlot() >= 0 ? "present" : "absent", port->camera().mode, errors.size());
+}
+
+void GameView::runTestHooks() {
+    // 2: the save slot. Without interface screens there is no start menu to close, so the
+    // slot is loaded directly in the first step.
+    if (slot >= 0 && !slotRequested) {
+        if (!port->hasStartMenu()) {
+            slotRequested = true;
+            slotRequestFrame = frameCount;
+            std::string error;
+            if (port->loadSlot(slot, error))
+                spdlog::info("Game view: frame {}: save {} loaded (no start menu)", frameCount, slot);
+            else
+                spdlog::error("Game view: frame {}: save {} could not be loaded: {}", frameCount, slot, error);
+        } else if (port->closeStartMenu()) {
+            port->setPendingScenarioId(slot);
+            slotRequested = true;
+            slotRequestFrame = frameCount;
+            spdlog::info("Game view: frame {}: save {} requested from the start menu", frameCount, slot);
+        }
+    }
+    if (!slotRequested) return;
+    // 3
+    if (forceFade && frameCount == slotRequestFrame + kForceFadeAfter) {
+        const std::int32_t previous = port->fadeType();
+        port->setFadeMode(1);
+        const bool armed = port->startColorFade(1, 0x336699, 60, 0);
+        spdlog::info("Game view: frame {}: --force-fade: curtain closed, blue fade {} (previous type: {})", frameCount,
+                     armed ? "armed" : "refused", previous);
+    }
+    // 4
+    if (forceFadeNoise && !port->fadeNoiseArmed()) port->armFadeNoise();
+    // 5
+    if (forceWeather && port->weatherIdle()) port->holdWeather(port->elapsedTime(), 0x3FFFFFFF, 200);
+    // 6: the slot reaching the speech is checked; a line for no character is dropped.
+    if (speakArmed && frameCount >= slotRequestFrame + static_cast<std::uint32_t>(std::max(speakAfter, 0))) {
+        speakArmed = false;
+        const std::int32_t character = speakCharacter < 0 ? port->playerSlot() : speakCharacter;
+        spdlog::info("Game view: frame {}: --speak: character {} says {}", frameCount, character, speakText);
+        if (character >= 0 && character <= 99)
+            port->startSpeechMorph(character, speakText);
+        else
+            spdlog::warn("Game view: --speak: no character in slot {}", character);
+    }
+    // 7
+    if (tagMessage >= 0 && frameCount >= slotRequestFrame + static_cast<std::uint32_t>(std::max(tagMessageAfter, 0))) {
+        spdlog::info("Game view: frame {}: --tag-message: DisplayTagMessage({})", frameCount, tagMessage);
+        port->displayTagMessage({tagMessage});
+        tagMessage = -1;
+    }
+    // 8
+    if (openScreen >= 0 && frameCount >= slotRequestFrame + static_cast<std::uint32_t>(std::max(openScreenAfter, 0))) {
+        port->openScreen(openScreen);
+        openScreen = -1;
+    }
+}
+
+void GameView::step(std::uint64_t nowUs) {
+    // 1
+    if (!session) return;
+    // 2 - 8
+    runTestHooks();
+    // 9
+    gatherInput(nowUs);
+    // 10 - 11: the recorder and the oracle traces are not built yet.
+    // 12
+    const float dt = frameInput.dt;
+    if (timing.mode != FrameTiming::Mode::Deterministic) {
+        if (clockSteps == 0) {
+            clockFirstUs = nowUs;
+            clockDtMin = dt;
+            clockDtMax = dt;
+        }
+        ++clockSteps;
+        clockLastUs = nowUs;
+        clockDtSum += static_cast<double>(dt);
+        clockDtMin = std::min(clockDtMin, dt);
+        clockDtMax = std::max(clockDtMax, dt);
+    }
+    // 13
+    port->frame(dt);
+    // 14
+    const SessionPort::Speech speech = port->speechClock();
+    timing.endFrame(nowUs, FrameClock::Speech{speech.playing, speech.position}, port->paused());
+    // 15
+    ++frameCount;
+    // 16 - 17: the recorder and the replay check are not built yet.
+    // 18
+    if (port->paused() != loggedPause) {
+        loggedPause = port->paused();
+        spdlog::info("Game view: frame {}: game {}", frameCount, loggedPause ? "suspended (pause)" : "resumed");
+    }
+    // 19: the environment animation comes with the render side.
+}
 
 void GameView::render(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target, std::uint32_t, std::uint32_t) {
-    // Awaiting the frame rendering: a black picture.
+    // Until the frame rendering comes, the game's picture is black; the overlay goes on top.
     SDL_GPUColorTargetInfo color{};
     color.texture = target;
     color.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
@@ -81,7 +314,5 @@ void GameView::render(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* targe
     color.store_op = SDL_GPU_STOREOP_STORE;
     if (SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commandBuffer, &color, 1, nullptr)) SDL_EndGPURenderPass(pass);
 }
-
-void GameView::finishThumbnail() {}
 
 }  // namespace velmora::debug

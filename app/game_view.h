@@ -1,16 +1,21 @@
 #pragma once
 
-// PLACEHOLDER AWAITING the game session and the game view (debug::GameView). This is not
-// the game view: it keeps the interface the program entry drives (timing, init, update,
-// events, drawing, shutdown) so that the window, the overlay, the audio output and the main
-// loop run, but it runs no session. Each step only advances the step clock and the count;
-// drawing clears the picture to black. Recordings and input traces cannot be loaded yet.
-// Replace it with the real game view and keep these names.
+// The host application's owner of one running game: it creates the session over the
+// installation folder, opens the audio output on the session's sound device, hands the
+// session its display callbacks, starts it and then advances it in engine steps, each with
+// the step's input from the live devices. It also carries the scripted test hooks of the
+// command line, all timed from the moment the save slot was requested.
+//
+// Not here yet, each for its own part of the program: the frame rendering (render only
+// clears the window; the overlay is drawn on top by the program), the window movie
+// player, the session recorder, the replay of recordings and oracle input traces, and
+// screenshots, thumbnails and the benchmark. Their members are marked where they go.
 
 #include <SDL3/SDL.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,28 +23,14 @@
 
 #include "app/audio_output.h"
 #include "app/command_line.h"
-#include "audio/sound_device.h"
+#include "app/recorded_frame.h"
+#include "app/session_port.h"
 #include "core/frame_timing.h"
+#include "core/game_files.h"
+#include "game/session/game_session.h"
+#include "game/session/movies.h"
 
 namespace velmora::debug {
-
-// The test hooks the program entry hands over from the command line.
-struct TestHooks {
-    std::vector<InputHold> holds;
-    std::int32_t openScreen = -1;
-    std::int32_t openScreenAfter = 50;
-    std::int32_t speakCharacter = -1;
-    std::string speakText;
-    std::int32_t speakSteps = 0;
-    bool speakArmed = false;
-    std::int32_t tagMessage = -1;
-    std::int32_t tagMessageSteps = 0;
-    bool forceGrayscale = false;
-    bool forceNoise = false;
-    bool forceFade = false;
-    bool forceFadeNoise = false;
-    bool forceWeather = false;
-};
 
 // AWAITING the session replay: whether a folder holds a session recording. Until then no
 // folder counts as one, so a --replay value is treated as an input trace.
@@ -49,42 +40,151 @@ struct SessionRecording {
 
 class GameView {
 public:
+    // Per-area counts of the last drawn frame, listed by the overlay.
+    struct SceneStats {
+        std::uint32_t area = 0;
+        std::size_t objects = 0;
+        std::size_t triangles = 0;
+        std::size_t draws = 0;
+        std::size_t lit = 0;
+    };
+    struct Hold {
+        std::uint32_t mask = 0;
+        std::uint32_t steps = 0;
+    };
+
+    // Delays, in steps after the save request.
+    static constexpr std::uint32_t kForceFadeAfter = 150;
+    static constexpr std::uint32_t kHoldAfter = 60;
+    static constexpr std::uint32_t kProgressEvery = 100;
+
     GameView() = default;
     ~GameView();
     GameView(const GameView&) = delete;
     GameView& operator=(const GameView&) = delete;
+    GameView(GameView&&) = delete;
+    GameView& operator=(GameView&&) = delete;
 
-    void setTiming(bool deterministic, std::optional<std::uint32_t> seed);
-    void setRecordingFolder(const std::filesystem::path& folder) { recordingFolder = folder; }
+    void setTiming(FrameTiming::Mode mode, std::optional<std::uint32_t> seed);
     bool loadRecording(const std::filesystem::path& folder);
     bool loadReplay(const std::filesystem::path& file);
     bool init(SDL_GPUDevice* device, SDL_Window* window, const std::filesystem::path& gameDir, std::int32_t slot,
-              const std::string& save, bool skipMovies, bool interactive);
+              const std::string& saveFile, bool skipMovies, bool interactive);
     void shutdown();
-    void setTestHooks(TestHooks hooks) { testHooks = std::move(hooks); }
-
-    void handleEvent(const SDL_Event& event);
     void update(float elapsedMs);
+    void advance(std::uint32_t steps);
+    void step(std::uint64_t nowUs);
+
+    // Input (game_view_input.cpp).
+    void handleEvent(const SDL_Event& event);
+    void typeCharacter(char c);
+    std::uint32_t inputMask() const;
+    std::uint32_t mouseButtonMask() const;
+    bool liveFirstPressedButton(int device, std::uint32_t& code) const;
+    bool firstPressedButton(int device, std::uint32_t& code);
+
+    // The overlay's window (game_view_overlay.cpp).
     void drawUi();
+
+    // Drawing: until the frame rendering comes, a cleared picture.
     void render(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target, std::uint32_t width,
                 std::uint32_t height);
-    void finishThumbnail();
+    bool msaaSupported(int samples) const;
+    void finishThumbnail() {}
 
-    // The session's quit request and the movie player's (both never set here yet).
-    bool sessionQuitRequested() const { return false; }
+    bool sessionQuitRequested() const { return port && port->quitRequested(); }
     bool movieQuitRequested() const { return false; }
+    // Whether the overlay library has the keyboard (a Dear ImGui context exists and wants it).
+    static bool overlayWantsKeyboard();
 
-    std::string statusText;
-    std::uint64_t stepCount = 0;
+    // Replacements for the session's new game and save loading, given to the session port
+    // by init (tests observe the calls through them); empty: the session's own.
+    std::function<void(game::GameSession&)> startGame;
+    std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
+
+    SDL_GPUDevice* device = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_GPUTextureFormat swapchainFormat = SDL_GPU_TEXTUREFORMAT_INVALID;
+    std::optional<GameFiles> files;
+    std::unique_ptr<game::GameSession> session;
+    // The session's operations as the game view reaches them (see session_port.h).
+    std::unique_ptr<SessionPort> port;
+    // AWAITING the window movie player.
+    std::unique_ptr<game::MoviePlayer> moviePlayer;
+    AudioOutput audioOutput;
+    // AWAITING the frame rendering: the model textures, the render path, the scene source
+    // and the render targets go here.
+    // AWAITING the oracle input traces: traceInputs, traceMask, traceFrame, traceRandUsed.
+    bool renderersReady = false;
+    std::vector<Hold> holds;
+    std::size_t holdIndex = 0;
+    std::uint32_t holdStepsDone = 0;
+    std::uint32_t slotRequestFrame = 0;
+    std::int32_t slot = -1;
+    bool slotRequested = false;
+    std::int32_t openScreen = -1;
+    std::int32_t tagMessage = -1;
+    std::int32_t tagMessageAfter = 0;
+    bool speakArmed = false;
+    std::int32_t speakCharacter = -1;
+    std::int32_t speakAfter = 0;
+    std::string speakText;
+    std::int32_t openScreenAfter = 50;
+    bool forceNoise = false;
+    bool forceFade = false;
+    bool forceFadeNoise = false;
+    bool forceWeather = false;
+    bool forceGrayscale = false;
+    std::uint32_t frameCount = 0;
+    std::filesystem::path recordFolder;
+    std::filesystem::path engineSettingsPath;
+    // AWAITING the session recorder: recorder, recordFailReported.
+    std::vector<char> pendingCharacters;
+    // AWAITING the session replay: recording, recordingFolder.
+    std::filesystem::path replayFolder;
+    RecordedFrame frameInput;
+    // AWAITING the session replay: replayIdenticalFrames, replayDiverged.
     FrameTiming timing;
-    std::optional<std::uint32_t> seed;
-    std::filesystem::path recordingFolder;
-    TestHooks testHooks;
+    std::optional<std::uint32_t> forcedSeed;
+    std::uint64_t clockFirstUs = 0;
+    std::uint64_t clockLastUs = 0;
+    std::uint32_t clockSteps = 0;
+    double clockDtSum = 0.0;
+    float clockDtMin = 0.0f;
+    float clockDtMax = 0.0f;
+    bool paused = false;
+    bool escapeHeld = false;
+    std::uint32_t flushCountSeen = 0;
+    std::uint32_t suppressedInputs = 0;
+    float mouseAccX = 0.0f;
+    float mouseAccY = 0.0f;
+    bool loggedPause = false;
+    // AWAITING the render side's environment animation: environmentAnimation and
+    // drawnEnvironmentAnimation, advanced once per step.
+    std::string statusText;
+    std::vector<SceneStats> sceneStats;
+    float sceneClearColour[3] = {0.1f, 0.1f, 0.15f};
 
 private:
-    bool initialised_ = false;
-    std::unique_ptr<audio::SoundDevice> mixer_;
-    AudioOutput audioOutput_;
+    // The per-step input (game_view_input.cpp).
+    void gatherInput(std::uint64_t nowUs);
+    bool holdRunning() const;
+    void runTestHooks();
+    void logProgress();
+    void installDisplayControl();
+    float inputFps() const;
 };
+
+// The bytes a text-input event types: characters below 0x80 as they are, two-byte UTF-8
+// characters up to 0xFF as their code point; control characters (below 0x20, and 0x7F),
+// characters above 0xFF (the game's text is single-byte) and longer or broken sequences
+// type nothing.
+std::string typedBytes(const char* utf8);
+
+// The steady clock in microseconds.
+std::uint64_t steadyMicros();
+
+// SDL's sample count for an asked number of samples: 8 above 7, 4 above 3, 2 above 1, else 1.
+SDL_GPUSampleCount msaaSampleCount(int samples);
 
 }  // namespace velmora::debug

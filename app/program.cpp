@@ -3,6 +3,7 @@
 #include <SDL3/SDL.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -122,7 +123,7 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
     // 12-13
     for (const auto& w : run.warnings) spdlog::warn("{}", w);
     GameView view;
-    view.setTiming(run.deterministicClock, run.seed);
+    view.setTiming(run.deterministicClock ? FrameTiming::Mode::Deterministic : FrameTiming::Mode::Measured, run.seed);
 
     // 14-15
     bool replayIsRecording = false;
@@ -138,7 +139,7 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
     }
     if (!options.record.empty()) {
         if (!options.replay.empty()) spdlog::warn("--record: no effect with --replay");
-        else view.setRecordingFolder(pathFromUtf8(options.record));
+        else view.recordFolder = pathFromUtf8(options.record);
     }
 
     // 16
@@ -160,29 +161,28 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
         }
     }
 
-    // 18-19
-    TestHooks hooks;
-    hooks.holds = options.holds;
+    // 18-19: the test hooks. A negative step count reads as 0 (one step).
+    for (const InputHold& hold : options.holds)
+        view.holds.push_back({hold.mask, static_cast<std::uint32_t>(std::max(hold.steps, 0))});
     if (options.openScreen >= 0) {
-        hooks.openScreen = options.openScreen;
-        hooks.openScreenAfter = options.openScreenAfter;
+        view.openScreen = options.openScreen;
+        view.openScreenAfter = options.openScreenAfter;
     }
     if (!options.speakText.empty()) {
-        hooks.speakCharacter = options.speakCharacter;
-        hooks.speakText = options.speakText;
-        hooks.speakSteps = options.speakSteps;
-        hooks.speakArmed = true;
+        view.speakCharacter = options.speakCharacter;
+        view.speakText = options.speakText;
+        view.speakAfter = options.speakSteps;
+        view.speakArmed = true;
     }
     if (options.tagMessage >= 0) {
-        hooks.tagMessage = options.tagMessage;
-        hooks.tagMessageSteps = options.tagMessageSteps;
+        view.tagMessage = options.tagMessage;
+        view.tagMessageAfter = options.tagMessageSteps;
     }
-    hooks.forceGrayscale = options.forceGrayscale;
-    hooks.forceNoise = options.forceNoise;
-    hooks.forceFade = options.forceFade;
-    hooks.forceFadeNoise = options.forceFadeNoise;
-    hooks.forceWeather = options.forceWeather;
-    view.setTestHooks(std::move(hooks));
+    view.forceGrayscale = options.forceGrayscale;
+    view.forceNoise = options.forceNoise;
+    view.forceFade = options.forceFade;
+    view.forceFadeNoise = options.forceFadeNoise;
+    view.forceWeather = options.forceWeather;
     if (!options.debug) app.overlay.visible = false;
 
     // 20: awaiting the batch runs.

@@ -125,7 +125,7 @@ TEST_F(ProgramRun, WrongFolderShowsTheStartFailureBoxInAnInteractiveRun) {
     const auto wrong = dir.makeDir("wrong");
     EXPECT_EQ(run({"--game-dir", pathToUtf8(wrong), "--frames", "3"}), 1);
     ASSERT_EQ(dialogs.errors.size(), 1u);
-    EXPECT_EQ(dialogs.errors[0], "The game could not start.\n\nGame view: not a game installation: " + pathToUtf8(wrong));
+    EXPECT_EQ(dialogs.errors[0], "The game could not start.\n\nIAM/START: Game files: not found: IAM/START");
 }
 
 TEST_F(ProgramRun, ReplayThatCannotBeLoadedEndsWithOne) {

@@ -1,0 +1,264 @@
+#include <imgui.h>
+
+#include <array>
+#include <cmath>
+
+#include "app/dik_keys.h"
+#include "app/game_view.h"
+#include "app/host_input.h"
+#include "game/session/joystick.h"
+
+namespace velmora::debug {
+
+namespace {
+
+constexpr int kDeviceKeyboard = 1;
+constexpr int kDeviceMouse = 2;
+constexpr int kDeviceGamepad = 4;
+constexpr int kActionCount = 14;
+constexpr std::uint32_t kEscapeBit = 0x80000000u;
+// The SDL mouse-state bits of DirectInput mouse offsets 12 to 15.
+constexpr std::array<std::uint32_t, 4> kButton{1, 4, 2, 8};
+constexpr int kStickLookDeadZone = 8000;
+constexpr std::size_t kQueueCopies = 16;
+// Accumulated movement beyond this is not movement a step can use; it also keeps the
+// conversion to an integer defined whatever the events carried.
+constexpr float kMaxMouseStep = 1048576.0f;
+
+int clampProfile(int profile) { return profile < 0 ? 0 : (profile > 3 ? 3 : profile); }
+
+// Takes the whole units out of an accumulator, leaving the fraction.
+std::int32_t takeWhole(float& acc) {
+    if (!std::isfinite(acc)) {
+        acc = 0.0f;
+        return 0;
+    }
+    float whole = std::trunc(acc);
+    acc -= whole;
+    if (whole > kMaxMouseStep) whole = kMaxMouseStep;
+    if (whole < -kMaxMouseStep) whole = -kMaxMouseStep;
+    return static_cast<std::int32_t>(whole);
+}
+
+std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+std::string typedBytes(const char* utf8) {
+    std::string out;
+    if (!utf8) return out;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    std::size_t i = 0;
+    while (s[i] != 0) {
+        std::uint32_t cp = 0;
+        if (s[i] < 0x80) {
+            cp = s[i];
+            i += 1;
+        } else if ((s[i] & 0xE0) == 0xC0 && (s[i + 1] & 0xC0) == 0x80) {
+            cp = (static_cast<std::uint32_t>(s[i] & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            i += 2;
+        } else {
+            i += 1;
+            while (s[i] != 0 && (s[i] & 0xC0) == 0x80) ++i;
+            continue;
+        }
+        if (cp < 0x20 || cp == 0x7F || cp > 0xFF) continue;
+        out.push_back(static_cast<char>(cp));
+    }
+    return out;
+}
+
+bool GameView::overlayWantsKeyboard() {
+    return ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantCaptureKeyboard;
+}
+
+float GameView::inputFps() const {
+    return timing.mode == FrameTiming::Mode::Deterministic ? 30.0f : static_cast<float>(timing.frameRate);
+}
+
+void GameView::handleEvent(const SDL_Event& event) {
+    // 1 - 2: followed whatever the overlay wants.
+    if (event.type == SDL_EVENT_MOUSE_MOTION) {
+        mouseAccX += event.motion.xrel;
+        mouseAccY += event.motion.yrel * inputFps() / 30.0f;
+    }
+    if (event.type == SDL_EVENT_KEY_DOWN && event.key.key == SDLK_ESCAPE && !event.key.repeat) escapeHeld = true;
+    if (event.type == SDL_EVENT_KEY_UP && event.key.key == SDLK_ESCAPE) escapeHeld = false;
+    // 3
+    if (!session || overlayWantsKeyboard()) return;
+    // 4
+    if (event.type == SDL_EVENT_TEXT_INPUT && event.text.text) {
+        for (char c : typedBytes(event.text.text)) typeCharacter(c);
+        return;
+    }
+    // 5: key repeats type again.
+    if (event.type == SDL_EVENT_KEY_DOWN) {
+        switch (event.key.key) {
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: typeCharacter(13); break;
+            case SDLK_ESCAPE: typeCharacter(27); break;
+            case SDLK_BACKSPACE: typeCharacter(8); break;
+            case SDLK_TAB: typeCharacter(9); break;
+            default: break;
+        }
+    }
+}
+
+void GameView::typeCharacter(char c) {
+    if (!port) return;
+    // The recorder keeps pendingCharacters once it exists; until then nothing records.
+    if (port->capturesCharacters()) port->setPendingCharacter(c);
+}
+
+std::uint32_t GameView::inputMask() const {
+    if (!port) return 0;
+    const int p = clampProfile(port->controlProfile());
+    const game::GameSettings& settings = port->session.settings;
+    int keyCount = 0;
+    const bool* keys = SDL_GetKeyboardState(&keyCount);
+    std::uint32_t bits = 0;
+    std::array<unsigned, kActionCount> pad{};
+    for (int i = 0; i < kActionCount; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i + kActionCount * p);
+        const SDL_Scancode sc = scancodeOfDik(static_cast<std::uint32_t>(settings.keyboardBindings[at]));
+        if (keys && sc != SDL_SCANCODE_UNKNOWN && static_cast<int>(sc) < keyCount && keys[sc]) bits |= 1u << i;
+        pad[static_cast<std::size_t>(i)] = static_cast<unsigned>(settings.joystickBindings[at]);
+    }
+    const game::JoystickState js =
+        gamepadState(game::leftStickDeadZone(port->session.engineSettings.left_stick_sensitivity));
+    const unsigned padBits =
+        port->rightStickAimActive() ? game::joystickTwinStickMask(js, pad) : game::joystickInputMask(js, pad);
+    return bits | padBits;
+}
+
+std::uint32_t GameView::mouseButtonMask() const {
+    if (!port) return 0;
+    const int p = clampProfile(port->controlProfile());
+    const std::uint32_t b = SDL_GetMouseState(nullptr, nullptr);
+    std::uint32_t bits = 0;
+    for (int i = 0; i < kActionCount; ++i) {
+        const std::int32_t code = port->session.settings.mouseBindings[static_cast<std::size_t>(i + kActionCount * p)];
+        if (code >= 12 && code <= 15 && (b & kButton[static_cast<std::size_t>(code - 12)]) != 0) bits |= 1u << i;
+    }
+    return bits;
+}
+
+bool GameView::liveFirstPressedButton(int deviceType, std::uint32_t& code) const {
+    code = 0;
+    if (overlayWantsKeyboard()) return false;
+    if (deviceType == kDeviceKeyboard) {
+        int keyCount = 0;
+        const bool* keys = SDL_GetKeyboardState(&keyCount);
+        if (!keys) return false;
+        for (std::uint32_t dik = 0; dik < 256; ++dik) {
+            const SDL_Scancode sc = scancodeOfDik(dik);
+            if (sc != SDL_SCANCODE_UNKNOWN && static_cast<int>(sc) < keyCount && keys[sc]) {
+                code = dik;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (deviceType == kDeviceMouse) {
+        const std::uint32_t b = SDL_GetMouseState(nullptr, nullptr);
+        if (b & SDL_BUTTON_LMASK) code = 12;
+        else if (b & SDL_BUTTON_RMASK) code = 13;
+        else if (b & SDL_BUTTON_MMASK) code = 14;
+        return code != 0;
+    }
+    if (deviceType == kDeviceGamepad) {
+        const int deadZone =
+            game::leftStickDeadZone(port ? port->session.engineSettings.left_stick_sensitivity : 0);
+        unsigned answer = 0;
+        const bool pressed = game::joystickFirstPressedButton(gamepadState(deadZone), answer);
+        code = answer;
+        return pressed;
+    }
+    return false;
+}
+
+bool GameView::firstPressedButton(int deviceType, std::uint32_t& code) {
+    code = 0;
+    // A replay answers from the recording, and the recorder records the live answer; both
+    // come with their own work.
+    return liveFirstPressedButton(deviceType, code);
+}
+
+bool GameView::holdRunning() const {
+    return holdIndex < holds.size() && slotRequested && frameCount >= slotRequestFrame + kHoldAfter;
+}
+
+void GameView::gatherInput(std::uint64_t nowUs) {
+    const std::uint32_t n = frameCount + 1;
+    const bool overlayKeys = overlayWantsKeyboard();
+    // 1 - 2
+    const std::uint32_t kb = overlayKeys ? 0u : inputMask();
+    const std::uint32_t ms = mouseButtonMask();
+    const std::uint32_t all = kb | ms;
+    const std::uint32_t flushes = port->inputFlushCount();
+    if (flushes != flushCountSeen) {
+        flushCountSeen = flushes;
+        suppressedInputs = all;
+    } else {
+        suppressedInputs &= all;
+    }
+    const std::uint32_t live = all & ~suppressedInputs;
+    std::uint32_t keys = live & kb;
+    // 4: a held entry replaces the gathered mask.
+    const bool holding = holdRunning();
+    if (holding) {
+        const Hold& hold = holds[holdIndex];
+        keys = hold.mask;
+        ++holdStepsDone;
+        if (holdStepsDone >= hold.steps) {
+            ++holdIndex;
+            holdStepsDone = 0;
+        }
+    }
+    // 5
+    const bool escapeBit = (keys & kEscapeBit) != 0;
+    keys &= ~kEscapeBit;
+    // 6: mouse buttons reach the game through the queue only.
+    const std::uint32_t m = holding ? 0u : (live & ms);
+    port->inputQueue().assign(kQueueCopies, keys | m);
+    // 7
+    if (!holding && !overlayKeys && port->rightStickAimActive()) {
+        const game::JoystickState g = gamepadState(kStickLookDeadZone);
+        const game::StickLook d = game::stickLookDelta(
+            g.rightX, g.rightY, game::rightStickGain(port->session.engineSettings.right_stick_sensitivity));
+        mouseAccX += d.dx / (inputFps() / 30.0f);
+        mouseAccY += d.dy;
+    }
+    const std::int32_t ix = takeWhole(mouseAccX);
+    const std::int32_t iy = takeWhole(mouseAccY);
+    frameInput.mouseDx = ix;
+    frameInput.mouseDy = iy;
+    if (ix != 0 || iy != 0) {
+        if (!port->mouseQueue().empty()) {
+            auto& front = port->mouseQueue().front();
+            front.first = wrapAdd(front.first, ix);
+            front.second = wrapAdd(front.second, iy);
+        } else {
+            port->mouseQueue().emplace_back(ix, iy);
+        }
+    }
+    // 8
+    port->inputMask = keys;
+    // 9
+    frameInput.inputMask = keys;
+    frameInput.keyQueueHead = port->inputQueue().empty() ? keys : port->inputQueue().front();
+    frameInput.escape = escapeHeld || escapeBit;
+    frameInput.pauseButton = !overlayKeys && (gamepadState(kStickLookDeadZone).buttons[7] & 0x80) != 0;
+    frameInput.timeMs = timing.timeMs(n, nowUs);
+    frameInput.dt = timing.clock.stepSpeed;
+    frameInput.typedCharacters = std::move(pendingCharacters);
+    pendingCharacters.clear();
+    // 10
+    port->setEscape(frameInput.escape);
+    port->setPauseButton(frameInput.pauseButton);
+    port->setGameTime(frameInput.timeMs);
+}
+
+}  // namespace velmora::debug

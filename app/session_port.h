@@ -1,0 +1,153 @@
+#pragma once
+
+// The game view's reach into the game session, in one place. The session is being
+// completed beside the game view: what it offers already is used directly here; what it
+// does not offer yet is held or answered here, each marked AWAITING with the session
+// operation or member that replaces it. When those arrive, the bodies in session_port.cpp
+// switch over and the game view keeps calling the same operations. Nothing here is the
+// session's own behaviour.
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/screens/display_modes.h"
+#include "game/screens/engine_settings.h"
+#include "game/screens/game_settings.h"
+#include "game/session/game_session.h"
+#include "game/session/menu_host.h"
+
+namespace velmora::debug {
+
+class SessionPort {
+public:
+    explicit SessionPort(game::GameSession& session) : session(session) {}
+    SessionPort(const SessionPort&) = delete;
+    SessionPort& operator=(const SessionPort&) = delete;
+
+    game::GameSession& session;
+
+    // --- Life cycle -------------------------------------------------------------------
+    // A new game (the opening scene script and the scenario's first run) and the loading of
+    // a save slot into the running game (false with the error text). When set, these
+    // replace the session's own operations. AWAITING GameSession::start and
+    // GameSession::loadScenarioFromSave: without them the call is counted as absent.
+    std::function<void(game::GameSession&)> startGame;
+    std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
+    void start();
+    bool loadSlot(int slot, std::string& error);
+
+    // Whether the start menu can be asked for anything: false while the session has no
+    // interface screens, and the game view then loads a save slot directly.
+    bool hasStartMenu() const { return session.interfaceScreens != nullptr; }
+    bool startMenuOpen() const;
+    // AWAITING I2dScreens::closeStartMenu: true when the start menu was open and starts
+    // closing.
+    bool closeStartMenu();
+    void setPendingScenarioId(int slot) { session.menuHost->setPendingScenarioId(slot); }
+    void openScreen(int screen);
+    bool quitRequested() const { return session.menuHost->quitRequested; }
+
+    // --- Settings and files -----------------------------------------------------------
+    game::GameSettings& settings() { return session.settings; }
+    game::EngineSettings& engineSettings() { return session.engineSettings; }
+    void setSaveFile(const std::filesystem::path& path) { session.saveFileOverride = path; }
+    void setEngineSettingsPath(const std::filesystem::path& path) { session.engineSettingsPath = path; }
+    void allowWrites() {
+        session.settingsWritable = true;
+        session.saveFileWritable = true;
+    }
+    void setFinishOnExactEnd(bool on) { session.updater.finishOnExactEnd = on ? 1 : 0; }
+    void enableUiDrawing(bool on) { session.uiDrawingEnabled = on; }
+    void setForcedSeed(std::uint32_t seed) { session.random.forcedSeed = seed; }
+    void setMoviePlayer(game::MoviePlayer* player, bool skip) {
+        session.moviePlayer = player;
+        session.skipMovies = skip;
+    }
+    void playStartupMovies(bool showSplash);
+
+    // Replaces any callbacks installed before.
+    void installDisplayControl(game::GameSession::DisplayControl control, game::KeyCaptureHook capture) {
+        session.displayControl = std::move(control);
+        session.keyCaptureHook = std::move(capture);
+    }
+
+    // --- Per-step input ---------------------------------------------------------------
+    // AWAITING the session's input mask and Escape flag.
+    std::uint32_t inputMask = 0;
+    bool escape = false;
+    std::deque<std::uint32_t>& inputQueue() { return session.characterHost.inputQueue; }
+    std::deque<std::pair<std::int32_t, std::int32_t>>& mouseQueue() { return session.characterHost.mouseQueue; }
+    void setPauseButton(bool down) { session.pauseButtonDown = down; }
+    // The session's Escape flag is the character globals' pause request: the session opens
+    // the pause screen from it at its next step.
+    void setEscape(bool down) {
+        escape = down;
+        session.updater.pauseRequest = down ? 1 : 0;
+    }
+    bool capturesCharacters() const { return session.menuHost->captureText; }
+    void setPendingCharacter(char c) { session.menuHost->typedChar = c; }
+    // Counts the game's input flushes: the character globals' reset counter.
+    std::uint32_t inputFlushCount() const { return static_cast<std::uint32_t>(session.updater.resetCounter); }
+    int controlProfile() const { return session.menuHost->inputConfigIndex(); }
+    // AWAITING GameSession::rightStickAimActive.
+    bool rightStickAimActive() const { return false; }
+    void setGameTime(std::uint32_t ms) { session.world.clockNow = static_cast<std::int32_t>(ms); }
+    std::int32_t elapsedTime() { return session.world.elapsedTime(); }
+
+    // --- Stepping ---------------------------------------------------------------------
+    void frame(float dt) { session.frame(dt); }
+    bool paused() const { return session.pausedAtStepEnd != 0; }
+    float appliedStepTime() const { return session.stepTime; }
+    struct Speech {
+        bool playing = false;
+        double position = 0.0;
+    };
+    // AWAITING GameSession::speechClock.
+    Speech speechClock() const { return {}; }
+    std::vector<std::string> errors() const { return session.errors(); }
+
+    // --- Test hooks -------------------------------------------------------------------
+    std::int32_t fadeType() const { return session.screenFade.colorMode; }
+    void setFadeMode(std::int32_t mode) { session.screenFade.setMode(mode); }
+    bool startColorFade(std::int32_t type, std::uint32_t colour, std::int32_t duration, std::int32_t argument) {
+        return session.screenFade.startColorFade(type, colour, duration, argument);
+    }
+    bool fadeNoiseArmed() const { return (session.fadeNoise.active & 1) != 0; }
+    void armFadeNoise() { session.armFadeNoise(); }
+    bool weatherIdle() const { return session.weather.state == 0; }
+    void holdWeather(std::int32_t start, std::int32_t duration, std::int32_t intensity) {
+        session.weather.state = 2;
+        session.weather.stateStart = start;
+        session.weather.stateDuration = duration;
+        session.weather.intensity = intensity;
+    }
+    void startSpeechMorph(std::int32_t character, const std::string& name) {
+        session.dialogue.startSpeechMorph(character, name);
+    }
+    // AWAITING GameSession::displayTagMessage.
+    void displayTagMessage(const std::vector<std::int32_t>& messages);
+
+    // --- Read-outs --------------------------------------------------------------------
+    std::int32_t playerSlot() const { return session.persos.playerSlot; }
+    const game::Perso* player() const;
+    // AWAITING the active-scene list; empty until then.
+    std::vector<std::uint32_t> activeScenes() const { return {}; }
+    struct Camera {
+        std::int32_t mode = -1;
+        float eye[3] = {0.0f, 0.0f, 0.0f};
+        float target[3] = {0.0f, 0.0f, 0.0f};
+        float fov = 0.0f;
+    };
+    // The camera system's current camera; mode -1 and zeros without one.
+    Camera camera() const;
+    // AWAITING the session's game clock in milliseconds: the world's clock until then.
+    std::uint32_t gameClockMs() const { return static_cast<std::uint32_t>(session.world.clockNow); }
+    audio::SoundDevice& soundDevice() { return session.audio.soundDevice; }
+};
+
+}  // namespace velmora::debug
