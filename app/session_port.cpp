@@ -7,7 +7,7 @@ void SessionPort::start() {
         startGame(session);
         return;
     }
-    session.absent("GameSession::start");
+    session.start();
 }
 
 bool SessionPort::loadSlot(int slot, std::string& error) {
@@ -16,8 +16,8 @@ bool SessionPort::loadSlot(int slot, std::string& error) {
         return false;
     }
     if (loadSave) return loadSave(session, slot, error);
-    session.absent("GameSession::loadScenarioFromSave");
-    error = "saved games cannot be loaded yet";
+    if (session.loadScenarioFromSave(slot)) return true;
+    error = session.errorList.last();
     return false;
 }
 

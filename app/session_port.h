@@ -34,8 +34,7 @@ public:
     // --- Life cycle -------------------------------------------------------------------
     // A new game (the opening scene script and the scenario's first run) and the loading of
     // a save slot into the running game (false with the error text). When set, these
-    // replace the session's own operations. AWAITING GameSession::start and
-    // GameSession::loadScenarioFromSave: without them the call is counted as absent.
+    // replace the session's own operations (tests watch the calls through them).
     std::function<void(game::GameSession&)> startGame;
     std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
     void start();
@@ -94,8 +93,7 @@ public:
     // Counts the game's input flushes: the character globals' reset counter.
     std::uint32_t inputFlushCount() const { return static_cast<std::uint32_t>(session.updater.resetCounter); }
     int controlProfile() const { return session.menuHost->inputConfigIndex(); }
-    // AWAITING GameSession::rightStickAimActive.
-    bool rightStickAimActive() const { return false; }
+    bool rightStickAimActive() const { return session.rightStickAimActive(); }
     void setGameTime(std::uint32_t ms) { session.world.clockNow = static_cast<std::int32_t>(ms); }
     std::int32_t elapsedTime() { return session.world.elapsedTime(); }
 

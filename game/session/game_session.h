@@ -271,7 +271,8 @@ public:
     void seedScenario(bool reseed);
     void initializeScenario();
     void createActivePlayer();
-    void loadScenarioFromSave(int slot);
+    // False, with the error in the session's list, when the slot could not be loaded.
+    bool loadScenarioFromSave(int slot);
     void swapActiveScene();
     void resetEngineAndReloadAdventureScene();
 

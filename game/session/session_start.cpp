@@ -150,19 +150,23 @@ void GameSession::createActivePlayer() {
 
 // The slot is checked and read before the running game is torn down: a bad slot or an
 // unreadable file must not leave the player without a scene.
-void GameSession::loadScenarioFromSave(int slot) {
+bool GameSession::loadScenarioFromSave(int slot) {
+    const auto refuse = [this](std::string text) {
+        fail(std::move(text));
+        return false;
+    };
     std::filesystem::path path = saveFileOverride;
     if (path.empty()) {
         auto resolved = files.resolve("IAM/GAMES");
-        if (!resolved) return fail("IAM/GAMES: " + resolved.error().message);
+        if (!resolved) return refuse("IAM/GAMES: " + resolved.error().message);
         path = resolved.value();
     }
     auto record = readSaveRecord(path, slot);
-    if (!record) return fail(record.error().message);
+    if (!record) return refuse(record.error().message);
     auto saved = formats::parseSaveSlot(record.value());
-    if (!saved) return fail(saved.error().message);
+    if (!saved) return refuse(saved.error().message);
     auto state = formats::ScenarioState::fromBuffer(saved.value().state);
-    if (!state) return fail("Save slot " + std::to_string(slot) + ": " + state.error().message);
+    if (!state) return refuse("Save slot " + std::to_string(slot) + ": " + state.error().message);
 
     swapActiveScene();
     gameName = saved.value().name;
@@ -176,6 +180,7 @@ void GameSession::loadScenarioFromSave(int slot) {
     if (SceneSlots::validSlot(slots.activeSlot)) {
         vm.rememberedContext = slots.slots[static_cast<std::size_t>(slots.activeSlot)].areaContext;
     }
+    return true;
 }
 
 void GameSession::swapActiveScene() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "game/screens/game_settings.h"
 #include "formats/save_games.h"
 #include "formats/scenario_state.h"
 #include "tests/support/ani_builder.h"
@@ -715,13 +716,21 @@ Bytes objectCatalogue() {
     return w.take();
 }
 
+// The three binding tables of the settings header (keyboard, mouse, joystick).
+constexpr std::size_t kBindingsStart = 52;
+constexpr std::size_t kBindingsEnd = 724;
+
 Bytes savedGames(const Bytes& start) {
     ByteWriter header;
     header.text("VLM_SAVE").u32(0x10001).u16(0).u16(0).u8(1).u8(1).zeros(2).u32(150);
     header.i32(0).i32(0).i32(0).u8(1).u8(1).i16(1).i16(1).u8(1).zeros(1).i16(20).i16(15).u8(0).u8(0);
     header.padTo(724).fixed("Kael", 32).i32(3600);  // one best time
     header.padTo(1446).u8(3).u8(2).padTo(formats::kSaveHeaderSize);
-    const Bytes settings = header.take();
+    Bytes settings = header.take();
+    // The control bindings of a fresh installation, so that a game started on this file
+    // answers the keys, buttons and sticks a player would press.
+    const auto defaults = game::GameSettings().toHeader();
+    std::copy(defaults.begin() + kBindingsStart, defaults.begin() + kBindingsEnd, settings.begin() + kBindingsStart);
 
     auto file = formats::makeNewSaveFile(settings);
     if (!file) throw std::logic_error("synthetic saved games: " + file.error().message);
