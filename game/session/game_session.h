@@ -40,6 +40,7 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "render/character_shadows.h"
 #include "render/screen_effects.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
@@ -182,6 +183,10 @@ public:
     bool settingsWritable = false;
     bool saveFileWritable = false;
     ErrorList errorList;
+    // Character blob shadows: one set per scene entry slot, rebuilt every drawn frame.
+    std::array<InsertedPolygons, 2> characterShadows;
+    void buildCharacterShadows();
+    static std::int32_t detailLevel(const GameSettings& settings);
 
     // Reads IAM/START and IAM/GLOBAL, then builds the session.
     static Result<std::unique_ptr<GameSession>> create(GameFiles& files);
