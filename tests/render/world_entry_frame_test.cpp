@@ -74,7 +74,9 @@ TEST(ReflectViewTest, RefusedWithTheViewUntouched) {
         EXPECT_EQ(view.eye, plainView().eye) << c.what;
         EXPECT_EQ(view.roll, 0.0f) << c.what;
     }
-    game::SceneNodeTree tree(buildModel({mirrorNode({0, 0, -1}, {0, 0, 150}), NodeGeometry{"Vide"}}));
+    NodeGeometry empty;
+    empty.name = "Vide";
+    game::SceneNodeTree tree(buildModel({mirrorNode({0, 0, -1}, {0, 0, 150}), empty}));
     SceneView view = plainView();
     EXPECT_FALSE(reflectView(tree, 1, view));  // no geometry
     EXPECT_FALSE(reflectView(tree, 2, view));  // no node
