@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/effects/effect_system.h"
+#include "render/vertex_lighting.h"
 #include "tests/render/world_fixture.h"
 
 namespace velmora::render {
@@ -307,6 +308,23 @@ TEST_F(WorldEntryFrameTest, CharacterShadowsAndEffectSpritesJoinTheMainPass) {
     EXPECT_EQ(batch(frame, 0x200), nullptr);
     ASSERT_NE(batch(frame, 0x2504 | 0x80), nullptr);  // page 4, blend mode 5, nearer than the fog
     EXPECT_EQ(batch(frame, 0x2504 | 0x80)->vertices.size(), 6u);
+}
+
+TEST_F(WorldEntryFrameTest, TheLightFadeIsUsedOnlyWithSmoothTransitions) {
+    decor->lights = {testing::pointLight({0, 0, 150}, {0, 0, 1}, 1.0f)};
+    w.graph.entries[0].tree = game::SceneNodeTree(decor);
+    w.graph.entries[0].tree.nodes[0].objectLighting = true;
+    LightFade fade;
+    WorldEntrySource s = source();
+    s.lightFade = &fade;
+    s.elapsedTime = 1234;
+    ASSERT_EQ(build(s).ok, 1);
+    EXPECT_TRUE(fade.objects.empty());
+    s.smoothLightTransitions = true;
+    ASSERT_EQ(build(s).ok, 1);
+    ASSERT_EQ(fade.objects.size(), 1u);
+    EXPECT_EQ(fade.objects.begin()->first, (std::pair<const void*, std::int32_t>{&w.graph.entries[0].tree, 0}));
+    EXPECT_EQ(fade.objects.begin()->second.lastUsed, 1234u);
 }
 
 }  // namespace
