@@ -30,45 +30,43 @@ std::uint32_t ambientGrey(const formats::ThreeDoModel* model) {
     return static_cast<std::uint32_t>(std::clamp(g, 0, 255)) * 0x010101u;
 }
 
-void submitInstances(SceneRasterList& list, game::PasserSystem& crowd,
-                     const std::vector<game::PasserSystem::RenderInstance>& instances, int detailLevel,
-                     float lodScale, const formats::ThreeDoModel* lightsModel,
-                     const SceneRasterList::MaterialSource& materials) {
-    std::vector<SceneRasterList::ObjectInstance::Lod> lods;
-    for (const game::PasserSystem::RenderInstance& instance : instances) {
-        if (instance.model == nullptr) continue;
-        SceneRasterList::ObjectInstance object;
-        object.tree = instance.model->tree;
-        object.sceneIndex = 0;
-        object.rootNode = instance.rootNode;
-        lods.clear();
-        if (instance.wantsLod == 1) {
-            for (const auto& [node, distance] : instance.model->lods)
-                lods.push_back({static_cast<std::uint32_t>(node), distance});
-            object.lods = lods.data();
-            object.lodCount = lods.size();
-        }
-        object.position = instance.position;
-        object.rotation = instance.rotation;
-        object.animation = instance.animation;
-        object.animationFrame = instance.animationFrame;
-        object.lit = 1;
-        object.lodBias = detailLevel;
-        object.lodScale = lodScale;
-        object.lightsModel = lightsModel;
-        object.fadeKey = static_cast<std::uint32_t>(instance.crowdIndex);
-        const std::uint8_t drawn = list.submitInstance(object, materials) ? 1 : 0;
-        // Drawn flags are a rendering result: only the crowd's own drawing reads them.
-        if (instance.crowdIndex == game::PasserSystem::kVehicleIndex) {
-            if (crowd.vehicleInUse) crowd.vehicleDrawn = drawn;
-        } else if (instance.crowdIndex >= 0 &&
-                   static_cast<std::size_t>(instance.crowdIndex) < crowd.memberDrawn.size()) {
-            crowd.memberDrawn[static_cast<std::size_t>(instance.crowdIndex)] = drawn;
-        }
-    }
-}
-
 }  // namespace
+
+bool submitCrowdInstance(SceneRasterList& list, game::PasserSystem& crowd,
+                         const game::PasserSystem::RenderInstance& instance, int detailLevel, float lodScale,
+                         const formats::ThreeDoModel* lightsModel, const SceneRasterList::MaterialSource& materials) {
+    if (instance.model == nullptr) return false;
+    std::vector<SceneRasterList::ObjectInstance::Lod> lods;
+    SceneRasterList::ObjectInstance object;
+    object.tree = instance.model->tree;
+    object.sceneIndex = 0;
+    object.rootNode = instance.rootNode;
+    if (instance.wantsLod == 1) {
+        // A negative node becomes an index no tree has, which the submission refuses.
+        for (const auto& [node, distance] : instance.model->lods)
+            lods.push_back({static_cast<std::uint32_t>(node), distance});
+        object.lods = lods.data();
+        object.lodCount = lods.size();
+    }
+    object.position = instance.position;
+    object.rotation = instance.rotation;
+    object.animation = instance.animation;
+    object.animationFrame = instance.animationFrame;
+    object.lit = 1;
+    object.lodBias = detailLevel;
+    object.lodScale = lodScale;
+    object.lightsModel = lightsModel;
+    object.fadeKey = static_cast<std::uint32_t>(instance.crowdIndex);
+    const bool drawn = list.submitInstance(object, materials);
+    // Drawn flags are a rendering result: only the crowd's own drawing reads them, never a
+    // replay digest or a random draw.
+    if (instance.crowdIndex == game::PasserSystem::kVehicleIndex) {
+        if (crowd.vehicleInUse) crowd.vehicleDrawn = drawn ? 1 : 0;
+    } else if (instance.crowdIndex >= 0 && static_cast<std::size_t>(instance.crowdIndex) < crowd.memberDrawn.size()) {
+        crowd.memberDrawn[static_cast<std::size_t>(instance.crowdIndex)] = drawn ? 1 : 0;
+    }
+    return drawn;
+}
 
 float crowdDetailScale(std::int32_t level) {
     static constexpr std::array<float, 4> kScales{1.0f, 2.0f, 4.0f, 0.0f};
@@ -77,15 +75,16 @@ float crowdDetailScale(std::int32_t level) {
 
 void submitCrowd(SceneRasterList& list, game::PasserSystem& crowd, int detailLevel, float lodScale,
                  const formats::ThreeDoModel* lightsModel, const SceneRasterList::MaterialSource& materials) {
-    submitInstances(list, crowd, crowd.renderInstances(), detailLevel, lodScale, lightsModel, materials);
+    for (const auto& instance : crowd.renderInstances())
+        submitCrowdInstance(list, crowd, instance, detailLevel, lodScale, lightsModel, materials);
 }
 
 void submitHostedInstances(SceneRasterList& list, game::PasserSystem& crowd, std::uint32_t area, bool activeEntry,
                            const std::function<bool(std::uint32_t)>& areaLoaded, int detailLevel,
                            const formats::ThreeDoModel* lightsModel,
                            const SceneRasterList::MaterialSource& materials, float lodScale) {
-    submitInstances(list, crowd, crowd.hostedInstances(area, activeEntry, areaLoaded), detailLevel, lodScale,
-                    lightsModel, materials);
+    for (const auto& instance : crowd.hostedInstances(area, activeEntry, areaLoaded))
+        submitCrowdInstance(list, crowd, instance, detailLevel, lodScale, lightsModel, materials);
 }
 
 void submitShadows(SceneRasterList& list, const game::PasserSystem& crowd,

@@ -8,6 +8,7 @@
 
 #include "formats/area_scene.h"
 #include "formats/three_do.h"
+#include "game/crowd/passer_system.h"
 #include "render/draw_batches.h"
 #include "render/environment_animation.h"
 #include "render/inserted_polygons.h"
@@ -16,7 +17,6 @@
 
 namespace velmora::game {
 class GameSession;
-class PasserSystem;
 class PersoSystem;
 class ProjectileNodes;
 class SceneGraph;
@@ -107,6 +107,12 @@ void submitHostedInstances(SceneRasterList& list, game::PasserSystem& crowd, std
                            const SceneRasterList::MaterialSource& materials, float lodScale);
 void submitShadows(SceneRasterList& list, const game::PasserSystem& crowd,
                    const SceneRasterList::MaterialSource& materials);
+
+// One crowd render instance submitted as an object; its drawn flag goes back into the crowd
+// member of its index, or into the flying vehicle's when that is in use. True when drawn.
+bool submitCrowdInstance(SceneRasterList& list, game::PasserSystem& crowd,
+                         const game::PasserSystem::RenderInstance& instance, int detailLevel, float lodScale,
+                         const formats::ThreeDoModel* lightsModel, const SceneRasterList::MaterialSource& materials);
 
 // The crowd's level-of-detail scale for a "crowd_detail" level (clamped to 0..3).
 float crowdDetailScale(std::int32_t level);

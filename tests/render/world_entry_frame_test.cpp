@@ -106,6 +106,70 @@ TEST(CrowdDetailScaleTest, LevelsAreClampedAndMaxDrawsEverythingAtLevelZero) {
     EXPECT_EQ(crowdDetailScale(99), 0.0f);
 }
 
+// A crowd model of two levels of detail, each a root with one triangle.
+struct CrowdFixture {
+    game::SceneNodeTree tree{buildModel({frontTriangleNode("Passant0", {0, 0, 0}), frontTriangleNode("Passant1", {0, 0, 0})})};
+    game::PasserSystem::Model model{&tree, {{0, 100.0f}, {1, 1000.0f}}};
+    game::PasserSystem crowd;
+
+    CrowdFixture() { crowd.memberDrawn.assign(10, 7); }
+
+    game::PasserSystem::RenderInstance instance(std::int32_t index, float z = 500.0f) {
+        game::PasserSystem::RenderInstance i;
+        i.model = &model;
+        i.rootNode = 0;
+        i.wantsLod = 1;
+        i.position = {0, 0, z};
+        i.crowdIndex = index;
+        return i;
+    }
+    bool submit(const game::PasserSystem::RenderInstance& i, float lodScale = 1.0f) {
+        SceneRasterList list(plainView(), testing::plainSettings());
+        return submitCrowdInstance(list, crowd, i, 0, lodScale, nullptr, {});
+    }
+};
+
+TEST(CrowdInstanceTest, TheLevelOfDetailFollowsTheScaleAndZeroDrawsLevelZero) {
+    struct Case {
+        float scale;
+        std::uint8_t wantsLod;
+        std::int32_t placed;
+    };
+    for (const Case c : {Case{1.0f, 1, 1}, Case{0.0f, 1, 0}, Case{1.0f, 0, 0}}) {
+        CrowdFixture f;
+        auto i = f.instance(3);
+        i.wantsLod = c.wantsLod;
+        EXPECT_TRUE(f.submit(i, c.scale));
+        EXPECT_EQ(f.tree.nodes[static_cast<std::size_t>(c.placed)].worldPosition, (std::array<float, 3>{0, 0, 500}))
+            << c.scale << int(c.wantsLod);
+        EXPECT_EQ(f.tree.nodes[static_cast<std::size_t>(1 - c.placed)].worldPosition, (std::array<float, 3>{0, 0, 0}));
+    }
+}
+
+TEST(CrowdInstanceTest, DrawnFlagsGoBackToTheMemberOrTheVehicleInUse) {
+    CrowdFixture f;
+    EXPECT_TRUE(f.submit(f.instance(3)));
+    EXPECT_EQ(f.crowd.memberDrawn[3], 1);
+    EXPECT_FALSE(f.submit(f.instance(3, -500.0f)));
+    EXPECT_EQ(f.crowd.memberDrawn[3], 0);
+    // Indices outside the crowd change nothing.
+    EXPECT_TRUE(f.submit(f.instance(50)));
+    EXPECT_TRUE(f.submit(f.instance(-2)));
+    EXPECT_EQ(f.crowd.memberDrawn, (std::vector<std::uint8_t>{7, 7, 7, 0, 7, 7, 7, 7, 7, 7}));
+
+    f.crowd.vehicleDrawn = 5;
+    EXPECT_TRUE(f.submit(f.instance(game::PasserSystem::kVehicleIndex)));
+    EXPECT_EQ(f.crowd.vehicleDrawn, 5);
+    f.crowd.vehicleInUse = true;
+    EXPECT_TRUE(f.submit(f.instance(game::PasserSystem::kVehicleIndex)));
+    EXPECT_EQ(f.crowd.vehicleDrawn, 1);
+
+    auto noModel = f.instance(4);
+    noModel.model = nullptr;
+    EXPECT_FALSE(f.submit(noModel));
+    EXPECT_EQ(f.crowd.memberDrawn[4], 7);
+}
+
 // A scene graph whose entry 0 holds a decor of one triangle in front of the plain view and
 // the characters of the character world.
 class WorldEntryFrameTest : public ::testing::Test {
