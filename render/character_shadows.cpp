@@ -46,6 +46,7 @@ public:
         if (quadIndex >= shadow.model->quads.size()) return;
         const formats::Quad& quad = shadow.model->quads[static_cast<std::size_t>(quadIndex)];
 
+        // The part's absolute position, as applyTransforms computed it.
         const std::array<float, 3>& at = tree.nodes[static_cast<std::size_t>(node)].transformedPosition;
         float f = 0.0f;
         bool found = false;
@@ -64,13 +65,13 @@ public:
 
         InsertedPolygons& set = sets_[static_cast<std::size_t>(perso.entry)];
         const std::size_t first = set.points.size();
-        const float y = at[1] + f - 1.0f;
+        // Sums left to right in single precision.
         for (std::size_t i = 0; i < 5; ++i) {
             if (i < 4) {
                 const auto& v = vertices[i].position;
-                set.points.push_back({v[0] * sx + at[0], v[1] * sy + y, v[2] * sz + at[2]});
+                set.points.push_back({v[0] * sx + at[0], v[1] * sy + at[1] + f - 1.0f, v[2] * sz + at[2]});
             } else {
-                set.points.push_back({at[0], y, at[2]});
+                set.points.push_back({at[0], at[1] + f - 1.0f, at[2]});
             }
             if (++points_ > kMaxPoints) return;
         }
