@@ -23,17 +23,6 @@ constexpr std::uint32_t kEnvironment = 0x04000000;
 constexpr std::uint32_t kAnimatedColour = 0x08000000;
 constexpr std::uint32_t kTwoSided = 0x20000000;
 
-std::uint32_t baseRenderFlags(std::uint32_t nodeFlags, bool environmentMapping) {
-    std::uint32_t flags = 0;
-    if ((nodeFlags & kEnvironment) && environmentMapping) flags |= 0x40;
-    if (nodeFlags & 0x2000) flags |= 0x100;
-    if (nodeFlags & 0x4000) flags |= 0x200;
-    if (nodeFlags & (0x8000 | 0x800)) flags |= 0x400;
-    if (nodeFlags & 0x10000) flags |= 0x800;
-    if (nodeFlags & 0x1000) flags |= 0x2000;
-    return flags;
-}
-
 // The largest list the int32 triangle ids can address, whatever the settings ask.
 std::uint64_t capacityOf(const PipelineSettings& settings) {
     return std::min<std::uint64_t>(settings.maxTriangles, 0x7FFFFFFFu);
@@ -57,6 +46,17 @@ double facing(const ProjectedVertex& a, const ProjectedVertex& b, const Projecte
 
 
 }  // namespace
+
+std::uint32_t nodeRenderFlags(std::uint32_t nodeFlags, bool environmentMapping) {
+    std::uint32_t flags = 0;
+    if ((nodeFlags & kEnvironment) && environmentMapping) flags |= 0x40;
+    if (nodeFlags & 0x2000) flags |= 0x100;
+    if (nodeFlags & 0x4000) flags |= 0x200;
+    if (nodeFlags & (0x8000 | 0x800)) flags |= 0x400;
+    if (nodeFlags & 0x10000) flags |= 0x800;
+    if (nodeFlags & 0x1000) flags |= 0x2000;
+    return flags;
+}
 
 NodeModel nodeModel(const game::SceneNodeTree& tree, int node) {
     if (!tree.validNode(node)) return {};
@@ -346,7 +346,7 @@ void SceneRasterList::submitNode(Context& context, int node) {
     ++stats.nodesSubmitted;
     const std::uint32_t flags = sceneNode.flags;
     context.nodeFlags = flags;
-    context.baseFlags = baseRenderFlags(flags, settings.environmentMapping != 0);
+    context.baseFlags = nodeRenderFlags(flags, settings.environmentMapping != 0);
     const bool environment = (flags & kEnvironment) != 0;
     const bool twoSided = (flags & kTwoSided) != 0;
 

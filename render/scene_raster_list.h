@@ -10,6 +10,7 @@
 #include "formats/anim_bank.h"
 #include "formats/three_do.h"
 #include "game/scene/scene_node_tree.h"
+#include "render/inserted_polygons.h"
 #include "render/material_pool.h"
 #include "render/scene_view.h"
 #include "render/vertex_lighting.h"
@@ -176,6 +177,12 @@ struct SceneRasterList {
     // test and the view depth that picks the level of detail are summed in double
     // (inferred, not specified).
     bool submitInstance(const ObjectInstance& instance, const MaterialSource& materials);
+    // The game's free world-space triangles, newest polygon first, filed like scene
+    // triangles; stops once the list is full.
+    void submitInserted(const game::InsertedPolygons& polygons, const MaterialSource& materials);
+    // Two triangles into one bucket with the given flags, the second becoming the bucket's
+    // head; false (nothing queued) when they do not both fit.
+    bool queueQuad(QueuedTriangle first, QueuedTriangle second, std::uint32_t flags);
 
     std::vector<std::uint32_t> usedBuckets() const;
     std::vector<std::int32_t> bucket(std::uint32_t key) const;
@@ -197,6 +204,9 @@ private:
     void submitNode(Context& context, int node);
     void file(QueuedTriangle&& triangle);
 };
+
+// The render-flag bits a node's flag word gives every triangle it draws.
+std::uint32_t nodeRenderFlags(std::uint32_t nodeFlags, bool environmentMapping);
 
 // The model and object record of a tree node, both null when either is missing.
 struct NodeModel {

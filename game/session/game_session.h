@@ -55,6 +55,7 @@
 #include "game/session/screen_fade.h"
 #include "game/ui/text_call.h"
 #include "game/ui/ui_scenes.h"
+#include "render/character_shadows.h"
 #include "render/screen_effects.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
@@ -239,6 +240,9 @@ public:
     bool settingsWritable = false;
     bool saveFileWritable = false;
     ErrorList errorList;
+    // Character blob shadows: one set per scene entry slot, rebuilt every drawn frame.
+    std::array<InsertedPolygons, 2> characterShadows;
+    void buildCharacterShadows();
 
     // Save slots, the settings and the menu host.
     class MenuHost;

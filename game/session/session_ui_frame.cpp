@@ -1,6 +1,7 @@
 // The frame's 2D display list: the geometry of a wide frame, the step-end bookkeeping of
 // the world layers, and the composition that every drawn frame rebuilds from what the last
 // step left.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -53,7 +54,8 @@ int GameSession::uiRandom() {
 
 // The display options row that offers three levels (0 to 2) is the detail level
 // (inferred, not specified).
-std::int32_t GameSession::detailLevel() const { return settings.displayOptionRow7; }
+// A header byte can hold any value; the levels are 0 to 2.
+std::int32_t GameSession::detailLevel() const { return std::clamp<std::int32_t>(settings.displayOptionRow7, 0, 2); }
 
 void GameSession::queueWorldLayers() {
     worldLayerCount = 0;

@@ -1,0 +1,36 @@
+// The session's side of the world entry frame. It lives with the renderer, which the
+// session's library is built on in turn; the game libraries link as one group.
+#include <algorithm>
+
+#include "game/session/game_session.h"
+#include "render/world_entry_frame.h"
+
+namespace velmora::render {
+
+WorldEntrySource worldEntrySource(game::GameSession& session) {
+    WorldEntrySource source;
+    source.graph = &session.graph;
+    source.characters = &session.persos;
+    // The combat system and the crowd are not built: no projectiles in flight and no crowd.
+    source.projectileNodes = &session.projectileNodes;
+    source.sprites = [&session](std::uint32_t area) { return session.effects.spritesOf(area); };
+    source.characterShadows = &session.characterShadows;
+    source.clockMs = static_cast<std::uint32_t>(session.updater.gameClock);
+    source.detailLevel = session.detailLevel();
+    source.lightFade = &session.lightFade;
+    source.playerOutsideOriginalFrame = session.playerOutsideOriginalFrame();
+    source.enhancedLighting = session.engineSettings.enhanced_lighting;
+    source.smoothLightTransitions = session.engineSettings.smooth_light_transitions;
+    source.elapsedTime = static_cast<std::uint32_t>(session.world.elapsedTime());
+    source.crowdDetail = session.engineSettings.crowd_detail;
+    return source;
+}
+
+WorldEntryFrame buildWorldEntryFrame(game::GameSession& session, int entry, const formats::Area& area,
+                                     const SceneView& view, const DrawListSettings& settings,
+                                     const EnvironmentAnimation& animation,
+                                     const SceneRasterList::MaterialSource& materials) {
+    return buildWorldEntryFrame(worldEntrySource(session), entry, area, view, settings, animation, materials);
+}
+
+}  // namespace velmora::render
