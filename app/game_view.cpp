@@ -16,8 +16,6 @@ std::uint64_t steadyMicros() {
 }
 }  // namespace
 
-bool SessionRecording::isRecording(const std::filesystem::path&) { return false; }
-
 GameView::~GameView() { shutdown(); }
 
 void GameView::setTiming(bool deterministic, std::optional<std::uint32_t> newSeed) {

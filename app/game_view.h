@@ -18,6 +18,7 @@
 
 #include "app/audio_output.h"
 #include "app/command_line.h"
+#include "app/session_recording.h"
 #include "audio/sound_device.h"
 #include "core/frame_timing.h"
 
@@ -39,12 +40,6 @@ struct TestHooks {
     bool forceFade = false;
     bool forceFadeNoise = false;
     bool forceWeather = false;
-};
-
-// AWAITING the session replay: whether a folder holds a session recording. Until then no
-// folder counts as one, so a --replay value is treated as an input trace.
-struct SessionRecording {
-    static bool isRecording(const std::filesystem::path& folder);
 };
 
 class GameView {
