@@ -24,8 +24,6 @@ SDL_GPUSampleCount msaaSampleCount(int samples) {
     return SDL_GPU_SAMPLECOUNT_1;
 }
 
-bool SessionRecording::isRecording(const std::filesystem::path&) { return false; }
-
 GameView::~GameView() { shutdown(); }
 
 void GameView::setTiming(FrameTiming::Mode mode, std::optional<std::uint32_t> seed) {

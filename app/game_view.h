@@ -23,20 +23,14 @@
 
 #include "app/audio_output.h"
 #include "app/command_line.h"
-#include "app/recorded_frame.h"
 #include "app/session_port.h"
+#include "app/session_recording.h"
 #include "core/frame_timing.h"
 #include "core/game_files.h"
 #include "game/session/game_session.h"
 #include "game/session/movies.h"
 
 namespace velmora::debug {
-
-// AWAITING the session replay: whether a folder holds a session recording. Until then no
-// folder counts as one, so a --replay value is treated as an input trace.
-struct SessionRecording {
-    static bool isRecording(const std::filesystem::path& folder);
-};
 
 class GameView {
 public:
