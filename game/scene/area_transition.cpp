@@ -197,7 +197,17 @@ Result<bool> AreaTransition::loadDone(vm::TagContext& context) {
 
 Result<bool> AreaTransition::endOfFrame() {
     if (!SceneSlots::validSlot(slots.activeSlot)) return true;
-    auto done = slots.loadSlotAsync(1 - slots.activeSlot);
+    // A new game, a loaded save or a destination area pumps its area only so many times and
+    // leaves the rest of the load to the steps that follow. While the other slot holds no
+    // area, the load under way is the active slot's own: it is pumped here, or it would
+    // never finish.
+    const std::int32_t other = 1 - slots.activeSlot;
+    if (slots.loadStep != 0 && !slots.slots[static_cast<std::size_t>(other)].area) {
+        auto own = slots.loadSlotAsync(slots.activeSlot);
+        if (!own) return own.error();
+        return true;
+    }
+    auto done = slots.loadSlotAsync(other);
     if (!done) return done.error();
     if (!done.value() || vm.areaSwitchSlot == -1) return true;
     vm::TagContext* context =

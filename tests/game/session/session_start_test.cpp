@@ -92,7 +92,7 @@ TEST(NewGame, PlacesThePlayerByTheStoredPositionAndHeading) {
 }
 
 // With paced reads the area needs more than the start's 16 pumps: the player is created
-// at once and the area goes on loading where the start left it.
+// at once and the game's own steps finish loading the area.
 TEST(NewGame, AnAreaThatNeedsMorePumpsStillGetsItsPlayerAtOnce) {
     SessionOnInstall game;
     GameSession& s = game.s();
@@ -104,12 +104,9 @@ TEST(NewGame, AnAreaThatNeedsMorePumpsStillGetsItsPlayerAtOnce) {
     EXPECT_EQ(game.player()->mode, 1);
     EXPECT_EQ(game.player()->entry, s.graph.findEntry(syn::kHall));
     EXPECT_NE(s.slots.loadStep, 0);
-    int pumps = 0;
-    for (; pumps < 400 && s.slots.loadStep != 0; ++pumps) {
-        s.fileQueue.loadDuringFrame();
-        ASSERT_TRUE(s.slots.loadSlotAsync(0));
-    }
+    for (int step = 0; step < 400 && s.slots.loadStep != 0; ++step) s.frame(1.0f);
     EXPECT_EQ(s.slots.loadStep, 0);
+    EXPECT_EQ(s.slots.slots[0].areaId, syn::kHall);
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
     EXPECT_NE(game.player(), nullptr);
 }
