@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (trace.load(tracePath(folder()).string(), &error)) {
         std::vector<bool> used;
         for (const auto& [n, f] : trace.frames) {
-            if (n > trace.lastFrame + 1) std::abort();
+            if (std::uint64_t{n} > std::uint64_t{trace.lastFrame} + 1) std::abort();
             (void)traceRandomValue(&f, used, 3);
         }
     } else if (error.rfind("Trace inputs: ", 0) != 0) {
