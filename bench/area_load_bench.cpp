@@ -46,6 +46,10 @@ void loadArea(benchmark::State& state, std::uint32_t area) {
             state.SkipWithError("the area did not finish loading");
             return;
         }
+        if (session->graph.findEntry(area) < 0) {
+            state.SkipWithError("the loaded area has no scene entry");
+            return;
+        }
         benchmark::DoNotOptimize(session->slots.slots.data());
         state.PauseTiming();
         session.reset();

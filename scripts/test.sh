@@ -185,6 +185,18 @@ recorded_play_check() {
   fi
 }
 
+# A 100,000-step recording replayed without a window, in the optimised build: every step's
+# digest must equal the recorded one and the resident memory must stay flat (the
+# benchmark reports an error otherwise).
+replay_soak_check() {
+  local out="$build/replay-soak.txt"
+  cmake --build "$build/release" -j"$jobs" --target velmora_bench
+  "$build/release/bench/velmora_bench" --benchmark_filter='^BM_ReplayLongRecording' >"$out" 2>&1 ||
+    { cat "$out"; return 1; }
+  cat "$out"
+  if grep -q "ERROR OCCURRED" "$out" || ! grep -q "divergent_steps=0 " "$out"; then return 1; fi
+}
+
 run_fuzz() {
   (cd "$build/asan" && ctest -j"$jobs" --output-on-failure --no-tests=error -L fuzz)
 }
@@ -200,4 +212,5 @@ stage tests run_tests
 stage release-check release_check
 stage play play_check
 stage recorded-play recorded_play_check
+stage replay-soak replay_soak_check
 stage fuzz run_fuzz
