@@ -797,7 +797,7 @@ Bytes savedGames(const Bytes& start) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Window content: the hall's music and the splash picture
+// Window content: the hall's music, the footsteps and the splash picture
 
 // IMA ADPCM encoding of one channel: for each sample the code whose decoded value comes
 // closest, run through the same state update the decoder makes.
@@ -852,6 +852,34 @@ Bytes musicTrack() {
     }
     if (!audio.empty()) frames.push_back(std::move(audio));
     return MorphStreamBuilder::audioOnly(1, frames, kFrameBytes).build();
+}
+
+// A footstep: a twentieth of a second of a low square wave dying away, 16-bit mono.
+Bytes footstepSound(std::uint16_t period) {
+    ByteWriter samples;
+    constexpr int kLength = 1102;
+    for (int i = 0; i < kLength; ++i) {
+        const int level = 7000 * (kLength - i) / kLength;
+        samples.i16(static_cast<std::int16_t>((i / (period / 2)) % 2 == 0 ? level : -level));
+    }
+    return wavFile(1, 22050, 16, samples.take());
+}
+
+// SCPTDATA/AVENTURE.SCX, the adventure's script scene, loaded when a game starts: the
+// yard's objects, and the global sound bank with the player's two footsteps and landing.
+Bytes adventureScript() {
+    ScxBuilder scx;
+    std::vector<std::uint32_t> pool = {floatBits(45.0f), 0};
+    ScxBuilder::Object breeze;
+    breeze.name = "breeze";
+    breeze.id = 1;
+    breeze.repeatCount = -1;
+    breeze.objectNames = {"tree"};
+    breeze.steps = {{kWaitCommand, 0, 0, -1, 1, 0}};
+    scx.objectTable({breeze}, pool);
+    scx.wavTable({{"STEP1", 161}, {"STEP2", 162}, {"LAND", 191}},
+                 {footstepSound(180), footstepSound(150), footstepSound(240)});
+    return scx.build();
 }
 
 // IMAGES/velmora.BMP: a 24-bit picture, dusk-blue at the top to sand at the bottom, with a
@@ -934,7 +962,7 @@ SyntheticInstall::SyntheticInstall() {
     files["SCPTDATA/YARD.SCX"] = yardScript();
     // The adventure's script scene, loaded when a game starts, and the hall's scene
     // effects: a valid file whose tables are all empty.
-    files["SCPTDATA/AVENTURE.SCX"] = yardScript();
+    files["SCPTDATA/AVENTURE.SCX"] = adventureScript();
     files["SCPTDATA/HALL.SFX"] = ByteWriter().text("5.0V").zeros(4).zeros(4).zeros(4).zeros(4).take();
     files["ANIMS/KAEL.CTL"] = moveGraph();
     files["ANIMS/F1AVNT.CTL"] = moveGraph();
@@ -943,7 +971,8 @@ SyntheticInstall::SyntheticInstall() {
     files["ANIMS/slf_113.3da"] = characterBank(16, 0.0f);
     files["MAP2D/HALL.MPT"] = navigationMap();
     files["SOUNDS/sliderm01.wav"] = wavSound(20);
-    // Window content: the hall's music track and the splash picture shown after the
+    // Window content (with the footsteps of the adventure's script scene above): the hall's
+    // music track and the splash picture shown after the
     // start-up movies (the movies themselves are made by the ffmpeg tool where it exists:
     // scripts/make_startup_movie.sh).
     files["TRACKS/" + std::to_string(kHallMusic) + ".ADP"] = musicTrack();
