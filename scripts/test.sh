@@ -116,13 +116,15 @@ release_check() {
   "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
 }
 
-# The program a player starts, through the play command, on the synthetic installation: it
-# opens its window on the virtual display, runs 30 turns and must end with status 0.
+# The program a player starts, through the play command, on the synthetic installation with
+# its start-up movie (which the engine's movie reader must play to its end): it opens its
+# window on the virtual display, runs 30 turns and must end with status 0.
 play_check() {
   local install="$build/synthetic/Velmora"
   rm -rf "$build/synthetic"
   "$build/asan/tests/support/velmora_write_synthetic_install" "$install"
   bash "$root/scripts/make_startup_movie.sh" "$install"
+  "$build/asan/tests/support/velmora_check_play_output" movie "$install/FLIS/KIVRA.mpg"
   SDL_AUDIO_DRIVER=dummy VELMORA_BUILD_DIR="$build" with_display bash "$root/scripts/play.sh" --game-dir "$install" \
     --frames 30
 }

@@ -7,6 +7,8 @@
 //   check_play_output sound <file>
 //     the raw samples SDL's disk audio driver wrote are not silence: more than one 16-bit
 //     word in a hundred is not zero and some reach a clearly audible level.
+//   check_play_output movie <file.mpg>
+//     the engine's movie reader plays the movie to its end: pictures and sound come out.
 // Exits 0 when the check holds, 1 when it does not, 2 for a bad command line.
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "formats/bmp.h"
+#include "formats/mpeg_movie.h"
 
 namespace {
 
@@ -109,10 +112,37 @@ int checkSound(const std::string& name) {
     return words > 0 && nonZero * 100 > words && peak >= 500 ? 0 : 1;
 }
 
+int checkMovie(const std::string& name) {
+    auto bytes = readFile(name);
+    if (!bytes) {
+        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
+        return 1;
+    }
+    auto movie = velmora::formats::MpegMovie::open(std::move(*bytes));
+    if (!movie) {
+        std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), movie.error().message.c_str());
+        return 1;
+    }
+    velmora::formats::MpegMovie& m = *movie.value();
+    std::size_t samples = 0;
+    bool lit = false;
+    // A tenth of a second at a time, for at most ten minutes of movie.
+    for (int step = 0; step < 6000 && !m.ended(); ++step) {
+        if (m.advance(0.1)) {
+            for (std::size_t i = 0; i < m.rgba().size() && !lit; i += 4) lit = m.rgba()[i] + m.rgba()[i + 1] + m.rgba()[i + 2] > 0;
+        }
+        samples += m.takeAudio().size();
+    }
+    std::printf("check_play_output: %s: %u pictures, %zu sound samples, %s\n", name.c_str(), m.framesDecoded(), samples,
+                m.ended() ? "ended" : "did not end");
+    return m.ended() && m.framesDecoded() > 0 && lit && samples > 0 ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: check_play_output screenshots <tolerance 0..255> <first.bmp> <second.bmp>\n"
-                 "       check_play_output sound <raw audio file>\n");
+                 "       check_play_output sound <raw audio file>\n"
+                 "       check_play_output movie <file.mpg>\n");
     return 2;
 }
 
@@ -128,6 +158,7 @@ int main(int argc, char** argv) {
             return checkScreenshots(static_cast<int>(tolerance), args[2], args[3]);
         }
         if (args.size() == 2 && args[0] == "sound") return checkSound(args[1]);
+        if (args.size() == 2 && args[0] == "movie") return checkMovie(args[1]);
         return usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "check_play_output: %s\n", e.what());
