@@ -131,15 +131,17 @@ play_check() {
 
 # The recorded play: the synthetic installation, with its start-up movie, played in the
 # window on the virtual display with the sound written to a file by SDL's disk audio driver.
-# A scripted walk from the saved game in the hall through to the yard is recorded; its
-# replay must find every step identical; a batch run along the same walk, made twice, saves
+# A scripted walk from the saved game in the hall is recorded; its replay must find every
+# step identical; a batch run along the same walk, made twice, saves
 # screenshots at its last steps that must read back and agree; the recorded sound must not
 # be silence. The parts that wait for program features run once switched on here (or by
 # the environment variables of the same names).
 recorded_play_replay=${VELMORA_RECORDED_PLAY_REPLAY:-0}            # --record writes, --replay compares
 recorded_play_screenshots=${VELMORA_RECORDED_PLAY_SCREENSHOTS:-0}  # batch runs save screenshots
 # The walk: after the saved game has loaded, each --hold replaces the player's input mask
-# (bit 0 is the walk key) for a number of steps.
+# (bit 0 is the walk key) for a number of steps. With the walk key alone the player goes
+# straight ahead from the fountain; a walk through both areas needs the turn keys and a
+# way into the yard in this list.
 recorded_play_walk=(--hold 0x1 240 --hold 0x0 30 --hold 0x1 240)
 # Runs a command on the display with SDL's disk audio writing to the file $1 (SDL 2 read
 # SDL_DISKAUDIOFILE, SDL 3 reads SDL_AUDIO_DISK_OUTPUT_FILE).
@@ -188,8 +190,8 @@ recorded_play_check() {
 }
 
 # A 100,000-step recording replayed without a window, in the optimised build: every step's
-# digest must equal the recorded one and the resident memory must stay flat (the
-# benchmark reports an error otherwise).
+# digest must equal the recorded one and the live heap must stay flat (the benchmark
+# reports an error otherwise).
 replay_soak_check() {
   local out="$build/replay-soak.txt"
   cmake --build "$build/release" -j"$jobs" --target velmora_bench
