@@ -119,7 +119,7 @@ void BM_ReplayLongRecording(benchmark::State& state) {
                 return;
             }
             // The run must exercise something: a player who walks, and the area loaded.
-            std::uint64_t moves = 0;
+            std::uint64_t moves = 0, draws = 0;
             FrameDigest previous;
             for (std::uint32_t n = 1; n <= steps; ++n) {
                 const RecordedFrame f = scriptedFrame(n);
@@ -129,10 +129,12 @@ void BM_ReplayLongRecording(benchmark::State& state) {
                 }
                 const FrameDigest d = recorded.step(f);
                 if (n > 1 && (d.x != previous.x || d.z != previous.z)) ++moves;
+                if (n > 1 && d.randState != previous.randState) ++draws;
                 previous = d;
                 recorder.value().endFrame(d);
             }
             state.counters["steps_with_player_moving"] = static_cast<double>(moves);
+            state.counters["steps_with_random_draws"] = static_cast<double>(draws);
             if (recorded.port.player() == nullptr || moves == 0) {
                 state.SkipWithError("the recorded run has no walking player");
                 return;
