@@ -116,14 +116,89 @@ release_check() {
   "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
 }
 
-# The program a player starts, through the play command, on the synthetic installation: it
-# opens its window on the virtual display, runs 30 turns and must end with status 0.
+# The program a player starts, through the play command, on the synthetic installation with
+# its start-up movie (which the engine's movie reader must play to its end): it opens its
+# window on the virtual display, runs 30 turns and must end with status 0.
 play_check() {
   local install="$build/synthetic/Velmora"
   rm -rf "$build/synthetic"
   "$build/asan/tests/support/velmora_write_synthetic_install" "$install"
+  bash "$root/scripts/make_startup_movie.sh" "$install"
+  "$build/asan/tests/support/velmora_check_play_output" movie "$install/FLIS/KIVRA.mpg"
   SDL_AUDIO_DRIVER=dummy VELMORA_BUILD_DIR="$build" with_display bash "$root/scripts/play.sh" --game-dir "$install" \
     --frames 30
+}
+
+# The recorded play: the synthetic installation, with its start-up movie, played in the
+# window on the virtual display with the sound written to a file by SDL's disk audio driver.
+# A scripted walk from the saved game in the hall is recorded; its replay must find every
+# step identical; a batch run along the same walk, made twice, saves
+# screenshots at its last steps that must read back and agree; the recorded sound must not
+# be silence. The parts that wait for program features run once switched on here (or by
+# the environment variables of the same names).
+recorded_play_replay=${VELMORA_RECORDED_PLAY_REPLAY:-0}            # --record writes, --replay compares
+recorded_play_screenshots=${VELMORA_RECORDED_PLAY_SCREENSHOTS:-0}  # batch runs save screenshots
+# The walk: after the saved game has loaded, each --hold replaces the player's input mask
+# (bit 0 is the walk key) for a number of steps. With the walk key alone the player goes
+# straight ahead from the fountain; a walk through both areas needs the turn keys and a
+# way into the yard in this list.
+recorded_play_walk=(--hold 0x1 240 --hold 0x0 30 --hold 0x1 240)
+# Runs a command on the display with SDL's disk audio writing to the file $1 (SDL 2 read
+# SDL_DISKAUDIOFILE, SDL 3 reads SDL_AUDIO_DISK_OUTPUT_FILE).
+disk_audio() { SDL_DISKAUDIOFILE=$1 SDL_AUDIO_DISK_OUTPUT_FILE=$1 with_display "${@:2}"; }
+recorded_play_check() {
+  local install="$build/synthetic/Velmora" out="$build/recorded-play"
+  local check="$build/asan/tests/support/velmora_check_play_output"
+  rm -rf "$out"
+  mkdir -p "$out"
+  if [ ! -d "$install" ]; then
+    "$build/asan/tests/support/velmora_write_synthetic_install" "$install"
+    bash "$root/scripts/make_startup_movie.sh" "$install"
+  fi
+  local play=(env VELMORA_BUILD_DIR="$build" SDL_AUDIO_DRIVER=disk bash "$root/scripts/play.sh" --game-dir "$install" --slot 0)
+
+  log "recorded walk: 600 steps"
+  disk_audio "$out/walk.raw" "${play[@]}" --record "$out/walk" "${recorded_play_walk[@]}" \
+    --frames 600 >"$out/walk.log" 2>&1 || { tail -n 40 "$out/walk.log"; return 1; }
+  "$check" sound "$out/walk.raw"
+
+  if [ "$recorded_play_replay" = 1 ]; then
+    log "replay of the recorded walk"
+    disk_audio "$out/replay.raw" "${play[@]}" --replay "$out/walk" \
+      >"$out/replay.log" 2>&1 || { tail -n 40 "$out/replay.log"; return 1; }
+    grep -F "all identical" "$out/replay.log" || { tail -n 40 "$out/replay.log"; return 1; }
+  else
+    log "replay: not switched on (recorded_play_replay)"
+  fi
+
+  if [ "$recorded_play_screenshots" = 1 ]; then
+    local run
+    for run in a b; do
+      log "batch run $run: screenshots at steps 298, 299 and 300"
+      mkdir -p "$out/$run"
+      disk_audio "$out/$run.raw" "${play[@]}" "${recorded_play_walk[@]}" --run-frames 300 \
+        --screenshot-sequence 3 --screenshot "$out/$run/walk.bmp" >"$out/$run.log" 2>&1 ||
+        { tail -n 40 "$out/$run.log"; return 1; }
+    done
+    local shot
+    for shot in walk_298.bmp walk_299.bmp walk.bmp; do
+      "$check" screenshots 8 "$out/a/$shot" "$out/b/$shot"
+    done
+  else
+    log "screenshots: not switched on (recorded_play_screenshots)"
+  fi
+}
+
+# A 100,000-step recording replayed without a window, in the optimised build: every step's
+# digest must equal the recorded one and the live heap must stay flat (the benchmark
+# reports an error otherwise).
+replay_soak_check() {
+  local out="$build/replay-soak.txt"
+  cmake --build "$build/release" -j"$jobs" --target velmora_bench
+  "$build/release/bench/velmora_bench" --benchmark_filter='^BM_ReplayLongRecording' >"$out" 2>&1 ||
+    { cat "$out"; return 1; }
+  cat "$out"
+  if grep -q "ERROR OCCURRED" "$out" || ! grep -q "divergent_steps=0 " "$out"; then return 1; fi
 }
 
 run_fuzz() {
@@ -140,4 +215,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 stage tests run_tests
 stage release-check release_check
 stage play play_check
+stage recorded-play recorded_play_check
+stage replay-soak replay_soak_check
 stage fuzz run_fuzz

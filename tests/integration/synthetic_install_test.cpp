@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <functional>
 #include <map>
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/adp_stream.h"
 #include "core/game_files.h"
+#include "formats/bmp.h"
 #include "formats/ani.h"
 #include "formats/anim_bank.h"
 #include "formats/area_scene.h"
@@ -133,6 +136,11 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 parsed(formats::parseWav(bytes), name);
             } else if (ext == ".FNT") {
                 parsed(formats::parseFnt(bytes), name);
+            } else if (ext == ".ADP") {
+                auto stream = audio::AdpStream::open(std::make_shared<const Bytes>(bytes), {22050, 2, 30}, 0xFFFFFFFFu);
+                parsed(std::move(stream), name);
+            } else if (ext == ".BMP") {
+                parsed(formats::parseBmp(bytes), name);
             } else {
                 ADD_FAILURE() << "no reader for " << name;
                 continue;
@@ -143,12 +151,48 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
         }
     }
     const std::map<std::string, int> expected = {{"ANIMS", 5}, {"FONTS", 13}, {"IAM", 7},   {"MAP2D", 1},
-                                                 {"MESHES", 18}, {"SCPTDATA", 4}, {"SOUNDS", 1}};
+                                                 {"MESHES", 18}, {"SCPTDATA", 4}, {"SOUNDS", 1},
+                                                 {"TRACKS", 1},  {"IMAGES", 1}};
     EXPECT_EQ(kinds, expected);
 }
 
+// What the window shows and plays: the hall's music is the tune it claims (the left channel
+// starts on G3, about 196 Hz, at a clearly audible level), the splash picture has its
+// diamond, and the decor's grass is green.
+TEST_F(SyntheticInstallTest, WindowContentIsAudibleAndVisible) {
+    const auto music = std::make_shared<const Bytes>(install.file("TRACKS/" + std::to_string(kHallMusic) + ".ADP"));
+    auto stream = parsed(audio::AdpStream::open(music, {22050, 2, 30}, 0xFFFFFFFFu), "music");
+    std::vector<std::int16_t> pcm(2 * 22050 * 2 + 64);
+    const std::uint32_t bytes = parsed(stream.decode(pcm.data(), static_cast<std::uint32_t>(pcm.size() * 2)), "music");
+    ASSERT_EQ(bytes, 2u * 22050u * 4u);
+    int crossings = 0;
+    double energy = 0.0;
+    for (std::size_t i = 2; i < 22050 / 4 * 2; i += 2) {
+        if ((pcm[i - 2] < 0) != (pcm[i] < 0)) ++crossings;
+        energy += double(pcm[i]) * pcm[i];
+    }
+    EXPECT_NEAR(crossings, 2 * 196 / 4, 4);
+    EXPECT_GT(std::sqrt(energy / (22050 / 4)), 2000.0);
+
+    const auto splash = parsed(formats::parseBmp(install.file("IMAGES/velmora.BMP")), "splash");
+    ASSERT_EQ(splash.width, 320u);
+    ASSERT_EQ(splash.height, 240u);
+    EXPECT_EQ(splash.pixels[120 * 320 + 160] & 0xFFFFFFu, 0x5AC8FAu);  // R in the low byte
+    EXPECT_NE(splash.pixels[0], splash.pixels[239 * 320]);
+
+    const auto yard = model("MESHES/DECORS/YARD.3DO");
+    const auto textures = parsed(formats::decodeThreeDt(yard.textures, install.file("MESHES/DECORS/YARD.3DT")), "yard");
+    ASSERT_EQ(textures.textures.size(), 1u);
+    const auto& palette = textures.textures[0].palette;
+    for (std::size_t c = 0; c + 2 < palette.size(); c += 3) {
+        EXPECT_GT(palette[c + 1], palette[c]) << c / 3;
+        EXPECT_GT(palette[c + 1], palette[c + 2]) << c / 3;
+    }
+}
+
 TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
-    const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav"};
+    const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav",
+                                                  "IMAGES/velmora.BMP"};
     for (const auto& [name, bytes] : install.files) {
         if (lowerCaseNames.count(name)) continue;
         EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }))

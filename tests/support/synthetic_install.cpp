@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
+#include "audio/ima_tables.h"
 #include "game/screens/game_settings.h"
 #include "formats/save_games.h"
 #include "formats/scenario_state.h"
@@ -18,6 +21,7 @@
 #include "tests/support/dialog_builder.h"
 #include "tests/support/iam_builder.h"
 #include "tests/support/lzss_encoder.h"
+#include "tests/support/morph_stream_builder.h"
 #include "tests/support/scene_world_builder.h"
 #include "tests/support/scx_builder.h"
 #include "tests/support/scx_camera_builder.h"
@@ -89,6 +93,34 @@ std::vector<Quad> boxQuads(float x0, float x1, float z0, float z1, float height)
             wallQuad(x0, z1, x0, z0, 0.0f, top), wallQuad(x1, z0, x1, z1, 0.0f, top)};
 }
 
+// Window content: the colours a player sees. Each named texture gets a palette of one hue
+// from dark to light, so the hall's stone, the wood, the yard's grass, the sky and the two
+// characters are told apart on screen; other textures keep their generated palette.
+std::optional<std::array<std::uint8_t, 3>> tintedPaletteColour(const std::string& texture, unsigned index,
+                                                                unsigned colours) {
+    struct Tint {
+        const char* name;
+        std::array<std::uint8_t, 3> rgb;
+    };
+    static constexpr std::array<Tint, 8> kTints = {{{"STONE", {150, 140, 130}},
+                                                    {"WOOD", {150, 95, 45}},
+                                                    {"GRASS", {70, 160, 60}},
+                                                    {"CLOUDS", {120, 170, 235}},
+                                                    {"KAELSKIN", {200, 60, 50}},
+                                                    {"MIRASKIN", {60, 90, 200}},
+                                                    {"BRONZE", {205, 150, 60}},
+                                                    {"SETEK", {180, 180, 190}}}};
+    for (const Tint& tint : kTints) {
+        if (texture != tint.name) continue;
+        // Brightness from 55% to 100% over the palette, so stripes stay visible.
+        const unsigned shade = colours > 1 ? 55 + 45 * index / (colours - 1) : 100;
+        std::array<std::uint8_t, 3> rgb{};
+        for (std::size_t k = 0; k < 3; ++k) rgb[k] = static_cast<std::uint8_t>(tint.rgb[k] * shade / 100);
+        return rgb;
+    }
+    return std::nullopt;
+}
+
 struct ModelFiles {
     Bytes model;
     Bytes textures;  // the companion 3DT file
@@ -119,6 +151,11 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         const TextureSpec& tex = textures[t];
         ByteWriter palette;
         for (unsigned c = 0; c < (1u << tex.format); ++c) {
+            const auto tinted = tintedPaletteColour(tex.name, c, 1u << tex.format);
+            if (tinted) {
+                palette.u8((*tinted)[0]).u8((*tinted)[1]).u8((*tinted)[2]);
+                continue;
+            }
             palette.u8(static_cast<std::uint8_t>(c * 7 + t)).u8(static_cast<std::uint8_t>(c * 3)).u8(
                 static_cast<std::uint8_t>(255 - c));
         }
@@ -759,6 +796,119 @@ Bytes savedGames(const Bytes& start) {
     return image;
 }
 
+// ---------------------------------------------------------------------------------------
+// Window content: the hall's music, the footsteps and the splash picture
+
+// IMA ADPCM encoding of one channel: for each sample the code whose decoded value comes
+// closest, run through the same state update the decoder makes.
+std::uint8_t imaEncode(std::int32_t target, std::int16_t& predictor, std::int8_t& index) {
+    std::uint8_t best = 0;
+    std::int32_t bestError = 0;
+    std::int16_t bestPredictor = predictor;
+    for (std::uint8_t code = 0; code < 16; ++code) {
+        const std::int32_t step = audio::kImaStepTable[static_cast<std::size_t>(index)];
+        std::int32_t diff = (step * (code & 7)) >> 2;
+        if ((code & 8) != 0) diff = -diff;
+        const auto value = static_cast<std::int16_t>(std::clamp(predictor + diff, -32768, 32767));
+        const std::int32_t error = std::abs(value - target);
+        if (code == 0 || error < bestError) {
+            best = code;
+            bestError = error;
+            bestPredictor = value;
+        }
+    }
+    predictor = bestPredictor;
+    index = static_cast<std::int8_t>(std::clamp(index + audio::kImaIndexTable[best], 0, 88));
+    return best;
+}
+
+// TRACKS/<n>.ADP: two seconds of a looping eight-note tune, stereo IMA ADPCM at 22050 Hz in
+// frames of a thirtieth of a second, the left channel an octave under the right.
+Bytes musicTrack() {
+    constexpr std::uint32_t kRate = 22050;
+    constexpr std::uint32_t kFrameBytes = kRate / 30;  // one stereo sample per byte
+    constexpr std::array<double, 8> kNotes = {392.0, 440.0, 494.0, 523.25, 587.33, 523.25, 494.0, 440.0};
+    constexpr std::uint32_t kNoteSamples = kRate / 4;
+    const double pi = std::acos(-1.0);
+    std::int16_t left = 0, right = 0;
+    std::int8_t leftIndex = 0, rightIndex = 0;
+    std::vector<Bytes> frames;
+    Bytes audio;
+    for (std::uint32_t i = 0; i < kNoteSamples * kNotes.size(); ++i) {
+        const double frequency = kNotes[i / kNoteSamples];
+        const double t = static_cast<double>(i) / kRate;
+        // A short fade at both ends of each note keeps the joins from clicking.
+        const std::uint32_t inNote = i % kNoteSamples;
+        const double envelope = std::min({1.0, inNote / 400.0, (kNoteSamples - inNote) / 400.0});
+        const auto l = static_cast<std::int32_t>(6000.0 * envelope * std::sin(pi * frequency * t));
+        const auto r = static_cast<std::int32_t>(6000.0 * envelope * std::sin(2.0 * pi * frequency * t));
+        const std::uint8_t high = imaEncode(l, left, leftIndex);
+        const std::uint8_t low = imaEncode(r, right, rightIndex);
+        audio.push_back(static_cast<std::uint8_t>(high << 4 | low));
+        if (audio.size() == kFrameBytes) {
+            frames.push_back(audio);
+            audio.clear();
+        }
+    }
+    if (!audio.empty()) frames.push_back(std::move(audio));
+    return MorphStreamBuilder::audioOnly(1, frames, kFrameBytes).build();
+}
+
+// A footstep: a twentieth of a second of a low square wave dying away, 16-bit mono.
+Bytes footstepSound(std::uint16_t period) {
+    ByteWriter samples;
+    constexpr int kLength = 1102;
+    for (int i = 0; i < kLength; ++i) {
+        const int level = 7000 * (kLength - i) / kLength;
+        samples.i16(static_cast<std::int16_t>((i / (period / 2)) % 2 == 0 ? level : -level));
+    }
+    return wavFile(1, 22050, 16, samples.take());
+}
+
+// SCPTDATA/AVENTURE.SCX, the adventure's script scene, loaded when a game starts: the
+// yard's objects, and the global sound bank with the player's two footsteps and landing.
+Bytes adventureScript() {
+    ScxBuilder scx;
+    std::vector<std::uint32_t> pool = {floatBits(45.0f), 0};
+    ScxBuilder::Object breeze;
+    breeze.name = "breeze";
+    breeze.id = 1;
+    breeze.repeatCount = -1;
+    breeze.objectNames = {"tree"};
+    breeze.steps = {{kWaitCommand, 0, 0, -1, 1, 0}};
+    scx.objectTable({breeze}, pool);
+    scx.wavTable({{"STEP1", 161}, {"STEP2", 162}, {"LAND", 191}},
+                 {footstepSound(180), footstepSound(150), footstepSound(240)});
+    return scx.build();
+}
+
+// IMAGES/velmora.BMP: a 24-bit picture, dusk-blue at the top to sand at the bottom, with a
+// bright diamond in the middle.
+Bytes splashPicture() {
+    constexpr std::int32_t kWidth = 320;
+    constexpr std::int32_t kHeight = 240;
+    constexpr std::uint32_t kRowBytes = (kWidth * 3 + 3) / 4 * 4;
+    ByteWriter w;
+    w.u8('B').u8('M').u32(54 + kRowBytes * kHeight).u32(0).u32(54);
+    w.u32(40).i32(kWidth).i32(kHeight).u16(1).u16(24).u32(0).u32(kRowBytes * kHeight).i32(2835).i32(2835).u32(0).u32(0);
+    for (std::int32_t row = kHeight - 1; row >= 0; --row) {  // bottom row first
+        const std::size_t start = w.size();
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            const bool diamond = std::abs(x - kWidth / 2) + std::abs(row - kHeight / 2) < 60;
+            const auto blend = [row](int top, int bottom) {
+                return static_cast<std::uint8_t>(top + (bottom - top) * row / (kHeight - 1));
+            };
+            if (diamond) {
+                w.u8(90).u8(200).u8(250);  // blue, green, red
+            } else {
+                w.u8(blend(120, 90)).u8(blend(50, 170)).u8(blend(30, 210));
+            }
+        }
+        w.padTo(start + kRowBytes);
+    }
+    return w.take();
+}
+
 }  // namespace
 
 SyntheticInstall::SyntheticInstall() {
@@ -812,7 +962,7 @@ SyntheticInstall::SyntheticInstall() {
     files["SCPTDATA/YARD.SCX"] = yardScript();
     // The adventure's script scene, loaded when a game starts, and the hall's scene
     // effects: a valid file whose tables are all empty.
-    files["SCPTDATA/AVENTURE.SCX"] = yardScript();
+    files["SCPTDATA/AVENTURE.SCX"] = adventureScript();
     files["SCPTDATA/HALL.SFX"] = ByteWriter().text("5.0V").zeros(4).zeros(4).zeros(4).zeros(4).take();
     files["ANIMS/KAEL.CTL"] = moveGraph();
     files["ANIMS/F1AVNT.CTL"] = moveGraph();
@@ -821,6 +971,12 @@ SyntheticInstall::SyntheticInstall() {
     files["ANIMS/slf_113.3da"] = characterBank(16, 0.0f);
     files["MAP2D/HALL.MPT"] = navigationMap();
     files["SOUNDS/sliderm01.wav"] = wavSound(20);
+    // Window content (with the footsteps of the adventure's script scene above): the hall's
+    // music track and the splash picture shown after the
+    // start-up movies (the movies themselves are made by the ffmpeg tool where it exists:
+    // scripts/make_startup_movie.sh).
+    files["TRACKS/" + std::to_string(kHallMusic) + ".ADP"] = musicTrack();
+    files["IMAGES/velmora.BMP"] = splashPicture();
     const std::array<std::int16_t, 13> heights = {36, 17, 17, 17, 17, 14, 20, 17, 23, 12, 18, 24, 12};
     for (std::size_t f = 0; f < kFontNames.size(); ++f) {
         files[std::string("FONTS/") + kFontNames[f] + ".FNT"] = bitmapFont(heights[f], f);

@@ -93,7 +93,9 @@ TEST(ScriptScene, LoadsItsSoundsIntoTheScriptSceneBankAndTheLastLoadWins) {
     EXPECT_EQ(s.audio.sceneSoundCount(0xFFFFFFFE), script(s, "HALL.SCX")->wavTable.size());
     ASSERT_GT(s.audio.sceneSoundCount(0xFFFFFFFE), 0u);
     s.loadScptDataScene("aventure.SCX");
-    EXPECT_EQ(s.audio.sceneSoundCount(0xFFFFFFFE), 0u);
+    // The adventure's scene has the footsteps, a bank of another size than the hall's.
+    ASSERT_NE(script(s, "aventure.SCX")->wavTable.size(), script(s, "HALL.SCX")->wavTable.size());
+    EXPECT_EQ(s.audio.sceneSoundCount(0xFFFFFFFE), script(s, "aventure.SCX")->wavTable.size());
     EXPECT_EQ(s.spriteCache.size(), 2u);
 }
 

@@ -1,0 +1,167 @@
+// Checks what a played run left behind, for the CI stages that start the program:
+//   check_play_output screenshots <tolerance> <first.bmp> <second.bmp>
+//     both pictures read with the engine's BMP reader, have the same size, show something
+//     (neither one flat colour nor all black), and agree pixel by pixel: a pixel whose
+//     channels differ by more than <tolerance> (0..255) counts as different, and at most one
+//     pixel in a thousand may differ (software rasterisers round a few edge pixels apart).
+//   check_play_output sound <file>
+//     the raw samples SDL's disk audio driver wrote are not silence: more than one 16-bit
+//     word in a hundred is not zero and some reach a clearly audible level.
+//   check_play_output movie <file.mpg>
+//     the engine's movie reader plays the movie to its end: pictures and sound come out.
+// Exits 0 when the check holds, 1 when it does not, 2 for a bad command line.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/bmp.h"
+#include "formats/mpeg_movie.h"
+
+namespace {
+
+using velmora::formats::Bitmap;
+
+std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+std::optional<Bitmap> readPicture(const std::string& name) {
+    const auto bytes = readFile(name);
+    if (!bytes) {
+        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
+        return std::nullopt;
+    }
+    auto picture = velmora::formats::parseBmp(*bytes);
+    if (!picture) {
+        std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), picture.error().message.c_str());
+        return std::nullopt;
+    }
+    return std::move(picture.value());
+}
+
+std::uint32_t channel(std::uint32_t pixel, int k) { return (pixel >> (8 * k)) & 0xFFu; }
+
+bool showsSomething(const Bitmap& b, const std::string& name) {
+    bool varied = false, lit = false;
+    for (const std::uint32_t p : b.pixels) {
+        if ((p & 0xFFFFFFu) != (b.pixels.front() & 0xFFFFFFu)) varied = true;
+        if ((p & 0xFFFFFFu) != 0) lit = true;
+    }
+    if (b.pixels.empty() || !varied || !lit) {
+        std::fprintf(stderr, "check_play_output: %s: empty picture (%s)\n", name.c_str(),
+                     b.pixels.empty() ? "no pixels" : (!lit ? "all black" : "one flat colour"));
+        return false;
+    }
+    return true;
+}
+
+int checkScreenshots(int tolerance, const std::string& first, const std::string& second) {
+    const auto a = readPicture(first);
+    const auto b = readPicture(second);
+    if (!a || !b) return 1;
+    if (a->width != b->width || a->height != b->height) {
+        std::fprintf(stderr, "check_play_output: %s is %ux%u, %s is %ux%u\n", first.c_str(), a->width, a->height,
+                     second.c_str(), b->width, b->height);
+        return 1;
+    }
+    if (!showsSomething(*a, first) || !showsSomething(*b, second)) return 1;
+    std::size_t different = 0;
+    for (std::size_t i = 0; i < a->pixels.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const int d = static_cast<int>(channel(a->pixels[i], k)) - static_cast<int>(channel(b->pixels[i], k));
+            if (std::abs(d) > tolerance) {
+                ++different;
+                break;
+            }
+        }
+    }
+    const std::size_t allowed = a->pixels.size() / 1000;
+    std::printf("check_play_output: %s and %s: %zu of %zu pixels differ by more than %d (at most %zu may)\n",
+                first.c_str(), second.c_str(), different, a->pixels.size(), tolerance, allowed);
+    return different <= allowed ? 0 : 1;
+}
+
+int checkSound(const std::string& name) {
+    const auto bytes = readFile(name);
+    if (!bytes) {
+        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
+        return 1;
+    }
+    const std::size_t words = bytes->size() / 2;
+    std::size_t nonZero = 0;
+    int peak = 0;
+    for (std::size_t i = 0; i < words; ++i) {
+        const auto v = static_cast<std::int16_t>((*bytes)[2 * i] | (*bytes)[2 * i + 1] << 8);
+        if (v != 0) ++nonZero;
+        const int magnitude = v < 0 ? -static_cast<int>(v) : v;
+        if (magnitude > peak) peak = magnitude;
+    }
+    std::printf("check_play_output: %s: %zu bytes, %zu of %zu words not zero, peak %d\n", name.c_str(),
+                bytes->size(), nonZero, words, peak);
+    return words > 0 && nonZero * 100 > words && peak >= 500 ? 0 : 1;
+}
+
+int checkMovie(const std::string& name) {
+    auto bytes = readFile(name);
+    if (!bytes) {
+        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
+        return 1;
+    }
+    auto movie = velmora::formats::MpegMovie::open(std::move(*bytes));
+    if (!movie) {
+        std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), movie.error().message.c_str());
+        return 1;
+    }
+    velmora::formats::MpegMovie& m = *movie.value();
+    std::size_t samples = 0;
+    bool lit = false;
+    // A tenth of a second at a time, for at most ten minutes of movie.
+    for (int step = 0; step < 6000 && !m.ended(); ++step) {
+        if (m.advance(0.1)) {
+            for (std::size_t i = 0; i < m.rgba().size() && !lit; i += 4) lit = m.rgba()[i] + m.rgba()[i + 1] + m.rgba()[i + 2] > 0;
+        }
+        samples += m.takeAudio().size();
+    }
+    std::printf("check_play_output: %s: %u pictures, %zu sound samples, %s\n", name.c_str(), m.framesDecoded(), samples,
+                m.ended() ? "ended" : "did not end");
+    return m.ended() && m.framesDecoded() > 0 && lit && samples > 0 ? 0 : 1;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: check_play_output screenshots <tolerance 0..255> <first.bmp> <second.bmp>\n"
+                 "       check_play_output sound <raw audio file>\n"
+                 "       check_play_output movie <file.mpg>\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        if (args.size() == 4 && args[0] == "screenshots") {
+            char* end = nullptr;
+            const long tolerance = std::strtol(args[1].c_str(), &end, 10);
+            if (end == args[1].c_str() || *end != '\0' || tolerance < 0 || tolerance > 255) return usage();
+            return checkScreenshots(static_cast<int>(tolerance), args[2], args[3]);
+        }
+        if (args.size() == 2 && args[0] == "sound") return checkSound(args[1]);
+        if (args.size() == 2 && args[0] == "movie") return checkMovie(args[1]);
+        return usage();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "check_play_output: %s\n", e.what());
+        return 1;
+    }
+}
