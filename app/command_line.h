@@ -38,8 +38,8 @@ struct CommandLine {
     std::optional<std::uint32_t> seed;
     std::string record;
     std::string replay;
-    // A replay that parts from its recording, stops short of its end, or a recording that
-    // lost records ends the program with a non-zero status (for unattended checks).
+    // A replay that parts from its recording, or a recording that lost records, ends the
+    // program with a non-zero status (for unattended checks).
     bool strictReplay = false;
     std::string screenshot;
     std::int32_t screenshotSequence = 0;

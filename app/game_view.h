@@ -69,8 +69,7 @@ public:
     bool prepareReplayFiles();
     void checkReplay();
     // For a strict run: why the replay or the recording cannot be trusted (the replay
-    // parted from its recording or stopped short of its end, or the recording lost
-    // records); empty when it can.
+    // parted from its recording, or the recording lost records); empty when it can.
     std::string strictFailure() const;
     bool init(SDL_GPUDevice* device, SDL_Window* window, const std::filesystem::path& gameDir, std::int32_t slot,
               const std::string& saveFile, bool skipMovies, bool interactive);

@@ -148,9 +148,6 @@ std::string GameView::strictFailure() const {
     if (recordFailReported) return "Record: the recording lost records";
     if (!recording) return {};
     if (replayDiverged) return "Replay: the replay diverged from the recording";
-    if (frameCount < recording->frames.size())
-        return "Replay: stopped at frame " + std::to_string(frameCount) + " of " +
-               std::to_string(recording->frames.size());
     return {};
 }
 

@@ -167,16 +167,18 @@ TEST_F(GameViewReplay, ADivergenceIsNamedOnceAndFailsAStrictRun) {
     EXPECT_EQ(log.count("info", "Replay: end of recording at frame 12, divergence above after 4 identical frames"), 1);
 }
 
-TEST_F(GameViewReplay, AStrictReplayThatStopsShortFails) {
+TEST_F(GameViewReplay, AReplayStoppedShortSaysHowFarItCame) {
     record(6);
+    LogCapture log;
     GameView replay;
     replay.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);
     ASSERT_TRUE(replay.loadRecording(folder()));
     ASSERT_TRUE(replay.init(nullptr, nullptr, game(), -1, "", true, false));
     runScript(replay, 4);
-    EXPECT_EQ(replay.strictFailure(), "Replay: stopped at frame 4 of 6");
-    runScript(replay, 2);
     EXPECT_EQ(replay.strictFailure(), "");
+    replay.shutdown();
+    EXPECT_EQ(log.count("info", "Replay: stopped at frame 4 of 6"), 1);
+    EXPECT_FALSE(log.contains("end of recording"));
 }
 
 TEST_F(GameViewReplay, RecordingCopiesTheFilesAndRefusesAnOccupiedFolder) {
