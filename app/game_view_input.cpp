@@ -238,6 +238,9 @@ void GameView::gatherInput(std::uint64_t nowUs) {
     }
     // 5: a replay takes the whole step from the recording.
     if (recording) {
+        // Live movement is taken and dropped: the recorded movement stands in for it.
+        takeWhole(mouseAccX);
+        takeWhole(mouseAccY);
         gatherRecordedInput(n);
         return;
     }
