@@ -11,7 +11,9 @@
 
 #include "app/game_view.h"
 #include "core/install_discovery.h"
+#include "app/host_input.h"
 #include "tests/app/log_capture.h"
+#include "tests/app/virtual_pad.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/trace_records.h"
@@ -219,7 +221,7 @@ TEST_F(GameViewReplay, AWriteFailureIsLoggedOnceAndFailsAStrictRun) {
     EXPECT_EQ(view.strictFailure(), "Record: the recording lost records");
 }
 
-TEST_F(GameViewReplay, KeyCapturesAreRecordedLiveAndAnsweredFromTheRecording) {
+TEST_F(GameViewReplay, AReplayAnswersKeyCapturesFromTheStepsRecording) {
     GameView view;
     view.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);
     ASSERT_TRUE(view.init(nullptr, nullptr, game(), -1, "", true, false));
@@ -260,6 +262,67 @@ TEST_F(GameViewReplay, CharactersTypedWhileCapturingAreRecorded) {
     for (const auto& r : testkit::traceRecords(readBytes(folder() / "trace.bin")))
         if (r.kind == 66) typed.emplace_back(r.frame, r.values[0]);
     EXPECT_EQ(typed, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{2, 'b'}, {2, 'c'}}));
+}
+
+TEST_F(GameViewReplay, MouseMovementIsRecordedInWholeUnitsWithTheRestKept) {
+    GameView view;
+    view.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);
+    view.recordFolder = folder();
+    ASSERT_TRUE(view.init(nullptr, nullptr, game(), -1, "", true, false));
+    view.handleEvent(mouseMotion(0.7f, 0.0f));
+    view.step(0);
+    view.handleEvent(mouseMotion(0.6f, 0.0f));
+    view.step(0);
+    view.step(0);
+    view.shutdown();
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> kinds;  // (frame, kind)
+    std::vector<std::uint32_t> sequences;
+    for (const auto& r : testkit::traceRecords(readBytes(folder() / "trace.bin"))) {
+        kinds.emplace_back(r.frame, r.kind);
+        sequences.push_back(r.sequence);
+        if (r.kind == 65) EXPECT_EQ(r.values, (std::array<std::uint32_t, 6>{1, 0, 0, 0, 0, 0}));
+    }
+    EXPECT_EQ(kinds, (std::vector<std::pair<std::uint32_t, std::uint16_t>>{
+                         {1, 64}, {1, 68}, {2, 64}, {2, 65}, {2, 68}, {3, 64}, {3, 68}}));
+    EXPECT_EQ(sequences, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+// A live key capture while recording, answered by SDL's virtual gamepad.
+TEST_F(GameViewReplay, ALiveKeyCaptureIsRecordedAndAnsweredAgainInTheReplay) {
+    if (!SDL_Init(SDL_INIT_GAMEPAD)) GTEST_SKIP() << SDL_GetError();
+    VirtualPad pad;
+    ASSERT_TRUE(pad.attach("pad"));
+    {
+        GameView view;
+        view.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);
+        view.recordFolder = folder();
+        ASSERT_TRUE(view.init(nullptr, nullptr, game(), -1, "", true, false));
+        view.step(0);
+        pad.button(SDL_GAMEPAD_BUTTON_WEST, true);
+        std::uint32_t code = 0;
+        EXPECT_TRUE(view.session->keyCaptureHook(4, code));
+        EXPECT_EQ(code, 50u);
+        pad.button(SDL_GAMEPAD_BUTTON_WEST, false);
+        view.step(0);
+        view.shutdown();
+    }
+    pad.detach();
+    gamepadState(0);
+    SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
+    std::vector<std::array<std::uint32_t, 3>> captures;  // (frame, device, button)
+    for (const auto& r : testkit::traceRecords(readBytes(folder() / "trace.bin")))
+        if (r.kind == 67) captures.push_back({r.frame, r.values[0], r.values[1]});
+    EXPECT_EQ(captures, (std::vector<std::array<std::uint32_t, 3>>{{1, 4, 50}}));
+
+    GameView replay;
+    replay.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);
+    ASSERT_TRUE(replay.loadRecording(folder()));
+    ASSERT_TRUE(replay.init(nullptr, nullptr, game(), -1, "", true, false));
+    replay.step(0);
+    std::uint32_t code = 0;
+    EXPECT_TRUE(replay.session->keyCaptureHook(4, code));
+    EXPECT_EQ(code, 50u);
+    EXPECT_FALSE(replay.session->keyCaptureHook(4, code));
 }
 
 // An oracle trace: the header's magic, then records numbered from 1.
