@@ -175,7 +175,7 @@ void GameView::shutdown() {
         spdlog::info("Record: {} frames in {}", recorder->writer.frame, pathToUtf8(recordFolder));
         recorder.reset();
     }
-    if (recording && frameCount < recording->frames.size())
+    if (session && recording && frameCount < recording->frames.size())
         spdlog::info("Replay: stopped at frame {} of {}", frameCount, recording->frames.size());
     replayFiles.remove();
     replayFolder.clear();

@@ -4,7 +4,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <bit>
 #include <filesystem>
 #include <string>
 #include <system_error>

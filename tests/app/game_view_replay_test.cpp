@@ -179,6 +179,7 @@ TEST_F(GameViewReplay, AReplayStoppedShortSaysHowFarItCame) {
     runScript(replay, 4);
     EXPECT_EQ(replay.strictFailure(), "");
     replay.shutdown();
+    replay.shutdown();
     EXPECT_EQ(log.count("info", "Replay: stopped at frame 4 of 6"), 1);
     EXPECT_FALSE(log.contains("end of recording"));
 }
