@@ -73,6 +73,7 @@ CommandLine parseCommandLine(std::span<const std::string> args) {
         else if (a == "--seed" && after >= 1) o.seed = readUnsignedBase0(value(1));
         else if (a == "--record" && after >= 1) o.record = value(1);
         else if (a == "--replay" && after >= 1) o.replay = value(1);
+        else if (a == "--strict-replay") o.strictReplay = true;
         else if (a == "--screenshot" && after >= 1) o.screenshot = value(1);
         else if (a == "--screenshot-sequence" && after >= 1) o.screenshotSequence = readInt(value(1));
         else if (a == "--run-frames" && after >= 1) o.runFrames = readInt(value(1));

@@ -38,6 +38,9 @@ struct CommandLine {
     std::optional<std::uint32_t> seed;
     std::string record;
     std::string replay;
+    // A replay that parts from its recording, or a recording that lost records, ends the
+    // program with a non-zero status (for unattended checks).
+    bool strictReplay = false;
     std::string screenshot;
     std::int32_t screenshotSequence = 0;
     std::int32_t runFrames = 0;

@@ -3,10 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <system_error>
 
 #include "app/app_window.h"
+#include "app/window_movie_player.h"
 #include "core/install_discovery.h"
 
 namespace velmora::debug {
@@ -29,16 +31,6 @@ GameView::~GameView() { shutdown(); }
 void GameView::setTiming(FrameTiming::Mode mode, std::optional<std::uint32_t> seed) {
     timing.configure(mode, steadyMicros());
     forcedSeed = seed;
-}
-
-bool GameView::loadRecording(const std::filesystem::path&) {
-    statusText = "Game view: recordings cannot be replayed yet";
-    return false;
-}
-
-bool GameView::loadReplay(const std::filesystem::path&) {
-    statusText = "Game view: input traces cannot be replayed yet";
-    return false;
 }
 
 bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::path& gameDir, std::int32_t saveSlot,
@@ -68,7 +60,8 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
     port->startGame = startGame;
     port->loadSave = loadSave;
     // 4 - 5
-    port->setFinishOnExactEnd(timing.mode == FrameTiming::Mode::Deterministic);
+    port->setFinishOnExactEnd(recording ? recording->header.finishOnExactEnd
+                                        : timing.mode == FrameTiming::Mode::Deterministic);
     port->enableUiDrawing(true);
     // 6
     if (!audioOutput.open(port->soundDevice())) spdlog::warn("Audio: continuing without sound");
@@ -76,8 +69,15 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
     // rendering; until then nothing is drawn and renderersReady stays false.
     renderersReady = false;
     // 11
-    slot = saveSlot;
-    if (!saveFile.empty()) port->setSaveFile(pathFromUtf8(saveFile));
+    if (recording) {
+        // A replay loads the recorded slot from private copies of the recorded files.
+        slot = recording->header.slot;
+        if (!prepareReplayFiles()) return false;
+        port->setSaveFile(replayFolder / "GAMES");
+    } else {
+        slot = saveSlot;
+        if (!saveFile.empty()) port->setSaveFile(pathFromUtf8(saveFile));
+    }
     // 12
     installDisplayControl();
     // 13
@@ -85,6 +85,7 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
         engineSettingsPath = pathFromUtf8(pref) / "engine.ini";
         SDL_free(pref);
     }
+    if (recording) engineSettingsPath = replayFolder / "engine.ini";
     if (!engineSettingsPath.empty()) port->setEngineSettingsPath(engineSettingsPath);
     // 14 - 15
     port->allowWrites();
@@ -92,13 +93,21 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
     // 16
     const std::uint32_t startMs = timing.timeMs(0, steadyMicros());
     port->setGameTime(startMs);
-    if (!recordFolder.empty()) spdlog::warn("Record: recordings cannot be made yet; nothing is recorded");
+    // Recording and replay: the recorded start, or a new recording.
+    if (recording) {
+        port->setGameTime(recording->header.startMs);
+        port->setForcedSeed(recording->header.seed);
+    } else if (!recordFolder.empty()) {
+        if (!startRecording()) return false;
+    }
     // 17
     port->start();
     if (port->engineSettings().frame_rate > 0) timing.setFrameRate(port->engineSettings().frame_rate);
     // 18
     const std::uint32_t shownSeed = forcedSeed ? *forcedSeed : startMs;
-    if (timing.mode == FrameTiming::Mode::Deterministic)
+    if (recording)
+        spdlog::info("Clock: from the recording");
+    else if (timing.mode == FrameTiming::Mode::Deterministic)
         spdlog::info("Clock: deterministic (dt = 1, seed {})", shownSeed);
     else
         spdlog::info("Clock: original (measured dt, {} fps, seed {})", timing.frameRate, shownSeed);
@@ -111,7 +120,17 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
         const auto [width, height] = session->displaySize();
         applyWindowResolution(window, width, height);
     }
-    // 20: the window movie player is not built yet; the session plays no movies.
+    // 20: the window movie player.
+    if (port) port->setMoviePlayer(nullptr, skipMovies);
+    moviePlayer.reset();
+    {
+        auto player = std::make_unique<WindowMoviePlayer>(device, window, *files);
+        player->clearColour = [this]() {
+            return std::array<float, 3>{sceneClearColour[0], sceneClearColour[1], sceneClearColour[2]};
+        };
+        player->keepAspect = [this]() { return port && port->engineSettings().widescreen; };
+        moviePlayer = std::move(player);
+    }
     port->setMoviePlayer(moviePlayer.get(), skipMovies);
     // 21
     port->playStartupMovies(interactive);
@@ -145,13 +164,21 @@ bool GameView::msaaSupported(int samples) const {
     return true;
 }
 
+bool GameView::movieQuitRequested() const {
+    const auto* player = dynamic_cast<const WindowMoviePlayer*>(moviePlayer.get());
+    return player && player->quitRequested;
+}
+
 void GameView::shutdown() {
-    // 1 - 2: the recorder is not built yet; a replay folder would be removed here.
-    if (!replayFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(replayFolder, ec);
-        replayFolder.clear();
+    // 1 - 2: the recorder closes its file; only a replay folder this view made is removed.
+    if (recorder) {
+        spdlog::info("Record: {} frames in {}", recorder->writer.frame, pathToUtf8(recordFolder));
+        recorder.reset();
     }
+    if (session && recording && frameCount < recording->frames.size())
+        spdlog::info("Replay: stopped at frame {} of {}", frameCount, recording->frames.size());
+    replayFiles.remove();
+    replayFolder.clear();
     // 3
     if (clockSteps >= 2 && clockLastUs > clockFirstUs) {
         const double seconds = static_cast<double>(clockLastUs - clockFirstUs) / 1000000.0;
@@ -272,7 +299,10 @@ void GameView::step(std::uint64_t nowUs) {
     runTestHooks();
     // 9
     gatherInput(nowUs);
-    // 10 - 11: the recorder and the oracle traces are not built yet.
+    // 10 - 11: the recorder's input records; the trace frame answers the step's draws.
+    recordStepInput();
+    traceFrame = traceInputs ? traceInputs->frame(frameCount + 1) : nullptr;
+    traceRandUsed.assign(traceFrame ? traceFrame->rands.size() : 0u, false);
     // 12
     const float dt = frameInput.dt;
     if (timing.mode != FrameTiming::Mode::Deterministic) {
@@ -293,8 +323,11 @@ void GameView::step(std::uint64_t nowUs) {
     const SessionPort::Speech speech = port->speechClock();
     timing.endFrame(nowUs, FrameClock::Speech{speech.playing, speech.position}, port->paused());
     // 15
+    traceFrame = nullptr;
     ++frameCount;
-    // 16 - 17: the recorder and the replay check are not built yet.
+    // 16 - 17: the recorder's digest and the replay check.
+    recordStepEnd();
+    checkReplay();
     // 18
     if (port->paused() != loggedPause) {
         loggedPause = port->paused();

@@ -7,9 +7,8 @@
 // command line, all timed from the moment the save slot was requested.
 //
 // Not here yet, each for its own part of the program: the frame rendering (render only
-// clears the window; the overlay is drawn on top by the program), the window movie
-// player, the session recorder, the replay of recordings and oracle input traces, and
-// screenshots, thumbnails and the benchmark. Their members are marked where they go.
+// clears the window; the overlay is drawn on top by the program), and screenshots,
+// thumbnails and the benchmark. Their members are marked where they go.
 
 #include <SDL3/SDL.h>
 
@@ -24,7 +23,9 @@
 #include "app/audio_output.h"
 #include "app/command_line.h"
 #include "app/session_port.h"
+#include "app/replay_files.h"
 #include "app/session_recording.h"
+#include "app/trace_inputs.h"
 #include "core/frame_timing.h"
 #include "core/game_files.h"
 #include "game/session/game_session.h"
@@ -62,6 +63,14 @@ public:
     void setTiming(FrameTiming::Mode mode, std::optional<std::uint32_t> seed);
     bool loadRecording(const std::filesystem::path& folder);
     bool loadReplay(const std::filesystem::path& file);
+    // Recording and replay (game_view_recording.cpp).
+    bool startRecording();
+    FrameDigest digest() const;
+    bool prepareReplayFiles();
+    void checkReplay();
+    // For a strict run: why the replay or the recording cannot be trusted (the replay
+    // parted from its recording, or the recording lost records); empty when it can.
+    std::string strictFailure() const;
     bool init(SDL_GPUDevice* device, SDL_Window* window, const std::filesystem::path& gameDir, std::int32_t slot,
               const std::string& saveFile, bool skipMovies, bool interactive);
     void shutdown();
@@ -87,7 +96,7 @@ public:
     void finishThumbnail() {}
 
     bool sessionQuitRequested() const { return port && port->quitRequested(); }
-    bool movieQuitRequested() const { return false; }
+    bool movieQuitRequested() const;
     // Whether the overlay library has the keyboard (a Dear ImGui context exists and wants it).
     static bool overlayWantsKeyboard();
 
@@ -103,12 +112,16 @@ public:
     std::unique_ptr<game::GameSession> session;
     // The session's operations as the game view reaches them (see session_port.h).
     std::unique_ptr<SessionPort> port;
-    // AWAITING the window movie player.
+    // A WindowMoviePlayer, made by init.
     std::unique_ptr<game::MoviePlayer> moviePlayer;
     AudioOutput audioOutput;
     // AWAITING the frame rendering: the model textures, the render path, the scene source
     // and the render targets go here.
-    // AWAITING the oracle input traces: traceInputs, traceMask, traceFrame, traceRandUsed.
+    // Oracle input trace.
+    std::unique_ptr<TraceInputs> traceInputs;
+    std::uint32_t traceMask = 0;
+    const TraceInputFrame* traceFrame = nullptr;
+    std::vector<bool> traceRandUsed;
     bool renderersReady = false;
     std::vector<Hold> holds;
     std::size_t holdIndex = 0;
@@ -132,12 +145,18 @@ public:
     std::uint32_t frameCount = 0;
     std::filesystem::path recordFolder;
     std::filesystem::path engineSettingsPath;
-    // AWAITING the session recorder: recorder, recordFailReported.
+    // Session recorder.
+    std::optional<SessionRecorder> recorder;
+    bool recordFailReported = false;
     std::vector<char> pendingCharacters;
-    // AWAITING the session replay: recording, recordingFolder.
+    // Session replay; replayFiles owns the temporary folder named by replayFolder.
+    std::optional<SessionRecording> recording;
+    std::filesystem::path recordingFolder;
     std::filesystem::path replayFolder;
+    ReplayFiles replayFiles;
     RecordedFrame frameInput;
-    // AWAITING the session replay: replayIdenticalFrames, replayDiverged.
+    std::uint32_t replayIdenticalFrames = 0;
+    bool replayDiverged = false;
     FrameTiming timing;
     std::optional<std::uint32_t> forcedSeed;
     std::uint64_t clockFirstUs = 0;
@@ -166,6 +185,10 @@ private:
     void runTestHooks();
     void logProgress();
     void installDisplayControl();
+    // The recorder's and the replay's part of a step (game_view_recording.cpp).
+    void recordStepInput();
+    void recordStepEnd();
+    void gatherRecordedInput(std::uint32_t n);
     float inputFps() const;
 };
 

@@ -108,7 +108,9 @@ void GameView::handleEvent(const SDL_Event& event) {
 
 void GameView::typeCharacter(char c) {
     if (!port) return;
-    // The recorder keeps pendingCharacters once it exists; until then nothing records.
+    // A replay types the recorded characters at their own steps.
+    if (recording) return;
+    if (recorder && port->capturesCharacters()) pendingCharacters.push_back(c);
     if (port->capturesCharacters()) port->setPendingCharacter(c);
 }
 
@@ -147,7 +149,7 @@ std::uint32_t GameView::mouseButtonMask() const {
 
 bool GameView::liveFirstPressedButton(int deviceType, std::uint32_t& code) const {
     code = 0;
-    if (overlayWantsKeyboard()) return false;
+    if (traceInputs || overlayWantsKeyboard()) return false;
     if (deviceType == kDeviceKeyboard) {
         int keyCount = 0;
         const bool* keys = SDL_GetKeyboardState(&keyCount);
@@ -181,9 +183,20 @@ bool GameView::liveFirstPressedButton(int deviceType, std::uint32_t& code) const
 
 bool GameView::firstPressedButton(int deviceType, std::uint32_t& code) {
     code = 0;
-    // A replay answers from the recording, and the recorder records the live answer; both
-    // come with their own work.
-    return liveFirstPressedButton(deviceType, code);
+    // A replay answers from the step's recorded captures, each used once.
+    if (recording) {
+        auto& captures = frameInput.buttonCaptures;
+        for (auto it = captures.begin(); it != captures.end(); ++it) {
+            if (it->first != static_cast<std::uint32_t>(deviceType)) continue;
+            code = it->second;
+            captures.erase(it);
+            return true;
+        }
+        return false;
+    }
+    const bool pressed = liveFirstPressedButton(deviceType, code);
+    if (pressed && recorder) recorder->button(static_cast<std::uint32_t>(deviceType), code);
+    return pressed;
 }
 
 bool GameView::holdRunning() const {
@@ -206,6 +219,12 @@ void GameView::gatherInput(std::uint64_t nowUs) {
     }
     const std::uint32_t live = all & ~suppressedInputs;
     std::uint32_t keys = live & kb;
+    // 3: an oracle trace's last mask stays in force.
+    const TraceInputFrame* tf = traceInputs ? traceInputs->frame(n) : nullptr;
+    if (traceInputs) {
+        if (tf && tf->hasMask) traceMask = tf->mask;
+        keys = traceMask;
+    }
     // 4: a held entry replaces the gathered mask.
     const bool holding = holdRunning();
     if (holding) {
@@ -217,31 +236,51 @@ void GameView::gatherInput(std::uint64_t nowUs) {
             holdStepsDone = 0;
         }
     }
-    // 5
+    // 5: a replay takes the whole step from the recording.
+    if (recording) {
+        // Live movement is taken and dropped: the recorded movement stands in for it.
+        takeWhole(mouseAccX);
+        takeWhole(mouseAccY);
+        gatherRecordedInput(n);
+        return;
+    }
     const bool escapeBit = (keys & kEscapeBit) != 0;
     keys &= ~kEscapeBit;
     // 6: mouse buttons reach the game through the queue only.
-    const std::uint32_t m = holding ? 0u : (live & ms);
-    port->inputQueue().assign(kQueueCopies, keys | m);
-    // 7
-    if (!holding && !overlayKeys && port->rightStickAimActive()) {
-        const game::JoystickState g = gamepadState(kStickLookDeadZone);
-        const game::StickLook d = game::stickLookDelta(
-            g.rightX, g.rightY, game::rightStickGain(port->session.engineSettings.right_stick_sensitivity));
-        mouseAccX += d.dx / (inputFps() / 30.0f);
-        mouseAccY += d.dy;
+    if (tf && !tf->keys.empty()) {
+        port->inputQueue().clear();
+        for (const auto& entry : tf->keys) port->inputQueue().push_back(entry.second);
+    } else {
+        const std::uint32_t m = (holding || traceInputs) ? 0u : (live & ms);
+        port->inputQueue().assign(kQueueCopies, keys | m);
     }
-    const std::int32_t ix = takeWhole(mouseAccX);
-    const std::int32_t iy = takeWhole(mouseAccY);
-    frameInput.mouseDx = ix;
-    frameInput.mouseDy = iy;
-    if (ix != 0 || iy != 0) {
-        if (!port->mouseQueue().empty()) {
-            auto& front = port->mouseQueue().front();
-            front.first = wrapAdd(front.first, ix);
-            front.second = wrapAdd(front.second, iy);
-        } else {
-            port->mouseQueue().emplace_back(ix, iy);
+    // 7
+    if (traceInputs) {
+        port->mouseQueue().clear();
+        if (tf)
+            for (const auto& [order, dx, dy] : tf->mouse) port->mouseQueue().emplace_back(dx, dy);
+        frameInput.mouseDx = 0;
+        frameInput.mouseDy = 0;
+    } else {
+        if (!holding && !overlayKeys && port->rightStickAimActive()) {
+            const game::JoystickState g = gamepadState(kStickLookDeadZone);
+            const game::StickLook d = game::stickLookDelta(
+                g.rightX, g.rightY, game::rightStickGain(port->session.engineSettings.right_stick_sensitivity));
+            mouseAccX += d.dx / (inputFps() / 30.0f);
+            mouseAccY += d.dy;
+        }
+        const std::int32_t ix = takeWhole(mouseAccX);
+        const std::int32_t iy = takeWhole(mouseAccY);
+        frameInput.mouseDx = ix;
+        frameInput.mouseDy = iy;
+        if (ix != 0 || iy != 0) {
+            if (!port->mouseQueue().empty()) {
+                auto& front = port->mouseQueue().front();
+                front.first = wrapAdd(front.first, ix);
+                front.second = wrapAdd(front.second, iy);
+            } else {
+                port->mouseQueue().emplace_back(ix, iy);
+            }
         }
     }
     // 8
@@ -249,12 +288,14 @@ void GameView::gatherInput(std::uint64_t nowUs) {
     // 9
     frameInput.inputMask = keys;
     frameInput.keyQueueHead = port->inputQueue().empty() ? keys : port->inputQueue().front();
-    frameInput.escape = escapeHeld || escapeBit;
-    frameInput.pauseButton = !overlayKeys && (gamepadState(kStickLookDeadZone).buttons[7] & 0x80) != 0;
+    frameInput.escape = traceInputs ? (tf && tf->escape) : (escapeHeld || escapeBit);
+    frameInput.pauseButton =
+        !traceInputs && !overlayKeys && (gamepadState(kStickLookDeadZone).buttons[7] & 0x80) != 0;
     frameInput.timeMs = timing.timeMs(n, nowUs);
     frameInput.dt = timing.clock.stepSpeed;
     frameInput.typedCharacters = std::move(pendingCharacters);
     pendingCharacters.clear();
+    frameInput.buttonCaptures.clear();
     // 10
     port->setEscape(frameInput.escape);
     port->setPauseButton(frameInput.pauseButton);

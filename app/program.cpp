@@ -238,9 +238,13 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
         }
     }
 
+    // An opt-in strict run fails when the replay or the recording cannot be trusted.
+    const std::string strict = options.strictReplay ? view.strictFailure() : std::string();
+    if (!strict.empty()) spdlog::error("{}", strict);
+
     view.shutdown();
     app.shutdown();
-    return 0;
+    return strict.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ Result<SessionRecording> SessionRecording::load(const std::filesystem::path& fol
     std::string headerText;
     std::string error;
     const bool readable = readTraceRecords(tracePath(folder), headerText, [&](const TraceRecord& r) {
+        ++recording.recordsRead;
         if (!error.empty()) return;
         const auto& v = r.values;
         if (r.kind == static_cast<std::uint16_t>(TraceKind::RecordedFrame)) {

@@ -97,6 +97,8 @@ public:
     RecordHeader header;
     std::vector<RecordedFrame> frames;
     std::vector<std::optional<FrameDigest>> digests;
+    // Records read before the end of the file, a sequence gap or a cut tail.
+    std::uint64_t recordsRead = 0;
 };
 
 }  // namespace velmora::debug

@@ -12,8 +12,10 @@ bool TraceInputs::load(const std::string& path, std::string* error) {
     frames.clear();
     lastFrame = 0;
     seed.reset();
+    recordsRead = 0;
     std::string headerText;
     const bool readable = readTraceRecords(pathFromUtf8(path), headerText, [&](const TraceRecord& r) {
+        ++recordsRead;
         lastFrame = std::max(lastFrame, r.frame);
         const auto& v = r.values;
         switch (static_cast<TraceKind>(r.kind)) {

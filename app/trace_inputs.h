@@ -31,6 +31,8 @@ public:
     std::map<std::uint32_t, TraceInputFrame> frames;
     std::uint32_t lastFrame = 0;
     std::optional<std::uint32_t> seed;
+    // Records read before the end of the trace (a gap or a cut tail ends it early).
+    std::uint64_t recordsRead = 0;
 };
 
 // Answers a draw from the trace frame of the running step: the first unused value of that

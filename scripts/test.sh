@@ -114,6 +114,26 @@ release_check() {
   cmake --build "$build/release" -j"$jobs" --target velmora_core_tests velmora_formats_tests
   "$build/release/tests/core/velmora_core_tests" --gtest_brief=1
   "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
+  release_replay_check
+}
+
+# A session recorded by the optimised program replays with every step identical. The
+# replay runs 2.5 times as many turns as the recording, so it reaches the recording's end.
+release_replay_check() {
+  local work="$build/release-replay"
+  local log="$work/data/Velmora/new-velmora/new-velmora.log"
+  rm -rf "$work"
+  "$build/asan/tests/support/velmora_write_synthetic_install" "$work/Velmora"
+  cmake --build "$build/release" -j"$jobs" --target velmora
+  local program=(env XDG_DATA_HOME="$work/data" SDL_AUDIO_DRIVER=dummy "$build/release/app/velmora"
+    --game-dir "$work/Velmora")
+  with_display "${program[@]}" --slot 0 --record "$work/recording" --frames 100 --hold 1 40
+  with_display "${program[@]}" --replay "$work/recording" --frames 250 --strict-replay
+  if ! grep -q "Replay: end of recording at frame [0-9]*, all identical" "$log"; then
+    tail -n 20 "$log" >&2
+    echo "release-check: the replay did not reach its recording's end identical" >&2
+    return 1
+  fi
 }
 
 # The program a player starts, through the play command, on the synthetic installation with

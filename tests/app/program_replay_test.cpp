@@ -1,0 +1,114 @@
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_view.h"
+#include "app/program.h"
+#include "core/install_discovery.h"
+#include "tests/app/fake_dialogs.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/trace_records.h"
+
+namespace velmora::debug {
+namespace {
+
+// Replays through the whole program on a display (Xvfb on CI), with the preferences
+// folder in a temporary folder and silent audio.
+class ProgramReplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run -a";
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << "no video device: " << SDL_GetError();
+        SDL_GPUDevice* probe = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
+        if (probe) SDL_DestroyGPUDevice(probe);
+        SDL_Quit();
+        if (!probe) GTEST_SKIP() << "no GPU device can be made here";
+        setEnv("XDG_DATA_HOME", (dir.path() / "data").c_str());
+        setEnv("VELMORA_GAME_DIR", nullptr);
+        setEnv("SDL_AUDIO_DRIVER", "dummy");
+        testkit::SyntheticInstall().writeTo(install());
+    }
+    void TearDown() override { setEnv("SDL_AUDIO_DRIVER", nullptr); }
+
+    static void setEnv(const char* name, const char* value) {
+        if (value) {
+            setenv(name, value, 1);
+            SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value, true);
+        } else {
+            unsetenv(name);
+            SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), name);
+        }
+    }
+
+    std::filesystem::path install() const { return dir.path() / "Velmora"; }
+    std::filesystem::path folder() const { return dir.path() / "rec"; }
+
+    // A short recording with the player walking, made through the game view.
+    void record(std::uint32_t steps) {
+        GameView view;
+        view.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);
+        view.recordFolder = folder();
+        ASSERT_TRUE(view.init(nullptr, nullptr, install(), testkit::synthetic::kSavedSlot, "", true, false))
+            << view.statusText;
+        view.holds = {{0x1, 100}};
+        view.advance(steps);
+        view.shutdown();
+    }
+
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "velmora");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        return runProgram(int(argv.size()), argv.data(), dialogs, &report);
+    }
+
+    std::string logText() const {
+        std::ifstream in(dir.path() / "data" / "Velmora" / "new-velmora" / "new-velmora.log", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    testkit::TempDir dir;
+    testkit::FakeDialogs dialogs;
+    ProgramReport report;
+};
+
+TEST_F(ProgramReplay, AStrictReplayEndsNonZeroOnlyWhenItDiverges) {
+    constexpr std::uint32_t kSteps = 4;
+    record(kSteps);
+    const std::vector<std::string> args = {"--game-dir", pathToUtf8(install()), "--replay", pathToUtf8(folder()),
+                                           "--frames", "90", "--strict-replay"};
+    EXPECT_EQ(run(args), 0);
+    std::string log = logText();
+    EXPECT_NE(log.find("Replay: end of recording at frame 4, all identical"), std::string::npos) << log;
+
+    // The last step's recorded position is off by one bit.
+    std::ifstream in(folder() / "trace.bin", std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    ASSERT_GT(bytes.size(), 4096u + 36u);
+    const std::size_t last = bytes.size() - 36;
+    ASSERT_EQ(testkit::readU16le(bytes, last + 8), 68);
+    bytes[last + 20] ^= 1;
+    std::ofstream(folder() / "trace.bin", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    EXPECT_EQ(run(args), 1);
+    log = logText();
+    EXPECT_NE(log.find("Replay: divergence at frame 4:"), std::string::npos) << log;
+    EXPECT_NE(log.find("[error] Replay: the replay diverged from the recording"), std::string::npos) << log;
+
+    // Without the flag a divergence is only reported.
+    EXPECT_EQ(run({"--game-dir", pathToUtf8(install()), "--replay", pathToUtf8(folder()), "--frames", "90"}), 0);
+}
+
+}  // namespace
+}  // namespace velmora::debug
