@@ -6,10 +6,13 @@
 // the step's input from the live devices. It also carries the scripted test hooks of the
 // command line, all timed from the moment the save slot was requested.
 //
-// Not here yet, each for its own part of the program: the frame rendering (render only
-// clears the window; the overlay is drawn on top by the program), the window movie
-// player, the session recorder, the replay of recordings and oracle input traces, and
-// screenshots, thumbnails and the benchmark. Their members are marked where they go.
+// It draws the game's frames (game_view_render.cpp; the overlay is drawn on top by the
+// program) and makes screenshots, save thumbnails and the benchmark from them
+// (game_view_capture.cpp).
+//
+// Not here yet, each for its own part of the program: the window movie player, the
+// session recorder, the replay of recordings and oracle input traces. Their members are
+// marked where they go.
 
 #include <SDL3/SDL.h>
 

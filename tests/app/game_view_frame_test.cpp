@@ -161,6 +161,22 @@ TEST_F(GameViewFrame, AmbientOcclusionRunsBetweenTheOpaqueAndTheOtherRanges) {
     for (const V3deRenderer& renderer : view.entryRenderers) EXPECT_FALSE(renderer.linearDepthOutput);
 }
 
+TEST_F(GameViewFrame, APoolClearedWhilePreparingPreparesTheFrameOnceMore) {
+    view.advance(kSteps);
+    // A pool without cells for the decor's larger texture: loading the decor clears it.
+    game::MaterialPool pool(58, 8);
+    for (const auto& s : {std::array<unsigned, 2>{16, 16}, {16, 8}, {8, 8}, {4, 4}, {2, 2}})
+        ASSERT_TRUE(pool.allocSubMaterialTexture(64, s[0], s[1]));
+    for (unsigned line : {16u, 8u, 4u, 2u}) ASSERT_TRUE(pool.allocSubMaterialPalette(64, line));
+    view.modelTextures->pages.pool = std::move(pool);
+    testkit::LogCapture log;
+    screenshot("again.bmp");
+    EXPECT_EQ(log.count("warning", "Game view: frame 40: full texture pool cleared during preparation, preparing again"),
+              1);
+    EXPECT_GE(view.modelTextures->pages.generation, 1u);
+    EXPECT_FALSE(view.sceneStats.empty()) << "the entry is still drawn";
+}
+
 TEST_F(GameViewFrame, EightSamplesAskedFallBackToWhatTheDeviceHas) {
     view.session->engineSettings.msaa = 8;
     const int expected = view.msaaSupported(8) ? 8 : view.msaaSupported(4) ? 4 : view.msaaSupported(2) ? 2 : 1;
