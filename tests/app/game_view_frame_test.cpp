@@ -177,6 +177,42 @@ TEST_F(GameViewFrame, APoolClearedWhilePreparingPreparesTheFrameOnceMore) {
     EXPECT_FALSE(view.sceneStats.empty()) << "the entry is still drawn";
 }
 
+TEST_F(GameViewFrame, AWorldSceneLayerTakesALayerRendererPerShownEntryInsideItsRectangle) {
+    view.advance(kSteps);
+    screenshot("before.bmp");
+    // An interface list of 640 x 480 with the world shown in a rectangle and an interface
+    // scene that is not loaded (skipped).
+    render::Ui2dList list;
+    render::Ui2dSceneLayer world;
+    world.x = 100;
+    world.y = 50;
+    world.width = 201;
+    world.height = 100;
+    world.scene = 1;
+    world.camera.eye = {0.0f, -100.0f, -500.0f};
+    world.camera.fieldOfView = 60.0f;
+    render::Ui2dSceneLayer missing = world;
+    missing.scene = 7;
+    ASSERT_TRUE(list.queueSceneLayer(world, 3));
+    ASSERT_TRUE(list.queueSceneLayer(missing, 4));
+    view.uiRenderer.upload(list, 640, 480, UiRenderer::Sources{});
+    view.prepareSceneLayers(320, 240);
+    ASSERT_EQ(view.preparedLayers.size(), 1u);
+    const GameView::PreparedLayer& layer = view.preparedLayers.front();
+    EXPECT_EQ(layer.layer->scene, 1);
+    ASSERT_EQ(layer.renderers.size(), view.session->graph.activeChain.size());
+    EXPECT_EQ(layer.renderers.front(), &view.layerRenderers.front());
+    EXPECT_GT(view.layerRenderers.front().vertexCount, 0u);
+    // Half the interface's scale: 50, 25 to ceil(150.5) = 151, 75.
+    EXPECT_EQ(layer.scissor[0], 50);
+    EXPECT_EQ(layer.scissor[1], 25);
+    EXPECT_EQ(layer.scissor[2], 101);
+    EXPECT_EQ(layer.scissor[3], 50);
+    // The next frame reuses the renderers instead of making more.
+    view.prepareSceneLayers(320, 240);
+    EXPECT_EQ(view.layerRenderers.size(), layer.renderers.size());
+}
+
 TEST_F(GameViewFrame, EightSamplesAskedFallBackToWhatTheDeviceHas) {
     view.session->engineSettings.msaa = 8;
     const int expected = view.msaaSupported(8) ? 8 : view.msaaSupported(4) ? 4 : view.msaaSupported(2) ? 2 : 1;
