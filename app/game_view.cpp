@@ -65,9 +65,8 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
     port->enableUiDrawing(true);
     // 6
     if (!audioOutput.open(port->soundDevice())) spdlog::warn("Audio: continuing without sound");
-    // 7 - 10: the model textures, the scene source and the renderers come with the frame
-    // rendering; until then nothing is drawn and renderersReady stays false.
-    renderersReady = false;
+    // 7 - 10
+    initRenderPath();
     // 11
     if (recording) {
         // A replay loads the recorded slot from private copies of the recorded files.
@@ -189,8 +188,8 @@ void GameView::shutdown() {
                      clockDtSum / 30.0 / seconds * 100.0);
         clockSteps = 0;
     }
-    // 4: the render path is not built yet.
-    renderersReady = false;
+    // 4
+    shutdownRenderPath();
     // 5: the audio thread reads the session's sound device until the output is closed.
     audioOutput.close();
     // 6 - 7
@@ -333,17 +332,9 @@ void GameView::step(std::uint64_t nowUs) {
         loggedPause = port->paused();
         spdlog::info("Game view: frame {}: game {}", frameCount, loggedPause ? "suspended (pause)" : "resumed");
     }
-    // 19: the environment animation comes with the render side.
-}
-
-void GameView::render(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target, std::uint32_t, std::uint32_t) {
-    // Until the frame rendering comes, the game's picture is black; the overlay goes on top.
-    SDL_GPUColorTargetInfo color{};
-    color.texture = target;
-    color.clear_color = SDL_FColor{0.0f, 0.0f, 0.0f, 1.0f};
-    color.load_op = SDL_GPU_LOADOP_CLEAR;
-    color.store_op = SDL_GPU_STOREOP_STORE;
-    if (SDL_GPURenderPass* pass = SDL_BeginGPURenderPass(commandBuffer, &color, 1, nullptr)) SDL_EndGPURenderPass(pass);
+    // 19
+    drawnEnvironmentAnimation = environmentAnimation;
+    environmentAnimation.advance(port->appliedStepTime());
 }
 
 }  // namespace velmora::debug

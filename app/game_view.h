@@ -6,13 +6,17 @@
 // the step's input from the live devices. It also carries the scripted test hooks of the
 // command line, all timed from the moment the save slot was requested.
 //
-// Not here yet, each for its own part of the program: the frame rendering (render only
-// clears the window; the overlay is drawn on top by the program), and screenshots,
-// thumbnails and the benchmark. Their members are marked where they go.
+// It draws the game's frames (game_view_render.cpp; the overlay is drawn on top by the
+// program) and makes screenshots, save thumbnails and the benchmark from them
+// (game_view_capture.cpp); it records sessions, replays recordings and oracle input traces
+// (game_view_recording.cpp) and plays the game's movies in the window.
 
 #include <SDL3/SDL.h>
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +25,8 @@
 #include <vector>
 
 #include "app/audio_output.h"
+#include "app/bench_report.h"
+#include "app/post_effects.h"
 #include "app/command_line.h"
 #include "app/session_port.h"
 #include "app/replay_files.h"
@@ -30,8 +36,18 @@
 #include "core/game_files.h"
 #include "game/session/game_session.h"
 #include "game/session/movies.h"
+#include "formats/area_scene.h"
+#include "game/scene/scene_slots.h"
+#include "render/draw_batches.h"
+#include "render/environment_animation.h"
+#include "render/model_textures.h"
+#include "render/scene_view.h"
+#include "render/ui_renderer.h"
+#include "render/v3de_renderer.h"
 
 namespace velmora::debug {
+
+std::uint64_t steadyMicros();
 
 class GameView {
 public:
@@ -89,11 +105,37 @@ public:
     // The overlay's window (game_view_overlay.cpp).
     void drawUi();
 
-    // Drawing: until the frame rendering comes, a cleared picture.
+    // The frame (game_view_render.cpp): records one whole frame of the game into the
+    // command buffer, which the caller submits.
     void render(SDL_GPUCommandBuffer* commandBuffer, SDL_GPUTexture* target, std::uint32_t width,
                 std::uint32_t height);
     bool msaaSupported(int samples) const;
-    void finishThumbnail() {}
+    struct PreparedLayer {
+        const render::Ui2dSceneLayer* layer = nullptr;
+        const UiRenderer::Segment* segment = nullptr;
+        std::vector<V3deRenderer*> renderers;
+        std::int32_t scissor[4] = {0, 0, 0, 0};  // x, y, width, height in target pixels
+    };
+    bool prepareEntry(int entry, const render::SceneView& view, const render::DrawListSettings& settings, float width,
+                      float height, V3deRenderer& renderer, std::array<float, 3>* fogColour, SceneStats* stats);
+    void prepareSceneLayers(std::uint32_t width, std::uint32_t height);
+    bool ensureDepth(std::uint32_t width, std::uint32_t height);
+    bool ensureNoiseTextures(std::uint32_t width, std::uint32_t height);
+    bool ensureSupersampleTargets(std::uint32_t width, std::uint32_t height, int factor);
+    bool ensureLinearDepth(std::uint32_t width, std::uint32_t height);
+    bool ensureMsaaTargets(std::uint32_t width, std::uint32_t height, int samples, bool withLinearDepth);
+    void resolveSupersample(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* destination, std::uint32_t width,
+                            std::uint32_t height);
+    int supersampleFactor(std::uint32_t width, std::uint32_t height) const;
+    int msaaSamples(std::uint32_t width, std::uint32_t height) const;
+    // Screenshots, save thumbnails and the benchmark (game_view_capture.cpp).
+    using FrameTimings = BenchFrameTimings;
+    void finishThumbnail();
+    bool saveScreenshot(const std::string& path, std::uint32_t width, std::uint32_t height);
+    bool benchFrame(std::uint32_t width, std::uint32_t height, FrameTimings& timings);
+    bool bench(std::uint32_t frames, std::uint32_t width, std::uint32_t height, const std::string& csvPath);
+    // The reason the last screenshot failed (SDL's error text).
+    std::string lastError() const;
 
     bool sessionQuitRequested() const { return port && port->quitRequested(); }
     bool movieQuitRequested() const;
@@ -115,8 +157,38 @@ public:
     // A WindowMoviePlayer, made by init.
     std::unique_ptr<game::MoviePlayer> moviePlayer;
     AudioOutput audioOutput;
-    // AWAITING the frame rendering: the model textures, the render path, the scene source
-    // and the render targets go here.
+    // The frame rendering: the model textures, the render path, the scene source and the
+    // render targets (game_view_render.cpp, game_view_capture.cpp).
+    std::unique_ptr<ModelTextures> modelTextures;
+    std::array<V3deRenderer, 2> entryRenderers;
+    std::deque<V3deRenderer> layerRenderers;
+    std::vector<PreparedLayer> preparedLayers;
+    UiRenderer uiRenderer;
+    std::map<std::uint32_t, std::shared_ptr<const formats::Area>> areaCache;
+    std::unique_ptr<game::SceneSource> sceneSource;
+    struct Target {
+        SDL_GPUTexture* texture = nullptr;
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        int samples = 1;  // or the supersampling factor
+    };
+    Target depthTarget, supersampleColour, supersampleHalf, supersampleDepth;
+    Target msaaColour, msaaDepth, msaaLinearDepth, linearDepth, frameTexture, frameCopy, benchTarget;
+    SsaoRenderer ssao;
+    bool ssaoReady = false;
+    SsaoRenderer::View ssaoView;
+    FilmGrainRenderer filmGrain;
+    bool filmGrainReady = false;
+    SDL_GPUTransferBuffer* readback = nullptr;
+    std::uint32_t readbackCapacity = 0;
+    std::uint32_t readbackWidth = 0;
+    std::uint32_t readbackHeight = 0;
+    bool readbackPending = false;
+    double prepMs = 0.0, submitMs = 0.0, batchMs = 0.0, uploadMs = 0.0, encodeMs = 0.0;
+    // A screenshot of a deterministic run draws its grain from the step number instead of
+    // the program's time, so that the same run gives the same picture.
+    bool fixedGrainSeed = false;
+    std::uint64_t startUs = steadyMicros();
     // Oracle input trace.
     std::unique_ptr<TraceInputs> traceInputs;
     std::uint32_t traceMask = 0;
@@ -172,8 +244,8 @@ public:
     float mouseAccX = 0.0f;
     float mouseAccY = 0.0f;
     bool loggedPause = false;
-    // AWAITING the render side's environment animation: environmentAnimation and
-    // drawnEnvironmentAnimation, advanced once per step.
+    render::EnvironmentAnimation environmentAnimation;
+    render::EnvironmentAnimation drawnEnvironmentAnimation;
     std::string statusText;
     std::vector<SceneStats> sceneStats;
     float sceneClearColour[3] = {0.1f, 0.1f, 0.15f};
@@ -189,6 +261,13 @@ private:
     void recordStepInput();
     void recordStepEnd();
     void gatherRecordedInput(std::uint32_t n);
+    // The render path's start and end (game_view_render.cpp).
+    void initRenderPath();
+    void shutdownRenderPath();
+    bool prepareScenes(std::uint32_t width, std::uint32_t height, std::vector<std::pair<int, int>>& prepared);
+    SDL_GPUTexture* makeTarget(Target& target, SDL_GPUTextureFormat format, SDL_GPUTextureUsageFlags usage,
+                               std::uint32_t width, std::uint32_t height, int samples);
+    void releaseTarget(Target& target);
     float inputFps() const;
 };
 

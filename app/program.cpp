@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app_window.h"
+#include "app/batch_run.h"
 #include "app/command_line.h"
 #include "app/game_log.h"
 #include "app/game_view.h"
@@ -185,12 +186,16 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
     view.forceWeather = options.forceWeather;
     if (!options.debug) app.overlay.visible = false;
 
-    // 20: awaiting the batch runs.
+    // 20: a batch run steps the game, then writes its screenshots or runs the benchmark.
     if (run.batch) {
-        spdlog::error("Batch: screenshots and benchmarks are not built yet");
+        const BatchPlan plan = planBatch(options.runFrames, options.screenshotSequence, options.bench, options.screenshot);
+        const bool ok = runBatch(view, plan, options.screenshot, static_cast<std::uint32_t>(std::max(options.bench, 0)),
+                                 options.benchCsv, [](const std::string& line) { spdlog::info("{}", line); });
+        const std::string strict = options.strictReplay ? view.strictFailure() : std::string();
+        if (!strict.empty()) spdlog::error("{}", strict);
         view.shutdown();
         app.shutdown();
-        return 1;
+        return ok && strict.empty() ? 0 : 1;
     }
 
     // The main loop.

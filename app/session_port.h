@@ -20,6 +20,8 @@
 #include "game/screens/game_settings.h"
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
+#include "game/ui/text_surface.h"
+#include "formats/bmp.h"
 
 namespace velmora::debug {
 
@@ -146,6 +148,14 @@ public:
     // AWAITING the session's game clock in milliseconds: the world's clock until then.
     std::uint32_t gameClockMs() const { return static_cast<std::uint32_t>(session.world.clockNow); }
     audio::SoundDevice& soundDevice() { return session.audio.soundDevice; }
+
+    // --- The frame's drawing ----------------------------------------------------------
+    // AWAITING the session's greyscale state: never greyscale until then.
+    bool greyscale() const { return false; }
+    // AWAITING the interface text's surface: no text image until then.
+    const game::TextSurface* textSurface() const { return nullptr; }
+    // AWAITING the interface engine's cloud overlay: no cloud band until then.
+    std::shared_ptr<const formats::Bitmap> cloudImage() const { return nullptr; }
 };
 
 }  // namespace velmora::debug

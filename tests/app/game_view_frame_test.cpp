@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/app_window.h"
+#include "app/game_view.h"
+#include "formats/bmp.h"
+#include "tests/app/log_capture.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::debug {
+namespace {
+
+std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> readLines(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::uint32_t red(std::uint32_t p) { return p & 0xFF; }
+std::uint32_t green(std::uint32_t p) { return (p >> 8) & 0xFF; }
+std::uint32_t blue(std::uint32_t p) { return (p >> 16) & 0xFF; }
+
+// The game view's whole frame over the synthetic installation, drawn off screen on the
+// window's GPU device (Mesa's software Vulkan on a virtual display in CI).
+class GameViewFrame : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t kSteps = 40;  // the hall is loaded and in view by then
+    static constexpr std::uint32_t kWidth = 320;
+    static constexpr std::uint32_t kHeight = 240;
+
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run -a";
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << SDL_GetError();
+        if (!app.init("frame", 320, 240)) GTEST_SKIP() << "no window with a GPU device here: " << SDL_GetError();
+        velmora::testkit::SyntheticInstall().writeTo(dir.path() / "game");
+        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
+        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", -1, "", true, false)) << view.statusText;
+        ASSERT_TRUE(view.renderersReady) << view.statusText;
+        acceptSyntheticTextures();
+    }
+    void TearDown() override {
+        view.shutdown();
+        app.shutdown();
+    }
+
+    // The game's texture pool cuts its pages into 64 x 64 cells only, and the synthetic
+    // installation's textures are smaller: the test's pool has cells of their sizes too, so
+    // that the decor draws with its pages.
+    void acceptSyntheticTextures() {
+        game::MaterialPool pool(58, 8);
+        const unsigned sizes[][2] = {{64, 64}, {32, 32}, {16, 16}, {16, 8}, {8, 8}, {4, 4}, {2, 2}};
+        for (const auto& s : sizes) ASSERT_TRUE(pool.allocSubMaterialTexture(64, s[0], s[1]));
+        for (unsigned line : {16u, 8u, 4u, 2u}) ASSERT_TRUE(pool.allocSubMaterialPalette(64, line));
+        view.modelTextures->pages.pool = std::move(pool);
+    }
+
+    formats::Bitmap screenshot(const std::string& name, std::uint32_t w = kWidth, std::uint32_t h = kHeight) {
+        const std::filesystem::path path = dir.path() / name;
+        EXPECT_TRUE(view.saveScreenshot(path.string(), w, h)) << view.lastError();
+        auto parsed = formats::parseBmp(readFile(path));
+        EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
+        return parsed.ok() ? parsed.value() : formats::Bitmap{};
+    }
+
+    // The scene's clear colour as the picture holds it (RGBA bytes of formats::Bitmap).
+    std::uint32_t clearPixel() const {
+        std::uint32_t p = 0xFF000000u;
+        for (int k = 0; k < 3; ++k)
+            p |= static_cast<std::uint32_t>(std::lround(view.sceneClearColour[k] * 255.0f)) << (8 * k);
+        return p;
+    }
+
+    // A whole frame after the hall came into view: the right size, the hall's colour behind
+    // its decor, and the decor covering a good part of the picture. Returns the number of
+    // distinct colours.
+    std::size_t checkFullFrame(const std::string& name) {
+        view.advance(kSteps);
+        const formats::Bitmap picture = screenshot(name);
+        EXPECT_EQ(picture.width, kWidth);
+        EXPECT_EQ(picture.height, kHeight);
+        if (picture.pixels.size() != std::size_t{kWidth} * kHeight) return 0;
+        EXPECT_FALSE(view.sceneStats.empty());
+        if (!view.sceneStats.empty()) {
+            EXPECT_EQ(view.sceneStats.front().area, testkit::synthetic::kHall);
+            EXPECT_GT(view.sceneStats.front().triangles, 0u);
+        }
+        const std::uint32_t clear = clearPixel();
+        EXPECT_NE(clear & 0xFFFFFFu, 0u) << "the hall's colour, not black";
+        std::size_t background = 0;
+        std::set<std::uint32_t> colours;
+        for (std::uint32_t p : picture.pixels) {
+            EXPECT_EQ(p >> 24, 255u);
+            colours.insert(p);
+            // Within one step of the clear colour (an averaged edge may land next to it).
+            if (std::abs(int(red(p)) - int(red(clear))) <= 1 && std::abs(int(green(p)) - int(green(clear))) <= 1 &&
+                std::abs(int(blue(p)) - int(blue(clear))) <= 1)
+                ++background;
+        }
+        const std::size_t all = picture.pixels.size();
+        EXPECT_GT(background, all / 10) << "the hall's colour behind the decor";
+        EXPECT_LT(background, all - all / 10) << "the decor covers part of the picture";
+        return colours.size();
+    }
+
+    velmora::testkit::TempDir dir;
+    AppWindow app;
+    GameView view;
+};
+
+TEST_F(GameViewFrame, FullFrameAtOneSamplePerPixel) {
+    EXPECT_GE(checkFullFrame("plain.bmp"), 2u);
+    EXPECT_EQ(view.supersampleColour.texture, nullptr);
+    EXPECT_EQ(view.msaaColour.texture, nullptr);
+}
+
+TEST_F(GameViewFrame, FullFrameWithSupersamplingTwo) {
+    view.session->engineSettings.supersampling = 2;
+    // The averaging of each 2 x 2 block gives the decor's edges colours between the two.
+    EXPECT_GT(checkFullFrame("supersampled.bmp"), 2u);
+    EXPECT_EQ(view.supersampleColour.width, 2 * kWidth);
+    EXPECT_EQ(view.supersampleColour.height, 2 * kHeight);
+}
+
+TEST_F(GameViewFrame, FullFrameWithFourSamples) {
+    if (!view.msaaSupported(4)) GTEST_SKIP() << "this device has no four-sample targets";
+    view.session->engineSettings.msaa = 4;
+    testkit::LogCapture log;
+    EXPECT_GT(checkFullFrame("msaa.bmp"), 2u);
+    EXPECT_EQ(view.msaaColour.samples, 4);
+    EXPECT_EQ(log.count("info", "MSAA: 4x requested, 4x used (320 x 240)"), 1);
+    // The same targets serve the next frame without a new message.
+    screenshot("again.bmp");
+    EXPECT_EQ(log.count("info", "MSAA: 4x requested, 4x used (320 x 240)"), 1);
+}
+
+TEST_F(GameViewFrame, AmbientOcclusionRunsBetweenTheOpaqueAndTheOtherRanges) {
+    view.session->engineSettings.ambient_occlusion = true;
+    const int samples = view.msaaSupported(4) ? 4 : 1;
+    view.session->engineSettings.msaa = samples;
+    ASSERT_TRUE(view.ssaoReady);
+    // The occlusion leaves the background (no depth) as it was.
+    EXPECT_GE(checkFullFrame("occluded.bmp"), 2u);
+    EXPECT_EQ(view.linearDepth.width, kWidth);
+    EXPECT_EQ(view.ssao.occlusionWidth, kWidth);
+    EXPECT_GT(view.ssaoView.focalX, 0.0f);
+    if (samples == 4) EXPECT_EQ(view.msaaLinearDepth.samples, 4);
+    for (const V3deRenderer& renderer : view.entryRenderers) EXPECT_FALSE(renderer.linearDepthOutput);
+}
+
+TEST_F(GameViewFrame, APoolClearedWhilePreparingPreparesTheFrameOnceMore) {
+    view.advance(kSteps);
+    // A pool without cells for the decor's larger texture: loading the decor clears it.
+    game::MaterialPool pool(58, 8);
+    for (const auto& s : {std::array<unsigned, 2>{16, 16}, {16, 8}, {8, 8}, {4, 4}, {2, 2}})
+        ASSERT_TRUE(pool.allocSubMaterialTexture(64, s[0], s[1]));
+    for (unsigned line : {16u, 8u, 4u, 2u}) ASSERT_TRUE(pool.allocSubMaterialPalette(64, line));
+    view.modelTextures->pages.pool = std::move(pool);
+    testkit::LogCapture log;
+    screenshot("again.bmp");
+    EXPECT_EQ(log.count("warning", "Game view: frame 40: full texture pool cleared during preparation, preparing again"),
+              1);
+    EXPECT_GE(view.modelTextures->pages.generation, 1u);
+    EXPECT_FALSE(view.sceneStats.empty()) << "the entry is still drawn";
+}
+
+TEST_F(GameViewFrame, AWorldSceneLayerTakesALayerRendererPerShownEntryInsideItsRectangle) {
+    view.advance(kSteps);
+    screenshot("before.bmp");
+    // An interface list of 640 x 480 with the world shown in a rectangle and an interface
+    // scene that is not loaded (skipped).
+    render::Ui2dList list;
+    render::Ui2dSceneLayer world;
+    world.x = 100;
+    world.y = 50;
+    world.width = 201;
+    world.height = 100;
+    world.scene = 1;
+    world.camera.eye = {0.0f, -100.0f, -500.0f};
+    world.camera.fieldOfView = 60.0f;
+    render::Ui2dSceneLayer missing = world;
+    missing.scene = 7;
+    ASSERT_TRUE(list.queueSceneLayer(world, 3));
+    ASSERT_TRUE(list.queueSceneLayer(missing, 4));
+    view.uiRenderer.upload(list, 640, 480, UiRenderer::Sources{});
+    view.prepareSceneLayers(320, 240);
+    ASSERT_EQ(view.preparedLayers.size(), 1u);
+    const GameView::PreparedLayer& layer = view.preparedLayers.front();
+    EXPECT_EQ(layer.layer->scene, 1);
+    ASSERT_EQ(layer.renderers.size(), view.session->graph.activeChain.size());
+    EXPECT_EQ(layer.renderers.front(), &view.layerRenderers.front());
+    EXPECT_GT(view.layerRenderers.front().vertexCount, 0u);
+    // Half the interface's scale: 50, 25 to ceil(150.5) = 151, 75.
+    EXPECT_EQ(layer.scissor[0], 50);
+    EXPECT_EQ(layer.scissor[1], 25);
+    EXPECT_EQ(layer.scissor[2], 101);
+    EXPECT_EQ(layer.scissor[3], 50);
+    // The next frame reuses the renderers instead of making more.
+    view.prepareSceneLayers(320, 240);
+    EXPECT_EQ(view.layerRenderers.size(), layer.renderers.size());
+}
+
+TEST_F(GameViewFrame, EightSamplesAskedFallBackToWhatTheDeviceHas) {
+    view.session->engineSettings.msaa = 8;
+    const int expected = view.msaaSupported(8) ? 8 : view.msaaSupported(4) ? 4 : view.msaaSupported(2) ? 2 : 1;
+    EXPECT_EQ(view.msaaSamples(kWidth, kHeight), expected);
+}
+
+TEST_F(GameViewFrame, AThumbnailAskedForIsReadBackFromTheScreenshotsFrame) {
+    view.advance(kSteps);
+    view.session->thumbnail.fill(0);
+    view.session->thumbnailRefresh = true;
+    screenshot("thumb.bmp");
+    EXPECT_FALSE(view.session->thumbnailRefresh);
+    EXPECT_FALSE(view.readbackPending);
+    const auto& t = view.session->thumbnail;
+    EXPECT_TRUE(std::any_of(t.begin(), t.end(), [](std::uint8_t b) { return b != 0; }));
+}
+
+TEST_F(GameViewFrame, ScreenshotsThatOneTransferCannotHoldAreRefused) {
+    // 65536 x 65536 x 4 bytes is 2^34: it would wrap to 0 in 32 bits.
+    for (std::uint32_t side : {65536u, 40000u}) {
+        const std::filesystem::path path = dir.path() / "huge.bmp";
+        EXPECT_FALSE(view.saveScreenshot(path.string(), side, side));
+        EXPECT_NE(view.lastError().find("does not fit one transfer"), std::string::npos) << view.lastError();
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_FALSE(view.saveScreenshot((dir.path() / "empty.bmp").string(), 0, 10));
+}
+
+TEST_F(GameViewFrame, GrainOfADeterministicScreenshotRepeatsAndChangesThePicture) {
+    view.advance(kSteps);
+    const formats::Bitmap plain = screenshot("plain.bmp");
+    view.session->engineSettings.film_grain = 3;
+    const formats::Bitmap first = screenshot("grain1.bmp");
+    const formats::Bitmap second = screenshot("grain2.bmp");
+    EXPECT_EQ(first.pixels, second.pixels) << "the same step gives the same grain";
+    EXPECT_NE(first.pixels, plain.pixels);
+}
+
+TEST_F(GameViewFrame, ForcedGreyscaleDrawsInGrey) {
+    view.forceGrayscale = true;
+    view.advance(kSteps);
+    const formats::Bitmap picture = screenshot("grey.bmp");
+    EXPECT_EQ(view.sceneClearColour[0], view.sceneClearColour[1]);
+    EXPECT_EQ(view.sceneClearColour[1], view.sceneClearColour[2]);
+    for (std::uint32_t p : picture.pixels) {
+        ASSERT_EQ(red(p), green(p));
+        ASSERT_EQ(green(p), blue(p));
+    }
+}
+
+TEST_F(GameViewFrame, BenchmarkWritesItsCsvAndPrintsItsSummary) {
+    view.advance(kSteps);
+    const std::filesystem::path csv = dir.path() / "bench.csv";
+    testing::internal::CaptureStdout();
+    const bool ok = view.bench(3, 160, 120, csv.string());
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(view.frameCount, kSteps + 3) << "one engine step per measured frame";
+    EXPECT_NE(out.find("Bench: 3 frames at 160x120 (41 to 43)"), std::string::npos) << out;
+    EXPECT_NE(out.find("frames per second: "), std::string::npos) << out;
+    EXPECT_NE(out.find("CSV : " + csv.string()), std::string::npos) << out;
+    const std::vector<std::string> lines = readLines(csv);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0],
+              "frame,area,sim_ms,prep_ms,submit_ms,batch_ms,upload_ms,encode_ms,load_ms,gpu_wait_ms,total_ms,objects,"
+              "triangles,draws");
+    EXPECT_EQ(lines[1].rfind("41,0,", 0), 0u) << lines[1];
+    EXPECT_EQ(view.benchTarget.width, 160u);
+
+    // An unwritable report ends the benchmark without a summary.
+    testkit::LogCapture log;
+    const std::string bad = (dir.path() / "missing" / "bench.csv").string();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(view.bench(1, 160, 120, bad));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(log.count("error", "Bench: cannot open " + bad + " for writing"), 1);
+}
+
+}  // namespace
+}  // namespace velmora::debug
