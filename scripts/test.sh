@@ -156,8 +156,8 @@ play_check() {
 # screenshots at its last steps that must read back and agree; the recorded sound must not
 # be silence. The parts that wait for program features run once switched on here (or by
 # the environment variables of the same names).
-recorded_play_replay=${VELMORA_RECORDED_PLAY_REPLAY:-0}            # --record writes, --replay compares
-recorded_play_screenshots=${VELMORA_RECORDED_PLAY_SCREENSHOTS:-0}  # batch runs save screenshots
+recorded_play_replay=${VELMORA_RECORDED_PLAY_REPLAY:-1}            # --record writes, --replay compares
+recorded_play_screenshots=${VELMORA_RECORDED_PLAY_SCREENSHOTS:-1}  # batch runs save screenshots
 # The walk: after the saved game has loaded, each --hold replaces the player's input mask
 # (bit 0 is the walk key) for a number of steps. With the walk key alone the player goes
 # straight ahead from the fountain; a walk through both areas needs the turn keys and a
@@ -184,7 +184,8 @@ recorded_play_check() {
 
   if [ "$recorded_play_replay" = 1 ]; then
     log "replay of the recorded walk"
-    disk_audio "$out/replay.raw" "${play[@]}" --replay "$out/walk" \
+    # 2.5 times the recording's turns, so that the replay reaches the recording's end.
+    disk_audio "$out/replay.raw" "${play[@]}" --replay "$out/walk" --frames 1500 --strict-replay \
       >"$out/replay.log" 2>&1 || { tail -n 40 "$out/replay.log"; return 1; }
     grep -F "all identical" "$out/replay.log" || { tail -n 40 "$out/replay.log"; return 1; }
   else
