@@ -60,7 +60,19 @@ public:
 
     void step(std::uint32_t word, std::int32_t dx = 0, std::int32_t dy = 0) {
         session->characterHost.inputQueue.assign(kQueueCopies, word);
-        if (dx != 0 || dy != 0) session->characterHost.mouseQueue.emplace_back(dx, dy);
+        // As the game view does: a movement the game has not taken yet adds to the waiting
+        // one, so the queue holds at most one.
+        auto& mouse = session->characterHost.mouseQueue;
+        if (dx != 0 || dy != 0) {
+            if (mouse.empty()) {
+                mouse.emplace_back(dx, dy);
+            } else {
+                mouse.front().first = static_cast<std::int32_t>(static_cast<std::uint32_t>(mouse.front().first) +
+                                                                static_cast<std::uint32_t>(dx));
+                mouse.front().second = static_cast<std::int32_t>(static_cast<std::uint32_t>(mouse.front().second) +
+                                                                 static_cast<std::uint32_t>(dy));
+            }
+        }
         session->frame(1.0f);
         if (recording) {
             inputs.push_back({word, dx, dy});
