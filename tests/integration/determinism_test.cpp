@@ -37,7 +37,7 @@ void playGame(PlayedSession& g) {
     float top = 0.0f;
     route::climbAndFallOffLedge(g, top);
     route::walkIntoYard(g);
-    route::wander(g, kWanderSteps, kWanderSeed);
+    route::wander(g, kWanderSteps, kWanderSeed, route::kYardGround);
 }
 
 // Plays the recorded input again in a new session.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -86,9 +87,19 @@ inline bool walkIntoPool(PlayedSession& g) {
     return g.player() != nullptr && g.player()->position[0] > syn::kPoolX0;
 }
 
+// Where wandering stays: a square around a centre, away from the floors' open edges.
+struct Ground {
+    float x = 0.0f;
+    float z = 0.0f;
+    float half = 700.0f;
+};
+inline constexpr Ground kHallGround{0.0f, 0.0f, 700.0f};
+inline constexpr Ground kYardGround{0.0f, 1450.0f, 450.0f};
+
 // A stretch of aimless play: walking and turning in bursts, with the mouse moved now and
-// then; `seed` picks the bursts (its own generator: the game's random draws stay the game's).
-inline void wander(PlayedSession& g, int steps, std::uint32_t seed) {
+// then, and heading back toward the middle whenever the player strays out of `ground`;
+// `seed` picks the bursts (its own generator: the game's random draws stay the game's).
+inline void wander(PlayedSession& g, int steps, std::uint32_t seed, const Ground& ground = kHallGround) {
     static constexpr std::uint32_t kWords[] = {0,
                                                syn::kForwardInput,
                                                syn::kTurnLeftInput,
@@ -107,7 +118,16 @@ inline void wander(PlayedSession& g, int steps, std::uint32_t seed) {
         const std::uint32_t word = kWords[next() % std::size(kWords)];
         const int length = 5 + static_cast<int>(next() % 40);
         const auto dx = static_cast<std::int32_t>(next() % 9) - 4;
-        for (int i = 0; i < length && done < steps; ++i, ++done) g.step(word, i == 0 ? dx : 0, 0);
+        for (int i = 0; i < length && done < steps; ++i, ++done) {
+            const game::Perso* p = g.player();
+            std::uint32_t now = word;
+            if (p != nullptr && (std::fabs(p->position[0] - ground.x) > ground.half ||
+                                 std::fabs(p->position[2] - ground.z) > ground.half)) {
+                now = PlayedSession::steer(
+                    PlayedSession::headingToward(ground.x - p->position[0], ground.z - p->position[2]) - p->heading);
+            }
+            g.step(now, i == 0 ? dx : 0, 0);
+        }
     }
 }
 

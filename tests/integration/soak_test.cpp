@@ -19,10 +19,11 @@ constexpr long kDefaultSteps = 100000;
 constexpr long kMaxSteps = 10000000;
 constexpr int kWarmUpSteps = 2000;
 constexpr int kBurst = 1000;
-// Growth allowed over the run: the error lists keep each distinct text once and the pools
-// are sized at load, so the heap should not grow at all; a byte a step left behind would
-// add up to far more than this over the run.
-constexpr long long kAllowedGrowth = 4 * 1024;
+// Growth allowed over the second half of the run: the error lists keep each distinct text
+// once and the pools are sized at load, so the heap should not grow at all; a byte a step
+// left behind would add up to far more than this over 50,000 steps.
+constexpr long long kAllowedGrowth = 1024;
+constexpr long long kFirstTimeGrowth = 64 * 1024;
 
 long soakSteps() {
     const char* text = std::getenv("VELMORA_SOAK_STEPS");
@@ -45,14 +46,23 @@ TEST(GameSoak, WanderingForManyStepsKeepsTheHeapFlatAndReportsNoError) {
     const std::size_t start = liveHeapBytes();
     const auto began = std::chrono::steady_clock::now();
     std::uint32_t seed = 1;
+    std::size_t middle = start;
     for (long done = kWarmUpSteps; done < steps; done += kBurst) {
         route::wander(g, static_cast<int>(std::min<long>(kBurst, steps - done)), seed++);
+        if (done + kBurst >= steps / 2 && done < steps / 2) middle = liveHeapBytes();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const std::size_t end = liveHeapBytes();
-    std::printf("soak: %ld steps in %.1f s; live heap %zu bytes after warm-up, %zu bytes at the end (%+lld)\n", steps,
-                seconds, start, end, static_cast<long long>(end) - static_cast<long long>(start));
-    EXPECT_LE(static_cast<long long>(end) - static_cast<long long>(start), kAllowedGrowth);
+    const auto grown = [](std::size_t from, std::size_t to) {
+        return static_cast<long long>(to) - static_cast<long long>(from);
+    };
+    std::printf("soak: %ld steps in %.1f s; live heap %zu bytes after warm-up, %zu half-way (%+lld), %zu at the end "
+                "(%+lld)\n",
+                steps, seconds, start, middle, grown(start, middle), end, grown(middle, end));
+    // What happens for the first time (a zone entered, an area shown) may keep a little;
+    // once the wandering has been everywhere, nothing may be added any more.
+    EXPECT_LE(grown(start, middle), kFirstTimeGrowth);
+    EXPECT_LE(grown(middle, end), kAllowedGrowth);
     EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
     ASSERT_NE(g.player(), nullptr);
     EXPECT_NE(g.player()->position, placed);  // the player got about, it did not stand stuck

@@ -353,8 +353,9 @@ Bytes moveGraph() {
     CtlBuilder::Move idle;
     idle.id = 1;
     // Start move of its table; the walk key interrupts it. It queues only input one of its
-    // moves takes, so that keys the table has no move for do not block the queue.
-    idle.flags = 0x420 | 0x1000;
+    // moves takes and uses up the key that led to it, so that keys the table has no move
+    // for do not block the queue.
+    idle.flags = 0x420 | 0x1000 | 0x100000;
     idle.name = "IDLE";
     idle.inputKey = kForwardInput << 15;  // any input without the walk key: a walk stops
     idle.children = {2, 3, 4};
