@@ -114,6 +114,21 @@ release_check() {
   cmake --build "$build/release" -j"$jobs" --target velmora_core_tests velmora_formats_tests
   "$build/release/tests/core/velmora_core_tests" --gtest_brief=1
   "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
+  determinism_check
+}
+
+# A whole game played by input, once in the sanitizer build and once in the optimised
+# build: the optimised run compares its per-step state digests with the sanitizer run's and
+# names the first step and field that differ.
+determinism_check() {
+  local filter=GameDeterminism.TheSameInputGivesTheSameStateAtEveryStep
+  local digests="$build/release/determinism-asan.txt"
+  cmake --build "$build/release" -j"$jobs" --target velmora_integration_tests
+  rm -f "$digests"
+  VELMORA_DIGEST_OUT="$digests" "$build/asan/tests/integration/velmora_integration_tests" \
+    --gtest_filter="$filter" --gtest_brief=1
+  VELMORA_DIGEST_REFERENCE="$digests" "$build/release/tests/integration/velmora_integration_tests" \
+    --gtest_filter="$filter" --gtest_brief=1
 }
 
 # The program a player starts, through the play command, on the synthetic installation: it
