@@ -364,7 +364,8 @@ Bytes moveGraph() {
     CtlBuilder::Move walk;
     walk.id = 2;
     walk.inputKey = kForwardInput;
-    walk.flags = 0x80 | 0x400 | 0x100000;  // translation block; interruptible, using up its key: releasing the key stops it
+    // Translation block; interruptible and using up its key, so releasing the key stops it.
+    walk.flags = 0x80 | 0x400 | 0x100000;
     walk.name = "WALK";
     walk.windowStart = 2.0f;
     walk.windowEnd = 6.0f;
@@ -865,11 +866,12 @@ SyntheticInstall::SyntheticInstall() {
                          {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, 2000.0f)}},
                          {3, "tree", 0, true, {-200.0f, 0.0f, 500.0f}},
                          // The pool beside the yard's floor.
-                         {4, "PoolBottom", 0, true, {}, 0.0f, {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kPoolDepth)},
-                          kWaterVolumeNode},
+                         {4, "PoolBottom", 0, true, {}, 0.0f,
+                          {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kPoolDepth)}, kWaterVolumeNode},
                          {5, "WaterSurface", 0, true, {}, 0.0f,
                           {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kWaterSurfaceDepth)}, kWaterSurfaceNode},
-                         {6, "PoolWall", 0, true, {}, 0.0f, {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}}},
+                         {6, "PoolWall", 0, true, {}, 0.0f,
+                          {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}}},
                         {{"GRASS", 8, 16, 16, true}}, true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 16, 8, false}}, false, 4000.0f));
     const std::vector<NodeSpec> body = {{1, "root", -1, false},
