@@ -32,7 +32,7 @@ public:
     }
 
     // A second session on the same installation folder (and its saved games).
-    explicit PlayedSession(std::shared_ptr<testkit::TempDir> folder) : dir(std::move(folder)), files(dir->path()) {
+    explicit PlayedSession(std::shared_ptr<testkit::TempDir> folder) : dir(std::move(folder)), files{dir->path()} {
         auto created = game::GameSession::create(files);
         if (!created) throw std::runtime_error(created.error().message);
         session = std::move(created.value());
