@@ -83,14 +83,22 @@ struct SoakSession {
     }
 };
 
-// The scripted input of step n: walk for 240 steps, stand for 30, walk 240, stand 90, over
-// and over, one step a thirtieth of a second.
+// The scripted input of step n, over and over, one step a thirtieth of a second: walk for
+// 240 steps, turn left on the spot for 30 (90 degrees), walk 240, turn right while walking
+// for 90; the synthetic player walks on the forward key and turns on the arrows.
 RecordedFrame scriptedFrame(std::uint32_t n) {
     RecordedFrame f;
     f.dt = 1.0f;
     f.timeMs = n * 33u;
     const std::uint32_t phase = n % 600u;
-    f.inputMask = (phase < 240u || (phase >= 270u && phase < 510u)) ? 1u : 0u;
+    constexpr std::uint32_t kForward = 0x04, kLeft = 0x01, kRight = 0x02;
+    if (phase < 240u || (phase >= 270u && phase < 510u)) {
+        f.inputMask = kForward;
+    } else if (phase < 270u) {
+        f.inputMask = kLeft;
+    } else {
+        f.inputMask = kForward | kRight;
+    }
     return f;
 }
 

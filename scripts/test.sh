@@ -115,6 +115,21 @@ release_check() {
   "$build/release/tests/core/velmora_core_tests" --gtest_brief=1
   "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
   release_replay_check
+  determinism_check
+}
+
+# A whole game played by input, once in the sanitizer build and once in the optimised
+# build: the optimised run compares its per-step state digests with the sanitizer run's and
+# names the first step and field that differ.
+determinism_check() {
+  local filter=GameDeterminism.TheSameInputGivesTheSameStateAtEveryStep
+  local digests="$build/release/determinism-asan.txt"
+  cmake --build "$build/release" -j"$jobs" --target velmora_integration_tests
+  rm -f "$digests"
+  VELMORA_DIGEST_OUT="$digests" "$build/asan/tests/integration/velmora_integration_tests" \
+    --gtest_filter="$filter" --gtest_brief=1
+  VELMORA_DIGEST_REFERENCE="$digests" "$build/release/tests/integration/velmora_integration_tests" \
+    --gtest_filter="$filter" --gtest_brief=1
 }
 
 # A session recorded by the optimised program replays with every step identical. The
@@ -127,7 +142,7 @@ release_replay_check() {
   cmake --build "$build/release" -j"$jobs" --target velmora
   local program=(env XDG_DATA_HOME="$work/data" SDL_AUDIO_DRIVER=dummy "$build/release/app/velmora"
     --game-dir "$work/Velmora")
-  with_display "${program[@]}" --slot 0 --record "$work/recording" --frames 100 --hold 1 40
+  with_display "${program[@]}" --slot 0 --record "$work/recording" --frames 100 --hold 4 40
   with_display "${program[@]}" --replay "$work/recording" --frames 250 --strict-replay
   if ! grep -q "Replay: end of recording at frame [0-9]*, all identical" "$log"; then
     tail -n 20 "$log" >&2
@@ -159,10 +174,9 @@ play_check() {
 recorded_play_replay=${VELMORA_RECORDED_PLAY_REPLAY:-1}            # --record writes, --replay compares
 recorded_play_screenshots=${VELMORA_RECORDED_PLAY_SCREENSHOTS:-1}  # batch runs save screenshots
 # The walk: after the saved game has loaded, each --hold replaces the player's input mask
-# (bit 0 is the walk key) for a number of steps. With the walk key alone the player goes
-# straight ahead from the fountain; a walk through both areas needs the turn keys and a
-# way into the yard in this list.
-recorded_play_walk=(--hold 0x1 240 --hold 0x0 30 --hold 0x1 240)
+# for a number of steps: 0x4 walks forward, 0x1 and 0x2 turn left and right (3 degrees a
+# step). Ahead from the fountain, a half turn on the spot, and back past the fountain.
+recorded_play_walk=(--hold 0x4 240 --hold 0x1 60 --hold 0x4 240)
 # Runs a command on the display with SDL's disk audio writing to the file $1 (SDL 2 read
 # SDL_DISKAUDIOFILE, SDL 3 reads SDL_AUDIO_DISK_OUTPUT_FILE).
 disk_audio() { SDL_DISKAUDIOFILE=$1 SDL_AUDIO_DISK_OUTPUT_FILE=$1 with_display "${@:2}"; }

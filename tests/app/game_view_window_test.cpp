@@ -116,9 +116,9 @@ TEST_F(GameViewWindow, MouseButtonsReachTheQueueButOnlyTheFirstThreeAreCaptured)
     EXPECT_EQ(code, 12u);
 }
 
-// The player of a new game walks while the key of the first action is held, and again while
-// the stick is pushed: the synthetic installation's move graph walks on input key 1 (bit 0),
-// which the first control profile binds to the Left key and to the stick's left side.
+// The player of a new game walks while the forward key is held, and again while the stick
+// is pushed forward: the synthetic installation's move graph walks on input bit 2, which
+// the first control profile binds to the Up key and to the stick's forward side.
 // Needs the session's new game; skipped while the game view cannot start one.
 TEST_F(GameViewWindow, PlayerWalksWithTheKeyAndWithTheStick) {
     for (int i = 0; i < 10; ++i) turn();  // the start area loads and runs its entry script
@@ -133,19 +133,19 @@ TEST_F(GameViewWindow, PlayerWalksWithTheKeyAndWithTheStick) {
     const auto start = player->position;
     EXPECT_LT(distance(still, start), 12.0f) << "standing, the player hardly moves";
 
-    x_input::key(kXkLeft, true);
-    ASSERT_TRUE(x_input::waitFor(&leftDown, nullptr));
+    x_input::key(kXkUp, true);
+    ASSERT_TRUE(x_input::waitFor(&upDown, nullptr));
     for (int i = 0; i < 15; ++i) turn();
-    x_input::key(kXkLeft, false);
-    ASSERT_TRUE(x_input::waitFor(&leftUp, nullptr));
+    x_input::key(kXkUp, false);
+    ASSERT_TRUE(x_input::waitFor(&upUp, nullptr));
     const auto walked = player->position;
     EXPECT_GT(distance(start, walked), 60.0f) << "the key walks the player";
 
     for (int i = 0; i < 10; ++i) turn();  // the walk ends
     const auto stopped = player->position;
-    pad.axis(SDL_GAMEPAD_AXIS_LEFTX, -32767);
+    pad.axis(SDL_GAMEPAD_AXIS_LEFTY, -32767);
     for (int i = 0; i < 15; ++i) turn();
-    pad.axis(SDL_GAMEPAD_AXIS_LEFTX, 0);
+    pad.axis(SDL_GAMEPAD_AXIS_LEFTY, 0);
     EXPECT_GT(distance(stopped, player->position), 60.0f) << "the stick walks the player";
 }
 

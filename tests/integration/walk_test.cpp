@@ -14,7 +14,7 @@ namespace {
 
 using namespace testkit::synthetic;
 
-constexpr std::uint32_t kWalkKey = 0x01;  // the input key of the move graph's WALK move
+constexpr std::uint32_t kWalkKey = testkit::synthetic::kForwardInput;  // the input key of the move graph's WALK move
 
 struct Sample {
     float x, y, z;

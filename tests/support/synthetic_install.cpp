@@ -60,6 +60,7 @@ struct NodeSpec {
     float extent = 0.0f;  // half the side of the node's square; 0: half the model's size
     // Shapes of their own instead of the square: quads of four corners each.
     std::vector<std::array<std::array<float, 3>, 4>> quads;
+    std::uint32_t flags = 0;  // the node's flags word (water volume, water surface)
 };
 
 using Quad = std::array<std::array<float, 3>, 4>;
@@ -119,6 +120,29 @@ std::optional<std::array<std::uint8_t, 3>> tintedPaletteColour(const std::string
         return rgb;
     }
     return std::nullopt;
+}
+
+// A level face `depth` inches below the floor (Y grows downward) over [x0, x1] x [z0, z1],
+// facing up.
+Quad levelQuad(float x0, float x1, float z0, float z1, float depth) {
+    return {{{x0, depth, z0}, {x1, depth, z0}, {x1, depth, z1}, {x0, depth, z1}}};
+}
+
+// Node flags of the decor: inside a water volume, and the water's surface.
+constexpr std::uint32_t kWaterVolumeNode = 0x8000000;
+constexpr std::uint32_t kWaterSurfaceNode = 0x20000000;
+
+// The ledge: a flight of kLedgeStairCount boxes along +X, each kStepHeight higher than the
+// one before, whose last one's far side drops kLedgeHeight to the floor.
+std::vector<Quad> ledgeStairQuads() {
+    std::vector<Quad> quads;
+    for (int i = 0; i < kLedgeStairCount; ++i) {
+        const float x0 = kLedgeStairX0 + kLedgeStairDepth * static_cast<float>(i);
+        const std::vector<Quad> box =
+            boxQuads(x0, x0 + kLedgeStairDepth, kLedgeZ0, kLedgeZ1, kStepHeight * static_cast<float>(i + 1));
+        quads.insert(quads.end(), box.begin(), box.end());
+    }
+    return quads;
 }
 
 struct ModelFiles {
@@ -186,6 +210,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         node.name = n.name;
         node.offset = n.offset;
         node.position = n.offset;
+        node.flags = n.flags;
         if (n.parent >= 0) node.parentId = nodes[static_cast<std::size_t>(n.parent)].id;
         for (std::size_t j = i + 1; j < nodes.size(); ++j) {
             if (nodes[j].parent == static_cast<int>(i) && node.childId == ThreeDoSpec::kNone) node.childId = nodes[j].id;
@@ -330,23 +355,58 @@ Bytes characterBank(std::uint32_t frames, float stride) {
     return bank.build();
 }
 
+// Turning on the spot or while walking: link moves that turn the character at once by
+// kTurnPerStep degrees a step while their key is held, without changing the move played.
+std::array<CtlBuilder::Move, 2> turnMoves() {
+    std::array<CtlBuilder::Move, 2> turns;
+    const std::array<std::uint32_t, 2> keys = {kTurnLeftInput, kTurnRightInput};
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        CtlBuilder::Move& turn = turns[i];
+        turn.id = static_cast<std::uint32_t>(3 + i);
+        turn.inputKey = keys[i];
+        turn.flags = 0x2 | 0x100;  // link move, rotation at once
+        turn.rotationBlock = {0.0f, 0.0f, 0.0f, i == 0 ? -kTurnPerStep : kTurnPerStep, 0.0f};
+    }
+    return turns;
+}
+
+// The text menu of a dialogue: the up and down arrows move its cursor, Enter picks the
+// answer, each through the menu command its link move sends every step the key is down.
+std::array<CtlBuilder::Move, 3> dialogueMenuMoves() {
+    std::array<CtlBuilder::Move, 3> moves;
+    const std::array<std::uint32_t, 3> keys = {kForwardInput, kBackInput, kConfirmInput};
+    const std::array<const char*, 3> commands = {"I2DMU", "I2DMD", "I2DM0"};
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        moves[i].id = static_cast<std::uint32_t>(11 + i);
+        moves[i].inputKey = keys[i];
+        moves[i].flags = 0x2 | 0x10 | 0x200000;  // link move, script, sent every step
+        moves[i].script = commands[i];
+    }
+    return moves;
+}
+
 Bytes moveGraph() {
     CtlBuilder ctl;
     CtlBuilder::Move idle;
     idle.id = 1;
-    idle.flags = 0x420;  // start move of its table; the walk key interrupts it
+    // Start move of its table; the walk key interrupts it. It queues only input one of its
+    // moves takes and uses up the key that led to it, so that keys the table has no move
+    // for do not block the queue.
+    idle.flags = 0x420 | 0x1000 | 0x100000;
     idle.name = "IDLE";
-    idle.children = {2};
+    idle.inputKey = kForwardInput << 15;  // any input without the walk key: a walk stops
+    idle.children = {2, 3, 4};
     idle.parents = {2};
     idle.bank = characterBank(8, 0.0f);
     CtlBuilder::Move walk;
     walk.id = 2;
-    walk.inputKey = 1;
-    walk.flags = 0x80;  // translation block
+    walk.inputKey = kForwardInput;
+    // Translation block; interruptible and using up its key, so releasing the key stops it.
+    walk.flags = 0x80 | 0x400 | 0x100000;
     walk.name = "WALK";
     walk.windowStart = 2.0f;
     walk.windowEnd = 6.0f;
-    walk.children = {1};
+    walk.children = {1, 3, 4};
     walk.parents = {1};
     walk.translationBlock = {0.0f, 8.0f, 0.0f, 0.0f, 24.0f};
     walk.bank = characterBank(8, 3.0f);
@@ -355,8 +415,11 @@ Bytes moveGraph() {
     talk.flags = 0x20;
     talk.name = "TALK";
     talk.bank = characterBank(12, 0.0f);
-    ctl.table({100, 1, "EXPLORE", {idle, walk}});
-    ctl.table({400, 0, "DIALOGUE", {talk}});
+    const std::array<CtlBuilder::Move, 2> turns = turnMoves();
+    ctl.table({100, 1, "EXPLORE", {idle, walk, turns[0], turns[1]}});
+    talk.children = {11, 12, 13};
+    const std::array<CtlBuilder::Move, 3> answers = dialogueMenuMoves();
+    ctl.table({400, 0, "DIALOGUE", {talk, answers[0], answers[1], answers[2]}});
     CtlBuilder::Profile profile;
     profile.id = 1;
     profile.values = {10, 30, 0, 0};
@@ -614,6 +677,13 @@ Bytes hallRecord() {
     hall.row(6, cameraRow({0, 512, -3 * kTenMetres, 0, 256, 0}, 1, 0, 0, 682));
     hall.row(7, addressRow(toYardAt, kToYardEvent));
     hall.row(7, addressRow(actionAt, kActionEvent));
+    // The fall off the ledge and the door zone that loads the yard beside the hall.
+    hall.row(7, addressRow(hall.payload(script(setVariable(kLedgeFallVar, 110))), kFallEvent));
+    TagAssembler door;
+    door.op("HandleAreasTag", static_cast<int>(kYard), -1, -1)
+        .op("SetTagVariableShort", kYardDoorVar, 130)
+        .op("EndTagScriptBlock");
+    hall.row(2, squareZone(kYardDoorZone, 0, kYardDoorZ, kYardDoorHalf, {hall.payload(script(door)), 0, 0}));
     return hall.build();
 }
 
@@ -697,6 +767,7 @@ formats::ScenarioState startState() {
     state.writeScenarioFlagBit(kGuideShownFlag, 1);
     state.setTagZoneEnabled(static_cast<unsigned>(kGuideZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kGateZone), true);
+    state.setTagZoneEnabled(static_cast<unsigned>(kYardDoorZone), true);
     state.setAddressEnabled(1, true);
     state.setAddressEnabled(2, true);
     return state;
@@ -936,12 +1007,21 @@ SyntheticInstall::SyntheticInstall() {
                          {6, "terrace", 0, true, {}, 0.0f,
                           boxQuads(kStepX0, kStepX1, kTerraceZ0, kTerraceZ1, 2.0f * kStepHeight)},
                          {7, "wall", 0, true, {}, 0.0f,
-                          {wallQuad(kWallA.x, kWallA.z, kWallB.x, kWallB.z, 0.0f, -kWallHeight)}}},
+                          {wallQuad(kWallA.x, kWallA.z, kWallB.x, kWallB.z, 0.0f, -kWallHeight)}},
+                         // The stairs up to the ledge.
+                         {8, "stairs", 0, true, {}, 0.0f, ledgeStairQuads()}},
                         {{"STONE", 2, 4, 4, false}, {"WOOD", 4, 32, 32, true}}, true, 800.0f));
     addModel("MESHES/DECORS/YARD",
              buildModel({{1, "yard", -1, false},
                          {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, 2000.0f)}},
-                         {3, "tree", 0, true, {-200.0f, 0.0f, 500.0f}}},
+                         {3, "tree", 0, true, {-200.0f, 0.0f, 500.0f}},
+                         // The pool beside the yard's floor.
+                         {4, "PoolBottom", 0, true, {}, 0.0f,
+                          {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kPoolDepth)}, kWaterVolumeNode},
+                         {5, "WaterSurface", 0, true, {}, 0.0f,
+                          {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kWaterSurfaceDepth)}, kWaterSurfaceNode},
+                         {6, "PoolWall", 0, true, {}, 0.0f,
+                          {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}}},
                         {{"GRASS", 8, 16, 16, true}}, true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 16, 8, false}}, false, 4000.0f));
     const std::vector<NodeSpec> body = {{1, "root", -1, false},

@@ -37,6 +37,17 @@ inline constexpr std::int16_t kGuideId = 2;   // "Mira", owner of dialogue 0, sp
 // The guide's spawn is shown while this flag bit is set (it is at the start).
 inline constexpr int kGuideShownFlag = 1;
 
+// The player's input bits under the default keyboard bindings (left, right and up arrow):
+// the move graph turns on the first two (kTurnPerStep degrees a step, left lowering the
+// heading) and walks on the third.
+inline constexpr std::uint32_t kTurnLeftInput = 0x01;
+inline constexpr std::uint32_t kTurnRightInput = 0x02;
+inline constexpr std::uint32_t kForwardInput = 0x04;
+inline constexpr float kTurnPerStep = 3.0f;
+// In a dialogue the up and down arrows move the answer cursor and Enter picks the answer.
+inline constexpr std::uint32_t kBackInput = 0x08;
+inline constexpr std::uint32_t kConfirmInput = 0x10;
+
 // Objects of IAM/OBJECT: the key and the lamp combine into the lantern.
 inline constexpr std::int16_t kKeyObject = 10;
 inline constexpr std::int16_t kLampObject = 11;
@@ -96,6 +107,36 @@ inline constexpr float kTerraceZ1 = -250.0f;
 inline constexpr Point kWallA{-300.0f, 0.0f, -100.0f};
 inline constexpr Point kWallB{200.0f, 0.0f, 50.0f};
 inline constexpr float kWallHeight = 120.0f;
+
+// The ledge, in the hall's south-west corner: stairs of kLedgeStairCount steps of
+// kStepHeight, kLedgeStairDepth deep, climbing along +X from kLedgeStairX0 between
+// kLedgeZ0 and kLedgeZ1; past the top step the floor lies kLedgeHeight (3.56 m) below, so
+// walking off it is a fall of over 3 m (event kFallEvent, which writes kLedgeFallVar: 110).
+inline constexpr int kLedgeStairCount = 14;
+inline constexpr float kLedgeStairDepth = 40.0f;
+inline constexpr float kLedgeStairX0 = -960.0f;
+inline constexpr float kLedgeZ0 = -990.0f;
+inline constexpr float kLedgeZ1 = -850.0f;
+inline constexpr float kLedgeEndX = kLedgeStairX0 + kLedgeStairDepth * kLedgeStairCount;
+inline constexpr float kLedgeHeight = kStepHeight * kLedgeStairCount;
+inline constexpr std::int16_t kFallEvent = 10;
+inline constexpr int kLedgeFallVar = 11;
+// The yard door: a zone of the hall (on from the start) just before kHallFloorEnd whose
+// entry script loads the yard beside the hall and writes kYardDoorVar: 130; walking on
+// across kHallFloorEnd then makes the yard active (the hall stays loaded beside it).
+inline constexpr std::int16_t kYardDoorZone = 8;
+inline constexpr std::int32_t kYardDoorZ = 5202;    // 1/256 m: 800 inches
+inline constexpr std::int32_t kYardDoorHalf = 520;  // 1/256 m: about 80 inches
+inline constexpr Point kYardDoorPoint{0.0f, 0.0f, 800.0f};
+inline constexpr int kYardDoorVar = 13;
+// The yard's pool, east of its floor: the water surface kWaterSurfaceDepth below the
+// floor, the bottom (a water volume) kPoolDepth (3 m) below.
+inline constexpr float kPoolX0 = 1000.0f;
+inline constexpr float kPoolX1 = 1400.0f;
+inline constexpr float kPoolZ0 = 1200.0f;
+inline constexpr float kPoolZ1 = 1800.0f;
+inline constexpr float kPoolDepth = 118.11024f;
+inline constexpr float kWaterSurfaceDepth = 7.874016f;
 
 // Objects of the hall's scene script: the hall's entry script starts the door (it slides
 // the pillar up along a path for 60 ticks, then waits 30 and stops; a camera editing of 60

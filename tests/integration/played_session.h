@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "core/game_files.h"
+#include "game/session/game_session.h"
+#include "game/session/session_digest.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/temp_dir.h"
+
+// A game session over the synthetic installation, built as the program builds it and
+// driven only the way a player drives it: per step an input word (copied into the input
+// queue as often as the game polls it, as the game view does) and a mouse delta. The
+// digest of the game state is taken after every step.
+namespace velmora::integration {
+
+class PlayedSession {
+public:
+    // A game on a fresh copy of the installation.
+    PlayedSession() : PlayedSession(freshInstall()) {}
+
+    static std::shared_ptr<testkit::TempDir> freshInstall() {
+        auto folder = std::make_shared<testkit::TempDir>();
+        testkit::SyntheticInstall().writeTo(folder->path());
+        return folder;
+    }
+
+    // A second session on the same installation folder (and its saved games).
+    explicit PlayedSession(std::shared_ptr<testkit::TempDir> folder) : dir(std::move(folder)), files{dir->path()} {
+        auto created = game::GameSession::create(files);
+        if (!created) throw std::runtime_error(created.error().message);
+        session = std::move(created.value());
+        session->settingsWritable = true;
+        session->saveFileWritable = true;
+    }
+
+    static constexpr std::size_t kQueueCopies = 16;
+
+    std::shared_ptr<testkit::TempDir> dir;
+    GameFiles files;
+    std::unique_ptr<game::GameSession> session;
+    std::vector<game::SessionDigest> digests;
+    // What the player gave at each step, so that a run can be played again exactly.
+    struct Input {
+        std::uint32_t word = 0;
+        std::int32_t dx = 0;
+        std::int32_t dy = 0;
+    };
+    std::vector<Input> inputs;
+    bool recording = true;  // off for long runs: digests and inputs are then not kept
+
+    game::GameSession& s() { return *session; }
+    game::Perso* player() { return session->persos.player(); }
+
+    void step(std::uint32_t word, std::int32_t dx = 0, std::int32_t dy = 0) {
+        session->characterHost.inputQueue.assign(kQueueCopies, word);
+        // As the game view does: a movement the game has not taken yet adds to the waiting
+        // one, so the queue holds at most one.
+        auto& mouse = session->characterHost.mouseQueue;
+        if (dx != 0 || dy != 0) {
+            if (mouse.empty()) {
+                mouse.emplace_back(dx, dy);
+            } else {
+                mouse.front().first = static_cast<std::int32_t>(static_cast<std::uint32_t>(mouse.front().first) +
+                                                                static_cast<std::uint32_t>(dx));
+                mouse.front().second = static_cast<std::int32_t>(static_cast<std::uint32_t>(mouse.front().second) +
+                                                                 static_cast<std::uint32_t>(dy));
+            }
+        }
+        session->frame(1.0f);
+        if (recording) {
+            inputs.push_back({word, dx, dy});
+            digests.push_back(game::digestSession(*session));
+        }
+    }
+    void steps(int count, std::uint32_t word = 0) {
+        for (int i = 0; i < count; ++i) step(word);
+    }
+
+    // The heading (degrees) that walks from the player toward (x, z): heading 0 walks
+    // toward +Z, 270 toward +X.
+    static float headingToward(float dx, float dz) {
+        float h = std::atan2(-dx, dz) * 57.29578f;
+        return h < 0.0f ? h + 360.0f : h;
+    }
+
+    // Walks toward (x, z) as a player would: turns toward it while it lies to one side,
+    // walks while it lies ahead. Stops when within `radius` inches, when the player leaves
+    // the walking mode, or after `limit` steps; true when it got there.
+    bool walkTo(float x, float z, float radius, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            game::Perso* p = player();
+            if (p == nullptr || p->mode != 1) return false;
+            const float dx = x - p->position[0];
+            const float dz = z - p->position[2];
+            if (std::hypot(dx, dz) < radius) return true;
+            step(steer(headingToward(dx, dz) - p->heading));
+        }
+        return false;
+    }
+
+    // Turns on the spot until the player faces `heading` (within the turn rate).
+    bool face(float heading, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            game::Perso* p = player();
+            if (p == nullptr) return false;
+            const std::uint32_t word = steer(heading - p->heading) & ~testkit::synthetic::kForwardInput;
+            if (word == 0) return true;
+            step(word);
+        }
+        return false;
+    }
+
+    // The keys for a wanted change of heading: a turn key while it is more than the turn
+    // rate off, and the walk key while it is less than 10 degrees off.
+    static std::uint32_t steer(float change) {
+        namespace syn = testkit::synthetic;
+        const float d = std::fmod(change + 540.0f, 360.0f) - 180.0f;
+        std::uint32_t word = 0;
+        if (d < -syn::kTurnPerStep) word |= syn::kTurnLeftInput;
+        if (d > syn::kTurnPerStep) word |= syn::kTurnRightInput;
+        if (std::fabs(d) < 10.0f) word |= syn::kForwardInput;
+        return word;
+    }
+};
+
+}  // namespace velmora::integration
