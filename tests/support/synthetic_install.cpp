@@ -43,6 +43,10 @@ constexpr std::int32_t kTenMetres = 2560;
 // ---------------------------------------------------------------------------------------
 // Models and their textures
 
+// Every texture is one 64 x 64 cell of the game's texture pool with 16 colours (256 for
+// the grass), and faces map it whole: texel coordinates 0 to 63.
+constexpr std::uint8_t kUvMax = 63;
+
 struct TextureSpec {
     std::string name;
     std::uint8_t format = 8;  // 2^format palette colours
@@ -250,7 +254,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
                 const auto first = static_cast<std::uint16_t>(4 * (&q - n.quads.data()));
                 quad.vertices = {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
                                  static_cast<std::uint16_t>(first + 3)};
-                quad.uv = {0, 0, 255, 0, 255, 255, 0, 255};
+                quad.uv = {0, 0, kUvMax, 0, kUvMax, kUvMax, 0, kUvMax};
                 quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
                 quad.normal = normal;
                 spec.quads.push_back(quad);
@@ -280,13 +284,13 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
             }
             ThreeDoSpec::Quad quad;
             quad.vertices = {0, 1, 2, 3};
-            quad.uv = {0, 0, 255, 0, 255, 255, 0, 255};
+            quad.uv = {0, 0, kUvMax, 0, kUvMax, kUvMax, 0, kUvMax};
             quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
             quad.normal = {0.0f, -1.0f, 0.0f};
             spec.quads.push_back(quad);
             ThreeDoSpec::Triangle triangle;
             triangle.vertices = {0, 1, 2};
-            triangle.uv = {0, 0, 255, 0, 255, 255};
+            triangle.uv = {0, 0, kUvMax, 0, kUvMax, kUvMax};
             triangle.texture = quad.texture;
             triangle.normal = {0.0f, -1.0f, 0.0f};
             spec.triangles.push_back(triangle);
@@ -1010,7 +1014,7 @@ SyntheticInstall::SyntheticInstall() {
                           {wallQuad(kWallA.x, kWallA.z, kWallB.x, kWallB.z, 0.0f, -kWallHeight)}},
                          // The stairs up to the ledge.
                          {8, "stairs", 0, true, {}, 0.0f, ledgeStairQuads()}},
-                        {{"STONE", 2, 4, 4, false}, {"WOOD", 4, 32, 32, true}}, true, 800.0f));
+                        {{"STONE", 4, 64, 64, false}, {"WOOD", 4, 64, 64, true}}, true, 800.0f));
     addModel("MESHES/DECORS/YARD",
              buildModel({{1, "yard", -1, false},
                          {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, 2000.0f)}},
@@ -1022,21 +1026,21 @@ SyntheticInstall::SyntheticInstall() {
                           {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kWaterSurfaceDepth)}, kWaterSurfaceNode},
                          {6, "PoolWall", 0, true, {}, 0.0f,
                           {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}}},
-                        {{"GRASS", 8, 16, 16, true}}, true, 1200.0f));
-    addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 16, 8, false}}, false, 4000.0f));
+                        {{"GRASS", 8, 64, 64, true}}, true, 1200.0f));
+    addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 64, 64, false}}, false, 4000.0f));
     const std::vector<NodeSpec> body = {{1, "root", -1, false},
                                         {2, "body", 0, true, {0.0f, 40.0f, 0.0f}},
                                         {3, "head", 1, true, {0.0f, 30.0f, 0.0f}},
                                         {4, "Maing", 1, true, {20.0f, 10.0f, 0.0f}}};
     // Two touch spheres of the player's radius stacked above the feet.
     const std::vector<std::array<float, 4>> spheres = {{0.0f, -16.0f, 0.0f, 16.0f}, {0.0f, -48.0f, 0.0f, 16.0f}};
-    addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 3, 8, 8, false}}, false, 70.0f, spheres));
-    addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 3, 8, 8, false}}, false, 66.0f, spheres));
-    addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 1, 2, 2, false}}, false, 6.0f));
+    addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
+    addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
+    addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
     // The interface's cinematic scenes and the pose they show the player in.
-    addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 1, 2, 2, false}}, false, 8.0f));
-    addModel("MESHES/OBJETS/ANNEAU", buildModel({{1, "anneau", -1, true}}, {{"ANNEAU", 1, 2, 2, false}}, false, 8.0f));
-    addModel("MESHES/OBJETS/IMAGER", buildModel({{1, "imager", -1, true}}, {{"IMAGER", 1, 2, 2, false}}, false, 8.0f));
+    addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 4, 64, 64, false}}, false, 8.0f));
+    addModel("MESHES/OBJETS/ANNEAU", buildModel({{1, "anneau", -1, true}}, {{"ANNEAU", 4, 64, 64, false}}, false, 8.0f));
+    addModel("MESHES/OBJETS/IMAGER", buildModel({{1, "imager", -1, true}}, {{"IMAGER", 4, 64, 64, false}}, false, 8.0f));
 
     files["SCPTDATA/HALL.SCX"] = hallScript();
     files["SCPTDATA/YARD.SCX"] = yardScript();
