@@ -175,8 +175,9 @@ recorded_play_replay=${VELMORA_RECORDED_PLAY_REPLAY:-1}            # --record wr
 recorded_play_screenshots=${VELMORA_RECORDED_PLAY_SCREENSHOTS:-1}  # batch runs save screenshots
 # The walk: after the saved game has loaded, each --hold replaces the player's input mask
 # for a number of steps: 0x4 walks forward, 0x1 and 0x2 turn left and right (3 degrees a
-# step). Ahead from the fountain, a half turn on the spot, and back past the fountain.
-recorded_play_walk=(--hold 0x4 240 --hold 0x1 60 --hold 0x4 240)
+# step). From the fountain through the hall's yard door and across the end of the hall's
+# floor into the yard, where the player stands at the end.
+recorded_play_walk=(--hold 0x1 10 --hold 0x4 26 --hold 0x1 40 --hold 0x4 26 --hold 0x2 20 --hold 0x4 80)
 # Runs a command on the display with SDL's disk audio writing to the file $1 (SDL 2 read
 # SDL_DISKAUDIOFILE, SDL 3 reads SDL_AUDIO_DISK_OUTPUT_FILE).
 disk_audio() { SDL_DISKAUDIOFILE=$1 SDL_AUDIO_DISK_OUTPUT_FILE=$1 with_display "${@:2}"; }
