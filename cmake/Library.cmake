@@ -54,7 +54,10 @@ endfunction()
 # most cases take to run, so one process per case would spend most of the time starting.
 # With VELMORA_CTEST_PER_CASE each case is its own CTest test instead.
 function(velmora_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  # SERIAL: a GoogleTest filter of cases that must not run beside any other test (they
+  # press keys through the shared virtual display, which goes to whichever window has the
+  # focus); they run as one test of their own, alone.
+  cmake_parse_arguments(ARG "" "SERIAL" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -84,8 +87,14 @@ function(velmora_test_folder name)
     set(shards 8)
   endif()
   math(EXPR last "${shards} - 1")
+  set(filter "")
+  if(ARG_SERIAL)
+    set(filter "--gtest_filter=-${ARG_SERIAL}")
+    add_test(NAME ${name}.serial COMMAND ${name} --gtest_brief=1 "--gtest_filter=${ARG_SERIAL}")
+    set_tests_properties(${name}.serial PROPERTIES RUN_SERIAL TRUE ${props})
+  endif()
   foreach(index RANGE ${last})
-    add_test(NAME ${name}.shard${index} COMMAND ${name} --gtest_brief=1)
+    add_test(NAME ${name}.shard${index} COMMAND ${name} --gtest_brief=1 ${filter})
     set_tests_properties(${name}.shard${index} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}" ${props})
   endforeach()
