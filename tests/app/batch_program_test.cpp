@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "tests/app/program_fixture.h"
 #include "core/install_discovery.h"
 #include "formats/bmp.h"
 #include "tests/app/fake_dialogs.h"
@@ -20,47 +21,12 @@ namespace {
 
 // Batch runs of the whole program over the synthetic installation: the screenshots and the
 // benchmark that the command line asks for, drawn off screen.
-class BatchProgramRun : public ::testing::Test {
+class BatchProgramRun : public ProgramFixture {
 protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run -a";
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << "no video device: " << SDL_GetError();
-        SDL_GPUDevice* probe = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
-        const std::string why = SDL_GetError();
-        if (probe) SDL_DestroyGPUDevice(probe);
-        SDL_Quit();
-        if (!probe) GTEST_SKIP() << "no GPU device can be made here: " << why;
-        setEnv("XDG_DATA_HOME", (dir.path() / "data").c_str());
-        setEnv("VELMORA_GAME_DIR", nullptr);
-        setEnv("SDL_AUDIO_DRIVER", "dummy");
-        testkit::SyntheticInstall().writeTo(install());
-    }
-    void TearDown() override { setEnv("SDL_AUDIO_DRIVER", nullptr); }
-
-    static void setEnv(const char* name, const char* value) {
-        if (value) {
-            setenv(name, value, 1);
-            SDL_SetEnvironmentVariable(SDL_GetEnvironment(), name, value, true);
-        } else {
-            unsetenv(name);
-            SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), name);
-        }
-    }
-
-    std::filesystem::path install() const { return dir.path() / "Velmora"; }
-
+    // The program on the synthetic installation.
     int run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"velmora", "--game-dir", pathToUtf8(install())});
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        return runProgram(int(argv.size()), argv.data(), dialogs, nullptr);
-    }
-
-    std::string logText() const {
-        std::ifstream in(dir.path() / "data" / "Velmora" / "new-velmora" / "new-velmora.log", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        args.insert(args.begin(), {"--game-dir", pathToUtf8(install())});
+        return ProgramFixture::run(std::move(args));
     }
 
     static formats::Bitmap readBmp(const std::filesystem::path& path) {
@@ -70,9 +36,6 @@ protected:
         EXPECT_TRUE(parsed.ok()) << path << ": " << (parsed.ok() ? "" : parsed.error().message);
         return parsed.ok() ? parsed.value() : formats::Bitmap{};
     }
-
-    testkit::TempDir dir;
-    testkit::FakeDialogs dialogs;
 };
 
 TEST_F(BatchProgramRun, ScreenshotSequenceThenTheFinalOne) {
