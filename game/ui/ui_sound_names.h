@@ -1,11 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace velmora::game::ui {
+
+inline constexpr std::int32_t kUiSoundNameCount = 45;
 
 // One row of the interface sound table: a sound number and the name of its file
 // "I2D/sounds/" + name + ".wav". The number equals the row index.
@@ -14,7 +17,7 @@ struct UiSoundName {
     std::string_view name;
 };
 
-inline constexpr std::array<UiSoundName, 45> kUiSoundNameRows{{
+inline constexpr std::array<UiSoundName, static_cast<std::size_t>(kUiSoundNameCount)> kUiSoundNameRows{{
     {0, "men001"},
     {1, "men002"},
     {2, "men003"},
