@@ -1,8 +1,18 @@
 #include "game/ui/ui_host.h"
 
+#include <string_view>
+
 namespace velmora::game::ui {
 
-void Host::note(const char* name) { ++callCounts[name]; }
+void Host::note(const char* name) {
+    const std::string_view key(name);
+    const auto it = callCounts.find(key);
+    if (it != callCounts.end()) {
+        ++it->second;
+    } else {
+        callCounts.emplace(key, 1);
+    }
+}
 
 void Host::setObjectListContext(int) { note("setObjectListContext"); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -18,8 +19,9 @@ public:
         std::int32_t code = 0;
     };
 
-    // Calls that reached a default, by operation name; only diagnostics read them.
-    std::map<std::string, std::uint64_t> callCounts;
+    // Calls that reached a default, by operation name; only diagnostics read them. Looked
+    // up without building a string, so a repeated call does not allocate.
+    std::map<std::string, std::uint64_t, std::less<>> callCounts;
 
     Host() = default;
     Host(const Host&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 #include <utility>
 
 namespace velmora::game::ui {
@@ -184,7 +185,15 @@ int System::menuInput(Instance& instance, int widget) {
     return handleMenuElementActivation(instance, widget);
 }
 
-void System::countBadIndex(const char* where) { ++badIndexCounts[where]; }
+void System::countBadIndex(const char* where) {
+    const std::string_view key(where);
+    const auto it = badIndexCounts.find(key);
+    if (it != badIndexCounts.end()) {
+        ++it->second;
+    } else {
+        badIndexCounts.emplace(key, 1);
+    }
+}
 
 Class* System::classRecord(int index, const char* where) {
     if (index < 0 || static_cast<std::size_t>(index) >= classes.size()) {

@@ -70,7 +70,8 @@ public:
     // Calls to ids with no handler, by id; kept for diagnostics.
     std::map<std::uint32_t, std::uint32_t> missingHandlerCounts;
     // Indices that did not resolve, by the operation that met them; kept for diagnostics.
-    std::map<std::string, std::uint32_t> badIndexCounts;
+    // A fault met every step counts without allocating.
+    std::map<std::string, std::uint32_t, std::less<>> badIndexCounts;
 
     System();
     explicit System(const TableSet& tables);

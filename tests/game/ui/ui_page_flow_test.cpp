@@ -169,6 +169,13 @@ TEST_F(PageFlow, ActivateAndSwitch) {
     EXPECT_EQ(instance.previousClass, child);
     EXPECT_EQ(instance.requestedClass, child);
 
+    // Validate on a row whose target is already current does nothing.
+    log.clear();
+    instance.input = kInputValidate;
+    ui.widgets[static_cast<std::size_t>(switchList)].selectedPosition = 2;
+    EXPECT_EQ(ui.handleMenuElementActivation(instance, switchList), 0);
+    EXPECT_TRUE(log.empty());
+
     // A leave handler that moves the instance elsewhere: that page becomes the previous one.
     ui.bind(leaveOf(child), [&](Instance& i, int) { i.currentClass = stays; return 0; });
     ui.switchClass(instance, root);
