@@ -5,12 +5,13 @@
 //
 // Given rows: 0 (the sneak screen's first tab), 5 (the first row of its object list) and 46
 // (the start menu's message line), as far as their words are given; a word they leave open
-// keeps its naming bit alone. The ids of all rows are given. For the other rows the words
+// is none: the naming bit alone for a flag word, -1 for a text index or target, 0 else. The ids of all rows are given. For the other rows the words
 // the screen controllers address are as their screens use them: activation handlers,
 // target classes, the text lines the screens name (sneak tabs 0 to 4 and 32, actions 5 to 7,
-// slider actions 12 to 14, sub-tabs 10 and 11, leave question 33 and 34, map entry 41,
-// advice lines 6 and 9), the text routines of the formatters and the hidden or
-// not-selectable bits the screens start from. Everything else is inferred, not specified:
+// slider actions 12 to 14, sub-tabs 10 and 11, leave question 33 and 34, map entry 41, the
+// advice notice line 9, the pause menu's lines 0 to 4), the text routines the screens name
+// (the clock line, the terminal text, the mech coordinates) and the not-selectable bits they
+// rely on (the pause title, the dials). Everything else is inferred, not specified:
 // the text lines of entries whose screens do not name them, the formatter that each
 // title or value line carries where several lines of a screen could, and the look of each
 // row, which follows the given rows: font 'J' for text, 'S' for the sneak tabs' icons,
@@ -113,7 +114,7 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4E2A00, kNoText, 0x42AA00, 'J', 0x4AE220, -1, 0x20000000, 0x40000210, 0x80000001},  // 73: save screen, advice rows: row 2
     {0x4E2A48, kNoText, 0x42AA00, 'J', 0x4AE220, -1, 0x20000000, 0x40000210, 0x80000001},  // 74: save screen, advice rows: row 3
     {0x4E2A90, kNoText, 0x42AA00, 'J', 0x4AE220, -1, 0x20000000, 0x40000210, 0x80000001},  // 75: save screen, advice rows: row 4
-    {0x4E2B10, 0x0000FFFF, 0, 'J', 0x4AE260, -1, 0x20000000, 0x40000000, 0x80000006},  // 76: save screen, advice panel: the advice, section 0 before and 1 after paying
+    {0x4E2B10, section(-1, 0), 0, 'J', 0x4AE260, -1, 0x20000000, 0x40000000, 0x80000006},  // 76: save screen, advice panel: the advice, section 0 before and 1 after paying
     {0x4E2CF0, whole(6), 0x4AE290, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 77: save screen, advice message lines: rings line
     {0x4E2CA8, whole(9), 0x476860, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 78: save screen, advice message lines: notice line
     {0x4E2E68, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000080, 0},  // 79: save screen, shared frame
@@ -234,19 +235,19 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4E4FA8, whole(5), 0x476860, 'J', 0, -1, 0x20000000, 0x40000102, 0x80000010},  // 194: lift, keypad: key 5
     {0x4E4FF0, whole(6), 0x476860, 'J', 0, -1, 0x20000000, 0x40000102, 0x80000010},  // 195: lift, keypad: key 6
     {0x4E5078, kNoText, 0x4B01C0, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 196: lift, floor display: the selected key's text
-    {0x4C4460, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 197: shooting screen on foot, overlay: weapon picture
-    {0x4C44A8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 198: shooting screen on foot, overlay: ring sprite
+    {0x4C4460, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 197: shooting screen on foot, overlay: piece drawn by its draw hook
+    {0x4C44A8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 198: shooting screen on foot, overlay: second piece drawn by its draw hook
     {0x4C43D0, kNoText, 0x42EB60, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 199: shooting screen on foot, overlay: record counter
     {0x4C4418, kNoText, 0, 'J', 0, -1, 0x20000004, 0x40000000, 0},  // 200: shooting screen on foot, overlay: rings counter text (static text buffer)
     {0x4C44F0, kNoText, 0x42EB20, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 201: shooting screen on foot, overlay: held object name
     {0x4C4388, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 202: shooting screens, overlay: radar and minimap (both widgets)
-    {0x4C4190, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 203: shooting screen in the mech, overlay: mech animation
+    {0x4C4190, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 203: shooting screen in the mech, overlay: piece drawn by its draw hook
     {0x4C4220, kNoText, 0x42E6C0, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 204: shooting screen in the mech, overlay: coordinates
     {0x4C4268, kNoText, 0x42E730, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 205: shooting screen in the mech, overlay: action log
-    {0x4C42B0, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 206: shooting screen in the mech, overlay: crosshair
-    {0x4C41D8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 207: shooting screen in the mech, overlay: weapon
-    {0x4C42F8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 208: shooting screen in the mech, overlay: upper bar
-    {0x4C4340, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 209: shooting screen in the mech, overlay: lower bar
+    {0x4C42B0, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 206: shooting screen in the mech, overlay: second piece drawn by its draw hook
+    {0x4C41D8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 207: shooting screen in the mech, overlay: third piece drawn by its draw hook
+    {0x4C42F8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 208: shooting screen in the mech, overlay: first bar (its top and height follow the bar bounds)
+    {0x4C4340, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 209: shooting screen in the mech, overlay: second bar (its top and height follow the bar bounds)
 }};
 
 }  // namespace velmora::game::ui
