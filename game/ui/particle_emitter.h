@@ -67,7 +67,12 @@ public:
     std::uint32_t flags = 0;
     std::array<Particle, 16> particles{};
 
-    // Draws fresh parameters for an element; positions and sizes stay where they are.
+    // Draws fresh parameters for an element; positions and sizes stay where they are. Sets
+    // the quad, random-radius, falling-speed and orbit bits and keeps any others.
+    //
+    // Inferred, not specified: the follow and size steps multiply in float (the fields'
+    // type); sizes glide at the particle's follow speed; the growing-radius variant gives
+    // particle i the radius base * i / 16.
     void initialize(const Frame& frame);
     std::vector<render::Ui2dQuad> update(const Frame& frame);
     // The state as little-endian words, for comparing two runs.

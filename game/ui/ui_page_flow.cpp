@@ -86,9 +86,9 @@ int System::updateClassState(Instance& instance, int c) {
     const std::uint32_t flags = page->behaviourFlags;
     const int parent = page->parent;
     const std::uint32_t input = instance.input;
-    // A parent that does not resolve is counted and the page behaves as a root page would
-    // not: nothing is switched, nothing is closed.
-    const bool parentOk = parent < 0 || classRecord(parent, "updateClassState: parent") != nullptr;
+    // A parent that does not resolve is counted; cancel and auto-return then neither switch
+    // nor close.
+    auto parentOk = [&] { return classRecord(parent, "updateClassState: parent") != nullptr; };
     int result = 0;
 
     bool returned = false;
@@ -96,7 +96,7 @@ int System::updateClassState(Instance& instance, int c) {
         if (parent < 0 && (flags & kClassCancelCloses) != 0) {
             instance.state = kInstanceClosing;
             returned = true;
-        } else if (parent >= 0 && parentOk && (flags & kClassCancelStays) == 0) {
+        } else if (parent >= 0 && (flags & kClassCancelStays) == 0 && parentOk()) {
             result = switchClass(instance, parent);
             returned = true;
         }
@@ -121,7 +121,7 @@ int System::updateClassState(Instance& instance, int c) {
                 return result;
             }
         } else if ((flags & kClassCancelStays) == 0) {
-            return parentOk ? switchClass(instance, parent) : result;
+            return parentOk() ? switchClass(instance, parent) : result;
         }
     }
 

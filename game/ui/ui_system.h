@@ -37,7 +37,12 @@ struct TableSet {
 // operation resolves the class, widget and element indices it is given or reads from a
 // record before touching the record: one that does not resolve is counted in
 // badIndexCounts under the operation's name and the operation (or, in a loop over a list,
-// that entry) does nothing.
+// that entry) does nothing. A widget's rows are the entries of its element list that its
+// element count covers; a stale selected position outside them is treated as no row.
+//
+// Inferred, not specified: a selection walk that meets only skipped entries stops after
+// 256 steps in all, the first included; page selection on a page without widgets does
+// nothing; object-list navigation answers true whenever it goes on to the active object.
 class System {
 public:
     using Handler = std::function<int(Instance&, int)>;
