@@ -360,13 +360,13 @@ TEST_F(EffectSystemTest, ReloadingTheShootingEffectsEndsTheirParticlesOnly) {
 
     loadGlobal({slot(1)});
     EXPECT_EQ(testfx::spritesOnLostModels(*fx), 0u);
+    for (const EffectSprite* s : fx->spritesOf(10)) {
+        EXPECT_EQ(s->model->model->quads.size(), 4u);  // what the billboard pass reads
+        EXPECT_EQ(s->model, &fx->banks[1].sprites[0]);
+    }
     EXPECT_EQ(fx->liveParticles, 1);
     EXPECT_EQ(fx->usedSprites, 1);
     ASSERT_EQ(fx->spriteCount(10), 1u);
-    for (const EffectSprite* s : fx->spritesOf(10)) {
-        EXPECT_EQ(s->model, &fx->banks[1].sprites[0]);
-        EXPECT_EQ(s->model->model->quads.size(), 4u);  // what the billboard pass reads
-    }
 
     // The live list holds together: the scene's particle lives out its 30 ticks beside a new burst.
     fx->spawnById(1, {}, nullptr, 1);
