@@ -1,6 +1,7 @@
 // Emitters and the particles they throw.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "game/effects/effect_system.h"
@@ -270,18 +271,45 @@ void EffectSystem::moveParticles(float step) {
             p.age += step;
             previous = i;
         } else {
-            if (previous >= 0) {
-                particles[static_cast<std::size_t>(previous)].next = next;
-            } else {
-                firstParticle = next;
-            }
-            if (lastParticle == i) lastParticle = previous;
-            unlinkSprite(p.sprite);
-            releaseSprite(p.sprite);
-            p.sprite = -1;
-            p.inUse = 0;
-            p.next = -1;
-            --liveParticles;
+            endParticle(previous, i);
+        }
+        i = next;
+    }
+}
+
+void EffectSystem::endParticle(std::int32_t previous, std::int32_t index) {
+    Particle& p = particles[static_cast<std::size_t>(index)];
+    if (previous >= 0) {
+        particles[static_cast<std::size_t>(previous)].next = p.next;
+    } else {
+        firstParticle = p.next;
+    }
+    if (lastParticle == index) lastParticle = previous;
+    unlinkSprite(p.sprite);
+    releaseSprite(p.sprite);
+    p.sprite = -1;
+    p.inUse = 0;
+    p.next = -1;
+    --liveParticles;
+}
+
+void EffectSystem::releaseParticlesShowing(const std::vector<EffectSpriteModel>& models) {
+    if (models.empty()) return;
+    // Pointer order through std::less: the models are one array, any sprite model may be
+    // compared with its ends.
+    const std::less<const EffectSpriteModel*> before;
+    const EffectSpriteModel* first = models.data();
+    const EffectSpriteModel* end = models.data() + models.size();
+    std::int32_t previous = -1;
+    std::int32_t i = firstParticle;
+    for (std::size_t guard = 0; i >= 0 && guard < particles.size(); ++guard) {
+        const Particle& p = particles[static_cast<std::size_t>(i)];
+        const std::int32_t next = p.next;
+        const EffectSpriteModel* model = p.sprite >= 0 ? sprites[static_cast<std::size_t>(p.sprite)].model : nullptr;
+        if (model != nullptr && !before(model, first) && before(model, end)) {
+            endParticle(previous, i);
+        } else {
+            previous = i;
         }
         i = next;
     }

@@ -303,6 +303,8 @@ void EffectSystem::activatePath(Bank& bank, std::int32_t p, std::int32_t depth) 
     }
     PathRuntime& self = bank.paths[static_cast<std::size_t>(p)];
     self.time = 0.0f;
+    // Starts-reversed is the path's own setting and stays for its next start; the running
+    // direction is set from it, or cleared when a back-and-forth pass left it reversed.
     const bool reversed = (self.flags & kPathStartsReversed) != 0;
     self.flags &= ~(kPathReversed);
     if (reversed) self.flags |= kPathReversed;

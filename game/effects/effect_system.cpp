@@ -189,10 +189,12 @@ bool EffectSystem::load(std::uint32_t sceneId, std::shared_ptr<const formats::Sc
 
 void EffectSystem::loadGlobal(std::shared_ptr<const formats::SceneEffects> effects,
                               std::vector<EffectSpriteModel> spriteModels) {
-    // Running emitters point into the old tables, which go now.
+    // Running emitters point into the old tables and live particles show the old sprite
+    // models; both go now. Particles of the scene banks run on.
     for (Emitter& e : emitters) {
         if (e.bank == 0) resetEmitter(e);
     }
+    releaseParticlesShowing(banks[0].sprites);
     Bank& bank = banks[0];
     bank = Bank{};
     bank.loaded = true;

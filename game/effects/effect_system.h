@@ -333,7 +333,8 @@ public:
     void loadGlobal(std::shared_ptr<const formats::SceneEffects> effects, std::vector<EffectSpriteModel> spriteModels);
     void unload(std::uint32_t sceneId);
     void unloadGlobal();
-    void setVoiceSprites(std::vector<EffectSpriteModel> models) { voiceSprites = std::move(models); }
+    // Releases the sprites of live voices first: they point at the models being replaced.
+    void setVoiceSprites(std::vector<EffectSpriteModel> models);
     std::int32_t bankOf(std::uint32_t sceneId) const;
 
     // ---- starting effects ----
@@ -365,6 +366,8 @@ public:
                       const std::array<float, 9>* orientation);
     void updateEmitters(float step);
     void releaseParticles();
+    // Ends the live particles whose sprites show one of `models`, before those models go.
+    void releaseParticlesShowing(const std::vector<EffectSpriteModel>& models);
     std::size_t emitterCount() const;
 
     // ---- object emitters and cinematic object effects ----
@@ -418,6 +421,9 @@ private:
     void resetObjectEmitter(ObjectEmitter& emitter);
     void emitParticles(Emitter& emitter);
     void moveParticles(float step);
+    // Takes particle `index` out of the live list (`previous` is its predecessor, -1 for
+    // the head) and releases its sprite.
+    void endParticle(std::int32_t previous, std::int32_t index);
     void makePathRuntimes(Bank& bank);
     const formats::SfxSlot* findSlot(const Bank& bank, std::int32_t id) const;
     void beginGeometry(std::int32_t depth);

@@ -1,6 +1,7 @@
 // Character voices: sprites and sounds that moves of a character's move graph carry.
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "game/characters/character_control.h"
 #include "game/effects/effect_system.h"
@@ -31,6 +32,18 @@ Vec3 EffectSystem::offsetFromListener(const Vec3& node) const {
     if (!(distance > 0.0) || !std::isfinite(distance)) return node;
     const double k = 1.0 / distance;
     return {static_cast<float>(node[0] + dx * k * 5.9055123), node[1], static_cast<float>(node[2] + dz * k * 5.9055123)};
+}
+
+void EffectSystem::setVoiceSprites(std::vector<EffectSpriteModel> models) {
+    // The session replaces the models at a duel's start and on the way back; a voice keeps
+    // its sound but loses a sprite that would show a model no longer held.
+    for (Voice& v : voicePool) {
+        if (v.number == 0 || v.sprite < 0) continue;
+        unlinkSprite(v.sprite);
+        releaseSprite(v.sprite);
+        v.sprite = -1;
+    }
+    voiceSprites = std::move(models);
 }
 
 bool EffectSystem::registerVoice(std::int32_t character, formats::CtlRef move, const formats::CtlVoice& voice,

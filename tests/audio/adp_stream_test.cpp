@@ -226,6 +226,15 @@ TEST(AdpStream, FilterMonoSamples) {
     EXPECT_EQ(decode(l, 12).samples, (std::vector<std::int16_t>{28672, 28672, 32767, 32767, 32767, 32767}));
 }
 
+TEST(AdpStream, FilterPredictionTruncatesTowardZero) {
+    // Filter 1 (60, 0), shift 12: -8 first (low nibble 8), then zeros; each prediction is
+    // negative and no multiple of 64: -480/64 = -7.5, -420/64 = -6.5625, -360/64 = -5.625.
+    std::vector<std::uint8_t> block{0x1C, 0x08};
+    block.resize(16, 0);
+    AdpStream s = openOk(MorphStreamBuilder::audioOnly(2, {block}, 16).build(), kVoice);
+    EXPECT_EQ(decode(s, 16).samples, (std::vector<std::int16_t>{-8, -8, -7, -7, -6, -6, -5, -5}));
+}
+
 TEST(AdpStream, FilterStereoAlternatesChannelBytes) {
     std::vector<std::uint8_t> block{0x0C, 0x0C, 0x21, 0x43, 0x65, 0x87};
     block.resize(32, 0);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "formats/ctl.h"
 #include "formats/effects.h"
 #include "formats/three_do.h"
 #include "game/effects/effect_system.h"
@@ -37,6 +39,40 @@ inline std::shared_ptr<formats::SceneEffects> effects(std::vector<formats::SfxSl
     fx->slots = std::move(slots);
     fx->defaultSlot = slot(999);
     return fx;
+}
+
+// A CTL voice entry of size 2.
+inline formats::CtlVoice voice(float length, float start, float end, float soundTime, std::uint16_t sprite,
+                               std::int16_t sound, std::uint8_t flags) {
+    formats::CtlVoice v;
+    v.words = {std::bit_cast<std::uint32_t>(length), std::bit_cast<std::uint32_t>(start),
+               std::bit_cast<std::uint32_t>(end), std::bit_cast<std::uint32_t>(soundTime)};
+    v.spriteId = sprite;
+    v.arg = sound;
+    v.mode = flags;
+    v.tail = std::bit_cast<std::uint32_t>(2.0f);
+    return v;
+}
+
+// Sprites in use whose model is none of the models the system holds now (its banks' and
+// its voices'): what the billboard pass would read after the model was freed.
+inline std::size_t spritesOnLostModels(const EffectSystem& fx) {
+    auto held = [&fx](const EffectSpriteModel* model) {
+        for (const EffectSystem::Bank& bank : fx.banks) {
+            for (const EffectSpriteModel& m : bank.sprites) {
+                if (&m == model) return true;
+            }
+        }
+        for (const EffectSpriteModel& m : fx.voiceSprites) {
+            if (&m == model) return true;
+        }
+        return false;
+    };
+    std::size_t lost = 0;
+    for (const EffectSprite& s : fx.sprites) {
+        if (s.inUse && !held(s.model)) ++lost;
+    }
+    return lost;
 }
 
 // Records every call site asked for; answers from a script, then 0.

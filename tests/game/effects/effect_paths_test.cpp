@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -101,6 +100,62 @@ TEST_F(EffectPathTest, RunningPathThrowsTheNodeEffectEveryStep) {
     EXPECT_EQ(fx->emitterCount(), 2u);
 }
 
+// A path throws the effect of the node its segment starts from: for a reversed path that
+// is the node after the one it passed last.
+TEST_F(EffectPathTest, NodeEffectsFollowTheRunningDirection) {
+    const struct {
+        std::uint32_t flags;
+        std::int32_t first;   // effect of the first 11 steps (time 0 to 10)
+        std::int32_t second;  // effect of the 9 steps of the second segment
+    } cases[] = {
+        {0, 5, 6},
+        {EffectSystem::kPathStartsReversed, 6, 5},
+    };
+    for (const auto& c : cases) {
+        fx = std::make_unique<EffectSystem>();
+        auto data = line({path(1, 1, 1, c.flags)});
+        data->slots.push_back(slot(6));
+        data->nodeGroups[0].nodes[1].effect = 6;
+        ASSERT_TRUE(fx->load(3, data, {}, 0, {}, {}));
+        std::vector<std::int32_t> thrown;
+        for (int step = 0; step < 25 && (runtime().flags & EffectSystem::kPathActive); ++step) {
+            fx->updatePaths(1.0f);
+            for (EffectSystem::Emitter& e : fx->emitters) {
+                if (e.slot != nullptr) thrown.push_back(e.slot->id);
+                e = EffectSystem::Emitter{};
+            }
+        }
+        std::vector<std::int32_t> expected(11, c.first);
+        expected.insert(expected.end(), 9, c.second);
+        EXPECT_EQ(thrown, expected) << c.flags;
+    }
+}
+
+// Starts-reversed belongs to the path's definition: every start runs the same way, and a
+// path that a back-and-forth pass left reversed starts forward again.
+TEST_F(EffectPathTest, ReactivatedPathsStartTheWayTheyAreDefined) {
+    const struct {
+        std::uint32_t flags;
+        float startX;
+    } cases[] = {
+        {EffectSystem::kPathStartsReversed, 20.0f},
+        {EffectSystem::kPathBackAndForth, 0.0f},
+        {EffectSystem::kPathStartsReversed | EffectSystem::kPathBackAndForth, 20.0f},
+    };
+    for (const auto& c : cases) {
+        fx = std::make_unique<EffectSystem>();
+        ASSERT_TRUE(fx->load(3, line({path(1, 1, 2, c.flags)}), {}, 0, {}, {}));
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(runtime().flags & EffectSystem::kPathStartsReversed, c.flags & EffectSystem::kPathStartsReversed)
+                << c.flags << " start " << start;
+            fx->updatePaths(1.0f);
+            EXPECT_EQ(runtime().position[0], c.startX) << c.flags << " start " << start;
+            ASSERT_GT(stepsUntilStopped(100), 0) << c.flags;
+            fx->setPathActive(1, true);
+        }
+    }
+}
+
 TEST_F(EffectPathTest, ObjectPathsAndOpcodesStartAndStop) {
     formats::SfxPath owned = path(7, 1, 999);
     owned.startMode = 0;
@@ -193,17 +248,7 @@ TEST_F(EffectPathTest, AngleOfABendAndOfAStraightLine) {
 
 // ---- voices ----
 
-formats::CtlVoice voice(float length, float start, float end, float soundTime, std::uint16_t sprite,
-                        std::int16_t sound, std::uint8_t flags) {
-    formats::CtlVoice v;
-    v.words = {std::bit_cast<std::uint32_t>(length), std::bit_cast<std::uint32_t>(start),
-               std::bit_cast<std::uint32_t>(end), std::bit_cast<std::uint32_t>(soundTime)};
-    v.spriteId = sprite;
-    v.arg = sound;
-    v.mode = flags;
-    v.tail = std::bit_cast<std::uint32_t>(2.0f);
-    return v;
-}
+using testfx::voice;
 
 class EffectVoiceTest : public ::testing::Test {
 protected:
@@ -255,6 +300,25 @@ TEST_F(EffectVoiceTest, SpriteRunsThroughItsQuadsThenTheVoiceEnds) {
     EXPECT_TRUE(fx->voices().empty());
     EXPECT_EQ(fx->usedSprites, 0);
     EXPECT_EQ(fx->spriteCount(6), 0u);
+}
+
+// The session replaces the voice sprite models at a duel's start and on the way back to the
+// adventure, while voices may still show sprites of the old models.
+TEST_F(EffectVoiceTest, NewSpriteModelsEndTheSpritesOfTheOldOnes) {
+    ASSERT_TRUE(fx->registerVoice(2, {0, 1}, voice(10, 0, 0, 3, 3, 9, 0), 0.0f, false, false));
+    fx->updateVoices(1.0f, {0, 0, 0});
+    ASSERT_EQ(fx->spriteCount(6), 1u);
+
+    fx->setVoiceSprites({testfx::spriteModel(3, 4)});
+    EXPECT_EQ(testfx::spritesOnLostModels(*fx), 0u);
+    for (const EffectSprite* s : fx->spritesOf(6)) EXPECT_EQ(s->model->model->quads.size(), 4u);
+    EXPECT_EQ(fx->spriteCount(6), 0u);
+    EXPECT_EQ(fx->usedSprites, 0);
+
+    // The voice keeps its sound: played at time 3, then the voice ends.
+    for (int i = 0; i < 4; ++i) fx->updateVoices(1.0f, {0, 0, 0});
+    EXPECT_EQ(sounds, 1);
+    EXPECT_TRUE(fx->voices().empty());
 }
 
 TEST_F(EffectVoiceTest, AngleIsDrawnOnlyWithItsFlag) {

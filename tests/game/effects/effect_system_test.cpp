@@ -344,5 +344,185 @@ TEST_F(EffectSystemTest, OrientationTurnsTheDirection) {
     EXPECT_NEAR(v[2], 0.0f, 1e-4f);
 }
 
+// The session loads the shooting effects again at a duel's start; the particles of the old
+// ones would show freed sprite models to the billboard pass.
+TEST_F(EffectSystemTest, ReloadingTheShootingEffectsEndsTheirParticlesOnly) {
+    loadGlobal({slot(1)});
+    ASSERT_TRUE(loadScene(10, {slot(2)}));
+    fx->activeScene = [](std::uint32_t& s) {
+        s = 10;
+        return true;
+    };
+    fx->spawnById(1, {}, nullptr, 1);
+    fx->spawn(10, 2, {}, 1);
+    fx->update(1.0f);
+    ASSERT_EQ(fx->spriteCount(10), 2u);
+
+    loadGlobal({slot(1)});
+    EXPECT_EQ(testfx::spritesOnLostModels(*fx), 0u);
+    for (const EffectSprite* s : fx->spritesOf(10)) {
+        EXPECT_EQ(s->model->model->quads.size(), 4u);  // what the billboard pass reads
+        EXPECT_EQ(s->model, &fx->banks[1].sprites[0]);
+    }
+    EXPECT_EQ(fx->liveParticles, 1);
+    EXPECT_EQ(fx->usedSprites, 1);
+    ASSERT_EQ(fx->spriteCount(10), 1u);
+
+    // The live list holds together: the scene's particle lives out its 30 ticks beside a new burst.
+    fx->spawnById(1, {}, nullptr, 1);
+    fx->update(1.0f);
+    EXPECT_EQ(fx->liveParticles, 2);
+    for (int i = 0; i < 40; ++i) fx->update(1.0f);
+    EXPECT_EQ(fx->liveParticles, 0);
+    EXPECT_EQ(fx->usedSprites, 0);
+    EXPECT_EQ(fx->firstParticle, -1);
+    EXPECT_EQ(fx->lastParticle, -1);
+}
+
+// Once the live list has emptied, a new burst must still be walked.
+TEST_F(EffectSystemTest, BurstAfterEveryParticleDiedMovesAndDies) {
+    formats::SfxSlot s = slot(1);
+    s.life = 0.0f;
+    s.direction = {0, 2, 0};
+    loadGlobal({s});
+    for (int burst = 0; burst < 2; ++burst) {
+        fx->spawnById(1, {5, 5, 5}, nullptr, 1);
+        fx->update(1.0f);
+        ASSERT_EQ(fx->liveParticles, 1) << burst;
+        const Vec3& p = fx->sprites[0].position;
+        // Cone angle 0: one tick at speed 2 along the direction's line.
+        EXPECT_NEAR(std::hypot(p[0] - 5.0f, p[1] - 5.0f, p[2] - 5.0f), 2.0f, 1e-5f) << burst;
+        fx->update(1.0f);
+        EXPECT_EQ(fx->liveParticles, 0) << burst;
+        EXPECT_EQ(fx->usedSprites, 0) << burst;
+    }
+}
+
+TEST_F(EffectSystemTest, ColourAndFadeRatesOverTheLife) {
+    const struct {
+        const char* name;
+        std::uint32_t flags;
+        float life;
+        std::uint32_t endColour;
+        float fadeRate;
+        std::uint32_t colours[2];  // after the first and the second tick
+        float opacities[2];
+    } cases[] = {
+        // 0x10, 0x20, 0x30 to 0x40, 0x50, 0x60 over 10 ticks: 4.8 a tick on each component.
+        {"fading", 0x2, 10.0f, 0x405060, 0.1f, {0x142434, 0x192939}, {0.89f, 0.79f}},
+        // A rate of 1/life above 0.99 is held at 0.99; 0x10 to 0x20 over half a tick is 32 a tick.
+        {"short", 0x2, 0.5f, 0x204060, 0.99f, {0x306090, 0x306090}, {0.0f, 0.0f}},
+        {"steady", 0x0, 10.0f, 0x102030, 0.0f, {0x102030, 0x102030}, {0.5f, 0.5f}},
+    };
+    for (const auto& c : cases) {
+        EffectSystem local;
+        formats::SfxSlot s = slot(1);
+        s.flags = c.flags;
+        s.life = c.life;
+        s.endColour = c.endColour;
+        local.loadGlobal(effects({s}), {spriteModel(7, 1)});
+        local.spawnById(1, {}, nullptr, 1);
+        for (int tick = 0; tick < 2; ++tick) {
+            local.update(1.0f);
+            if (local.liveParticles == 0) break;  // the short life ends after one move
+            EXPECT_FLOAT_EQ(local.particles[0].fadeRate, c.fadeRate) << c.name;
+            EXPECT_EQ(local.sprites[0].colour, c.colours[tick]) << c.name << " tick " << tick;
+            EXPECT_NEAR(local.sprites[0].opacity, c.opacities[tick], 1e-6f) << c.name << " tick " << tick;
+        }
+    }
+}
+
+TEST_F(EffectSystemTest, UnloadEndsWhatBelongsToTheScene) {
+    // Scene 10: an effect waiting to emit, an object emitter holding a loop voice, an
+    // object effect block, and a character voice's sprite shown in the scene.
+    std::vector<std::int32_t> freed;
+    fx->freeVoice = [&](std::int32_t v) { freed.push_back(v); };
+    fx->listener = [](Vec3& p, float& range) {
+        p = {0, 0, 0};
+        range = 100.0f;
+        return true;
+    };
+    fx->nodePosition = [](std::uint32_t, std::int32_t, Vec3& p) {
+        p = {1, 0, 0};
+        return true;
+    };
+    fx->activeScene = [](std::uint32_t& s) {
+        s = 10;
+        return true;
+    };
+    formats::SfxSlot waiting = slot(2);
+    waiting.emitDelay = 50.0f;
+    formats::SfxSlot looping = slot(3);
+    looping.flags = 0x4000;
+    looping.soundId = 40;
+    looping.emitDelay = 50.0f;
+    auto scene = effects({waiting, looping});
+    scene->emitters = {formats::SceneEffects::SoundEmitterEntry{3, 100, 500.0f, 0.0f}};
+    formats::SfxAnimRecord record;
+    record.id = 1;
+    record.animationId = 4;
+    record.flags = 0x80;
+    scene->animRecords = {record};
+    ASSERT_TRUE(fx->load(10, scene, {spriteModel(7, 1)}, 0, {{100, true}}, {4}));
+    ASSERT_TRUE(loadScene(20, {waiting}));
+    loadGlobal({waiting});
+    fx->spawn(10, 2, {}, 1);
+    fx->spawn(20, 2, {}, 1);
+    fx->spawnById(2, {}, nullptr, 1);
+    fx->setVoiceSprites({spriteModel(3, 4)});
+    ASSERT_TRUE(fx->registerVoice(1, {0, 0}, testfx::voice(20, 0, 0, 0, 3, 0, 0), 0.0f, false, false));
+    fx->updateVoices(1.0f, {});
+    fx->update(1.0f);
+    ASSERT_EQ(fx->emitterCount(), 4u);  // three spawned, one thrown by the object emitter
+    ASSERT_EQ(fx->objectEmitterPool[0].voice, 5);
+    ASSERT_EQ(fx->spriteCount(10), 1u);
+    ASSERT_EQ(fx->objectSfxBlocks.size(), 1u);
+
+    fx->unload(10);
+    EXPECT_EQ(fx->emitterCount(), 2u);
+    for (const EffectSystem::Emitter& e : fx->emitters) EXPECT_NE(e.bank, 1);
+    EXPECT_TRUE(fx->objectSfxBlocks.empty());
+    EXPECT_EQ(fx->objectEmitterPool[0].remaining, 0.0f);
+    EXPECT_EQ(fx->objectEmitterPool[0].voice, -1);
+    EXPECT_TRUE(freed.empty());  // the loop is forgotten, not stopped
+    EXPECT_EQ(fx->spriteCount(10), 0u);
+    EXPECT_EQ(fx->usedSprites, 0);
+    ASSERT_EQ(fx->voices().size(), 1u);
+    EXPECT_EQ(fx->voices()[0].sprite, -1);
+    EXPECT_FALSE(fx->banks[1].loaded);
+    EXPECT_EQ(fx->banks[1].effects, nullptr);
+    EXPECT_TRUE(fx->banks[1].sprites.empty());
+    EXPECT_EQ(fx->bankOf(10), -1);
+    EXPECT_EQ(fx->bankOf(20), 2);
+}
+
+TEST_F(EffectSystemTest, LoadEmptiesTheOldPathBankAndDropsEmittersOfGoneScenes) {
+    auto withEmitter = effects({slot(2)});
+    withEmitter->emitters = {formats::SceneEffects::SoundEmitterEntry{2, 100, 500.0f, 0.0f}};
+    ASSERT_TRUE(fx->load(10, withEmitter, {}, 0, {{100, true}}, {}));
+    auto withPaths = effects({slot(2)});
+    formats::SfxNodeGroup group;
+    group.id = 1;
+    group.nodes.resize(2);
+    withPaths->nodeGroups = {group};
+    withPaths->paths.resize(1);
+    ASSERT_TRUE(fx->load(20, withPaths, {}, 0, {}, {}));
+    ASSERT_EQ(fx->pathBank, 2u);
+    fx->unload(10);
+    ASSERT_EQ(fx->objectEmitterPool[0].sceneId, 10u);  // unload only ends its time
+
+    ASSERT_TRUE(loadScene(30, {slot(2)}));  // no paths, no groups: into bank 1
+    EXPECT_EQ(fx->pathBank, 2u);
+    EXPECT_FALSE(fx->banks[2].hasPaths);
+    EXPECT_TRUE(fx->banks[2].paths.empty());
+    EXPECT_TRUE(fx->banks[2].groups.empty());
+    EXPECT_TRUE(fx->banks[2].loaded);
+    const EffectSystem::ObjectEmitter& e = fx->objectEmitterPool[0];
+    EXPECT_EQ(e.slot, nullptr);
+    EXPECT_EQ(e.active, 0);
+    EXPECT_EQ(e.sceneId, 0u);
+    EXPECT_EQ(e.objectIndex, -1);
+}
+
 }  // namespace
 }  // namespace velmora::game

@@ -91,6 +91,27 @@ TEST_F(ObjectEmitterTest, LoopingSoundStopsOutOfRangeAndRestartsInRange) {
     EXPECT_EQ(played.size(), 2u);
 }
 
+TEST_F(ObjectEmitterTest, ExpiredEmitterFreesItsLoopingVoiceOnce) {
+    formats::SfxSlot s = slot(5);
+    s.flags = 0x4000;
+    s.soundId = 40;
+    auto data = effects({s});
+    data->emitters = {Entry{5, 1, 2.0f, 0.0f}};
+    ASSERT_TRUE(fx->load(3, data, {}, 0, {{1, true}}, {}));
+    fx->updateObjectEmitters(1.0f);
+    fx->updateObjectEmitters(1.0f);  // its last tick
+    EXPECT_EQ(played.size(), 1u);
+    EXPECT_TRUE(freed.empty());
+    fx->updateObjectEmitters(1.0f);
+    EXPECT_EQ(freed, (std::vector<std::int32_t>{9}));
+    EXPECT_EQ(fx->objectEmitterPool[0].voice, -1);
+    EXPECT_EQ(fx->objectEmitterPool[0].slot, nullptr);
+    EXPECT_TRUE(fx->objectEmitters(3).empty());
+    fx->updateObjectEmitters(1.0f);
+    EXPECT_EQ(freed.size(), 1u);
+    EXPECT_EQ(played.size(), 1u);
+}
+
 class ObjectSfxTest : public ::testing::Test {
 protected:
     std::unique_ptr<EffectSystem> fx = std::make_unique<EffectSystem>();

@@ -234,6 +234,27 @@ TEST_F(SpeechMorphTest, TheRootFollowsTheLinesPathTurnedByTheYaw) {
     EXPECT_EQ(rootPose, multiplyQuaternion({1, 0, 0, 0}, speech.yawQuaternion));
 }
 
+TEST_F(SpeechMorphTest, TheRootBlendsBackToItsStartWhileBlendingOut) {
+    dir.write("MORPH/a.3dm", line(40, testfix::yTurn(0)));
+    playing(0.0f);  // a bank: blends of 10 frames
+    system.setNodePosition(kSpeaker, {100, 0, 50});
+    ASSERT_TRUE(speech.start(kSpeaker, "a.3dm", 0));
+    const std::int32_t root = speaker().rootNode;
+    const struct {
+        std::uint32_t now;
+        float x;
+    } cases[] = {
+        {900, 127.0f},   // frame 27: path 28 - path 0 = 27 ahead, before the blend-out
+        {1200, 114.4f},  // frame 36, weight 0.6: 136 x 0.4 + 100 x 0.6
+        {2000, 103.9f},  // held at frame 39, weight 0.9: 139 x 0.1 + 100 x 0.9
+    };
+    for (const auto& c : cases) {
+        speech.update(c.now);
+        EXPECT_FLOAT_EQ(node(root).worldPosition[0], c.x) << c.now;
+        EXPECT_FLOAT_EQ(node(root).worldPosition[2], 50.0f) << c.now;
+    }
+}
+
 TEST_F(SpeechMorphTest, TheFaceFollowsTheLineAndReturnsOverTheLastTenFrames) {
     dir.write("MORPH/a.3dm", line(40, testfix::yTurn(0)));
     ASSERT_TRUE(speech.start(kSpeaker, "a.3dm", 0));

@@ -163,5 +163,89 @@ TEST_F(WeatherTest, RainStreaksFallAndWrap) {
     EXPECT_EQ(weather.offsetZ[0], -500.0f);
 }
 
+TEST_F(WeatherTest, FadeOutIntensityFallsOverItsTenSeconds) {
+    const struct {
+        std::uint32_t elapsed;
+        std::int32_t intensity;
+    } cases[] = {
+        {0, 200},
+        {2500, 150},   // a quarter gone
+        {7501, 49},    // 49.98 truncated
+        {10000, 0},    // the end, not yet run out
+    };
+    for (const auto& c : cases) {
+        weather.state = 4;
+        weather.stateStart = 1000;
+        weather.stateDuration = 10000;
+        time = 1000 + c.elapsed;
+        const auto d = weather.run(2, camera, target, 0);
+        EXPECT_EQ(weather.intensity, c.intensity) << c.elapsed;
+        EXPECT_EQ(d.streaks.size(), static_cast<std::size_t>(c.intensity)) << c.elapsed;
+        EXPECT_EQ(weather.state, 4) << c.elapsed;
+    }
+    EXPECT_EQ(zones, std::vector<int>{});
+}
+
+TEST_F(WeatherTest, SnowDriftsSidewaysAndDownAndWrapsInItsBox) {
+    const struct {
+        std::uint8_t flags;
+        bool fine;
+        float side;
+        double drift;
+        double width;
+    } cases[] = {
+        {4, false, 400.0f, 20.0, 8.0},
+        {0, true, 300.0f, 30.0, 15.0},
+    };
+    for (const auto& c : cases) {
+        const float half = c.side / 2.0f;
+        weather.offsetX.fill(0.0f);
+        weather.offsetY.fill(0.0f);
+        weather.offsetZ.fill(0.0f);
+        weather.offsetX[1] = -half + 1.0f;  // drifts past the left side
+        weather.offsetY[1] = half - 1.0f;   // falls past the bottom
+        weather.offsetZ[1] = half + 1.0f;   // outside: back to the far side
+        Weather::Drawing d;
+        weather.moveSnow(c.flags, camera, target, d);
+        EXPECT_EQ(d.fineFlakes, c.fine);
+        ASSERT_EQ(d.flakes.size(), Weather::kParticles);
+        // The box centre lies a third of its side ahead of the camera (+z); points come
+        // from the offsets before the move.
+        EXPECT_DOUBLE_EQ(d.flakes[0].from[0], 0.0);
+        EXPECT_NEAR(d.flakes[0].from[2], c.side / 3.0, 1e-3);
+        EXPECT_DOUBLE_EQ(d.flakes[0].to[0] - d.flakes[0].from[0], c.width);
+        EXPECT_DOUBLE_EQ(d.flakes[1].from[0], -half + 1.0);
+        // Sideways by 0.866 of the drift, down (y grows) by 0.3 of it.
+        EXPECT_NEAR(weather.offsetX[0], -0.866 * c.drift, 1e-4);
+        EXPECT_NEAR(weather.offsetY[0], 0.3 * c.drift, 1e-4);
+        EXPECT_EQ(weather.offsetZ[0], 0.0f);
+        EXPECT_EQ(weather.offsetX[1], half);
+        EXPECT_EQ(weather.offsetY[1], -half);
+        EXPECT_EQ(weather.offsetZ[1], -half);
+    }
+}
+
+TEST_F(WeatherTest, ShelterKeepsRestartingTheIdleWait) {
+    weather.state = 0;
+    weather.stateStart = 0;
+    weather.stateDuration = 1000;
+    sheltered = true;
+    for (std::uint32_t t : {2000u, 4000u}) {
+        time = t;
+        weather.run(2, camera, target, 0);
+        EXPECT_EQ(weather.state, 0) << t;
+        EXPECT_EQ(weather.stateStart, static_cast<std::int32_t>(t)) << t;
+    }
+    EXPECT_TRUE(zones.empty());
+    sheltered = false;
+    time = 5000;  // exactly the wait after the last restart: not yet run out
+    weather.run(2, camera, target, 0);
+    EXPECT_EQ(weather.state, 0);
+    time = 5001;
+    weather.run(2, camera, target, 0);
+    EXPECT_EQ(weather.state, 1);
+    EXPECT_EQ(zones, (std::vector<int>{23}));
+}
+
 }  // namespace
 }  // namespace velmora::game
