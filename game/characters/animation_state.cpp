@@ -389,7 +389,11 @@ bool AnimationState::displacementDuringBlend(const formats::AnimTrack* root, flo
             blend.rate = (sum - (blend.position * blend.rate + blend.baseY)) / blend.frames;
         }
     }
-    displacement = {0.0f, orientation[8] * span * blend.rate, 0.0f};
+    // The vertical-to-vertical element (row 1, column 1 counted from 0): outside fades the
+    // root's vertical step goes through that element too, so a heading about the vertical
+    // axis leaves it alone. The z-to-z element would make a character facing backwards rise
+    // where one facing forwards sinks, and one facing sideways not move vertically at all.
+    displacement = {0.0f, orientation[4] * span * blend.rate, 0.0f};
     return true;
 }
 

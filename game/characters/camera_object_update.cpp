@@ -437,6 +437,8 @@ void CameraSystem::resolvePivot(CameraObject& object) {
             if (std::fabs(diff) <= kMovedThreshold) {
                 object.pivotAngles[i] = object.eyeAnchorAngles[i];
             } else {
+                // In double and rounded once, as the eye position's easing below: the angle
+                // easing's precision is not given, so it follows its neighbour (inferred).
                 object.pivotAngles[i] = roundToFloat(object.pivotAngles[i] + stepTime * diff / fa);
             }
         }

@@ -104,6 +104,9 @@ void CharacterControl::resetSlot(bool takesInput) {
     heldMove = {};
     holdCounter = 0;
     blendStartFrame = 0.0f;
+    // A cross-fade left running would keep the new move's per-step effects off and, at its
+    // end, enter a target that no longer exists.
+    flags &= ~kBlending;
     flags = takesInput ? (flags | kTakesInput) : (flags & ~kTakesInput);
     lastInput = 0;
 }
@@ -335,6 +338,10 @@ bool CharacterControl::setMove(formats::CtlRef move, float startFrame, bool drop
     if (dropPrevious) {
         current = {};
         previous = {};
+        // The move the fade came from is gone, so the fade is too: the placed move runs its
+        // every-step script and ends through its own link, not into the fade's target.
+        flags &= ~kBlending;
+        blendTarget = {};
         return advance({}, move, startFrame);
     }
     const formats::CtlRef former = current;
@@ -584,10 +591,6 @@ bool CharacterControl::update() {
     if ((flags & kNoInput) != 0) resetQueue();
     holdBegun = 0;
 
-    // Actions can find the global moves of the table as well as the children.
-    const std::size_t actionRounds =
-        move.children.size() +
-        ((o & kSearchGlobals) != 0 ? file->tables[static_cast<std::size_t>(M.table)].moves.size() : 0);
     std::uint32_t previousInput = 0;
     for (int polls = 0; (flags & kTakesInput) != 0 && polls < kPollsPerStep; ++polls) {
         if ((flags & kMouseLook) != 0) host->mouseLook();
@@ -634,9 +637,13 @@ bool CharacterControl::update() {
             }
         }
 
-        for (std::size_t round = 0; round < actionRounds; ++round) {
+        // Every round that goes on takes at least one bit off the code, so the loop ends
+        // within 32 rounds. An action whose key takes nothing off (a key of only forbidden
+        // bits, or 0x80000000) would be found again and again: it acts once.
+        for (;;) {
             const formats::CtlMove* action = moveOf(findChild(M, code, kLinkMove, 0x310u, true));
             if (action == nullptr) break;
+            const std::uint32_t before = code;
             bool acted = false;
             if ((action->flags & kRotationAtOnce) != 0) {
                 applyRotationBlock(*action, true);
@@ -652,7 +659,7 @@ bool CharacterControl::update() {
             }
             if (acted) code &= ~action->inputKey;
             entryQueueEffects(*action);
-            if (!acted) break;
+            if (!acted || code == before) break;
         }
 
         if (findChild(M, code, kAll, kAll, true).valid() || (o & kQueueIfAccepted) == 0) {

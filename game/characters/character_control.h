@@ -19,7 +19,8 @@ class ControlHost;
 // Graph data is not trusted beyond what the reader checks: every chain of links, blends
 // and return links is followed at most as many times as the graph has moves (a longer one
 // has gone round a cycle: the walk stops with `error` set and the current move kept), the
-// action loop runs at most once per candidate move, a move whose bank index is -1 or past
+// action loop stops at the first action that takes no bit off the input, a move whose bank
+// index is -1 or past
 // the banks plays an empty clip without touching the animation player, and the clip-end
 // carry stays bounded for huge or non-finite frame counters. No operation allocates after
 // construction.

@@ -13,6 +13,9 @@ CollisionEntries::CollisionEntries(std::size_t entryCount, std::size_t moverCoun
     : entries(entryCount), movers(moverCount, 0) {}
 
 std::int32_t CollisionEntries::addStatic(std::int32_t id, const std::array<float, 3>& position) {
+    // Id 0 marks a free entry: taking one for it would count an entry as used that the
+    // next add hands out again and that no remove can find, so it is refused like a full
+    // table.
     if (id == 0) return -1;
     const auto free = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.id == 0; });
     if (free == entries.end()) return -1;
@@ -24,7 +27,7 @@ std::int32_t CollisionEntries::addStatic(std::int32_t id, const std::array<float
 }
 
 std::int32_t CollisionEntries::addDynamic(std::int32_t id) {
-    if (id == 0) return -1;
+    if (id == 0) return -1;  // a free entry's mark, refused as in addStatic
     const auto free = std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return e.id == 0; });
     if (free == entries.end()) return -1;
     free->id = id;
@@ -34,7 +37,7 @@ std::int32_t CollisionEntries::addDynamic(std::int32_t id) {
 }
 
 void CollisionEntries::remove(std::int32_t id) {
-    if (id == 0) return;
+    if (id == 0) return;  // would "free" a free entry and count one entry fewer than in use
     const auto found = std::find_if(entries.begin(), entries.end(), [id](const Entry& e) { return e.id == id; });
     if (found == entries.end()) return;
     found->id = 0;

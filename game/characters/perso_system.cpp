@@ -527,7 +527,9 @@ void PersoSystem::installNodes(Perso& perso, std::int32_t entry, bool useCache) 
     }
     perso.rootNode = best;
     if (best != -1) {
-        nodeAt(*tree, best).objectLighting = true;
+        SceneNode& root = nodeAt(*tree, best);
+        root.objectLighting = true;
+        root.flags |= SceneNode::kFlagObjectLit;
         for (std::size_t part = 0; part < kPartCount; ++part) {
             perso.partNodes[part] = tree->findSubstring(best, kPartNames[part]);
         }

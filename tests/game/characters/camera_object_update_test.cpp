@@ -62,6 +62,26 @@ TEST_F(CameraObjectTest, PivotAnglesEaseTheShortWayThroughZero) {
     EXPECT_EQ(live().pivotAngles[1], 350.05f);
 }
 
+TEST_F(CameraObjectTest, PivotSnapsOnlyWithinATenthOfADegree) {
+    const struct {
+        float anchor;  // the pivot stands at 200
+        float pivot;   // after one step with 8 easing frames
+    } cases[] = {
+        {200.09f, 200.09f}, {199.91f, 199.91f},                       // snapped either way
+        {200.2f, 200.0f + 0.2f / 8.0f}, {199.8f, 200.0f - 0.2f / 8.0f},  // eased
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        host.persos[0].angles = {0.0f, 200.0f, 0.0f};
+        cut(2);
+        cut(7);
+        ASSERT_EQ(live().pivotAngles[1], 200.0f);
+        host.persos[0].angles = {0.0f, c.anchor, 0.0f};
+        step();
+        EXPECT_NEAR(live().pivotAngles[1], c.pivot, 1e-4f);
+    }
+}
+
 TEST_F(CameraObjectTest, HeadLookFollowsTheAnchorsWithoutEasing) {
     cut(7);
     live().flags |= kHeadLook;
@@ -174,6 +194,55 @@ TEST_F(CameraObjectTest, PushedEyeStaysInWhileTheModesOwnViewIsBlocked) {
     EXPECT_EQ(live().pushDistance, pushed);
     EXPECT_LT(live().eye[2], 0.5f * kFollowDistance);
     EXPECT_GT(live().eye[2], 5.0f + 0.9f * pushed);
+}
+
+TEST_F(CameraObjectTest, PushedEyeFollowsARisingAnchorWhileStillBlocked) {
+    cut(0);
+    live().eyeSmoothing = 0;
+    step();
+    host.walls.push_back({2, 0.5f * kFollowDistance, false});
+    step();
+    ASSERT_EQ(live().collisionState, 1);
+    const float eyeY = live().eye[1];
+    const float targetY = live().target[1];
+    // As in the case above the eased probe falls short of the wall while the mode's own
+    // view hits it; the character also rises 10 inches (y grows downward).
+    host.persos[0].position = {0.0f, -10.0f, 5.0f};
+    live().eyeSmoothing = 1000;
+    live().targetSmoothing = 0;
+    step();
+    ASSERT_EQ(live().collisionState, 1);
+    EXPECT_FLOAT_EQ(live().eye[1], eyeY - 10.0f);
+    EXPECT_FLOAT_EQ(live().target[1], targetY - 10.0f);
+}
+
+TEST_F(CameraObjectTest, HeightsBlendBackOnceTheEyeIsPushedPastHalfItsDistance) {
+    const struct {
+        float wall;   // in eye distances; the probe reaches 1.2
+        float blend;  // l: the share of the eye's own height kept
+    } cases[] = {
+        {0.4f, 0.0f},  // pushed to a third: the anchor heights alone
+        {0.9f, 0.5f},  // pushed to three quarters: (0.75 - 0.5) / (1 - 0.5)
+        {1.08f, 0.8f}, // pushed to nine tenths
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wall);
+        host.walls.clear();
+        cut(2);
+        cut(0);
+        live().eyeSmoothing = 0;
+        live().targetSmoothing = 0;
+        step();
+        ASSERT_FLOAT_EQ(live().eye[1], 0.0f);
+        host.walls.push_back({2, c.wall * kFollowDistance, false});
+        step();
+        // Eye and target both at height 0; their goal mixes that with the anchor's height
+        // plus the follow set-up's offsets (-0.7 x the character's height), eased by 1/4.
+        const float goal = (1.0f - c.blend) * (-0.7f * 70.0f);
+        EXPECT_NEAR(live().eye[2], c.wall * kFollowDistance / 1.2f, 1e-3f);
+        EXPECT_NEAR(live().eye[1], goal / 4.0f, 1e-4f);
+        EXPECT_NEAR(live().target[1], goal / 4.0f, 1e-4f);
+    }
 }
 
 TEST_F(CameraObjectTest, EyePushedInBelowHalfItsDistanceSinksToTheAnchorHeights) {

@@ -182,6 +182,16 @@ TEST_F(CameraSystemTest, EasingCurvesOverThirtyTicks) {
     }
 }
 
+TEST_F(CameraSystemTest, EaseInAndOutAtAQuarterAndThreeQuartersOfItsTime) {
+    // Easing 1 over 40 ticks: 2t²/T² up to half time, then -1 + 4t/T - 2t²/T².
+    cut(0);
+    camera.setCameraMode(cameraRequest(7, 0, 40.0f, 1, 3));
+    step(1.0f, 10);
+    EXPECT_FLOAT_EQ(camera.easedValue, 0.125f);
+    step(1.0f, 20);
+    EXPECT_FLOAT_EQ(camera.easedValue, 0.875f);
+}
+
 TEST_F(CameraSystemTest, ChangeDuringATransitionStartsFromTheBlendedView) {
     cut(0);
     camera.setCameraMode(cameraRequest(7, 0, 30.0f, 0, 3));

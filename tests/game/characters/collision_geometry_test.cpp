@@ -108,6 +108,10 @@ TEST(CollisionGeometryTest, PlaneIntersectionPicksTheZeroCoordinate) {
         {{0, 1, 0, 0}, {1, 0, 0, -2}, {0, 0, -1}, {2, 0, 0}},    // along Z: z set to 0
         {{0, 1, 0, -3}, {0, 0, 1, 1}, {1, 0, 0}, {0, 3, -1}},    // along X: x set to 0
         {{1, 0, 0, -1}, {0, 0, 1, -2}, {0, -1, 0}, {1, 0, 2}},   // along Y: y set to 0
+        // Ties: Z only when strictly the largest; X when Y is not larger than X.
+        {{0, 1, 0, -3}, {1, 0, -1, 2}, {-0.70710677f, 0, -0.70710677f}, {0, 3, 2}},  // X = Z: x set to 0
+        {{0, 0, 1, -2}, {1, -1, 0, 3}, {0.70710677f, 0.70710677f, 0}, {0, 3, 2}},    // X = Y: x set to 0
+        {{1, 0, 0, -4}, {0, 1, -1, 1}, {0, 0.70710677f, 0.70710677f}, {4, 0, 1}},    // Y = Z: y set to 0
     };
     for (const auto& c : cases) {
         Vec3 direction{};
@@ -137,6 +141,10 @@ TEST(CollisionGeometryTest, LineIntersection) {
     EXPECT_FLOAT_EQ(s, 1.0f);
     EXPECT_EQ(lineIntersection({0, 0, 0}, {1, 0, 0}, {3, -1, 0}, {0, 1, 0}, point, t, s), 2);
     EXPECT_FLOAT_EQ(t, 3.0f);
+    // The end of the first segment is still inside it.
+    EXPECT_EQ(lineIntersection({0, 0, 0}, {1, 0, 0}, {1, -1, 0}, {0, 1, 0}, point, t, s), 1);
+    EXPECT_EQ(t, 1.0f);
+    EXPECT_EQ(point, (Vec3{1, 0, 0}));
 
     // Parallel lines and negligible directions: 0, nothing written.
     point = {7, 7, 7};
@@ -165,6 +173,8 @@ TEST(CollisionGeometryTest, ClampDirection) {
         {0x20000, true, {-2, 0, 0}, false, {0, 0, 0}},
         {0x10, false, {0, 0, 5}, false, {0, 0, 0}},
         {0x0, false, {0.005f, 0, 0.005f}, false, {0, 0, 0}},  // too short
+        {0x0, false, {0.01f, 0, 0}, false, {0, 0, 0}},        // 0.01 long: not above the limit
+        {0x0, false, {0, 0, -0.015625f}, true, {0, 0, -1}},   // a little above it
     };
     for (const auto& c : cases) {
         Vec3 out{9, 9, 9};
@@ -243,6 +253,10 @@ TEST(CollisionGeometryTest, ClipLineToBounds) {
         {{-5, 5, 5}, {-1, 0, 0}, false, {}},           // pointing away
         {{-5, -5, 5}, {1, 0.1f, 0}, false, {}},        // passes below the box
         {{-5, 5, 5}, {0, 1, 0}, false, {}},            // parallel to the face it is outside of
+        // Equal plane distances keep the earlier axis: X takes its face exactly, Y is
+        // origin + distance x direction with the distance rounded to a float.
+        {{-1, -1, 5}, {3, 3, 0}, true, {0, static_cast<float>(-1.0 + static_cast<double>(1.0f / 3.0f) * 3.0), 5}},
+        {{5, -1, -1}, {0, 3, 3}, true, {5, 0, static_cast<float>(-1.0 + static_cast<double>(1.0f / 3.0f) * 3.0)}},
     };
     for (const auto& c : cases) {
         Vec3 hit{};

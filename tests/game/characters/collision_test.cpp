@@ -158,6 +158,37 @@ TEST(CollisionEntriesTest, StaticBodiesPushTheMoverOutOfTheirSpheres) {
     EXPECT_FALSE(bodies.pushed(index));
 }
 
+TEST(CollisionEntriesTest, SpherePushesAddUpAndIgnoreTheVerticalOffset) {
+    const struct {
+        const char* name;
+        std::vector<formats::TouchSphere> mover;
+        std::array<float, 3> other;  // position of a static body with one sphere of radius 6
+        float pushX;
+    } cases[] = {
+        // The second sphere starts where the first one's push left the mover: 14 from the
+        // other, 9 + 6 reach, depth 9 - (14 - 6) = 1, after the first's 8 - (10 - 6) = 4.
+        {"two spheres", {{{0, 0, 0}, 8.0f}, {{0, 0, 0}, 9.0f}}, {10, 0, 0}, -5.0f},
+        // 10 apart, 8 of them vertical: n = (0.6, -0.8, 0), e = 10 - 6 = 4, depth
+        // 8 - sqrt(16 - 3.2²) = 5.6, of which the horizontal push is 0.6 x 5.6.
+        {"vertical offset", {{{0, 0, 0}, 8.0f}}, {6, -8, 0}, -3.36f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollisionEntries bodies(4, 2);
+        SphereBodies shapes;
+        shapes.add(1, 0.0f);
+        shapes.models[1]->touchSpheres = c.mover;
+        shapes.add(2, 6.0f);
+        const std::int32_t index = bodies.addStatic(2, c.other);
+        std::array<float, 3> push{};
+        bodies.resolve(bodies.addObject(1), {0, 0, 0}, shapes.lookup(), push);
+        EXPECT_TRUE(bodies.pushed(index));
+        EXPECT_NEAR(push[0], c.pushX, 1e-4f);
+        EXPECT_EQ(push[1], 0.0f);
+        EXPECT_EQ(push[2], 0.0f);
+    }
+}
+
 TEST(CollisionEntriesTest, DynamicBodiesAreLongAlongTheirFacingAndPushAQuarter) {
     const struct {
         std::array<float, 3> mover;

@@ -135,7 +135,10 @@ TEST_F(PersoNodesTest, LoadInstallsTheModelsNodes) {
     EXPECT_EQ(p.targetEntry, 0);
     EXPECT_EQ(p.modelScene, 1);
     EXPECT_EQ(p.rootNode, modelNode(p, 1));  // the root with the most faces
+    // The render root carries the flag that goes with its object lighting; its nodes do not.
     EXPECT_TRUE(node(p, p.rootNode).objectLighting);
+    EXPECT_EQ(node(p, p.rootNode).flags & SceneNode::kFlagObjectLit, SceneNode::kFlagObjectLit);
+    EXPECT_EQ(node(p, modelNode(p, 2)).flags & SceneNode::kFlagObjectLit, 0u);
     EXPECT_EQ(p.partNodes[kHeadPart], modelNode(p, 2));
     EXPECT_EQ(p.partNodes[kHandPart], modelNode(p, 3));
     EXPECT_EQ(p.partNodes[0], -1);  // no "Visage"
@@ -360,8 +363,11 @@ TEST_F(PersoNodesTest, RenderFlagsOverTheModel) {
     Perso& p = loadGuard(4);
     const std::int32_t badge = modelNode(p, 7);
     system.setModelHiddenUnlessPinned(4, true);
-    EXPECT_EQ(node(p, p.rootNode).flags & 2u, 2u);
+    EXPECT_EQ(node(p, p.partNodes[kHeadPart]).flags & 2u, 2u);
     EXPECT_EQ(node(p, badge).flags & 2u, 0u);
+    EXPECT_EQ(node(p, p.rootNode).flags & 2u, 0u);  // the render root's flag is the pinned bit
+    system.setModelSkipsRender(4, true);
+    EXPECT_EQ(node(p, p.rootNode).flags & 2u, 2u);
     system.setModelSkipsRender(4, true);
     EXPECT_EQ(node(p, badge).flags & 2u, 2u);
     system.setModelSkipsRender(4, false);
@@ -461,8 +467,9 @@ TEST_F(PersoNodesTest, SwapSceneObjectHandsTheCharacterToTheScript) {
     EXPECT_EQ(hero.savedMode, 1);
     EXPECT_EQ(hero.velocity, (std::array<float, 3>{0, 0, 0}));
     EXPECT_EQ(hero.pitch, 0.0f);
-    EXPECT_EQ(node(hero, hero.rootNode).flags & 2u, 0u);
+    EXPECT_EQ(node(hero, hero.partNodes[kHeadPart]).flags & 2u, 0u);
     EXPECT_EQ(node(hero, modelNode(hero, 7)).flags & 2u, 2u);  // pinned nodes stay hidden
+    EXPECT_EQ(node(hero, hero.rootNode).flags & 2u, 2u);       // the render root is pinned
     EXPECT_EQ(system.scriptInstructionCount(hero), 420);
 
     // A second swap stops the first object; a character in another entry moves there.

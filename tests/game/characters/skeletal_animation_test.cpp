@@ -173,12 +173,13 @@ TEST_F(SkeletalAnimationTest, FadeMovesTheRootOnlyVertically) {
     EXPECT_EQ(s.blend.flags & BlendFields::kComputeRate, 0u);
     EXPECT_EQ(d, (Displacement{0.0f, 2.0f * rate, 0.0f}));
 
-    // The rate is computed once; the orientation's z-z term scales the vertical move.
+    // The rate is computed once; the orientation's vertical-to-vertical term scales the
+    // vertical move.
     const std::array<float, 9> tilted = orientationMatrix(60.0f, 0.0f, 0.0f);
     s.setOrientation(tilted);
     ASSERT_TRUE(s.commit(3.0f, 4.0f, d));
     EXPECT_EQ(s.blend.rate, rate);
-    EXPECT_EQ(d, (Displacement{0.0f, tilted[8] * 1.0f * rate, 0.0f}));
+    EXPECT_EQ(d, (Displacement{0.0f, tilted[4] * 1.0f * rate, 0.0f}));
 
     // A root with a parent moves nothing during a fade.
     auto hung = animfix::skeleton({{10, 1}, {11, -1}, {12, 1}});
@@ -188,6 +189,28 @@ TEST_F(SkeletalAnimationTest, FadeMovesTheRootOnlyVertically) {
     ASSERT_TRUE(h.bindAnimation(b, 3.0f));
     ASSERT_TRUE(h.commit(1.0f, 3.0f, d));
     EXPECT_EQ(d, (Displacement{0.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(SkeletalAnimationTest, FadeMovesTheRootVerticallyWhateverTheHeading) {
+    // Outside a fade a heading does not change the root's vertical step; during a fade it
+    // must not either: forwards, sideways and backwards sink alike.
+    for (float heading : {0.0f, 90.0f, 180.0f}) {
+        SCOPED_TRACE(heading);
+        AnimationState s = playingA(10.0f);
+        s.setOrientation(orientationMatrix(0.0f, heading, 0.0f));
+        Displacement plain;
+        s.frame = 11.0f;
+        ASSERT_TRUE(s.delta(plain));
+        EXPECT_FLOAT_EQ(plain[1], 2.0f);  // bank A climbs 2 in per frame
+        s.frame = 10.0f;
+        ASSERT_TRUE(s.bindAnimation(b, 3.0f));
+        Displacement d;
+        ASSERT_TRUE(s.commit(1.0f, 3.0f, d));
+        const float rate = (0.5f - 14.0f) / 5.0f;
+        EXPECT_EQ(d[0], 0.0f);
+        EXPECT_FLOAT_EQ(d[1], 2.0f * rate);
+        EXPECT_EQ(d[2], 0.0f);
+    }
 }
 
 TEST_F(SkeletalAnimationTest, FadeUnbindsBonesTheOldBankLacks) {

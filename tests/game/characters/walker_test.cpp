@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "tests/game/characters/walker_graph.h"
@@ -279,6 +280,22 @@ TEST(WalkerAdvance, LeaveAndEntryEffectsOnTheQueue) {
     EXPECT_EQ(w.repeatCount, 1);
 }
 
+TEST(WalkerAdvance, LeavingEffectsRunOnceAlongAChainOfLinks) {
+    // 1 pops the queue and translates when left; 2 -> 3 -> 4 link moves ending on 4.
+    Move a = move(1, 0, kStart | 0x400000 | 0x200);
+    a.translationBlock = {0, 0, 1, 0, 0};
+    Rig rig({{a, withLink(move(2, 0, 0x2), 3), withLink(move(3, 0, 0x2), 4), move(4, 0, 0, 20)}});
+    CharacterControl& w = rig.w();
+    ASSERT_TRUE(w.start(false));
+    w.queueActions({0x1, 0x2, 0x4, 0x8}, 0);
+    rig.host.calls.clear();
+    ASSERT_TRUE(w.advance(w.current, {0, 1}, 1.0f));
+    EXPECT_EQ(w.current, (Ref{0, 3}));
+    EXPECT_EQ(rig.host.count("translate 1,0,0"), 1u);
+    ASSERT_EQ(w.queueCount, 3);
+    EXPECT_EQ(w.queue[0], 0x2u);
+}
+
 TEST(WalkerAdvance, ChainsThatDoNotEndStopWithAnError) {
     // 2 <-> 3 link moves; 4 <-> 5 blend moves; 6 a blend move returning to its caller 7
     // (a blend move linking to 6).
@@ -467,9 +484,9 @@ TEST(WalkerUpdate, LatchesHoldsAndActions) {
     EXPECT_EQ(w.flags & CharacterControl::kHoldReplaced, 0u);
 }
 
-TEST(WalkerUpdate, ActionLoopIsBoundedByTheChildren) {
+TEST(WalkerUpdate, ActionThatTakesNothingOffTheInputActsOnce) {
     // Action children keyed 0x80000000 require no input bit: a translation never takes
-    // anything off the code, so the loop would run forever.
+    // anything off the code, so the first action would be found again and again.
     Move a = withChildren(move(1, 0, kStart, 50), {2, 3});
     Move act = withLink(move(2, 0x80000000u, 0x2 | 0x200), 1);
     act.translationBlock = {0, 0, 1, 0, 0};
@@ -478,25 +495,61 @@ TEST(WalkerUpdate, ActionLoopIsBoundedByTheChildren) {
     ASSERT_TRUE(w.start(true));
     rig.host.inputs = {0x1};
     ASSERT_TRUE(w.update());
-    EXPECT_EQ(rig.host.count("translate 1,0,0"), 2u);
+    EXPECT_EQ(rig.host.count("translate 1,0,0"), 1u);
+    EXPECT_EQ(rig.host.count("rotatePerFrame 0,0,0"), 0u);
+}
+
+TEST(WalkerUpdate, ActionsApplyTheirEntryEffects) {
+    // Move 1 (start, not continuing, so the queue stays) with an action child on 0x8 that
+    // translates and carries one entry effect; the queue holds 0x4, 0x40 before the step.
+    const struct {
+        std::uint32_t effect;
+        std::vector<std::uint32_t> queueAfter;
+        std::uint32_t latched;
+    } cases[] = {
+        {0, {0x4, 0x40}, 0},
+        {0x10000000, {0x4, 0x40, kNeutral}, 0},  // last input forgotten: the neutral code queues
+        {0x100000, {0x40}, 0},                   // head popped
+        {0x1000000, {kNeutral}, 0},              // queue reset
+        {0x40000000, {0x4, 0x40}, 0x8},          // own key latched
+    };
+    for (const auto& c : cases) {
+        Move act = withLink(move(2, 0x8, 0x2 | 0x200 | c.effect), 1);
+        act.translationBlock = {0, 0, 1, 0, 0};
+        Rig rig({{withChildren(move(1, 0, kStart, 50), {2}), act}});
+        CharacterControl& w = rig.w();
+        ASSERT_TRUE(w.start(true));
+        w.queueActions({0x4, 0x40}, 0);
+        rig.host.inputs = {0x8};
+        ASSERT_TRUE(w.update());
+        EXPECT_EQ(rig.host.count("translate 1,0,0"), 1u) << std::hex << c.effect;
+        ASSERT_EQ(w.queueCount, static_cast<std::int32_t>(c.queueAfter.size())) << std::hex << c.effect;
+        for (std::size_t i = 0; i < c.queueAfter.size(); ++i) EXPECT_EQ(w.queue[i], c.queueAfter[i]);
+        EXPECT_EQ(w.latched[0], c.latched) << std::hex << c.effect;
+        EXPECT_EQ(w.current, (Ref{0, 0}));
+    }
 }
 
 TEST(WalkerUpdate, SpreadBlocks) {
     const struct {
+        float start;  // of the window, which ends at 6
         float previous, frame;
         float portion;  // < 0: nothing
     } cases[] = {
-        {2, 4, 2},      // inside the window (1, 6)
-        {5, 7, 1},      // the window ends during the step
-        {0.5f, 1.5f, -1},  // the window opens during the step: nothing
-        {7, 8, -1},     // after the window
-        {9, 3, 2},      // the clip started again inside the window: frame - 1
-        {9, 7, 5},      // started again past the window: all of it
+        {1, 2, 4, 2},      // inside the window (1, 6)
+        {1, 5, 7, 1},      // the window ends during the step
+        {1, 0.5f, 1.5f, -1},  // the window opens during the step: nothing
+        {1, 7, 8, -1},     // after the window
+        {1, 9, 3, 2},      // the clip started again inside the window: frame - 1
+        {1, 9, 7, 5},      // started again past the window: all of it
+        {3, 9, 7, 3},      // a window (3, 6) passed since the restart: end - start
+        {3, 9, 4, 3},      // inside it since the restart: still frame - 1
+        {3, 9, 2, -1},     // not yet in it
     };
     for (const auto& c : cases) {
         Move a = move(1, 0, kStart | 0x80 | 0x40, 50);
-        a.translationBlock = {1, 6, 2, 0, 0};
-        a.rotationBlock = {1, 6, 0, 10, 0};
+        a.translationBlock = {c.start, 6, 2, 0, 0};
+        a.rotationBlock = {c.start, 6, 0, 10, 0};
         Rig rig({{a}});
         CharacterControl& w = rig.w();
         ASSERT_TRUE(w.start(false));
@@ -585,6 +638,61 @@ TEST(WalkerUpdate, CrossFades) {
     ASSERT_TRUE(w.setMove({0, 0}, 1.0f, false));
     EXPECT_TRUE(w.setInterpolationFrames(9));
     EXPECT_EQ(w.moveStates[0][1].blendFrames, 9);
+}
+
+TEST(WalkerUpdate, PlacingAMoveFromNothingCancelsARunningCrossFade) {
+    // 1 start, sending its script every step and continuing through its link 3; its child 2
+    // a blend move into 3 whose child 4 is taken while the blend runs, cross-fading to 4.
+    Move start = withLink(withChildren(move(1, 0, kStart | 0x1 | 0x10 | 0x200000, 10), {2}), 3);
+    start.script = "MDSTEP";
+    Move blend = withChildren(withLink(move(2, 0x2, 0x8000), 3), {4});
+    blendFrames(blend, 4);
+    const auto viaStart = [](CharacterControl& w) { return w.start(false); };
+    const auto viaSetMove = [](CharacterControl& w) { return w.setMove({0, 0}, 1.0f, true); };
+    const struct {
+        const char* name;
+        std::function<bool(CharacterControl&)> place;
+    } cases[] = {{"start", viaStart}, {"setMove dropping the previous move", viaSetMove}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig({{start, blend, move(3, 0, 0, 12), move(4, 0x1, 0x4 | 0x80000000u, 8)}});
+        CharacterControl& w = rig.w();
+        ASSERT_TRUE(w.start(false));
+        ASSERT_TRUE(w.setMove({0, 1}, 1.0f, false));
+        w.queueActions({0x1}, 0);
+        ASSERT_TRUE(w.update());
+        ASSERT_EQ(w.flags & CharacterControl::kBlending, CharacterControl::kBlending);
+        ASSERT_EQ(w.blendTarget, (Ref{0, 3}));
+
+        ASSERT_TRUE(c.place(w));
+        EXPECT_EQ(w.current, (Ref{0, 0}));
+        EXPECT_EQ(w.flags & CharacterControl::kBlending, 0u);
+        EXPECT_FALSE(w.blendTarget.valid());
+        rig.host.calls.clear();
+        ASSERT_TRUE(w.update());
+        EXPECT_EQ(rig.host.count("script MDSTEP"), 1u);  // the placed move's per-step script
+        for (int i = 0; i < 20 && w.current == Ref{0, 0}; ++i) {
+            const bool stepped = w.update();
+            EXPECT_TRUE(stepped);
+            if (!stepped) break;
+        }
+        EXPECT_EQ(w.current, (Ref{0, 2}));  // its own link, not the cancelled fade's target
+    }
+}
+
+TEST(WalkerUpdate, QueuedChildThatIsTheLinkWaitsForTheClipsEnd) {
+    // 1 continues through its link 2, which is also its child on 0x1 (before the end).
+    Move a = withLink(withChildren(move(1, 0, kStart | 0x1, 6), {2}), 2);
+    Rig rig({{a, move(2, 0x1, 0x80000000u, 10)}});
+    CharacterControl& w = rig.w();
+    ASSERT_TRUE(w.start(false));
+    w.queueActions({0x1}, 0);
+    ASSERT_TRUE(w.update());
+    EXPECT_EQ(w.current, (Ref{0, 0}));  // taken from the queue, but not entered early
+    EXPECT_EQ(w.queueCount, 1);
+    for (int i = 0; i < 10 && w.current == Ref{0, 0}; ++i) ASSERT_TRUE(w.update());
+    EXPECT_EQ(w.current, (Ref{0, 1}));
+    EXPECT_EQ(w.previousFrame, 6.0f);  // entered at the end of the 6-frame clip
 }
 
 TEST(WalkerUpdate, EntrySynchronisation) {
