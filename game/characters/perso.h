@@ -107,6 +107,8 @@ struct Perso {
     std::uint8_t freeHeadLook = 0;
     std::uint8_t reorient = 0;
     std::uint8_t inZone = 0;
+    // The scene object held, -1 for none. "Holds an object" is read as 0 or more, not as
+    // "not -1": an index that went negative some other way must never reach the object slots.
     std::int32_t heldObject = -1;
     std::int32_t scriptArea = -1;
     std::int32_t scriptObject = -1;

@@ -119,6 +119,8 @@ public:
     std::uint64_t stepCount = 0;
     // Cinematic scenes: set when a screen enables its cinematic scene.
     std::uint8_t cinematicScene = 0;
+    // Each text once, with a count: a scene transition that fails keeps failing on every step
+    // that asks for it, and the list must stay bounded however long the game runs.
     ErrorList errorList;
 
     GameLoop(GameParts parts, Host* host, ScenarioEngine::Host* scenarioEngineHost);

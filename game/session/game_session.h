@@ -69,11 +69,13 @@ class Weather;
 class CameraSystem;
 
 // The root of the game side: builds, owns and wires the game's subsystem objects, runs the
-// game step and holds them until it goes. The members are declared in the order they are
-// built; an object only ever receives references to members declared before it, and the
-// members go in the reverse order. The subsystems that are not built yet (interface
-// screens, combat, crowd, head-up display) have no member here: their services answer as
-// absent and their hook slots stay empty.
+// game step and holds them until it goes. An object only ever receives references to
+// members declared before it, and the members go in the reverse order. The number beside a
+// member is its place in the session's full member order, which also counts the members of
+// subsystems not built yet (the crowd, the duel, the shooting mode, the head-up display):
+// those leave gaps, their services answer as absent and their hook slots stay empty. A few
+// members (the step's texts, the interface scenes, the menu host, the save state) are
+// declared out of that order, beside what uses them, and carry their number all the same.
 class GameSession {
 public:
     // Display sizes as stored in the saved-games header are any 16-bit values; nothing is
@@ -139,15 +141,16 @@ public:
     ScreenFade screenFade;
     std::int32_t worldLayerCount = 0;
     std::vector<ScreenFade::Quad> fadeQuads;
-    // 24, 27 - 28
+    // 24
     render::ScreenNoise screenNoise;
     // 25 - 26: the rain and snow cycle and what it produced for the last step, one drawing
     // per shown area.
     Weather weather;
     std::vector<Weather::Drawing> weatherDrawings;
+    // 27 - 28
     render::ScreenFadeNoise fadeNoise;
     std::shared_ptr<const render::ShiftEffect> frameShiftEffect;
-    // The step's laid-out texts, read back by the frame.
+    // 17: the step's laid-out texts, read back by the frame.
     std::vector<TextCall> textCalls;
     // 33: pictures by id; an id once asked for keeps its answer, a missing one included.
     std::map<std::int32_t, std::shared_ptr<const formats::Bitmap>> screenImages;
@@ -197,7 +200,12 @@ public:
     EngineSettings engineSettings;
     // 65: the renderer's light blending, kept across frames.
     render::LightFade lightFade;
+    // 66
     std::filesystem::path engineSettingsPath;
+    // Why engine.ini could not be read at the last load, empty when it could. A file that
+    // could not be read may still hold the remembered installation folder and every setting,
+    // so the settings save never replaces it with what the session holds instead.
+    std::string engineSettingsUnread;
     // 67 - 71
     float stepTime = 0.0f;
     float rawStepTime = 0.0f;
@@ -212,7 +220,7 @@ public:
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
     // 81 - 87: session adapters (scenario start, traffic, camera, navigation doors) and the
-    // navigation map they serve; the thumbnail refresh flag (107) that the camera host arms.
+    // navigation map they serve; then 107, the thumbnail refresh flag that the camera host arms.
     class TrafficHost;
     class StartHost;
     class NavDoorHost;
@@ -239,8 +247,10 @@ public:
     // 104, 108, 109
     bool settingsWritable = false;
     bool saveFileWritable = false;
+    // Each text once, with a count: a fault met on every step (a file asked for each step, a
+    // refused save repeated from the menu) must not grow the list for as long as the game runs.
     ErrorList errorList;
-    // Character blob shadows: one set per scene entry slot, rebuilt every drawn frame.
+    // 97: character blob shadows, one set per scene entry slot, rebuilt every drawn frame.
     std::array<InsertedPolygons, 2> characterShadows;
     void buildCharacterShadows();
 
@@ -248,14 +258,19 @@ public:
     class MenuHost;
     using DisplayControl = SessionDisplayControl;
     using SaveEdit = std::function<Result<bool>(std::span<std::uint8_t> file)>;
-    std::filesystem::path saveFileOverride;  // when set, the saved-games file wherever the installation is
+    // 102: when set, the saved-games file wherever the installation is.
+    std::filesystem::path saveFileOverride;
+    // 105
     std::string gameName;
     std::array<std::uint8_t, 32> gameNameField{};
-    // 128 x 96 pixels, X1R5G5B5 little-endian, top row first; the host application renders it.
+    // 106: 128 x 96 pixels, X1R5G5B5 little-endian, top row first; the host application renders it.
     std::array<std::uint8_t, formats::kSaveThumbnailSize> thumbnail{};
+    // 103
     DisplayControl displayControl;
     KeyCaptureHook keyCaptureHook;
-    std::int32_t crowdLevel = 3;  // the crowd's level; awaits the crowd, which reads it when it builds passers
+    // The crowd's level; awaits the crowd, which reads it when it builds passers.
+    std::int32_t crowdLevel = 3;
+    // 61: the start menu's, the pause menu's and the options screen's host.
     std::unique_ptr<MenuHost> menuHost;
     std::filesystem::path saveFilePath() const;
     bool editSaveFile(const char* name, const SaveEdit& edit);
@@ -296,7 +311,7 @@ public:
     // override a ride set, any other matrix becomes that override.
     void setPlayerNodeMatrix(const std::array<float, 9>& matrix);
 
-    // Scene effects and script scenes.
+    // Scene effects and script scenes; 73, the sprite cache.
     std::map<std::string, std::vector<EffectSpriteModel>> spriteCache;
     void loadEffects(std::uint32_t area, const std::string& name, const formats::Scx& scx);
     void loadScptDataScene(const std::string& name);
@@ -306,7 +321,7 @@ public:
     // the low byte, absent ones 0.
     static std::int32_t sceneObjectKey(const std::string& name);
 
-    // Cinematic scenes: the interface scene slots and what loads them.
+    // Cinematic scenes: 13, the interface scene slots, and what loads them.
     UiScenes uiScenes;
     void loadCinematicScenes();
     void releaseCinematicScenes();

@@ -50,10 +50,12 @@ void GameSession::loadSettings() {
         if (auto parsed = GameSettings::fromHeader(header)) settings = std::move(parsed.value());
     }
     engineSettings = EngineSettings();
+    engineSettingsUnread.clear();
     auto loaded = loadEngineSettings(engineSettingsPath);
     if (loaded) {
         engineSettings = std::move(loaded.value());
     } else {
+        engineSettingsUnread = loaded.error().message;
         fail(loaded.error().message);
     }
     applySettings();
@@ -183,7 +185,6 @@ void GameSession::MenuHost::setPlayerControlHidden(bool hidden) {
     if (player != nullptr && player->control) player->control->setHiddenArgument(hidden);
 }
 
-// The cinematic-scene switch comes with the cinematic scenes.
-void GameSession::MenuHost::enableCinematicScene() { session->absent("EnableCinematicScene"); }
+void GameSession::MenuHost::enableCinematicScene() { session->enableCinematicScene(); }
 
 }  // namespace velmora::game

@@ -257,8 +257,7 @@ void GameSession::StartHost::startScreenFlash(std::uint32_t colour, int duration
     session->screenFade.startColorFade(kFlashFadeMode, colour, duration, 0);
 }
 
-// Scenario start, scene swap, the exploration bank and saved-game loading are session
-// operations still to come; until then the engine's requests are counted.
+// A new game reseeds the random numbers; a restart plays the same start again without.
 void GameSession::StartHost::seedScenarioStart() { session->seedScenario(true); }
 
 void GameSession::StartHost::loadScenarioStart() { session->seedScenario(false); }

@@ -79,7 +79,8 @@ public:
 
 // The scenario engine's way to the session: screen flash, scenario start, dialogue, scene
 // swap, animation bank and saved-game load. The player-state operations keep the
-// interface's defaults: the engine's character-aware wrapper answers them itself.
+// interface's defaults, as the freeing of scenario data does: the engine's character-aware
+// wrapper answers the player-state operations itself.
 class GameSession::StartHost final : public ScenarioEngine::Host {
 public:
     explicit StartHost(GameSession* session) : session(session) {}

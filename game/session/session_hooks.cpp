@@ -266,7 +266,7 @@ void GameSession::fillHooks() {
     characterHost.attachObjectRecordHook = [this](Perso& perso, int object) { sceneObjects.attach(perso, object); };  // 67
     characterHost.detachObjectRecordHook = [this](Perso& perso, int record) { sceneObjects.detach(perso, record != 0); };  // 68
     characterHost.putSinkHook = [this](Perso& perso) {  // 71
-        if (perso.heldObject < 0) return false;
+        if (perso.heldObject < 0) return false;  // holds nothing: any negative index, not only -1
         if (!sceneObjects.useInventoryItem(perso.heldObject, world.lists)) return false;
         perso.heldObject = -1;
         return true;

@@ -347,6 +347,9 @@ void GameSession::MenuHost::saveToSlot(int slot) {
         }
         return;
     }
+    // A save that was refused (no area to stamp the state with) left the slot as it was;
+    // the overlay must not show a game there that could never be loaded.
+    if (!ok) return;
     clearedSlots.erase(slot);
     savedSlotNames[slot] = session->gameName;
     savedSlotDetails[slot] = SaveSlotDetails{static_cast<std::uint32_t>(session->updater.hours),
@@ -370,7 +373,11 @@ void GameSession::MenuHost::saveSettings() {
     GameSession& s = *session;
     const std::vector<std::uint8_t> header = s.settings.toHeader();
     if (!s.settingsWritable) return;
-    if (!s.engineSettingsPath.empty()) {
+    if (!s.engineSettingsPath.empty() && !s.engineSettingsUnread.empty()) {
+        // The session holds the defaults in place of what the file could not give; writing
+        // them would lose the remembered installation folder and every setting.
+        s.fail(s.engineSettingsUnread + "; not replaced");
+    } else if (!s.engineSettingsPath.empty()) {
         std::string message;
         if (!saveEngineSettings(s.engineSettingsPath, s.engineSettings, &message)) s.fail(message);
     }

@@ -10,6 +10,7 @@
 #include "formats/save_games.h"
 #include "game/characters/camera_system.h"
 #include "game/session/game_session.h"
+#include "game/session/menu_host.h"
 
 namespace velmora::game {
 
@@ -208,8 +209,7 @@ void GameSession::swapActiveScene() {
 
 void GameSession::resetEngineAndReloadAdventureScene() {
     characterHost.applyInputBindings(0);
-    // The menu host's resetPlayerControl comes with the menu host.
-    absent("ResetPlayerControl");
+    menuHost->resetPlayerControl();
     if (const Perso* player = persos.player(); player != nullptr) {
         // A duel to abort comes with the duel.
         if (player->mode == kDuelMode) absent("AbortForSceneReload");

@@ -23,6 +23,11 @@ constexpr std::uint8_t kWeatherKinds = 0x2 | 0x4 | 0x8;
 constexpr std::uint32_t kStreakFarColour = 0x00C0C0C0;
 constexpr double kNearDistance = 2.0;
 
+// The interface scenes of the shooting screens.
+constexpr std::int32_t kPosedPlayerScene = 5;
+constexpr std::int32_t kRingScene = 6;
+constexpr std::int32_t kWeaponScene = 7;
+
 using Point = Weather::Point;
 
 struct ScreenPoint {
@@ -222,8 +227,14 @@ void GameSession::generateNoise() {
 
 void GameSession::dispatchObjectTick() {
     if (interfaceScreens != nullptr) interfaceScreens->dispatchObjectTick();
-    // Releasing the shooting screens' interface scenes (5; or 7, then 6) waits for the
-    // interface scenes.
+    // A shooting screen that closed gives back the interface scenes it showed: the mech
+    // screen its posed player, the on-foot screen its weapon and then its ring.
+    if (pendingSceneRelease == GameCharacterHost::kMechScreen) {
+        uiScenes.release(kPosedPlayerScene);
+    } else if (pendingSceneRelease == GameCharacterHost::kOnFootScreen) {
+        uiScenes.release(kWeaponScene);
+        uiScenes.release(kRingScene);
+    }
     pendingSceneRelease = 0;
 }
 

@@ -9,6 +9,7 @@
 #include "game/characters/character_control.h"
 #include "game/characters/character_updater.h"
 #include "game/scene/area_transition.h"
+#include "game/scene/async_files.h"
 #include "game/script/scenario_zones.h"
 #include "game/session/game_character_host.h"
 #include "tests/game/characters/perso_system_fixture.h"
@@ -56,7 +57,19 @@ public:
 // started.
 struct ZoneRecordingHost : GameCharacterHost {
     std::vector<int> zoneEvents;
+    // When set, the character step's first call to the host is noted there.
+    std::vector<std::string>* calls = nullptr;
     void addZoneToScene(int address) override { zoneEvents.push_back(address); }
+    void resetGridCellFlags() override {
+        if (calls != nullptr) calls->push_back("characters");
+        GameCharacterHost::resetGridCellFlags();
+    }
+};
+
+// The scenario engine's way out, noting the save load that a pending slot asks for.
+struct LoadRecordingEngineHost : ScenarioEngine::Host {
+    std::vector<std::string>* calls = nullptr;
+    void loadScenarioFromSave(int) override { calls->push_back("scenario engine"); }
 };
 
 struct LoopFixture : testfix::PersoSystemFixture {
@@ -135,6 +148,63 @@ TEST(GameLoop, StepRunsItsPartsInOrder) {
         EXPECT_EQ(f.host.calls, *c.expected) << "follow " << c.follow << " dt " << c.dt;
         EXPECT_EQ(f.updater.menuChoice, 0);
         EXPECT_EQ(f.updater.frameDelta, c.dt);
+    }
+}
+
+// The parts that are not the host's show through what each does first: the scenario engine
+// loads a pending save slot, the scene graph ends a script binding, the character step
+// resets the grid flags, the file queue finishes a queued file, the timer draws its text.
+TEST(GameLoop, EngineGraphCharactersFileQueueAndTimerRunInTheirPlaces) {
+    LoopFixture f;
+    std::vector<std::string>& calls = f.host.calls;
+    LoadRecordingEngineHost engineHost;
+    engineHost.calls = &calls;
+    f.loop.scenarioHost.wrapped = &engineHost;
+    f.loop.engine.pendingSaveSlot = 2;
+    formats::ScxObject ended;
+    ended.active = 0;
+    f.graph.bindings[0].object = &ended;
+    f.graph.scriptSlotReleased = [&](std::int32_t) { calls.push_back("scene graph"); };
+    f.characterHost.calls = &calls;
+    AsyncFiles files;
+    files.setChunkSize(1);
+    files.sizeOf = [](const std::string&) { return 10u; };
+    ASSERT_TRUE(files.queueFile("SOUNDS/x.adp", [&] { calls.push_back("file queue"); }, nullptr));
+    f.loop.asyncFiles = &files;
+    // A chronometer at one second; the clock takes its stride in this step, after the timer.
+    f.world.timer = GameTimer{GameTimer::kShown, 600000, f.updater.gameClock - 1000};
+    f.updater.clockTicks = 4.5f;
+
+    f.loop.frame(1.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "demoMode", "pollInput", "scenario engine", "scene graph", "updateProjectiles", "crowd",
+                         "updatePersoList", "cameraFollowEnabled", "characters", "updateObjectTimers",
+                         "updateCameraAudioSwitch", "effects", "placeSky", "flush2DRenderList", "endOfFrame",
+                         "file queue", "drawTimerText", "updateAreaSlotObjectColors"}));
+    EXPECT_EQ(f.host.timerTexts, std::vector<std::string>{" 0:01:00"});
+    EXPECT_EQ(f.updater.gameClock, 2000166);
+    f.loop.scenarioHost.wrapped = nullptr;
+}
+
+// The hour count follows the clock's integer hour, truncated toward zero, across the one
+// stride a step takes: a clock up to a stride short of an hour reaches it, one more
+// millisecond short does not.
+TEST(GameLoop, TheStrideThatReachesAnHourCountsIt) {
+    constexpr std::int32_t kHour = 3600000;
+    struct Case {
+        std::int32_t clock;
+        std::int32_t addedHours;
+    };
+    for (const Case& c : {Case{kHour - 167, 0}, Case{kHour - 166, 1}, Case{kHour - 1, 1}, Case{kHour, 0},
+                          Case{2 * kHour - 166, 1}, Case{-166, 0}, Case{-kHour, 1}, Case{-kHour - 166, 0}}) {
+        LoopFixture f;
+        f.updater.hourLength = kHour;
+        f.updater.hours = 10;
+        f.updater.gameClock = c.clock;
+        f.updater.clockTicks = 5.0f;
+        f.loop.frame(0.5f);
+        EXPECT_EQ(f.updater.hours, 10 + c.addedHours) << c.clock;
+        EXPECT_EQ(f.updater.gameClock, c.clock + 166) << c.clock;
     }
 }
 

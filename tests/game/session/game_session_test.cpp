@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/session/session_adapters.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/support/scene_model_builder.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -151,6 +154,32 @@ TEST_F(SessionTest, StepAfterAPausedStepRunsWithStepTimeZero) {
     EXPECT_EQ(session->stepTime, 2.0f);
 }
 
+// The pause flags are taken as the step leaves them: a pause that a step's own parts start
+// or end decides the next step's time, not the flags the step began with.
+TEST_F(SessionTest, PauseFlagsChangedInsideAStepDecideTheNextStepsTime) {
+    struct Case {
+        std::uint8_t before;
+        std::uint8_t inside;
+        float nextStepTime;
+    };
+    std::uint8_t inside = 0;
+    const auto effects = session->loop->effectsUpdateHook;
+    session->loop->effectsUpdateHook = [&, effects](float dt) {
+        if (effects) effects(dt);
+        session->updater.pauseFlags = inside;
+    };
+    for (const Case& c : {Case{0, 1, 0.0f}, Case{1, 0, 2.0f}}) {
+        session->pausedAtStepEnd = 0;
+        session->updater.pauseFlags = c.before;
+        inside = c.inside;
+        session->frame(2.0f);
+        EXPECT_EQ(session->stepTime, 2.0f);
+        EXPECT_EQ(session->pausedAtStepEnd, c.inside);
+        session->frame(2.0f);
+        EXPECT_EQ(session->stepTime, c.nextStepTime) << int(c.before) << " -> " << int(c.inside);
+    }
+}
+
 TEST_F(SessionTest, DisplaySizeFromTheSettingsIsClampedBeforeSizingTheTextPlane) {
     session->uiDrawingEnabled = true;
     session->settings.displayWidth = 65535;
@@ -256,6 +285,38 @@ TEST_F(SessionTest, HooksForwardToTheSessionAndCheckSlots) {
     session->pendingSceneRelease = 33;
     session->characterHost.dispatchObjectTickHook();
     EXPECT_EQ(session->pendingSceneRelease, 0);
+}
+
+// A shooting screen that closed leaves its code behind; the next object tick gives back
+// the interface scenes that screen showed, whichever way the tick comes.
+TEST_F(SessionTest, TheObjectTickReleasesTheInterfaceScenesOfTheClosedShootingScreen) {
+    struct Case {
+        std::int32_t pending;
+        std::vector<std::int32_t> released;
+    };
+    const std::vector<std::function<void()>> ticks = {
+        [&] { session->objectTick(); },
+        [&] { session->characterHost.dispatchObjectTickHook(); },
+        [&] {
+            vm::TagContext context{};
+            session->loopHost->presentation(GameSession::LoopHost::kStopTagCutscene, {}, context);
+        },
+    };
+    const auto model = testkit::makeSharedModel({{"root"}});
+    for (const Case& c : {Case{33, {5}}, Case{34, {6, 7}}, Case{0, {}}, Case{12, {}}}) {
+        for (std::size_t way = 0; way < ticks.size(); ++way) {
+            for (std::int32_t slot : {4, 5, 6, 7}) session->uiScenes.load(slot, model);
+            session->pendingSceneRelease = c.pending;
+            ticks[way]();
+            EXPECT_EQ(session->pendingSceneRelease, 0);
+            for (std::int32_t slot : {4, 5, 6, 7}) {
+                const bool released = std::find(c.released.begin(), c.released.end(), slot) != c.released.end();
+                EXPECT_EQ(session->uiScenes.tree(slot) == nullptr, released)
+                    << "code " << c.pending << " way " << way << " slot " << slot;
+            }
+        }
+    }
+    EXPECT_TRUE(session->errors().empty());
 }
 
 TEST_F(SessionTest, ErrorsListTheSessionsOwnFirst) {

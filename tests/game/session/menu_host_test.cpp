@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -171,6 +174,52 @@ TEST_F(MenuHostTest, EngineSettingsFailuresAreReportedAsTheyStand) {
     EXPECT_EQ(errors[1], "Engine settings: cannot read " + unreadable.string());
 }
 
+// An engine.ini that could not be read may still hold the remembered installation folder
+// and every setting: the session runs on the defaults, but the next settings save leaves
+// the file as it stands and says why, while the saved-games header is still written.
+TEST_F(MenuHostTest, AnEngineIniThatFailedToLoadIsNeverReplaced) {
+    const fs::path ini = prefs.path() / "engine.ini";
+    const std::string kept = "widescreen = on\ngame_dir = /games/velmora\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"larger than the cap",
+         [&] { prefs.write("engine.ini", kept + std::string(kMaxEngineSettingsBytes, '#')); },
+         [&] { EXPECT_EQ(fs::file_size(ini), kept.size() + kMaxEngineSettingsBytes); }},
+        {"not a regular file", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); },
+         [&] { EXPECT_TRUE(fs::is_fifo(ini)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(ini);
+        c.make();
+        session = create();
+        session->loadSettings();
+        EXPECT_EQ(session->engineSettings, EngineSettings());
+        session->engineSettings.msaa = 8;
+        session->settings.viewDistance = 9;
+        menu().saveSettings();
+        menu().saveSettings();
+        c.check();
+        EXPECT_EQ(GameSettings::fromHeader(gamesBytes()).value().viewDistance, 9u);
+        const std::string unread = "Engine settings: cannot read " + ini.string();
+        EXPECT_EQ(session->errors(), (std::vector<std::string>{unread, unread + "; not replaced"}));
+    }
+
+    // Once the file reads again, the next load takes it and the save writes it.
+    fs::remove(ini);
+    prefs.write("engine.ini", kept);
+    session->loadSettings();
+    EXPECT_EQ(session->engineSettings.game_dir, "/games/velmora");
+    session->engineSettings.msaa = 8;
+    menu().saveSettings();
+    EXPECT_EQ(loadEngineSettings(ini).value().msaa, 8);
+    EXPECT_EQ(loadEngineSettings(ini).value().game_dir, "/games/velmora");
+}
+
 TEST_F(MenuHostTest, TheDecorSwitchIsTakenOnLoadOnlyAndNotFromAnOlderHeader) {
     std::vector<std::uint8_t> file = gamesBytes();
     file[1445] = 1;
@@ -277,6 +326,10 @@ TEST_F(MenuHostTest, PauseMenuOperations) {
     pause.resetPlayerControl();  // no player: nothing to reset
     pause.setPlayerControlHidden(true);
     pause.sleep(500);
+    // The cinematic scene is switched on the frame loop, where the session keeps it.
+    pause.enableCinematicScene();
+    EXPECT_EQ(session->loop->cinematicScene, 1);
+    EXPECT_TRUE(session->unhandledHookCounts.empty());
 
     session->updater.pollCounter = 9;
     pause.resetInputRepeat();

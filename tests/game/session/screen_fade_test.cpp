@@ -39,6 +39,30 @@ TEST(ScreenFade, DelayAddsNoQuadUntilConsumed) {
     EXPECT_EQ(quads[0].quad.color0, 0u);
 }
 
+// The delay is counted down by whole steps: the step that takes it to 0 or below still adds
+// no quad, and the fade then starts from its beginning, the overshoot not carried into it.
+TEST(ScreenFade, ADelayThatTheStepDoesNotDivideHoldsUntilTheStepAfterItRunsOut) {
+    struct Case {
+        std::int32_t delay;
+        float dt;
+        int emptySteps;
+    };
+    for (const Case& c : {Case{10, 3.0f, 4}, Case{10, 4.0f, 3}, Case{1, 2.5f, 1}, Case{7, 0.5f, 14}}) {
+        ScreenFade fade;
+        ASSERT_TRUE(fade.startColorFade(1, 0xFFFFFF, 20, c.delay));
+        for (int step = 0; step < c.emptySteps; ++step) {
+            EXPECT_TRUE(fade.render(c.dt, 640, 480, false).empty()) << c.delay << " / " << c.dt << " step " << step;
+        }
+        auto first = fade.render(c.dt, 640, 480, false);
+        ASSERT_EQ(first.size(), 1u) << c.delay << " / " << c.dt;
+        EXPECT_EQ(first[0].quad.color0, 0u);
+        auto second = fade.render(c.dt, 640, 480, false);
+        ASSERT_EQ(second.size(), 1u);
+        const auto level = static_cast<std::uint32_t>(static_cast<double>(c.dt) * 255.0 / 20.0);
+        EXPECT_EQ(second[0].quad.color0, level * 0x010101u) << c.delay << " / " << c.dt;
+    }
+}
+
 TEST(ScreenFade, FadeBackEndsAndColouredFadeCarriesAlphaInTopByte) {
     ScreenFade fade;
     ASSERT_TRUE(fade.startColorFade(2, 0x123456, 4, 0));

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,28 @@ TEST_F(SaveSlots, WithNoAreaLoadedNothingIsSavedOverTheSlot) {
     session->slots.slots[0].areaId = -1;
     EXPECT_FALSE(session->saveCurrentGameToSlot(0));
     EXPECT_EQ(gamesBytes(), before);
+    EXPECT_EQ(session->errors(), std::vector<std::string>{"SaveCurrentGameToSlot: no area loaded"});
+}
+
+// A refused save changes no slot, so the session overlay must not show one either: a
+// slot the file fills keeps its game, a slot cleared in the session stays empty.
+TEST_F(SaveSlots, ARefusedSaveLeavesTheSessionOverlayAsItWas) {
+    session->saveFileWritable = false;
+    menu().clearSlot(4);
+    const Names before = names();
+    Details detailsBefore;
+    menu().loadSlotDetails(detailsBefore);
+    ASSERT_EQ(before[0], testkit::synthetic::kSavedName);
+    session->setNewGameName("Refused");
+    session->slots.slots[0].areaId = -1;
+    for (int slot : {0, 4, 9}) menu().saveToSlot(slot);
+    EXPECT_EQ(names(), before);
+    Details details;
+    menu().loadSlotDetails(details);
+    EXPECT_EQ(details, detailsBefore);
+    EXPECT_TRUE(menu().savedSlotNames.empty());
+    EXPECT_TRUE(menu().savedSlotDetails.empty());
+    EXPECT_EQ(menu().clearedSlots, std::set<int>{4});
     EXPECT_EQ(session->errors(), std::vector<std::string>{"SaveCurrentGameToSlot: no area loaded"});
 }
 

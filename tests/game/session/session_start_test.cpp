@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/save_games.h"
+#include "game/characters/character_control.h"
 #include "tests/game/session/started_session.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/ctl_builder.h"
@@ -259,7 +260,17 @@ TEST(SceneReset, ClearsThePerSceneStateOfTheRunningGame) {
     s.world.timer.flags = 0x08;
     s.dialogue.menu.visible = 1;
     s.characterHost.inputConfig = 2;
+    ASSERT_NE(game.player(), nullptr);
+    CharacterControl& control = *game.player()->control;
+    control.queueActions({0x11, 0x22, 0x33}, 0);
+    control.lastInput = 0x22;
     s.resetEngineAndReloadAdventureScene();
+    // The player's control starts again from a neutral input, as the menus reset it.
+    EXPECT_EQ(control.queueCount, 1);
+    EXPECT_EQ(control.queue[0], CharacterControl::kNeutralInput);
+    EXPECT_EQ(control.queue[1], 0u);
+    EXPECT_EQ(control.lastInput, CharacterControl::kNeutralInput);
+    EXPECT_EQ(s.unhandledHookCounts.count("ResetPlayerControl"), 0u);
     EXPECT_EQ(s.updater.dialogueLatch, 1);
     EXPECT_EQ(s.updater.cameraRequest.mode, -1);
     EXPECT_EQ(s.updater.cameraRequest.waitId, -1);
