@@ -14,8 +14,8 @@ namespace {
 
 // The frame-anchored interface screens that are the shooting screens; they draw through
 // the shooting mode, not through the interface engine.
-constexpr std::int32_t kShootScreenHuman = 33;
-constexpr std::int32_t kShootScreenMeca = 34;
+constexpr std::int32_t kShootScreenMeca = 33;
+constexpr std::int32_t kShootScreenOnFoot = 34;
 // The first scene of the chain that always shows the pillar-box bars.
 constexpr std::uint32_t kBarredScene = 118;
 // The scene whose scripted camera may show the player outside the 4:3 view.
@@ -132,7 +132,7 @@ void GameSession::buildUiFrame() {
     if (interfaceScreens != nullptr) {
         for (const I2dScreens::Instance& instance : interfaceScreens->instances()) {
             if (instance.state != 2 || instance.currentClass < 0 || (instance.hide & 1) != 0) continue;
-            if (instance.slotCode == kShootScreenHuman || instance.slotCode == kShootScreenMeca) {
+            if (instance.slotCode == kShootScreenMeca || instance.slotCode == kShootScreenOnFoot) {
                 absent("DrawShootScreen");
             }
         }
