@@ -318,9 +318,9 @@ TEST_F(SyntheticInstallTest, AnimationTracksAndScriptNodesMatchTheModels) {
 }
 
 // The test kit's own data follows the game's axes (y grows downward): every camera, in the
-// scene scripts' camera files (eye, target, roll, field of view) and in the records, looks
-// from above the floor at a point above it, with little roll and a field of view a lens
-// can have; every node of a character stands above its feet, and so does its geometry.
+// scene scripts' camera files (eye, target, roll, field of view, in the world) and in the
+// records (bound to a character or placed in the world), looks from above the floor at a
+// point above it, with little roll and a field of view a lens can have; every node of a character stands above its feet, and so does its geometry.
 TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirFeet) {
     constexpr float kSmallRoll = 10.0f;
     const auto checkCamera = [&](const std::string& where, float eyeY, float targetY, float roll, float fov) {
@@ -342,10 +342,17 @@ TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirF
             ++cameras;
         }
     }
+    // A record's point bound to a character (binding kind 0 or more) lies at the character's
+    // position minus the offset; the kit binds its cameras to characters standing on a floor
+    // (at height 0 here), so the offset's y is the height above the floor. An unbound point
+    // (-1) is where the record puts it.
+    const auto height = [](std::int16_t binding, std::int32_t y) {
+        return static_cast<float>(binding == -1 ? y : -y);
+    };
     const auto checkRecords = [&](const std::string& where, const std::vector<formats::CameraRecord>& records) {
         for (const formats::CameraRecord& c : records) {
-            checkCamera(where + " camera " + std::to_string(c.id), static_cast<float>(c.coords[1]),
-                        static_cast<float>(c.coords[4]), c.angle, c.fieldOfView);
+            checkCamera(where + " camera " + std::to_string(c.id), height(c.eyeBinding, c.coords[1]),
+                        height(c.targetBinding, c.coords[4]), c.angle, c.fieldOfView);
             ++cameras;
         }
     };

@@ -39,12 +39,26 @@ std::uint32_t floatBits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // Positions in the records are in 1/256 m: 2560 is ten metres.
 constexpr std::int32_t kTenMetres = 2560;
-// Camera records: the eye two metres and the target one metre above the floor (the world's
-// y grows downward), no roll, and a field of view of 60 degrees in the records' angle unit
-// (4096 a turn).
-constexpr std::int32_t kCameraEyeHeight = -512;
-constexpr std::int32_t kCameraTargetHeight = -256;
+// Camera records: eye and target bound to the player (binding kind 0, turning with its
+// heading), easing over 3 (target) and 8 frames (eye and angles), no roll and a field of
+// view of 60 degrees in the records' angle unit (4096 a turn). A bound point lies at its
+// anchor minus the offset, turned by the player's angles, and the world's y grows
+// downward: an offset of +y puts the point above the player's feet. Offsets in 1/256 m.
 constexpr std::int16_t kSixtyDegrees = 683;
+constexpr std::array<std::int16_t, 6> kFollowBindings = {0, 0, 3, 8, 8, 0};
+// The areas' follow cameras: the eye 70 inches up and 180 behind the player, the target
+// 40 up at the player.
+constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462, 1177, 0, 267, 0};
+// The dialogue's camera: the eye 60 inches up and 120 in front of the player, the target
+// at its head.
+constexpr std::array<std::int32_t, 6> kFaceOffsets = {0, 397, -774, 0, 332, 0};
+// Mode 12: the camera takes the record's own eye and target (the follow mode 0 would put
+// its eye at the player's feet, 118 inches off).
+constexpr std::int16_t kBoundCameraMode = 12;
+constexpr std::int16_t kHallCamera = 1;
+constexpr std::int16_t kYardCamera = 2;
+// Ticks of the move from the door's camera to the hall's follow camera.
+constexpr int kCameraMoveTicks = 30;
 
 // ---------------------------------------------------------------------------------------
 // Models and their textures
@@ -251,6 +265,19 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         spec.textures.push_back(row);
     }
 
+    // How far the model's geometry reaches from its origin: a node without geometry of its
+    // own (a decor's or a character's root) is culled by a sphere that must hold all of it.
+    double reach = size / 2.0;
+    for (const NodeSpec& n : nodes) {
+        const double offset = std::sqrt(double(n.offset[0]) * n.offset[0] + double(n.offset[1]) * n.offset[1] +
+                                        double(n.offset[2]) * n.offset[2]);
+        for (const Quad& q : n.quads) {
+            for (const auto& c : q) {
+                reach = std::max(reach, offset + std::sqrt(double(c[0]) * c[0] + double(c[1]) * c[1] + double(c[2]) * c[2]));
+            }
+        }
+    }
+
     std::size_t geometryIndex = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const NodeSpec& n = nodes[i];
@@ -273,7 +300,8 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         // Bounding sphere (centre, radius) and box, as the bits of ten floats.
         const float half = size / 2.0f;
         const float wide = std::max(half, n.extent);
-        node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(n.extent > half ? wide * 1.5f : half),
+        const float radius = n.geometry ? (n.extent > half ? wide * 1.5f : half) : static_cast<float>(reach);
+        node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(radius),
                        floatBits(-wide), floatBits(-half), floatBits(-wide),
                        floatBits(wide),  floatBits(half),  floatBits(wide)};
         if (n.geometry && !n.quads.empty()) {
@@ -730,14 +758,14 @@ Bytes hallRecord() {
     hall.header(8, stock.take());
     areaColours(hall, 150);
 
-    // The door's scene runs with its own camera; once it has ended the camera follows the
-    // player again.
+    // The door's scene runs with its own camera; once it has ended the hall's camera follows
+    // the player.
     TagAssembler entry;
     entry.op("SetTagVariableShort", kHallEnteredVar, 10)
         .op("EnableTagZone", kFountainZone)
         .op("PlayTagMusic", kHallMusic, 1, 0)
         .op("LoadTagAreaScene", kDoorObject, -1, 0)
-        .op("InitTagCamera")
+        .op("SetTagCameraEntity", kHallCamera, kCameraMoveTicks, 0)
         .op("EndTagScriptBlock");
     hall.entryScript(hall.payload(script(entry)));
 
@@ -769,7 +797,7 @@ Bytes hallRecord() {
     hall.row(4, characterRecord(kPlayerId, "Kael", "Kael of the coast", "KAEL", kaelText, 0));
     hall.row(4, characterRecord(kGuideId, "Mira", "Mira the keeper", "MIRA", miraText, 0));
     hall.row(5, shortKeyAt(0, -2 * kTenMetres, 0, 1));
-    hall.row(6, cameraRow({0, kCameraEyeHeight, -3 * kTenMetres, 0, kCameraTargetHeight, 0}, 1, 0, 0, kSixtyDegrees));
+    hall.row(6, cameraRow(kFollowOffsets, kHallCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     hall.row(7, addressRow(toYardAt, kToYardEvent));
     hall.row(7, addressRow(actionAt, kActionEvent));
     // The fall off the ledge and the door zone that loads the yard beside the hall.
@@ -793,11 +821,16 @@ Bytes yardRecord() {
     for (int i = 0; i < 16; ++i) stock.i16(-1);
     yard.header(8, stock.take());
     areaColours(yard, 0);
-    yard.entryScript(yard.payload(script(setVariable(kYardEnteredVar, 30))));
+    // Entered, the yard's camera follows the player.
+    TagAssembler entry;
+    entry.op("SetTagVariableShort", kYardEnteredVar, 30)
+        .op("SetTagCameraEntity", kYardCamera, 0, 0)
+        .op("EndTagScriptBlock");
+    yard.entryScript(yard.payload(script(entry)));
     const std::uint32_t gateIn = yard.payload(script(setVariable(kGateVar, 100)));
     yard.row(2, squareZone(kGateZone, 0, 6400, 1280, {gateIn, 0, 0}));
     yard.row(5, shortKeyAt(0, 0, 1024, 2));
-    yard.row(6, cameraRow({0, kCameraEyeHeight, -kTenMetres, 0, kCameraTargetHeight, 0}, 2, 0, 0, kSixtyDegrees));
+    yard.row(6, cameraRow(kFollowOffsets, kYardCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     return yard.build();
 }
 
@@ -833,7 +866,7 @@ Bytes guideDialogue() {
     directions.answers = {"Thank you.", "", "", ""};
     directions.choiceCamera = 1;
     dialog.entry(directions);
-    dialog.camera(cameraRow({0, kCameraEyeHeight, 3 * kTenMetres, 6400, kCameraTargetHeight, 0}, 1, 0, 0, kSixtyDegrees));
+    dialog.camera(cameraRow(kFaceOffsets, 1, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     return dialog.build();
 }
 
@@ -890,7 +923,7 @@ Bytes globalFile() {
     w.i16(kKeyObject).i16(kLampObject).i16(kLanternObject).i16(1);
     w.i16(1).i16(static_cast<std::int16_t>(kHall)).fixed("Hall of Velmora", 32);
     w.i16(2).i16(static_cast<std::int16_t>(kYard)).fixed("Yard", 32);
-    w.bytes(cameraRow({0, kCameraEyeHeight, 0, 0, kCameraTargetHeight, kTenMetres}, 1, 0, 0, kSixtyDegrees));
+    w.bytes(cameraRow(kFollowOffsets, 1, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     w.bytes(script(setVariable(kGlobalEventVar, 70)));
     return w.take();
 }
