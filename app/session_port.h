@@ -135,8 +135,8 @@ public:
     // --- Read-outs --------------------------------------------------------------------
     std::int32_t playerSlot() const { return session.persos.playerSlot; }
     const game::Perso* player() const;
-    // AWAITING the active-scene list; empty until then.
-    std::vector<std::uint32_t> activeScenes() const { return {}; }
+    // The areas in view, the active one first (the scene graph's active chain).
+    std::vector<std::uint32_t> activeScenes() const { return session.graph.activeChain; }
     struct Camera {
         std::int32_t mode = -1;
         float eye[3] = {0.0f, 0.0f, 0.0f};

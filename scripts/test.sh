@@ -167,17 +167,19 @@ play_check() {
 # The recorded play: the synthetic installation, with its start-up movie, played in the
 # window on the virtual display with the sound written to a file by SDL's disk audio driver.
 # A scripted walk from the saved game in the hall is recorded; its replay must find every
-# step identical; a batch run along the same walk, made twice, saves
-# screenshots at its last steps that must read back and agree; the recorded sound must not
+# step identical; batch runs along the same walk, made twice, save screenshots of the
+# player in the hall and at the last steps in the yard that must read back and agree; the recorded sound must not
 # be silence. The parts that wait for program features run once switched on here (or by
 # the environment variables of the same names).
 recorded_play_replay=${VELMORA_RECORDED_PLAY_REPLAY:-1}            # --record writes, --replay compares
 recorded_play_screenshots=${VELMORA_RECORDED_PLAY_SCREENSHOTS:-1}  # batch runs save screenshots
 # The walk: after the saved game has loaded, each --hold replaces the player's input mask
 # for a number of steps: 0x4 walks forward, 0x1 and 0x2 turn left and right (3 degrees a
-# step). From the fountain through the hall's yard door and across the end of the hall's
-# floor into the yard, where the player stands at the end.
-recorded_play_walk=(--hold 0x1 10 --hold 0x4 26 --hold 0x1 40 --hold 0x4 26 --hold 0x2 20 --hold 0x4 80)
+# step). From the fountain (whose spray draws from the game's random generator every few
+# steps) through the hall's yard door, under the arch at step 130 or so with the hall's
+# camera following, and across the end of the hall's floor into the middle of the yard,
+# where the player stands at the end with the yard's camera behind it.
+recorded_play_walk=(--hold 0x1 10 --hold 0x4 26 --hold 0x1 40 --hold 0x4 26 --hold 0x2 20 --hold 0x4 34)
 # Runs a command on the display with SDL's disk audio writing to the file $1 (SDL 2 read
 # SDL_DISKAUDIOFILE, SDL 3 reads SDL_AUDIO_DISK_OUTPUT_FILE).
 disk_audio() { SDL_DISKAUDIOFILE=$1 SDL_AUDIO_DISK_OUTPUT_FILE=$1 with_display "${@:2}"; }
@@ -210,14 +212,17 @@ recorded_play_check() {
   if [ "$recorded_play_screenshots" = 1 ]; then
     local run
     for run in a b; do
-      log "batch run $run: screenshots at steps 298, 299 and 300"
+      log "batch run $run: screenshots in the hall at step 128 and in the yard at steps 298, 299 and 300"
       mkdir -p "$out/$run"
+      disk_audio "$out/$run-hall.raw" "${play[@]}" "${recorded_play_walk[@]}" --run-frames 128 \
+        --screenshot "$out/$run/hall.bmp" >"$out/$run-hall.log" 2>&1 ||
+        { tail -n 40 "$out/$run-hall.log"; return 1; }
       disk_audio "$out/$run.raw" "${play[@]}" "${recorded_play_walk[@]}" --run-frames 300 \
         --screenshot-sequence 3 --screenshot "$out/$run/walk.bmp" >"$out/$run.log" 2>&1 ||
         { tail -n 40 "$out/$run.log"; return 1; }
     done
     local shot
-    for shot in walk_298.bmp walk_299.bmp walk.bmp; do
+    for shot in hall.bmp walk_298.bmp walk_299.bmp walk.bmp; do
       "$check" screenshots 8 "$out/a/$shot" "$out/b/$shot"
     done
   else

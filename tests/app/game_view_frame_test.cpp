@@ -11,6 +11,8 @@
 #include "app/app_window.h"
 #include "app/game_view.h"
 #include "formats/bmp.h"
+#include "game/characters/camera_system.h"
+#include "render/scene_view.h"
 #include "tests/app/log_capture.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
@@ -211,6 +213,78 @@ TEST_F(GameViewFrame, AWorldSceneLayerTakesALayerRendererPerShownEntryInsideItsR
     // The next frame reuses the renderers instead of making more.
     view.prepareSceneLayers(320, 240);
     EXPECT_EQ(view.layerRenderers.size(), layer.renderers.size());
+}
+
+// The hall seen by a level camera from a player's eye height, looking east along the floor
+// at the hall's east wall: the floor's far edge, where the wall stands on it, lies on one
+// row across the picture, below the middle by the eye's height over the distance; the
+// player, placed between the eye and the wall, shows its colour where it stands.
+TEST_F(GameViewFrame, TheHallSeenLevelShowsTheFloorsEdgeOnOneRowAndThePlayerWhereItStands) {
+    namespace syn = testkit::synthetic;
+    constexpr std::uint32_t kDoorSteps = 120;  // the door's scene and its camera are over
+    view.advance(kDoorSteps);
+    const std::int32_t slot = view.port->playerSlot();
+    ASSERT_GE(slot, 0);
+    const std::array<float, 3> standing = {700.0f, 0.0f, 350.0f};
+    view.session->persos.setPosition(slot, standing, 90.0f);
+    view.advance(3);
+    const game::Perso* player = view.port->player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NEAR(player->position[0], standing[0], 1.0f);
+    ASSERT_NEAR(player->position[1], 0.0f, 0.5f) << "on the floor";
+    ASSERT_NEAR(player->position[2], standing[2], 1.0f);
+
+    render::SceneView level;
+    level.eye = {450.0f, -40.0f, 350.0f};
+    level.target = {1000.0f, -40.0f, 350.0f};
+    level.fieldOfView = 60.0f;
+    level.width = kWidth;
+    level.height = kHeight;
+    level.nearPlane = 2.0f;
+    game::CameraSystem& camera = *view.session->cameraSystem;
+    camera.viewEye = level.eye;
+    camera.viewTarget = level.target;
+    camera.viewAngle = 0.0f;
+    camera.viewFov = level.fieldOfView;
+    const formats::Bitmap picture = screenshot("level.bmp");
+    ASSERT_EQ(picture.pixels.size(), std::size_t{kWidth} * kHeight);
+
+    const render::Projection projection = render::setupCameraProjection(level);
+    const auto project = [&projection](const std::array<float, 3>& p) {
+        const auto& m = projection.camera;
+        const auto& t = projection.translation;
+        const float x = p[0] * m[0] + p[1] * m[3] + p[2] * m[6] + t[0];
+        const float y = p[0] * m[1] + p[1] * m[4] + p[2] * m[7] + t[1];
+        const float z = p[0] * m[2] + p[1] * m[5] + p[2] * m[8] + t[2];
+        return std::array<float, 2>{x * projection.scaleX / z + projection.centreX,
+                                    y * projection.scaleY / z + projection.centreY};
+    };
+    const auto at = [&picture](int x, int y) { return picture.pixels[static_cast<std::size_t>(y) * kWidth + x]; };
+    // The stone of the floor is grey (red, green and blue close together); the wood of the
+    // wall is brown and the player red, both with little blue.
+    const auto stone = [](std::uint32_t p) {
+        const int r = int(red(p)), g = int(green(p)), b = int(blue(p));
+        return r > 20 && std::abs(r - g) * 5 <= r + 20 && b * 5 >= r * 3;
+    };
+
+    const float edgeRow = project({1000.0f, 0.0f, standing[2]})[1];
+    EXPECT_GT(edgeRow, kHeight / 2.0f + 3.0f) << "the floor's edge lies below the level horizon";
+    const std::array<float, 2> body = project({standing[0], (syn::kBodyTop + 0.0f) / 2.0f, standing[2]});
+    int checked = 0;
+    for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+        if (std::fabs(static_cast<float>(x) - body[0]) < 40.0f) continue;  // the player and its shadow
+        int y = static_cast<int>(kHeight) - 1;
+        while (y > 0 && stone(at(x, y))) --y;
+        EXPECT_NEAR(static_cast<float>(y), edgeRow, 2.0f) << "column " << x;
+        ++checked;
+    }
+    EXPECT_GT(checked, static_cast<int>(kWidth) / 2);
+
+    // Kael's red, in the shade of a figure lit from the side: red well over green and blue.
+    const std::uint32_t p = at(static_cast<int>(body[0]), static_cast<int>(body[1]));
+    EXPECT_GT(red(p), 2 * green(p)) << std::hex << p;
+    EXPECT_GT(red(p), 2 * blue(p)) << std::hex << p;
+    EXPECT_GE(red(p), 24u) << std::hex << p;
 }
 
 TEST_F(GameViewFrame, EightSamplesAskedFallBackToWhatTheDeviceHas) {

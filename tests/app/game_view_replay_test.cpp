@@ -107,9 +107,16 @@ TEST_F(GameViewReplay, RecordedSessionReplaysAllIdentical) {
         if (r.kind == 64 && (r.values[4] & 1u) != 0) ++escapeSteps;
     }
     std::set<std::uint32_t> xs;
-    for (const auto& r : records)
-        if (r.kind == 68) xs.insert(r.values[2]);
+    std::set<std::uint32_t> randomStates;
+    for (const auto& r : records) {
+        if (r.kind != 68) continue;
+        xs.insert(r.values[2]);
+        randomStates.insert(r.values[0]);
+    }
     EXPECT_GT(xs.size(), 20u);
+    // The compared random state moves all along: the hall's fountain spray draws every few
+    // steps.
+    EXPECT_GT(randomStates.size(), kSteps / 10);
     EXPECT_GT(mouseRecords, 10u);
     EXPECT_EQ(escapeSteps, 2u);
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -288,6 +289,41 @@ TEST(SessionRecording, LaterRecordsOfAFrameReplaceEarlierOnesAndIdleFramesFollow
 }
 
 const std::string kOracleHeader = "source=game\n";
+
+// A replay stops being identical as soon as any one field of the digest differs: each
+// word, each float by its bits (so 0.0 and -0.0 differ too, as a changed rounding would).
+TEST(SessionRecording, EachDigestFieldOnItsOwnMakesADivergence) {
+    const FrameDigest base{0x1234u, 1u, 10.5f, -20.25f, 900.0f, 90.0f};
+    struct Case {
+        const char* field;
+        void (*change)(FrameDigest&);
+    };
+    const Case cases[] = {
+        {"random state", [](FrameDigest& d) { d.randState ^= 1u; }},
+        {"area", [](FrameDigest& d) { d.area = 0u; }},
+        {"x", [](FrameDigest& d) { d.x = std::nextafter(d.x, 0.0f); }},
+        {"y", [](FrameDigest& d) { d.y = std::nextafter(d.y, 0.0f); }},
+        {"z", [](FrameDigest& d) { d.z = std::nextafter(d.z, 0.0f); }},
+        {"yaw", [](FrameDigest& d) { d.yaw = std::nextafter(d.yaw, 0.0f); }},
+    };
+    EXPECT_TRUE(sameDigest(base, base));
+    for (const Case& c : cases) {
+        FrameDigest changed = base;
+        c.change(changed);
+        EXPECT_FALSE(sameDigest(base, changed)) << c.field;
+        EXPECT_FALSE(sameDigest(changed, base)) << c.field;
+    }
+    // Zero against negative zero, in each float field in turn.
+    float FrameDigest::*const floats[] = {&FrameDigest::x, &FrameDigest::y, &FrameDigest::z, &FrameDigest::yaw};
+    for (float FrameDigest::*field : floats) {
+        FrameDigest zero = base;
+        FrameDigest negative = base;
+        zero.*field = 0.0f;
+        negative.*field = -0.0f;
+        EXPECT_TRUE(sameDigest(zero, zero));
+        EXPECT_FALSE(sameDigest(zero, negative)) << "0.0 against -0.0";
+    }
+}
 
 TEST(TraceInputs, ReadsTheStepsOfAnOracleTrace) {
     TempDir dir;

@@ -105,13 +105,14 @@ TEST_F(FirstRunTest, TheHallsEntryScriptStartsTheDoor) {
     const game::SceneNodeTree& hall = game.graph->entries[0].tree;
     const int pillar = hall.find("pillar", 0);
     ASSERT_GE(pillar, 0);
+    // Up is toward a smaller y.
     const float rising = hall.nodes[static_cast<std::size_t>(pillar)].worldPosition[1];
-    EXPECT_GT(rising, 0.0f);
-    EXPECT_LT(rising, 40.0f);
+    EXPECT_LT(rising, 0.0f);
+    EXPECT_GT(rising, -40.0f);
 
     game.steps(60);
     EXPECT_EQ(door.step, 1u);
-    EXPECT_FLOAT_EQ(hall.nodes[static_cast<std::size_t>(pillar)].worldPosition[1], 80.0f);
+    EXPECT_FLOAT_EQ(hall.nodes[static_cast<std::size_t>(pillar)].worldPosition[1], -80.0f);
     game.steps(40);
     EXPECT_EQ(door.active, 0);
     EXPECT_FALSE(game.graph->sceneCameraActive);
@@ -145,6 +146,15 @@ TEST_F(FirstRunTest, TheHallsEventTakesThePlayerToTheYard) {
     EXPECT_TRUE(hasNode(yard.tree, "tree"));
     EXPECT_TRUE(contains(game.sceneEvents, "[step 2] effectsLoaded 1 YARD.SCX"));
     EXPECT_EQ(game.graph->activeChain, (std::vector<std::uint32_t>{kHall, kYard}));
+    // Of the two decors only the node both truly share, the arch over the doorway, is the
+    // yard's duplicate: the hall's is drawn and walked on, the yard's lawn is too.
+    const auto duplicate = [&yard](std::string_view name) {
+        const int node = yard.tree.find(name, 0);
+        return node >= 0 && (yard.tree.nodes[static_cast<std::size_t>(node)].flags & game::SceneGraph::kNodeDuplicate) != 0;
+    };
+    EXPECT_TRUE(duplicate("arch"));
+    EXPECT_FALSE(duplicate("lawn"));
+    EXPECT_FALSE(duplicate("tree"));
     // The hall is still the active area: nothing but the character physics switches it,
     // when the player walks onto the yard's decor.
     EXPECT_EQ(game.slots->activeSlot, 0);
@@ -162,11 +172,8 @@ TEST_F(FirstRunTest, TheHallsEventTakesThePlayerToTheYard) {
     EXPECT_EQ(game.graph->activeChain, std::vector<std::uint32_t>{kYard});
     EXPECT_EQ(game.graph->entries[static_cast<std::size_t>(game.graph->findEntry(kHall))].state,
               game::SceneGraph::kEntryParked);
-    // The yard's floor, which shares its name with the hall's, is drawn again now that the
-    // hall's is not.
-    EXPECT_EQ(yard.tree.nodes[static_cast<std::size_t>(yard.tree.find("floor", 0))].flags &
-                  game::SceneGraph::kNodeDuplicate,
-              0u);
+    // The yard's arch is drawn again now that the hall's is not.
+    EXPECT_FALSE(duplicate("arch"));
     EXPECT_EQ(game.allErrors(), Log{});
 
     // The yard's gate zone answers the player's position.

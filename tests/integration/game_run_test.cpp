@@ -47,10 +47,17 @@ TEST(GameRun, APlayerPlaysFromANewGameIntoTheYardSavesAndASecondSessionPlaysOn) 
 
     // Walking: up the step and the terrace, off its far edge, through the fountain zone
     // (its entry script runs) and into the slanted wall, along which the player is pushed.
+    // Meanwhile the fountain's spray draws from the game's random generator every few steps.
     float highest = 0.0f;
     bool landed = false;
+    std::uint32_t random = s.random.state;
+    int sinceDraw = 0;
+    int longestWithoutDraw = 0;
     for (int i = 0; i < route::kWalkToWallSteps; ++i) {
         g.step(syn::kForwardInput);
+        sinceDraw = s.random.state == random ? sinceDraw + 1 : 0;
+        longestWithoutDraw = std::max(longestWithoutDraw, sinceDraw);
+        random = s.random.state;
         highest = std::min(highest, p.position[1]);
         if (highest <= -2.0f * syn::kStepHeight + 0.5f && std::fabs(p.position[1]) < 0.5f) landed = true;
         if (p.position[0] >= syn::kWallA.x && p.position[0] <= syn::kWallB.x) {
@@ -59,6 +66,7 @@ TEST(GameRun, APlayerPlaysFromANewGameIntoTheYardSavesAndASecondSessionPlaysOn) 
     }
     EXPECT_NEAR(highest, -2.0f * syn::kStepHeight, 0.5f);
     EXPECT_TRUE(landed);
+    EXPECT_LE(longestWithoutDraw, static_cast<int>(syn::kSprayCycleTicks));
     EXPECT_EQ(variable(s, syn::kFountainVar), 50);
     // The wall stopped the way toward +Z: the player stands short of where the walk alone
     // would have taken it and has slid toward the wall's far end.
@@ -101,6 +109,7 @@ TEST(GameRun, APlayerPlaysFromANewGameIntoTheYardSavesAndASecondSessionPlaysOn) 
     EXPECT_EQ(s.slots.activeArea, static_cast<int>(syn::kYard));
     EXPECT_EQ(variable(s, syn::kYardEnteredVar), 30);
     EXPECT_GT(p.position[2], syn::kHallFloorEnd);
+    EXPECT_NEAR(p.position[1], 0.0f, 0.5f) << "standing on the yard's lawn";
     EXPECT_EQ(p.entry, s.graph.findEntry(syn::kYard));
     EXPECT_TRUE(s.errors().empty()) << joined(s.errors());
 

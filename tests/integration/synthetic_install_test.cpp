@@ -301,9 +301,95 @@ TEST_F(SyntheticInstallTest, AnimationTracksAndScriptNodesMatchTheModels) {
     EXPECT_EQ(script.banks.size(), 1u);
     EXPECT_EQ(script.wavTable.size(), 1u);
 
-    // The yard shares its floor's name with the hall: the decors overlap when both show.
+    // The decors share one node, the arch over the doorway, with the same geometry; no
+    // other name, so each floor is drawn and walked on while both areas show.
     const auto yard = model("MESHES/DECORS/YARD.3DO");
-    EXPECT_TRUE(std::any_of(yard.nodes.begin(), yard.nodes.end(), [](const auto& n) { return n.name == "floor"; }));
+    std::vector<std::string> shared;
+    for (const auto& n : yard.nodes) {
+        const auto in = std::find_if(hall.nodes.begin(), hall.nodes.end(), [&](const auto& h) { return h.name == n.name; });
+        if (in == hall.nodes.end()) continue;
+        shared.push_back(n.name);
+        ASSERT_EQ(in->vertexCount, n.vertexCount) << n.name;
+        for (std::uint32_t v = 0; v < n.vertexCount; ++v) {
+            EXPECT_EQ(hall.vertices[in->firstVertex + v].position, yard.vertices[n.firstVertex + v].position) << n.name;
+        }
+    }
+    EXPECT_EQ(shared, std::vector<std::string>{"arch"});
+}
+
+// The test kit's own data follows the game's axes (y grows downward): every camera, in the
+// scene scripts' camera files (eye, target, roll, field of view, in the world) and in the
+// records (bound to a character or placed in the world), looks from above the floor at a
+// point above it, with little roll and a field of view a lens can have; every node of a character stands above its feet, and so does its geometry.
+TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirFeet) {
+    constexpr float kSmallRoll = 10.0f;
+    const auto checkCamera = [&](const std::string& where, float eyeY, float targetY, float roll, float fov) {
+        SCOPED_TRACE(where);
+        EXPECT_LT(eyeY, 0.0f) << "the eye above the floor";
+        EXPECT_LT(targetY, 0.0f) << "the target above the floor";
+        EXPECT_LE(std::fabs(roll), kSmallRoll);
+        EXPECT_GT(fov, 1.0f);
+        EXPECT_LT(fov, 180.0f);
+    };
+    int cameras = 0;
+    for (const auto& [name, bytes] : install.files) {
+        if (extensionOf(name) != ".SCX") continue;
+        const auto script = parsed(formats::parseScx(bytes), name);
+        if (script.camera == nullptr) continue;
+        for (const formats::ScxCameraState& state : script.camera->states) {
+            const auto& v = state.values;
+            checkCamera(name, v[1], v[4], v[6], v[7]);
+            ++cameras;
+        }
+    }
+    // A record's point bound to a character (binding kind 0 or more) lies at the character's
+    // position minus the offset; the kit binds its cameras to characters standing on a floor
+    // (at height 0 here), so the offset's y is the height above the floor. An unbound point
+    // (-1) is where the record puts it.
+    const auto height = [](std::int16_t binding, std::int32_t y) {
+        return static_cast<float>(binding == -1 ? y : -y);
+    };
+    const auto checkRecords = [&](const std::string& where, const std::vector<formats::CameraRecord>& records) {
+        for (const formats::CameraRecord& c : records) {
+            checkCamera(where + " camera " + std::to_string(c.id), height(c.eyeBinding, c.coords[1]),
+                        height(c.targetBinding, c.coords[4]), c.angle, c.fieldOfView);
+            ++cameras;
+        }
+    };
+    for (const formats::Area& area : areas()) checkRecords("area " + area.decorName, area.cameras);
+    for (const Bytes& r : containerRecords(install.file("IAM/SCENE"), "IAM/SCENE")) {
+        checkRecords("scene", parsed(formats::parseScene(r), "scene").cameras);
+    }
+    for (const Bytes& r : containerRecords(install.file("IAM/DIALOG"), "IAM/DIALOG")) {
+        checkRecords("dialogue", parsed(formats::parseDialog(r), "dialogue").cameras);
+    }
+    checkRecords("global", parsed(formats::parseGlobal(install.file("IAM/GLOBAL")), "global").cameras);
+    EXPECT_GE(cameras, 6);
+
+    for (const std::string name : {"MESHES/PERSOS/KAEL.3DO", "MESHES/PERSOS/MIRA.3DO"}) {
+        SCOPED_TRACE(name);
+        const auto figure = model(name);
+        float top = 0.0f;
+        for (const formats::Node& node : figure.nodes) {
+            // Where the node stands: its offsets summed up to the root, at the feet.
+            std::array<float, 3> at{};
+            for (std::int32_t n = static_cast<std::int32_t>(&node - figure.nodes.data()); n >= 0;
+                 n = figure.nodes[static_cast<std::size_t>(n)].parent) {
+                for (std::size_t k = 0; k < 3; ++k) at[k] += figure.nodes[static_cast<std::size_t>(n)].offset[k];
+            }
+            if (node.parent < 0) {
+                EXPECT_EQ(at[1], 0.0f) << "the root at the feet";
+                continue;
+            }
+            EXPECT_LT(at[1], 0.0f) << node.name << " above the feet";
+            for (std::uint32_t v = 0; v < node.vertexCount; ++v) {
+                const float y = at[1] + figure.vertices[node.firstVertex + v].position[1];
+                EXPECT_LE(y, 0.0f) << node.name << " vertex " << v;
+                top = std::min(top, y);
+            }
+        }
+        EXPECT_NEAR(top, kHeadTop, 0.5f) << "an upright figure as tall as its head's top";
+    }
 }
 
 // Written to a folder, the files are found in any letter case, as the game finds them.

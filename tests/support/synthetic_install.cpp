@@ -39,6 +39,26 @@ std::uint32_t floatBits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // Positions in the records are in 1/256 m: 2560 is ten metres.
 constexpr std::int32_t kTenMetres = 2560;
+// Camera records: eye and target bound to the player (binding kind 0, turning with its
+// heading), easing over 3 (target) and 8 frames (eye and angles), no roll and a field of
+// view of 60 degrees in the records' angle unit (4096 a turn). A bound point lies at its
+// anchor minus the offset, turned by the player's angles, and the world's y grows
+// downward: an offset of +y puts the point above the player's feet. Offsets in 1/256 m.
+constexpr std::int16_t kSixtyDegrees = 683;
+constexpr std::array<std::int16_t, 6> kFollowBindings = {0, 0, 3, 8, 8, 0};
+// The areas' follow cameras: the eye 70 inches up and 180 behind the player, the target
+// 40 up at the player.
+constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462, 1177, 0, 267, 0};
+// The dialogue's camera: the eye 60 inches up and 120 in front of the player, the target
+// at its head.
+constexpr std::array<std::int32_t, 6> kFaceOffsets = {0, 397, -774, 0, 332, 0};
+// Mode 12: the camera takes the record's own eye and target (the follow mode 0 would put
+// its eye at the player's feet, 118 inches off).
+constexpr std::int16_t kBoundCameraMode = 12;
+constexpr std::int16_t kHallCamera = 1;
+constexpr std::int16_t kYardCamera = 2;
+// Ticks of the move from the door's camera to the hall's follow camera.
+constexpr int kCameraMoveTicks = 30;
 
 // ---------------------------------------------------------------------------------------
 // Models and their textures
@@ -96,6 +116,45 @@ std::vector<Quad> boxQuads(float x0, float x1, float z0, float z1, float height)
     return {{{{x0, top, z0}, {x1, top, z0}, {x1, top, z1}, {x0, top, z1}}},
             wallQuad(x0, z0, x1, z0, 0.0f, top), wallQuad(x1, z1, x0, z1, 0.0f, top),
             wallQuad(x0, z1, x0, z0, 0.0f, top), wallQuad(x1, z0, x1, z1, 0.0f, top)};
+}
+
+// A closed box from `bottom` up to `top` (top smaller, as y grows downward) over
+// [x0, x1] x [z0, z1]: every face points outward.
+std::vector<Quad> solidBox(float x0, float x1, float bottom, float top, float z0, float z1) {
+    return {{{{x0, top, z0}, {x1, top, z0}, {x1, top, z1}, {x0, top, z1}}},
+            {{{x0, bottom, z1}, {x1, bottom, z1}, {x1, bottom, z0}, {x0, bottom, z0}}},
+            wallQuad(x0, z0, x1, z0, bottom, top), wallQuad(x1, z1, x0, z1, bottom, top),
+            wallQuad(x0, z1, x0, z0, bottom, top), wallQuad(x1, z0, x1, z1, bottom, top)};
+}
+
+// The walls around the hall's floor, facing in, with the doorway to the yard left open.
+std::vector<Quad> hallWallQuads() {
+    const float top = -kHallWallHeight;
+    return {wallQuad(1000.0f, -1000.0f, -1000.0f, -1000.0f, 0.0f, top),
+            wallQuad(-1000.0f, -1000.0f, -1000.0f, kHallFloorEnd, 0.0f, top),
+            wallQuad(1000.0f, kHallFloorEnd, 1000.0f, -1000.0f, 0.0f, top),
+            wallQuad(-1000.0f, kHallFloorEnd, -kDoorwayHalf - 30.0f, kHallFloorEnd, 0.0f, top),
+            wallQuad(kDoorwayHalf + 30.0f, kHallFloorEnd, 1000.0f, kHallFloorEnd, 0.0f, top)};
+}
+
+// The arch over the doorway where the hall's floor ends: two posts and a lintel. Both
+// decors hold it, with the same geometry.
+std::vector<Quad> archQuads() {
+    constexpr float kDepth = 15.0f;
+    const float z0 = kHallFloorEnd - kDepth, z1 = kHallFloorEnd + kDepth;
+    std::vector<Quad> quads = solidBox(-kDoorwayHalf - 30.0f, -kDoorwayHalf, 0.0f, -kArchHeight, z0, z1);
+    for (const Quad& q : solidBox(kDoorwayHalf, kDoorwayHalf + 30.0f, 0.0f, -kArchHeight, z0, z1)) quads.push_back(q);
+    for (const Quad& q : solidBox(-kDoorwayHalf - 30.0f, kDoorwayHalf + 30.0f, -kArchHeight, -kArchHeight - 20.0f, z0, z1)) {
+        quads.push_back(q);
+    }
+    return quads;
+}
+
+// The yard's tree: a trunk and a crown above it, around the node's own origin.
+std::vector<Quad> treeQuads() {
+    std::vector<Quad> quads = solidBox(-15.0f, 15.0f, 0.0f, -150.0f, -15.0f, 15.0f);
+    for (const Quad& q : solidBox(-70.0f, 70.0f, -150.0f, -240.0f, -70.0f, 70.0f)) quads.push_back(q);
+    return quads;
 }
 
 // Window content: the colours a player sees. Each named texture gets a palette of one hue
@@ -206,6 +265,19 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         spec.textures.push_back(row);
     }
 
+    // How far the model's geometry reaches from its origin: a node without geometry of its
+    // own (a decor's or a character's root) is culled by a sphere that must hold all of it.
+    double reach = size / 2.0;
+    for (const NodeSpec& n : nodes) {
+        const double offset = std::sqrt(double(n.offset[0]) * n.offset[0] + double(n.offset[1]) * n.offset[1] +
+                                        double(n.offset[2]) * n.offset[2]);
+        for (const Quad& q : n.quads) {
+            for (const auto& c : q) {
+                reach = std::max(reach, offset + std::sqrt(double(c[0]) * c[0] + double(c[1]) * c[1] + double(c[2]) * c[2]));
+            }
+        }
+    }
+
     std::size_t geometryIndex = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const NodeSpec& n = nodes[i];
@@ -228,7 +300,8 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         // Bounding sphere (centre, radius) and box, as the bits of ten floats.
         const float half = size / 2.0f;
         const float wide = std::max(half, n.extent);
-        node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(n.extent > half ? wide * 1.5f : half),
+        const float radius = n.geometry ? (n.extent > half ? wide * 1.5f : half) : static_cast<float>(reach);
+        node.values = {floatBits(0.0f), floatBits(0.0f), floatBits(0.0f), floatBits(radius),
                        floatBits(-wide), floatBits(-half), floatBits(-wide),
                        floatBits(wide),  floatBits(half),  floatBits(wide)};
         if (n.geometry && !n.quads.empty()) {
@@ -509,10 +582,10 @@ Bytes hallScript() {
     ScxBuilder::Path path;
     path.name = "door";
     path.value = 60;
-    path.keys = {{0, {0.0f, 0.0f, 0.0f}}, {30, {0.0f, 40.0f, 0.0f}}, {60, {0.0f, 80.0f, 0.0f}}};
+    path.keys = {{0, {0.0f, 0.0f, 0.0f}}, {30, {0.0f, -40.0f, 0.0f}}, {60, {0.0f, -80.0f, 0.0f}}};
     scx.pathTable({{"DOORPATH", 0}}, {{path}});
     AnimBankBuilder swing;
-    swing.frameCount(10).track(3, "pillar", {{0.0f, 1.0f, 0.0f}}, {{1.0f, 0.0f, 0.0f, 0.0f}});
+    swing.frameCount(10).track(3, "pillar", {{0.0f, -1.0f, 0.0f}}, {{1.0f, 0.0f, 0.0f, 0.0f}});
     scx.animTable({{"SWING", 0}}, {swing.build()});
 
     // The door slides the pillar along the path once, then waits a second; the bell rings.
@@ -543,14 +616,57 @@ Bytes hallScript() {
     scx.wavTable({{"BELL", 0}}, {wavSound(50)});
     scx.messageNames({"DOOR_OPEN"});
 
+    // The door's camera: eye, target, roll and field of view, from the hall's middle toward
+    // the pillar as it rises, the eye a little above a standing player's head.
     ScxCameraBuilder camera;
-    camera.state({1, {0.0f, 60.0f, -200.0f, 0.0f, 0.0f, 0.0f, 60.0f, 1.0f}});
-    camera.state({2, {100.0f, 80.0f, -150.0f, 0.0f, 20.0f, 0.0f, 55.0f, 1.0f}});
+    camera.state({1, {kDoorCameraEye.x, kDoorCameraEye.y, kDoorCameraEye.z, kPillarPoint.x, -60.0f, kPillarPoint.z,
+                      0.0f, 60.0f}});
+    camera.state({2, {kDoorCameraEye.x + 60.0f, kDoorCameraEye.y - 20.0f, kDoorCameraEye.z - 60.0f, kPillarPoint.x,
+                      -90.0f, kPillarPoint.z, 0.0f, 55.0f}});
     camera.key({1, 1, 0.0f}).key({2, 2, 30.0f});
     camera.take({1, {1, 2}});
     camera.editing({1, {1}, 60, static_cast<std::uint16_t>(kDoorObject)});
     scx.camera(camera.build());
     return scx.build();
+}
+
+// SCPTDATA/HALL.SFX, the hall's scene effects ("HALL.SfX" as the game asks for it): no
+// descriptors, animation records or sound emitters; one slot, the fountain's spray, whose
+// direction is randomised (flag 0x40) and which shows no sprite and plays no sound; and one
+// effect path over a group of four nodes above the fountain, started when the effects load
+// (start mode 1, no owner) and run for ever (999 passes), whose first node carries the
+// spray: the path spawns it while it is on its first segment (kSprayOnTicks long) of every
+// kSprayCycleTicks.
+Bytes hallEffects() {
+    constexpr std::int32_t kSpraySlot = 1;
+    constexpr std::uint32_t kFountainGroup = 1;
+    ByteWriter w;
+    w.text("5.0V").u8(0).zeros(3);  // no descriptors
+    w.u8(0).zeros(3);               // no animation records
+    w.u8(1).zeros(3);               // one slot
+    const std::size_t slot = w.size();
+    w.i32(kSpraySlot).i32(-1).i32(-1).u32(0x40);  // id, no sound, no sprite, random direction
+    w.f32(0.0f).f32(-2.0f).f32(0.0f);             // upward
+    w.f32(0.5f).f32(20.0f).f32(0.0f).f32(0.0f);   // gravity, life, sound and emission delays
+    w.u32(0).u32(0xFFFFFFFF).u32(0xFFFFFFFF).f32(4.0f).f32(15.0f).f32(0.0f).i16(0).fixed("SPRAY", 8).u8(0);
+    w.padTo(slot + 80);
+    w.u8(0).zeros(3);  // no sound emitters
+    w.u8(1).zeros(3);  // one path
+    const std::size_t path = w.size();
+    w.u32(1).fixed("SPRY", 4).i32(1).i32(-1).i32(static_cast<std::int32_t>(kFountainGroup));
+    w.padTo(path + 40).i32(0).i32(0).zeros(4).i32(0);  // no parent, no effect of its own
+    w.f32(0.0f).f32(0.0f).i32(999).i32(0).u32(0);      // no wait, time 0, for ever, pass 0, flags
+    w.padTo(path + 76);
+    w.u8(1).zeros(3);  // one node group
+    const std::array<float, 4> lengths = {kSprayOnTicks, (kSprayCycleTicks - kSprayOnTicks) / 2.0f,
+                                          (kSprayCycleTicks - kSprayOnTicks) / 2.0f, 0.0f};
+    w.u32(kFountainGroup).fixed("FONT", 4).i32(static_cast<std::int32_t>(lengths.size())).f32(0.0f);
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const float x = i == 1 ? 10.0f : (i == 2 ? -10.0f : 0.0f);
+        w.i32(static_cast<std::int32_t>(i)).i32(i == 0 ? kSpraySlot : 0);
+        w.f32(kFountainPoint.x + x).f32(-40.0f).f32(kFountainPoint.z).f32(lengths[i]).i32(0).i32(0).zeros(4);
+    }
+    return w.take();
 }
 
 Bytes yardScript() {
@@ -642,11 +758,14 @@ Bytes hallRecord() {
     hall.header(8, stock.take());
     areaColours(hall, 150);
 
+    // The door's scene runs with its own camera; once it has ended the hall's camera follows
+    // the player.
     TagAssembler entry;
     entry.op("SetTagVariableShort", kHallEnteredVar, 10)
         .op("EnableTagZone", kFountainZone)
-        .op("ActivateTagAreaScene", kDoorObject, -1, 0)
         .op("PlayTagMusic", kHallMusic, 1, 0)
+        .op("LoadTagAreaScene", kDoorObject, -1, 0)
+        .op("SetTagCameraEntity", kHallCamera, kCameraMoveTicks, 0)
         .op("EndTagScriptBlock");
     hall.entryScript(hall.payload(script(entry)));
 
@@ -678,7 +797,7 @@ Bytes hallRecord() {
     hall.row(4, characterRecord(kPlayerId, "Kael", "Kael of the coast", "KAEL", kaelText, 0));
     hall.row(4, characterRecord(kGuideId, "Mira", "Mira the keeper", "MIRA", miraText, 0));
     hall.row(5, shortKeyAt(0, -2 * kTenMetres, 0, 1));
-    hall.row(6, cameraRow({0, 512, -3 * kTenMetres, 0, 256, 0}, 1, 0, 0, 682));
+    hall.row(6, cameraRow(kFollowOffsets, kHallCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     hall.row(7, addressRow(toYardAt, kToYardEvent));
     hall.row(7, addressRow(actionAt, kActionEvent));
     // The fall off the ledge and the door zone that loads the yard beside the hall.
@@ -702,11 +821,16 @@ Bytes yardRecord() {
     for (int i = 0; i < 16; ++i) stock.i16(-1);
     yard.header(8, stock.take());
     areaColours(yard, 0);
-    yard.entryScript(yard.payload(script(setVariable(kYardEnteredVar, 30))));
+    // Entered, the yard's camera follows the player.
+    TagAssembler entry;
+    entry.op("SetTagVariableShort", kYardEnteredVar, 30)
+        .op("SetTagCameraEntity", kYardCamera, 0, 0)
+        .op("EndTagScriptBlock");
+    yard.entryScript(yard.payload(script(entry)));
     const std::uint32_t gateIn = yard.payload(script(setVariable(kGateVar, 100)));
     yard.row(2, squareZone(kGateZone, 0, 6400, 1280, {gateIn, 0, 0}));
     yard.row(5, shortKeyAt(0, 0, 1024, 2));
-    yard.row(6, cameraRow({0, 512, -kTenMetres, 0, 0, 0}, 2, 0, 1024, 682));
+    yard.row(6, cameraRow(kFollowOffsets, kYardCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     return yard.build();
 }
 
@@ -742,7 +866,7 @@ Bytes guideDialogue() {
     directions.answers = {"Thank you.", "", "", ""};
     directions.choiceCamera = 1;
     dialog.entry(directions);
-    dialog.camera(cameraRow({0, 512, 3 * kTenMetres, 6400, 256, 0}, 1, 0, 0, 682));
+    dialog.camera(cameraRow(kFaceOffsets, 1, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     return dialog.build();
 }
 
@@ -799,7 +923,7 @@ Bytes globalFile() {
     w.i16(kKeyObject).i16(kLampObject).i16(kLanternObject).i16(1);
     w.i16(1).i16(static_cast<std::int16_t>(kHall)).fixed("Hall of Velmora", 32);
     w.i16(2).i16(static_cast<std::int16_t>(kYard)).fixed("Yard", 32);
-    w.bytes(cameraRow({0, 512, 0, 0, 0, kTenMetres}, 1, 0, 0, 682));
+    w.bytes(cameraRow(kFollowOffsets, 1, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     w.bytes(script(setVariable(kGlobalEventVar, 70)));
     return w.take();
 }
@@ -1003,8 +1127,10 @@ SyntheticInstall::SyntheticInstall() {
     addModel("MESHES/DECORS/HALL",
              buildModel({{1, "hall", -1, false},
                          {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, -1000.0f, kHallFloorEnd)}},
-                         {3, "pillar", 0, true, {120.0f, 0.0f, 40.0f}},
-                         {4, "arch", 0, true, {0.0f, 200.0f, 300.0f}},
+                         // The pillar the door raises, its box around the node's origin.
+                         {3, "pillar", 0, true, {kPillarPoint.x, kPillarPoint.y, kPillarPoint.z}, 0.0f,
+                          solidBox(-kPillarHalf, kPillarHalf, 0.0f, -kPillarHeight, -kPillarHalf, kPillarHalf)},
+                         {4, "arch", 0, true, {}, 0.0f, archQuads()},
                          // On the way from the start point toward the gate: a step up onto
                          // a terrace whose far edge drops to the floor, then a slanted wall.
                          {5, "step", 0, true, {}, 0.0f, boxQuads(kStepX0, kStepX1, kStepZ0, kTerraceZ0, kStepHeight)},
@@ -1013,25 +1139,36 @@ SyntheticInstall::SyntheticInstall() {
                          {7, "wall", 0, true, {}, 0.0f,
                           {wallQuad(kWallA.x, kWallA.z, kWallB.x, kWallB.z, 0.0f, -kWallHeight)}},
                          // The stairs up to the ledge.
-                         {8, "stairs", 0, true, {}, 0.0f, ledgeStairQuads()}},
+                         {8, "stairs", 0, true, {}, 0.0f, ledgeStairQuads()},
+                         {9, "walls", 0, true, {}, 0.0f, hallWallQuads()}},
                         {{"STONE", 4, 64, 64, false}, {"WOOD", 4, 64, 64, true}}, true, 800.0f));
     addModel("MESHES/DECORS/YARD",
              buildModel({{1, "yard", -1, false},
-                         {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, 2000.0f)}},
-                         {3, "tree", 0, true, {-200.0f, 0.0f, 500.0f}},
+                         // Its own name: a node named as one of the hall's is taken for a
+                         // duplicate while both areas are loaded, and neither drawn nor walked on.
+                         {2, "lawn", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, 2000.0f)}},
+                         {3, "tree", 0, true, {kTreePoint.x, kTreePoint.y, kTreePoint.z}, 0.0f, treeQuads()},
                          // The pool beside the yard's floor.
                          {4, "PoolBottom", 0, true, {}, 0.0f,
                           {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kPoolDepth)}, kWaterVolumeNode},
                          {5, "WaterSurface", 0, true, {}, 0.0f,
                           {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kWaterSurfaceDepth)}, kWaterSurfaceNode},
                          {6, "PoolWall", 0, true, {}, 0.0f,
-                          {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}}},
+                          {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}},
+                         {7, "arch", 0, true, {}, 0.0f, archQuads()}},
                         {{"GRASS", 8, 64, 64, true}}, true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 64, 64, false}}, false, 4000.0f));
-    const std::vector<NodeSpec> body = {{1, "root", -1, false},
-                                        {2, "body", 0, true, {0.0f, 40.0f, 0.0f}},
-                                        {3, "head", 1, true, {0.0f, 30.0f, 0.0f}},
-                                        {4, "Maing", 1, true, {20.0f, 10.0f, 0.0f}}};
+    // An upright figure of boxes over the root at the feet: the body from the feet up to
+    // kBodyTop, the head on it up to kHeadTop, the hand at the body's right side. Offsets
+    // are from the parent node, each box around its own node (y grows downward).
+    constexpr float kBodyNode = -34.0f;
+    constexpr float kHeadNode = -56.0f;
+    const std::vector<NodeSpec> body = {
+        {1, "root", -1, false},
+        {2, "body", 0, true, {0.0f, kBodyNode, 0.0f}, 0.0f, solidBox(-9.0f, 9.0f, -kBodyNode, kBodyTop - kBodyNode, -6.0f, 6.0f)},
+        {3, "head", 1, true, {0.0f, kHeadNode - kBodyNode, 0.0f}, 0.0f,
+         solidBox(-6.0f, 6.0f, kBodyTop - kHeadNode, kHeadTop - kHeadNode, -6.0f, 6.0f)},
+        {4, "Maing", 1, true, {13.0f, -4.0f, 0.0f}, 0.0f, solidBox(-3.0f, 3.0f, 3.0f, -3.0f, -3.0f, 3.0f)}};
     // Two touch spheres of the player's radius stacked above the feet.
     const std::vector<std::array<float, 4>> spheres = {{0.0f, -16.0f, 0.0f, 16.0f}, {0.0f, -48.0f, 0.0f, 16.0f}};
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
@@ -1045,9 +1182,9 @@ SyntheticInstall::SyntheticInstall() {
     files["SCPTDATA/HALL.SCX"] = hallScript();
     files["SCPTDATA/YARD.SCX"] = yardScript();
     // The adventure's script scene, loaded when a game starts, and the hall's scene
-    // effects: a valid file whose tables are all empty.
+    // effects: the fountain's spray.
     files["SCPTDATA/AVENTURE.SCX"] = adventureScript();
-    files["SCPTDATA/HALL.SFX"] = ByteWriter().text("5.0V").zeros(4).zeros(4).zeros(4).zeros(4).take();
+    files["SCPTDATA/HALL.SFX"] = hallEffects();
     files["ANIMS/KAEL.CTL"] = moveGraph();
     files["ANIMS/F1AVNT.CTL"] = moveGraph();
     files["ANIMS/CROWD.ANI"] = crowdCatalogue();

@@ -138,6 +138,35 @@ inline constexpr float kPoolZ1 = 1800.0f;
 inline constexpr float kPoolDepth = 118.11024f;
 inline constexpr float kWaterSurfaceDepth = 7.874016f;
 
+// Walls kHallWallHeight high stand around the hall's floor, facing in; where the hall's
+// floor ends the wall leaves the doorway, kDoorwayHalf to each side of X 0, under the arch.
+// The arch (two posts and a lintel kArchHeight up) is part of both decors, with the same
+// geometry, so while both areas are loaded one of them is a duplicate.
+inline constexpr float kHallWallHeight = 160.0f;
+inline constexpr float kDoorwayHalf = 400.0f;
+inline constexpr float kArchHeight = 150.0f;
+// The pillar of the hall's west side (a box kPillarHalf to each side, kPillarHeight high)
+// and where the door's camera looks at it from.
+inline constexpr Point kPillarPoint{-700.0f, 0.0f, -200.0f};
+inline constexpr float kPillarHalf = 25.0f;
+inline constexpr float kPillarHeight = 120.0f;
+inline constexpr Point kDoorCameraEye{-350.0f, -80.0f, -550.0f};
+// The yard's tree, west of the way in.
+inline constexpr Point kTreePoint{-600.0f, 0.0f, 1600.0f};
+
+// The player's figure: boxes for the body (from the feet up to kBodyTop), the head (up to
+// kHeadTop) and the hand; its colour is kPlayerColour (the darkest shade of its palette is
+// 55% of it, the lightest all of it).
+inline constexpr float kBodyTop = -48.0f;
+inline constexpr float kHeadTop = -62.0f;
+inline constexpr std::array<std::uint8_t, 3> kPlayerColour = {200, 60, 50};
+
+// The hall's fountain throws a spray: an effect path of the hall's scene effects, started
+// when the hall's effects load, spawns an emitter with a random direction (three draws of
+// the game's random generator) on the first kSprayOnTicks of every kSprayCycleTicks ticks.
+inline constexpr float kSprayOnTicks = 1.0f;
+inline constexpr float kSprayCycleTicks = 7.0f;
+
 // Objects of the hall's scene script: the hall's entry script starts the door (it slides
 // the pillar up along a path for 60 ticks, then waits 30 and stops; a camera editing of 60
 // ticks belongs to it); event 26 starts the bell (it plays the script's sound).

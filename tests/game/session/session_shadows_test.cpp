@@ -74,10 +74,10 @@ TEST_F(SessionShadowsTest, TheHallDrawsItsDecorTheGuideAndTheGuidesShadow) {
     Perso& guide = session->persos.persos[guideSlot];
     ASSERT_EQ(guide.entry, 0);
     // The synthetic guide's body node serves as its chest; it stands so that the body is
-    // 40 inches above the hall floor.
+    // 40 inches above the hall floor (the body node is 34 inches over the figure's root).
     guide.partNodes[2] = entry.tree.find("body", 0);
     ASSERT_GE(guide.partNodes[2], 0);
-    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {983.0f, -80.0f, -1.0f});
+    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {983.0f, -6.0f, -1.0f});
     session->collisionWorld.rebuild(session->graph);
 
     const formats::Area& area = *session->slots.slots[0].area;
@@ -97,14 +97,14 @@ TEST_F(SessionShadowsTest, TheHallDrawsItsDecorTheGuideAndTheGuidesShadow) {
     };
 
     // The decor alone: the guide stands far off.
-    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {100000.0f, -80.0f, -1.0f});
+    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {100000.0f, -6.0f, -1.0f});
     const render::WorldEntryFrame decor = frame();
     ASSERT_EQ(decor.ok, 1);
     EXPECT_FALSE(decor.batches.empty());
     EXPECT_GT(decor.stats.trianglesQueued, 0u);
 
     // The guide in view adds its body's triangles.
-    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {983.0f, -80.0f, -1.0f});
+    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {983.0f, -6.0f, -1.0f});
     session->buildCharacterShadows();
     const render::WorldEntryFrame first = frame();
     ASSERT_EQ(first.ok, 1);
