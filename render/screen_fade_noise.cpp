@@ -49,6 +49,21 @@ void insertMerged(List& list, const ShiftSegment& added) {
     ++list.count;
 }
 
+// a % d for a 32-bit a through a reciprocal made once per call (Lemire's fastmod, exact for
+// every 32-bit a and d >= 1): a 64-bit division at every step along a row was the
+// generator's largest single cost.
+struct FastModulo {
+    std::uint64_t reciprocal;
+    std::uint32_t divisor;
+
+    explicit FastModulo(std::uint32_t d) : reciprocal(~std::uint64_t{0} / d + 1), divisor(d) {}
+
+    std::uint32_t operator()(std::uint32_t a) const {
+        const std::uint64_t low = reciprocal * a;
+        return static_cast<std::uint32_t>((static_cast<unsigned __int128>(low) * divisor) >> 64);
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int frameWidth, int frameHeight,
@@ -72,9 +87,12 @@ std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int fram
     // With the clock never behind the start, f is never below the game's -11999 limit.
     const std::int64_t f = std::int64_t{elapsed} * 15;
     const std::int64_t step = f / 2000 + 6;  // 6 at the start, 21 after two seconds
-    const auto draw = [&random](unsigned site) -> std::int64_t {
-        return static_cast<std::int64_t>(static_cast<std::uint32_t>(random(site)) & 0x7FFFFFFFu);
+    // Draws read as their low 31 bits.
+    const auto draw = [&random](unsigned site) -> std::uint32_t {
+        return static_cast<std::uint32_t>(random(site)) & 0x7FFFFFFFu;
     };
+    const FastModulo alongRow(static_cast<std::uint32_t>(2 * step));
+    const FastModulo betweenRows(static_cast<std::uint32_t>(step));
 
     // Hits land on [h, h + 2W) and spill one further; h only grows, so every pixel still
     // being changed lies in [h, h + 2W] and a ring of 2W + 2 pixels holds them all.
@@ -115,8 +133,7 @@ std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int fram
         if (list.count == 1 && only.source == p && only.shift == 0 && only.mask == 0xFFFF) return;
         effect->entries.push_back(
             {static_cast<std::int32_t>(p), static_cast<std::int32_t>(effect->segments.size()), list.count});
-        // A short loop: the lists are a few segments long, too short for a library copy.
-        for (std::int32_t i = 0; i < list.count; ++i) effect->segments.push_back(list.segments[static_cast<std::size_t>(i)]);
+        effect->segments.insert(effect->segments.end(), list.segments.begin(), list.segments.begin() + list.count);
     };
     // The set slots of [from, to) in ascending order, each cleared as it is emitted; pixel
     // `first` sits in slot `from`.
@@ -166,9 +183,9 @@ std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int fram
         base = h - h % ring;
         for (std::int64_t l = h; l < h + 2 * W;) {
             if (l >= 0 && l < N) hit(l);
-            l += draw(fade_sites::kStepAlongRow) % (2 * step);
+            l += alongRow(draw(fade_sites::kStepAlongRow));
         }
-        h += (draw(fade_sites::kStepBetweenRows) % step) * 2 * W + 1;
+        h += std::int64_t{betweenRows(draw(fade_sites::kStepBetweenRows))} * 2 * W + 1;
     }
     flushBelow(highest + 1);
     return effect;
