@@ -237,16 +237,14 @@ private:
         const std::int64_t w = effect.width;
         const std::int64_t segmentCount = static_cast<std::int64_t>(effect.segments.size());
         const render::ShiftSegment* segments = effect.segments.data();
-        out_.shift.resize(effect.entries.size());
-        UiShiftInstance* next = out_.shift.data();
+        out_.shift.reserve(effect.entries.size());
         for (const render::ShiftEffect::Entry& entry : effect.entries) {
             if (entry.pixel < 0) continue;
             const std::int64_t x = entry.pixel % w;
             const std::int64_t y = entry.pixel / w;
-            UiShiftInstance& out = *next++;
+            UiShiftInstance& out = out_.shift.emplace_back();
             out.x = static_cast<float>(x);
             out.y = static_cast<float>(y);
-            out.codes = {};
             std::size_t used = 0;
             // The same terms as the CPU form of the effect reads.
             const std::int64_t begin = std::max<std::int64_t>(entry.first, 0);
@@ -270,7 +268,6 @@ private:
                 out.codes[used++] = static_cast<float>(code);
             }
         }
-        out_.shift.resize(static_cast<std::size_t>(next - out_.shift.data()));
     }
 
     UiGeometry& out_;
