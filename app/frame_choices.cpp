@@ -22,8 +22,10 @@ int supersampleFactorFor(int setting, std::uint32_t width, std::uint32_t height)
 int msaaSamplesFor(int setting, std::uint64_t sceneWidth, std::uint64_t sceneHeight,
                    const std::function<bool(int)>& supported) {
     int n = std::min(setting, 8);
-    // Both sides are at most kMaxTargetSide, so the product cannot wrap; larger sides take
-    // no samples at all.
+    // A guard of our own, beyond the rule that only bounds the sample total: a side over
+    // kMaxTargetSide takes no multisampling at all, because no target of that side can be
+    // made (a thin frame would pass the total and then fail at creation every frame). It
+    // also keeps the product below from wrapping.
     if (sceneWidth > kMaxTargetSide || sceneHeight > kMaxTargetSide) return 1;
     while (n >= 2) {
         if (supported && supported(n) && sceneWidth * sceneHeight * static_cast<std::uint64_t>(n) <= kMaxFrameSamples)

@@ -27,7 +27,7 @@ int supersampleFactorFor(int setting, std::uint32_t width, std::uint32_t height)
 
 // The multisample count for a scene of sw x sh pixels: the setting (above 8 read as 8),
 // halved until the device takes it for every target format and the frame's samples fit;
-// 1 means none.
+// 1 means none, and always none when a side is over kMaxTargetSide (a guard added here).
 int msaaSamplesFor(int setting, std::uint64_t sceneWidth, std::uint64_t sceneHeight,
                    const std::function<bool(int)>& supported);
 

@@ -37,8 +37,9 @@ void GameView::drawUi() {
         ImGui::Text("area %u: %zu objects, %zu triangles, %zu draws, %zu lit", s.area, s.objects, s.triangles, s.draws,
                     s.lit);
     }
-    // The model texture pages come with the frame rendering.
-    ImGui::Text("textures: %zu models in the pool", std::size_t{0});
+    ImGui::Text("textures: %zu models in the pool", modelTextures ? modelTextures->pages.models.size() : std::size_t{0});
+    if (modelTextures && !modelTextures->pages.lastError.empty())
+        ImGui::TextColored(kWarningOrange, "%s", modelTextures->pages.lastError.c_str());
     const std::vector<std::string> errors = port->errors();
     if (!errors.empty())
         ImGui::TextColored(kWarningOrange, "%zu engine error(s): %s", errors.size(), errors.front().c_str());

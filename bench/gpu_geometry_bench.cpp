@@ -28,12 +28,16 @@ void BM_UiGeometryFadeShift1280x960(benchmark::State& state) {
     for (int i = 0; i < 4000; ++i)
         list.queueLine(render::Ui2dLine{i % 1280, i % 960, 0xFF000000u, i % 1280 + 10, i % 960, 0xFFFFFFFFu, 8}, i % 16);
     std::size_t vertices = 0;
+    std::size_t shifted = 0;
     for (auto _ : state) {
         const debug::UiGeometry geometry = debug::buildUiGeometry(list, 1280, 960, {});
         vertices = geometry.vertices.size();
+        shifted = geometry.shift.size();
         benchmark::DoNotOptimize(geometry.vertices.data());
+        benchmark::DoNotOptimize(geometry.shift.data());
     }
     state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["shift_instances"] = static_cast<double>(shifted);
 }
 BENCHMARK(BM_UiGeometryFadeShift1280x960)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include "render/screen_fade_noise.h"
 #include "render/ui2d_list.h"
+#include "render/ui_renderer.h"
 
 namespace velmora {
 namespace {
@@ -77,6 +78,29 @@ void BM_FadeShiftStep1280x960(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(entries);
 }
 BENCHMARK(BM_FadeShiftStep1280x960)->Arg(0)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The whole fade shift of one frame on the CPU at 1280 x 960: the engine step that makes
+// the effect, then the UI renderer's geometry for it (what its upload sends to the GPU).
+void BM_FadeShiftFrame1280x960(benchmark::State& state) {
+    std::uint32_t seed = 1;
+    const std::function<int(unsigned)> random = [&seed](unsigned) {
+        seed = seed * 214013u + 2531011u;
+        return static_cast<int>((seed >> 16) & 0x7FFFu);
+    };
+    render::ScreenFadeNoise fade;
+    const auto elapsed = static_cast<unsigned>(state.range(0));
+    render::Ui2dList list;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        fade.start(10000);
+        list.shift = fade.apply(10000 + elapsed, 1280, 960, random);
+        const debug::UiGeometry geometry = debug::buildUiGeometry(list, 1280, 960, {});
+        bytes = geometry.vertices.size() * sizeof(debug::UiVertex) + geometry.shift.size() * sizeof(debug::UiShiftInstance);
+        benchmark::DoNotOptimize(geometry.shift.data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_FadeShiftFrame1280x960)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora

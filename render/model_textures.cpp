@@ -30,8 +30,14 @@ void ModelTextures::sync() {
         pages.cleared = 0;
         releaseAll();
     }
+    constexpr std::size_t kUntextured = render::SceneRasterList::kUntexturedPage;
     if (textures.size() < pages.images.size()) textures.resize(pages.images.size(), nullptr);
+    if (textures.size() <= kUntextured) textures.resize(kUntextured + 1, nullptr);
+    if (textures[kUntextured] == nullptr && device != nullptr)
+        textures[kUntextured] = uploadRgbaTexture(device, 1, 1, {0xFF, 0xFF, 0xFF, 0xFF});
     for (const std::uint32_t page : pages.takeTouched()) {
+        // The pool never places a texture there; should it ever, white stays.
+        if (page == kUntextured) continue;
         if (page >= textures.size()) textures.resize(std::size_t{page} + 1, nullptr);
         if (textures[page] != nullptr && device != nullptr) SDL_ReleaseGPUTexture(device, textures[page]);
         textures[page] = nullptr;

@@ -15,6 +15,10 @@ namespace velmora::debug {
 // when the page's image changed; all of them dropped when the pool was refilled. Its
 // material lookup is the material source of every scene pass, so that a model drawn for
 // the first time gets its pages on the GPU before the pass is drawn.
+//
+// The untextured page number (SceneRasterList::kUntexturedPage) holds a 1 x 1 white texture:
+// the polygons of a model whose textures are missing sample white there and so draw with
+// their vertex colours instead of not at all.
 class ModelTextures {
 public:
     ModelTextures(SDL_GPUDevice* device, const GameFiles& files);
@@ -25,7 +29,8 @@ public:
     // The model's pages (loading them the first time), then `sync`.
     render::SceneRasterList::ModelMaterials materials(const formats::ThreeDoModel& model);
     // After a refill of the pool every page texture is released; then the touched pages are
-    // uploaded anew. A page without an image keeps no texture.
+    // uploaded anew. A page without an image keeps no texture. The untextured page is made
+    // here when missing.
     void sync();
     // Releases every page texture and empties the pages.
     void clear();

@@ -49,7 +49,9 @@ private:
     // Pixels still being hit, in a ring indexed by pixel modulo its size; a pixel leaves
     // the ring (and goes into the effect) once the hits have moved past it for good.
     std::vector<PixelSegments> window_;
-    std::vector<std::uint8_t> touched_;
+    // One bit per ring slot: set while the slot holds a pixel being changed, so that the
+    // flush steps over untouched pixels 64 at a time.
+    std::vector<std::uint64_t> touched_;
     EffectPool<ShiftEffect> pool_;
 };
 

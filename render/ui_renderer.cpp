@@ -127,10 +127,7 @@ public:
     void finish(const std::shared_ptr<const render::ShiftEffect>& shift) {
         closeSegment(nullptr, nullptr, 0, 0);
         if (!shift || shift->width < 1 || shift->entries.empty()) return;
-        const auto first = static_cast<std::uint32_t>(out_.vertices.size());
         shiftQuads(*shift);
-        out_.shiftFirst = first;
-        out_.shiftCount = static_cast<std::uint32_t>(out_.vertices.size() - first);
     }
 
 private:
@@ -239,20 +236,23 @@ private:
     void shiftQuads(const render::ShiftEffect& effect) {
         const std::int64_t w = effect.width;
         const std::int64_t segmentCount = static_cast<std::int64_t>(effect.segments.size());
-        const float uiW = static_cast<float>(out_.uiWidth);
-        const float uiH = static_cast<float>(out_.uiHeight);
+        const render::ShiftSegment* segments = effect.segments.data();
+        out_.shift.reserve(effect.entries.size());
         for (const render::ShiftEffect::Entry& entry : effect.entries) {
             if (entry.pixel < 0) continue;
             const std::int64_t x = entry.pixel % w;
             const std::int64_t y = entry.pixel / w;
-            std::array<float, 4> codes{};
+            UiShiftInstance& out = out_.shift.emplace_back();
+            out.x = static_cast<float>(x);
+            out.y = static_cast<float>(y);
             std::size_t used = 0;
             // The same terms as the CPU form of the effect reads.
             const std::int64_t begin = std::max<std::int64_t>(entry.first, 0);
             const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(entry.first) + entry.count,
                                                             segmentCount);
-            for (std::int64_t k = begin; k < end && used < codes.size(); ++k) {
-                const render::ShiftSegment& term = effect.segments[static_cast<std::size_t>(k)];
+            const std::int64_t left = x != 0 ? static_cast<std::int64_t>(entry.pixel) - 1 : -1;
+            for (std::int64_t k = begin; k < end && used < out.codes.size(); ++k) {
+                const render::ShiftSegment& term = segments[k];
                 // A term that moves every bit out, or keeps none, adds nothing: it takes no
                 // channel, which leaves the four channels to terms that count.
                 if (term.mask == 0 || term.shift <= -16 || term.shift >= 16) continue;
@@ -260,18 +260,13 @@ private:
                 std::uint32_t code = 0;
                 if (term.source == entry.pixel) {
                     code = term.mask | field << 16;
-                } else if (x != 0 && static_cast<std::int64_t>(term.source) == static_cast<std::int64_t>(entry.pixel) - 1) {
+                } else if (term.source == left) {
                     code = term.mask | (field + 64) << 16;
                 } else {
                     continue;
                 }
-                codes[used++] = static_cast<float>(code);
+                out.codes[used++] = static_cast<float>(code);
             }
-            const float fx = static_cast<float>(x);
-            const float fy = static_cast<float>(y);
-            const float u = (fx + 0.5f) / uiW;
-            const float v = (fy + 0.5f) / uiH;
-            quad(fx, fy, fx + 1.0f, fy + 1.0f, codes, u, v, u, v);
         }
     }
 
@@ -309,7 +304,8 @@ bool UiRenderer::init(SDL_GPUDevice* device_, SDL_GPUTextureFormat colourFormat_
     textureShader = createGpuShader(device, "ui_texture", SDL_GPU_SHADERSTAGE_FRAGMENT, {1, 0, 0});
     noiseShader = createGpuShader(device, "ui_noise", SDL_GPU_SHADERSTAGE_FRAGMENT, {1, 0, 0});
     shiftShader = createGpuShader(device, "ui_shift", SDL_GPU_SHADERSTAGE_FRAGMENT, {1, 0, 1});
-    if (!vertexShader || !colourShader || !textureShader || !noiseShader || !shiftShader) {
+    shiftVertexShader = createGpuShader(device, "ui_shift_vs", SDL_GPU_SHADERSTAGE_VERTEX, {0, 0, 1});
+    if (!vertexShader || !colourShader || !textureShader || !noiseShader || !shiftShader || !shiftVertexShader) {
         if (error) *error = std::string("UI renderer: shaders: ") + SDL_GetError();
         return false;
     }
@@ -334,6 +330,8 @@ void UiRenderer::shutdown() {
     }
     if (vertexBuffer) SDL_ReleaseGPUBuffer(device, vertexBuffer);
     vertexBuffer = nullptr;
+    if (shiftBuffer) SDL_ReleaseGPUBuffer(device, shiftBuffer);
+    shiftBuffer = nullptr;
     if (textTexture) SDL_ReleaseGPUTexture(device, textTexture);
     textTexture = nullptr;
     textWidth = textHeight = 0;
@@ -348,12 +346,13 @@ void UiRenderer::shutdown() {
     releaseRetired();
     if (sampler) SDL_ReleaseGPUSampler(device, sampler);
     sampler = nullptr;
-    for (SDL_GPUShader** s : {&vertexShader, &colourShader, &textureShader, &noiseShader, &shiftShader}) {
+    for (SDL_GPUShader** s :
+         {&vertexShader, &colourShader, &textureShader, &noiseShader, &shiftShader, &shiftVertexShader}) {
         if (*s) SDL_ReleaseGPUShader(device, *s);
         *s = nullptr;
     }
     vertexCount = 0;
-    shiftFirst = shiftCount = 0;
+    shiftCount = 0;
     ranges.clear();
     segments.clear();
 }
@@ -438,8 +437,6 @@ void UiRenderer::upload(const render::Ui2dList& list, int width, int height, con
     uiHeight = geometry.uiHeight;
     ranges = std::move(geometry.ranges);
     segments = std::move(geometry.segments);
-    shiftFirst = geometry.shiftFirst;
-    shiftCount = geometry.shiftCount;
     vertexCount = geometry.vertices.size();
 
     if (device && vertexBuffer) SDL_ReleaseGPUBuffer(device, vertexBuffer);
@@ -449,6 +446,18 @@ void UiRenderer::upload(const render::Ui2dList& list, int width, int height, con
     if (device && vertexCount > 0 && bytes <= kMaxBufferBytes)
         vertexBuffer = uploadBuffer(device, SDL_GPU_BUFFERUSAGE_VERTEX, geometry.vertices.data(),
                                     static_cast<std::uint32_t>(bytes));
+
+    if (device && shiftBuffer) SDL_ReleaseGPUBuffer(device, shiftBuffer);
+    shiftBuffer = nullptr;
+    shiftCount = 0;
+    const std::uint64_t shiftBytes = geometry.shift.size() * sizeof(UiShiftInstance);
+    // The same rule for the shift: all of it or nothing.
+    if (!geometry.shift.empty() && shiftBytes <= kMaxBufferBytes) {
+        shiftCount = static_cast<std::uint32_t>(geometry.shift.size());
+        if (device)
+            shiftBuffer = uploadBuffer(device, SDL_GPU_BUFFERUSAGE_VERTEX, geometry.shift.data(),
+                                       static_cast<std::uint32_t>(shiftBytes));
+    }
 }
 
 SDL_GPUGraphicsPipeline* UiRenderer::makePipeline(int kind, bool textured) {
@@ -456,16 +465,22 @@ SDL_GPUGraphicsPipeline* UiRenderer::makePipeline(int kind, bool textured) {
                               : kind == kShiftKind ? shiftShader
                               : textured           ? textureShader
                                                    : colourShader;
-    if (!device || !vertexShader || !fragment) return nullptr;
+    const bool shift = kind == kShiftKind;
+    SDL_GPUShader* vertex = shift ? shiftVertexShader : vertexShader;
+    if (!device || !vertex || !fragment) return nullptr;
     static constexpr SDL_GPUVertexAttribute kAttributes[] = {
         {0, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, 0},
         {1, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, 8},
         {2, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, 16},
     };
+    static constexpr SDL_GPUVertexAttribute kShiftAttributes[] = {
+        {0, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, 0},
+        {1, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, 8},
+    };
     SDL_GPUVertexBufferDescription buffer{};
     buffer.slot = 0;
-    buffer.pitch = sizeof(UiVertex);
-    buffer.input_rate = SDL_GPU_VERTEXINPUTRATE_VERTEX;
+    buffer.pitch = shift ? sizeof(UiShiftInstance) : sizeof(UiVertex);
+    buffer.input_rate = shift ? SDL_GPU_VERTEXINPUTRATE_INSTANCE : SDL_GPU_VERTEXINPUTRATE_VERTEX;
 
     SDL_GPUColorTargetDescription target{};
     target.format = colourFormat;
@@ -490,12 +505,13 @@ SDL_GPUGraphicsPipeline* UiRenderer::makePipeline(int kind, bool textured) {
     }
 
     SDL_GPUGraphicsPipelineCreateInfo info{};
-    info.vertex_shader = vertexShader;
+    info.vertex_shader = vertex;
     info.fragment_shader = fragment;
     info.vertex_input_state.vertex_buffer_descriptions = &buffer;
     info.vertex_input_state.num_vertex_buffers = 1;
-    info.vertex_input_state.vertex_attributes = kAttributes;
-    info.vertex_input_state.num_vertex_attributes = static_cast<Uint32>(std::size(kAttributes));
+    info.vertex_input_state.vertex_attributes = shift ? kShiftAttributes : kAttributes;
+    info.vertex_input_state.num_vertex_attributes =
+        static_cast<Uint32>(shift ? std::size(kShiftAttributes) : std::size(kAttributes));
     info.primitive_type = SDL_GPU_PRIMITIVETYPE_TRIANGLELIST;
     info.rasterizer_state.fill_mode = SDL_GPU_FILLMODE_FILL;
     info.rasterizer_state.cull_mode = SDL_GPU_CULLMODE_NONE;
@@ -513,12 +529,12 @@ SDL_GPUGraphicsPipeline* UiRenderer::pipeline(int kind, bool textured) {
 }
 
 void UiRenderer::bindCommon(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, float viewportWidth,
-                            float viewportHeight) {
+                            float viewportHeight, SDL_GPUBuffer* buffer) {
     const SDL_GPUViewport viewport{0.0f, 0.0f, viewportWidth, viewportHeight, 0.0f, 1.0f};
     SDL_SetGPUViewport(pass, &viewport);
     const float size[2] = {static_cast<float>(uiWidth), static_cast<float>(uiHeight)};
     SDL_PushGPUVertexUniformData(commands, 0, size, sizeof size);
-    const SDL_GPUBufferBinding binding{vertexBuffer, 0};
+    const SDL_GPUBufferBinding binding{buffer, 0};
     SDL_BindGPUVertexBuffers(pass, 0, &binding, 1);
 }
 
@@ -526,7 +542,7 @@ void UiRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, f
                       float viewportHeight, std::size_t from, std::size_t to) {
     const std::size_t end = std::min(to, ranges.size());
     if (!vertexBuffer || !commands || !pass || from >= end) return;
-    bindCommon(commands, pass, viewportWidth, viewportHeight);
+    bindCommon(commands, pass, viewportWidth, viewportHeight, vertexBuffer);
     for (std::size_t i = from; i < end; ++i) {
         const Range& range = ranges[i];
         SDL_GPUGraphicsPipeline* p = pipeline(range.kind, range.texture != nullptr);
@@ -542,17 +558,17 @@ void UiRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, f
 
 void UiRenderer::drawShift(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, float viewportWidth,
                            float viewportHeight, SDL_GPUTexture* picture) {
-    if (!picture || !vertexBuffer || shiftCount == 0 || !commands || !pass) return;
+    if (!picture || !shiftBuffer || shiftCount == 0 || !commands || !pass) return;
     SDL_GPUGraphicsPipeline*& p = pipelines[kShiftKind][1];
     if (!p) p = makePipeline(kShiftKind, true);
     if (!p) return;
-    bindCommon(commands, pass, viewportWidth, viewportHeight);
+    bindCommon(commands, pass, viewportWidth, viewportHeight, shiftBuffer);
     const float texel[2] = {1.0f / static_cast<float>(uiWidth), 0.0f};
     SDL_PushGPUFragmentUniformData(commands, 0, texel, sizeof texel);
     SDL_BindGPUGraphicsPipeline(pass, p);
     const SDL_GPUTextureSamplerBinding binding{picture, sampler};
     SDL_BindGPUFragmentSamplers(pass, 0, &binding, 1);
-    SDL_DrawGPUPrimitives(pass, shiftCount, 1, shiftFirst, 0);
+    SDL_DrawGPUPrimitives(pass, 6, shiftCount, 0, 0);
 }
 
 void UiRenderer::drawNoise(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, float viewportWidth,
@@ -563,7 +579,7 @@ void UiRenderer::drawNoise(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pa
     SDL_GPUGraphicsPipeline*& p = pipelines[kNoiseKind][1];
     if (!p) p = makePipeline(kNoiseKind, true);
     if (!p) return;
-    bindCommon(commands, pass, viewportWidth, viewportHeight);
+    bindCommon(commands, pass, viewportWidth, viewportHeight, vertexBuffer);
     SDL_BindGPUGraphicsPipeline(pass, p);
     const SDL_GPUTextureSamplerBinding binding{picture, sampler};
     SDL_BindGPUFragmentSamplers(pass, 0, &binding, 1);

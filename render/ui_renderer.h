@@ -25,9 +25,18 @@ struct UiVertex {
 };
 static_assert(sizeof(UiVertex) == 32);
 
+// One pixel of the fade shift as the GPU draws it: an instance of a six-corner quad whose
+// corners "ui_shift_vs" makes, so that a pixel costs 24 bytes instead of six vertices.
+struct UiShiftInstance {
+    float x = 0.0f, y = 0.0f;     // the pixel in the 2D space
+    std::array<float, 4> codes{};  // the four codes "ui_shift" reads, each below 2^23
+};
+static_assert(sizeof(UiShiftInstance) == 24);
+
 // Draws the frame's 2D display list: one vertex buffer per frame, cut into draw ranges of
 // equal pipeline and texture, and into segments that end where a 3D scene layer or a noise
-// rectangle must be drawn by the caller. Image textures are kept by id for the whole run and
+// rectangle must be drawn by the caller. The fade shift has a buffer of its own, one
+// instance per changed pixel. Image textures are kept by id for the whole run and
 // made again when the image's bitmap changes; the text image is uploaded when its pixels
 // change; the cloud band once per frame.
 class UiRenderer {
@@ -86,12 +95,13 @@ public:
     SDL_GPUShader* textureShader = nullptr;
     SDL_GPUShader* noiseShader = nullptr;
     SDL_GPUShader* shiftShader = nullptr;
+    SDL_GPUShader* shiftVertexShader = nullptr;
     std::array<std::array<SDL_GPUGraphicsPipeline*, 2>, kKinds> pipelines{};  // [kind][textured]
     SDL_GPUBuffer* vertexBuffer = nullptr;
     SDL_GPUSampler* sampler = nullptr;
     std::uint64_t vertexCount = 0;
-    std::uint32_t shiftFirst = 0;
-    std::uint32_t shiftCount = 0;
+    SDL_GPUBuffer* shiftBuffer = nullptr;
+    std::uint32_t shiftCount = 0;  // shift instances in shiftBuffer
     std::vector<Range> ranges;
     std::vector<Segment> segments;
     std::int32_t uiWidth = 1;
@@ -117,7 +127,7 @@ private:
     void releaseRetired();
     SDL_GPUGraphicsPipeline* makePipeline(int kind, bool textured);
     void bindCommon(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, float viewportWidth,
-                    float viewportHeight);
+                    float viewportHeight, SDL_GPUBuffer* buffer);
 
     // The bitmap each cached image texture was made from: a different bitmap under the same
     // id is a new picture. Holding it also keeps its address from being reused meanwhile.
@@ -150,8 +160,7 @@ struct UiGeometry {
     std::vector<UiVertex> vertices;
     std::vector<UiRenderer::Range> ranges;
     std::vector<UiRenderer::Segment> segments;
-    std::uint32_t shiftFirst = 0;
-    std::uint32_t shiftCount = 0;
+    std::vector<UiShiftInstance> shift;  // one per entry of the list's shift effect
 };
 
 // The vertices, ranges and segments of one frame's list in a width x height 2D space (each

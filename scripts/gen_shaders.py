@@ -37,6 +37,7 @@ SHADERS = [
     ("film_grain", "frag"),
     ("model_vs", "vert"),
     ("model_fs", "frag"),
+    ("ui_shift_vs", "vert"),
 ]
 
 OUTPUT_NAME = "shader_table_data.cpp"

@@ -15,12 +15,14 @@ struct GeneratedShader {
     const char* metal;           // Metal Shading Language 2.3 source, entry point "main0"
 };
 
-inline constexpr std::size_t kGeneratedShaderCount = 16;
+inline constexpr std::size_t kGeneratedShaderCount = 17;
 
 // Built from render/shaders/*.vert and *.frag by scripts/gen_shaders.py (shader_table_data.cpp
 // is generated and committed). Order: "ui_vs", "ui_color", "ui_texture", "ui_noise",
 // "ui_shift", "v3de_vs", "v3de_main", "v3de_depth", "v3de_main_ms", "v3de_depth_ms",
-// "screen_vs", "ssao_occlusion", "ssao_composite", "film_grain", "model_vs", "model_fs".
+// "screen_vs", "ssao_occlusion", "ssao_composite", "film_grain", "model_vs", "model_fs",
+// "ui_shift_vs" (the fade shift's instanced pixel quads, after the others so that their
+// places stay).
 //
 // Resources follow SDL3's GPU binding model. SPIR-V: a vertex shader's uniform block is set 1
 // binding 0; a fragment shader's sampled textures are set 2 bindings 0, 1, ..., its storage

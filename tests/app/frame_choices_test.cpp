@@ -45,6 +45,8 @@ TEST(MsaaSamples, HalvedUntilTheDeviceTakesItAndTheFrameFits) {
     EXPECT_EQ(msaaSamplesFor(8, 16384, 16384, all), 1);
     EXPECT_EQ(msaaSamplesFor(8, 1280, 720, nullptr), 1);
     EXPECT_EQ(msaaSamplesFor(4, 1u << 20, 1, all), 1) << "a side past any target";
+    EXPECT_EQ(msaaSamplesFor(4, 16384, 8, all), 4);
+    EXPECT_EQ(msaaSamplesFor(4, 8, 16385, all), 1) << "one pixel over the side limit, few samples";
 }
 
 TEST(FrameColours, AreaColourFogAndGreyscale) {

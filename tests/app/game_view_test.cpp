@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <tuple>
 
@@ -563,6 +564,35 @@ TEST_F(GameViewOverlay, DrawsTheStatusWithoutASessionAndTheReadOutWithOne) {
     view.sceneStats = {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}};
     EXPECT_GT(drawFrame(), statusOnly);
     EXPECT_EQ(view.frameCount, 0u) << "drawing never steps";
+}
+
+// The text one overlay frame shows, as the library's own log of the frame captures it.
+std::string overlayText(GameView& view) {
+    ImGui::NewFrame();
+    ImGui::LogToBuffer();
+    view.drawUi();
+    std::string text = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+    ImGui::Render();
+    return text;
+}
+
+TEST_F(GameViewOverlay, TheTextureLineCountsTheModelsInThePoolAndShowsTheLastError) {
+    start();
+    ASSERT_TRUE(view.modelTextures);
+    EXPECT_NE(overlayText(view).find("textures: 0 models in the pool"), std::string::npos);
+
+    // A model whose texture file is missing still takes an entry, and leaves the error.
+    auto model = std::make_shared<formats::ThreeDoModel>();
+    model->meshPath = "DECORS/GONE.3DO";
+    model->serial = 5;
+    model->textures.resize(1);
+    view.modelTextures->materials(*model);
+    const std::string& error = view.modelTextures->pages.lastError;
+    ASSERT_FALSE(error.empty());
+    const std::string text = overlayText(view);
+    EXPECT_NE(text.find("textures: 1 models in the pool"), std::string::npos) << text;
+    EXPECT_NE(text.find(error), std::string::npos) << text;
 }
 
 }  // namespace

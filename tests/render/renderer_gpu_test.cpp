@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "gpu_harness.h"
+#include "render/draw_batches.h"
+#include "render/model_textures.h"
 #include "render/screen_effects.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
 #include "render/ui_renderer.h"
 #include "render/v3de_renderer.h"
+#include "tests/render/raster_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace velmora::debug {
 namespace {
@@ -121,13 +125,14 @@ protected:
 
     std::vector<std::uint32_t> drawOver(V3deRenderer& renderer, std::uint32_t background,
                                         const std::vector<render::DrawBatch>& batches,
-                                        const std::vector<SDL_GPUTexture*>& pages) {
+                                        const std::vector<SDL_GPUTexture*>& pages,
+                                        const V3deRenderer::Frame& frame = frameOfTarget()) {
         SDL_GPUTexture* target = gpu_.texture(kRgba8, kW, kH, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET,
                                               std::vector<std::uint32_t>(kW * kH, background));
         SDL_GPUTexture* depth =
             gpu_.texture(renderer.depthFormat, kW, kH, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET);
         if (!target || !depth) return {};
-        renderer.upload(batches, frameOfTarget());
+        renderer.upload(batches, frame);
         if (!pass({target}, depth, [&](SDL_GPUCommandBuffer* cmd, SDL_GPURenderPass* p) {
                 renderer.draw(cmd, p, pages, nullptr, V3deRenderer::kAllRanges);
             }))
@@ -171,6 +176,46 @@ TEST_F(V3deGpuTest, EachBlendModeMixesTheTexturedQuadWithTheTargetAsTheFlagsSay)
         // Every mode writes the source alpha.
         for (Uint32 p = 0; p < kW * kH; ++p) ASSERT_NEAR(channel(out[p], 3), 0x60, 1) << "pixel " << p;
     }
+}
+
+// A model whose texture file is missing, from its submission to the picture: its polygons
+// carry the untextured page, and the model textures' white texel there shows them in their
+// vertex colours.
+TEST_F(V3deGpuTest, AModelWithoutItsTextureFileIsDrawnInItsVertexColours) {
+    testkit::TempDir dir;
+    const GameFiles files{dir.path()};
+    ModelTextures textures(device(), files);
+
+    render::testing::NodeGeometry node;
+    node.name = "WALL";
+    node.position = {0.0f, 0.0f, 100.0f};
+    const std::uint32_t colour = 0x00C08040u;
+    for (const auto& [x, y] : {std::pair{-400.0f, -400.0f}, {-400.0f, 400.0f}, {400.0f, 400.0f}, {400.0f, -400.0f}})
+        node.vertices.push_back(render::testing::vtx(x, y, 0.0f, colour));
+    node.quads = {render::testing::quad(0, 1, 2, 3, 0)};
+    auto model = render::testing::buildModel({node});
+    model->meshPath = "DECORS/GONE.3DO";
+    model->serial = 77;
+    model->textures.resize(1);
+    model->textures[0].format = 8;
+    model->textures[0].width = 64;
+    model->textures[0].height = 64;
+    game::SceneNodeTree tree(model);
+
+    const render::SceneView view = render::testing::plainView();
+    render::SceneRasterList list(view, render::testing::plainSettings());
+    list.submitScene(tree, 0, textures.source(), -1);
+    EXPECT_FALSE(textures.pages.lastError.empty()) << "the texture file is missing";
+    const auto batches = render::buildDrawBatches(list, view, {});
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(batches[0].flags & 0x3Fu, render::SceneRasterList::kUntexturedPage);
+
+    V3deRenderer::Frame frame;
+    frame.width = static_cast<float>(view.width);
+    frame.height = static_cast<float>(view.height);
+    const auto out = drawOver(renderer_, 0xFF000000u, batches, textures.textures, frame);
+    ASSERT_EQ(out.size(), kW * kH) << SDL_GetError();
+    for (Uint32 p = 0; p < kW * kH; ++p) ASSERT_EQ(out[p], 0xFF4080C0u) << "pixel " << p;
 }
 
 TEST_F(V3deGpuTest, ColourKeyDiscardsTransparentTexelsAndTakesTheirAlpha) {
@@ -504,7 +549,8 @@ TEST_F(UiGpuTest, ShiftMatchesTheCpuEffect) {
     fade.start(1000);
     const auto random = screenRandom(7);
     std::vector<std::shared_ptr<const render::ShiftEffect>> effects = {pinned};
-    for (unsigned now : {1100u, 1600u}) effects.push_back(fade.apply(now, kUiW, kUiH, random));
+    // From the densest step, at the start, to a thinner one.
+    for (unsigned now : {1000u, 1100u, 1600u}) effects.push_back(fade.apply(now, kUiW, kUiH, random));
 
     for (std::size_t i = 0; i < effects.size(); ++i) {
         SCOPED_TRACE(i);

@@ -73,6 +73,8 @@ TEST(SceneRasterListTest, ScreenDepthAndFacingTests) {
         {"beyond the far plane", {vtx(-10, -10, 4000), vtx(-10, 10, 4000), vtx(10, -10, 4000)}, 0, 0},
         {"beyond the far plane, far test off", {vtx(-10, -10, 4000), vtx(-10, 10, 4000), vtx(10, -10, 4000)}, 0x20000, 1},
         {"all behind the near plane", {vtx(-10, -10, -127), vtx(-10, 10, -127), vtx(10, -10, -127)}, 0, 0},
+        // Depth 2 exactly: on the near plane is not behind it, so nothing is cut.
+        {"one corner exactly on the near plane", {vtx(-10, -10, -126), vtx(-10, 10, 0), vtx(10, -10, 0)}, 0, 1},
     };
     for (const Case& c : cases) {
         NodeGeometry n;
@@ -166,14 +168,21 @@ TEST(SceneRasterListTest, SkippedAndExcludedRootsAreListedAsNotDrawn) {
 }
 
 TEST(SceneRasterListTest, DistanceAndFrustumCulling) {
+    // The far plane is at 4000 and every radius 50: an object counts while its sphere can
+    // reach inside the far distance, even when its centre lies beyond it.
+    NodeGeometry edge = frontTriangleNode("Edge", {0, 0, 4030});
+    for (auto& v : edge.vertices) v.position[2] = -100.0f;
     Pass pass({frontTriangleNode("Behind", {0, 0, -500}), frontTriangleNode("TooFar", {0, 0, 4100}),
-               frontTriangleNode("Ahead", {0, 0, 100})});
+               frontTriangleNode("Ahead", {0, 0, 100}), edge});
     pass.submit();
-    EXPECT_EQ(pass.list.stats.rootsConsidered, 3u);
-    EXPECT_EQ(pass.list.stats.rootsDrawn, 1u);
+    EXPECT_EQ(pass.list.stats.rootsConsidered, 4u);
+    EXPECT_EQ(pass.list.stats.rootsDrawn, 2u);
+    ASSERT_EQ(pass.list.roots.size(), 4u);
+    EXPECT_TRUE(pass.list.roots[3].drawn);
+    EXPECT_EQ(pass.list.triangles.size(), 2u);
     pass.list.submitScene(pass.tree, 1, pagesSource({1}), -1);  // no such scene
     pass.list.submitSceneRoot(pass.tree, 0, 99, pagesSource({1}));
-    EXPECT_EQ(pass.list.stats.rootsConsidered, 3u);
+    EXPECT_EQ(pass.list.stats.rootsConsidered, 4u);
 }
 
 TEST(SceneRasterListTest, ChildrenFollowTheirParentAndHiddenParentsLendTheirParentsVertices) {

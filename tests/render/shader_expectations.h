@@ -45,6 +45,7 @@ inline const std::vector<ShaderExpectation>& shaderExpectations() {
         {"film_grain", S::Fragment, 1, 0, 1, 16, {}, {0}, {}, {}, {}, false, false, false},
         {"model_vs", S::Vertex, 0, 0, 1, 96, {0, 1, 2}, {0, 1}, {}, {}, {}, false, false, false},
         {"model_fs", S::Fragment, 1, 0, 1, 16, {0, 1}, {0}, {}, {}, {}, false, false, false},
+        {"ui_shift_vs", S::Vertex, 0, 0, 1, 8, {0, 1}, {0, 1}, {}, {1}, {}, false, false, false},
     };
     return rows;
 }

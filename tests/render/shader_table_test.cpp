@@ -31,7 +31,7 @@ SpirvModule moduleOf(const GeneratedShader& shader) {
     return m.value_or(SpirvModule{});
 }
 
-TEST(ShaderTableTest, HoldsTheSixteenShadersInTableOrderAndFindsThemByExactName) {
+TEST(ShaderTableTest, HoldsTheSeventeenShadersInTableOrderAndFindsThemByExactName) {
     const auto& expected = test::shaderExpectations();
     ASSERT_EQ(expected.size(), kGeneratedShaderCount);
     for (std::size_t i = 0; i < kGeneratedShaderCount; ++i) {
@@ -178,6 +178,7 @@ TEST(ShaderTableTest, VertexAndFragmentStagesAgreeOnWhatPassesBetweenThem) {
         {"v3de_vs", {"v3de_main", "v3de_depth", "v3de_main_ms", "v3de_depth_ms"}},
         {"screen_vs", {"ssao_occlusion", "ssao_composite", "film_grain"}},
         {"model_vs", {"model_fs"}},
+        {"ui_shift_vs", {"ui_shift"}},
     };
     for (const auto& pair : pairs) {
         const auto produced = locations(interfaceOf(moduleOf(*findGeneratedShader(pair.vs)), spv::Output));

@@ -49,7 +49,7 @@ TEST(UiGeometryTest, EmptySpaceSizesBecomeOnePixel) {
     ASSERT_EQ(g.segments.size(), 1u) << "the closing segment is always there";
     EXPECT_EQ(g.segments[0].rangeBegin, 0u);
     EXPECT_EQ(g.segments[0].rangeEnd, 0u);
-    EXPECT_EQ(g.shiftCount, 0u);
+    EXPECT_TRUE(g.shift.empty());
 }
 
 TEST(UiGeometryTest, LineIsAOnePixelQuadAlongItWithItsEndColour) {
@@ -246,7 +246,7 @@ TEST(UiGeometryTest, NoiseBecomesRunsOfOneRowWithTheirColourOrMask) {
     EXPECT_EQ(g.vertices[8].v, 3.0f / 4.0f);
 }
 
-TEST(UiGeometryTest, ShiftEntriesBecomePixelQuadsOfUpToFourCodes) {
+TEST(UiGeometryTest, ShiftEntriesBecomePixelInstancesOfUpToFourCodes) {
     auto shift = std::make_shared<render::ShiftEffect>();
     shift->width = 8;
     shift->segments = {
@@ -259,26 +259,25 @@ TEST(UiGeometryTest, ShiftEntriesBecomePixelQuadsOfUpToFourCodes) {
         {17, 2, 0x0F00},   // 6
         {17, 3, 0xF000},   // 7: a fifth code
     };
-    shift->entries = {{16, 0, 1}, {17, 1, 7}, {18, 0, 0}, {19, 6, 100}, {20, -2, 3}};
+    shift->entries = {{16, 0, 1}, {17, 1, 7}, {18, 0, 0}, {19, 6, 100}, {20, -2, 3}, {-4, 1, 1}};
     Ui2dList list;
     list.shift = shift;
     insert(list, line(0, 0, 1, 0));
     const UiGeometry g = buildUiGeometry(list, 8, 4, {});
-    EXPECT_EQ(g.shiftFirst, 6u);
-    ASSERT_EQ(g.shiftCount, 30u);
-    auto codes = [&](int entry) { return g.vertices[6 + 6 * static_cast<std::size_t>(entry)].colour; };
+    EXPECT_EQ(g.vertices.size(), 6u) << "the shift takes no vertices of the list's buffer";
+    ASSERT_EQ(g.shift.size(), 5u) << "an entry before the first pixel is not drawn";
+    auto codes = [&](int entry) {
+        const auto& c = g.shift[static_cast<std::size_t>(entry)].codes;
+        return std::array<float, 4>{c[0], c[1], c[2], c[3]};
+    };
     EXPECT_EQ(codes(0), rgba(0, 0, 0, 0)) << "black: its only term reads the previous row";
     EXPECT_EQ(codes(1), rgba(0xFFFF | 32 << 16, 0x0001 | (32 - 15 + 64) << 16, 0x00F0 | 33 << 16, 0x0F00 | 34 << 16));
     EXPECT_EQ(codes(2), rgba(0, 0, 0, 0)) << "no terms: black";
     EXPECT_EQ(codes(3), rgba(0, 0, 0, 0)) << "its terms are other pixels'";
     EXPECT_EQ(codes(4), rgba(0, 0, 0, 0)) << "a negative first term index reads as the CPU form does";
-    const UiVertex& quadStart = g.vertices[6 + 6];
-    EXPECT_EQ(quadStart.x, 1.0f);
-    EXPECT_EQ(quadStart.y, 2.0f);
-    EXPECT_EQ(quadStart.u, 1.5f / 8.0f);
-    EXPECT_EQ(quadStart.v, 2.5f / 4.0f);
-    EXPECT_EQ(g.vertices[6 + 6 + 2].x, 2.0f);
-    EXPECT_EQ(g.vertices[6 + 6 + 2].u, 1.5f / 8.0f) << "every corner reads the pixel's centre";
+    EXPECT_EQ(g.shift[1].x, 1.0f);
+    EXPECT_EQ(g.shift[1].y, 2.0f);
+    EXPECT_EQ(g.shift[4].x, 4.0f);
 }
 
 TEST(UiRendererTest, WithoutADeviceInitFailsNamingTheRenderer) {

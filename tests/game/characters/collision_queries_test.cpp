@@ -268,6 +268,24 @@ TEST(CollisionQueriesTest, TheNearestPickReportsTwoScenesThatAgreeAsNotUnique) {
     }
 }
 
+// Floors of two scenes at the same height: the later one does not lower the pick's best
+// distance, so it is never recorded; side A, the first scene's floor, wins alone.
+TEST(CollisionQueriesTest, TwoScenesAtAnEqualPickDistanceLeaveTheHitToSideA) {
+    for (const bool annexFirst : {false, true}) {
+        SceneNodeTree roomTree = testkit::roomDecor().tree();
+        SceneNodeTree annex = testkit::annexDecor(-100.0f, 0.0f).tree();
+        CollisionWorld world;
+        world.trees = annexFirst ? std::vector<SceneNodeTree*>{&annex, &roomTree}
+                                 : std::vector<SceneNodeTree*>{&roomTree, &annex};
+        CollisionQueries queries(world);
+        const CollisionQueries::Nearest hit = queries.pickNearestObject(0, -30, 0, 5, 7.874016f);
+        EXPECT_EQ(hit.ref.scene, 1) << annexFirst;
+        EXPECT_EQ(hit.ref.tree, annexFirst ? &annex : &roomTree);
+        EXPECT_FLOAT_EQ(hit.distance, 25.0f);
+        EXPECT_TRUE(hit.unique) << annexFirst;
+    }
+}
+
 TEST(CollisionQueriesTest, DamagedFacesAreSkippedNotRead) {
     testkit::ModelBuilder b;
     const int root = b.node({"Decor"});
