@@ -11,9 +11,13 @@ namespace velmora::game {
 // what it says and in which colour and font, and the box of the surface it touched. The
 // session turns every call of kind 1 into a text blit of `rect` on `layer`.
 //
-// The first four fields lead so that a call can still be written as {layer, rect, kind,
-// anchor}, as the session's frame and its tests do.
+// A call can also be made from its layer, box, kind and anchor alone, as the session's
+// frame and its tests make them.
 struct TextCall {
+    TextCall() = default;
+    TextCall(std::int32_t onLayer, render::Ui2dRect box, std::int32_t callKind = 0, std::uint8_t callAnchor = 0)
+        : layer(onLayer), rect(box), kind(callKind), anchor(callAnchor) {}
+
     std::int32_t layer = 0;
     render::Ui2dRect rect;     // the box the run cleared and drew in (x0, y0, x1, y1)
     std::int32_t kind = 0;     // 1: drawn into the text image (the box is valid)

@@ -230,6 +230,10 @@ private:
         s.fontKey = s.highlightFontKey;
         s.flags = s.highlightFlags;
         s.effectCode = s.highlightEffectCode;
+        // Lighting a section must not by itself end the line it sits in (a highlight
+        // without the element's vertical placement would otherwise push the lit section
+        // onto a line of its own), so the pending flags follow the switch.
+        m_.pending = (m_.pending & ~kCompareBits) | (s.flags & kCompareBits);
         m_.startRun = true;
     }
 
@@ -240,6 +244,11 @@ private:
         s.green = m_.savedGreen;
         s.blue = m_.savedBlue;
         s.fontKey = m_.savedFontKey;
+        // Unless a code inside the section changed them, the pending flags return with
+        // the saved ones.
+        if ((m_.pending & kCompareBits) == (s.flags & kCompareBits)) {
+            m_.pending = (m_.pending & ~kCompareBits) | (m_.savedFlags & kCompareBits);
+        }
         s.flags = m_.savedFlags;
         s.effectCode = m_.savedEffectCode;
         m_.startRun = true;
