@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_seeds.h"
 #include "tests/support/truetype_builder.h"
 
 namespace velmora::formats {
@@ -158,6 +159,15 @@ TEST(TrueTypeCheck, AcceptsACompositeOfSimpleGlyphs) {
     b[g + 21] = 20;
     const auto r = checkTrueType(b);
     EXPECT_TRUE(r.ok()) << r.error().message;
+}
+
+TEST(TrueTypeCheck, FuzzSeedsAreFonts) {
+    const auto seeds = testkit::fuzzSeeds("vector_font_fuzz");
+    ASSERT_GE(seeds.size(), 2u);
+    for (const auto& seed : seeds) {
+        const auto r = checkTrueType(seed);
+        EXPECT_TRUE(r.ok()) << r.error().message;
+    }
 }
 
 }  // namespace
