@@ -126,7 +126,9 @@ private:
         for (;;) {
             const std::uint8_t letter = at(pos_);
             if (letter == 0) {
-                // Markup cut off inside a code ends the whole text.
+                // Markup cut off inside a code ends the whole text; what was read before
+                // it is still laid out.
+                if (lineOpen_) endLine(cellCount_, false);
                 finished_ = true;
                 return;
             }

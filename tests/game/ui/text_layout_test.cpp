@@ -294,12 +294,16 @@ TEST(TextLayout, DigitCodes) {
         EXPECT_EQ((std::vector<int>{layout.calls[0].x, layout.calls[0].y}), (std::vector<int>{p.x, p.y})) << p.name;
     }
 
-    // Markup cut off inside a code ends the text there; nothing is read past the end.
+    // Markup cut off inside a code ends the text there, after laying out what came before;
+    // nothing is read past the end.
     Layout cut;
-    EXPECT_EQ(cut.lay("AB{I25", 0, 0, 200, 100), 0);
-    EXPECT_TRUE(cut.calls.empty());
+    EXPECT_EQ(cut.lay("AB{I25", 0, 0, 200, 100), 24);
+    ASSERT_EQ(cut.calls.size(), 1u);
+    EXPECT_EQ((std::vector<int>{cut.calls[0].red, cut.calls[0].green}), (std::vector<int>{255, 255}));
+    EXPECT_EQ(cut.calls[0].text, "AB");
     EXPECT_EQ(cut.lay("{X", 0, 0, 200, 100), 0);
     EXPECT_EQ(cut.lay("{E", 0, 0, 200, 100), 0);
+    EXPECT_EQ(cut.lay("{fJ", 0, 0, 200, 100), 0);
 }
 
 // Measuring lays out exactly as drawing does, and draws and records nothing.
