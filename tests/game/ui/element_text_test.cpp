@@ -139,6 +139,9 @@ TEST(ElementText, LitAndHighlightedColours) {
               (std::vector<int>{left, 110 - 20, 255, 255}));
     EXPECT_EQ(screen.calls[0].text, "one ");
     EXPECT_EQ(screen.calls[1].text, "two");
+    // Lighting the section does not end the line: it follows on the same line.
+    EXPECT_EQ((std::vector<int>{screen.calls[1].x, screen.calls[1].y}),
+              (std::vector<int>{left + 4 * testing::kAdvance, 110 - 20}));
     EXPECT_EQ((std::vector<int>{screen.calls[1].red, screen.calls[1].green, screen.calls[1].blue, screen.calls[1].layer}),
               (std::vector<int>{255, 0, 0, 6}));
 
