@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/ui/vector_font.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
@@ -28,6 +33,22 @@ TEST(FontRaster, RastersAGlyphOfATrueTypeFont) {
     EXPECT_GT(h, 15);
     EXPECT_GT(solid, 20) << "an 'A' at 32 px has fully covered pixels";
     EXPECT_LT(inked, w * h) << "and empty ones";
+}
+
+// The rune font is checked before the rasteriser reads it; a real font, with composite
+// glyphs and a full character map, passes that check and draws.
+TEST(FontRaster, TheRuneFontReadsARealFont) {
+    const auto bytes = testkit::readFileBytes(VELMORA_TEST_FONT);
+    ASSERT_FALSE(bytes.empty()) << "missing " << VELMORA_TEST_FONT;
+    std::string error;
+    const auto font = game::VectorFont::parse(bytes, &error);
+    ASSERT_NE(font, nullptr) << error;
+    EXPECT_TRUE(font->covers('A'));
+    EXPECT_TRUE(font->covers(0xE9)) << "e acute, a composite glyph in most fonts";
+    EXPECT_FALSE(font->covers(' '));
+    std::vector<std::uint8_t> cell;
+    ASSERT_TRUE(font->rasterize('A', 0.02, 32, 32, cell));
+    EXPECT_GT(std::count(cell.begin(), cell.end(), 31), 20) << "a 0.64 em letter has solid ink";
 }
 
 }  // namespace
