@@ -10,10 +10,11 @@
 
 // Any navigation map the reader accepts loads or is refused cleanly, and no query, path walk,
 // door or distance field over it reads outside the map, whatever cells and world points the
-// callers pass: the choices come from the input's first bytes.
+// callers pass: the choices come from the input's last bytes, which the reader ignores when
+// they follow the door slots.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::uint32_t seed = 0;
-    std::memcpy(&seed, data, size < 4 ? size : 4);
+    if (size >= 4) std::memcpy(&seed, data + size - 4, 4);
     auto parsed = velmora::formats::parseMpt(std::span<const std::uint8_t>(data, size));
     if (!parsed.ok()) return 0;
     velmora::game::NavMap map;
