@@ -42,6 +42,7 @@
 #include "game/scene/scene_slots.h"
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
+#include "game/screens/hud.h"
 #include "game/screens/i2d_screens.h"
 #include "game/screens/start_menu.h"
 #include "game/script/dialogue.h"
@@ -236,6 +237,9 @@ public:
     std::unique_ptr<LoopHost> loopHost;
     std::unique_ptr<ZoneHost> zoneHost;
     std::unique_ptr<DuelHost> duelHost;
+    // 93: the head-up display. Its host (92) is not built yet; until it is, the display
+    // has no screen or clock and does nothing, so it draws no random numbers.
+    std::unique_ptr<Hud> hud;
     // 94, 98, 99
     std::int32_t pendingSceneRelease = 0;
     std::int32_t renderBackend1 = 0;

@@ -127,7 +127,9 @@ void GameSession::DuelHost::startDuelCamera(const CameraModeRequest& request) {
 
 void GameSession::DuelHost::startDuelScene() { session->loadScptDataScene("fight.SCX"); }
 
-void GameSession::DuelHost::initializeHud() {}
+void GameSession::DuelHost::initializeHud() {
+    if (session->hud) session->hud->initializeGauges();
+}
 
 void GameSession::DuelHost::setScreenFadeMode(std::int32_t mode) { session->screenFade.setMode(mode); }
 
