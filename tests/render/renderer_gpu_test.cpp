@@ -19,6 +19,7 @@
 #include "render/screen_noise.h"
 #include "render/ui_renderer.h"
 #include "render/v3de_renderer.h"
+#include "tests/support/gpu_skip.h"
 
 namespace velmora::debug {
 namespace {
@@ -33,7 +34,7 @@ int channel(std::uint32_t pixel, int c) { return static_cast<int>((pixel >> (8 *
 class RendererGpuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gpu_.ready()) GTEST_SKIP() << "no GPU to draw on: " << gpu_.reason();
+        if (!gpu_.ready()) GTEST_SKIP() << testkit::gpuSkip("no GPU to draw on: ", gpu_.reason());
     }
 
     SDL_GPUDevice* device() const { return gpu_.device(); }
@@ -333,7 +334,7 @@ TEST_F(V3deGpuTest, PhasesSplitTheRangesAroundOcclusion) {
 TEST_F(V3deGpuTest, FourSamplesKeyEachSampleAndResolveToTheSingleSamplePicture) {
     if (!SDL_GPUTextureSupportsSampleCount(device(), kRgba8, SDL_GPU_SAMPLECOUNT_4) ||
         !SDL_GPUTextureSupportsSampleCount(device(), kDepth, SDL_GPU_SAMPLECOUNT_4))
-        GTEST_SKIP() << "no four-sample targets here";
+        GTEST_SKIP() << testkit::gpuSkip("no four-sample targets here");
     SDL_GPUTexture* page =
         gpu_.texture(kRgba8, 2, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, std::vector<std::uint32_t>{0x000000FFu, 0xFF00FF00u});
     SDL_GPUTexture* colour =
@@ -380,7 +381,7 @@ TEST_F(V3deGpuTest, FourSamplesKeyEachSampleAndResolveToTheSingleSamplePicture) 
 
 TEST_F(V3deGpuTest, AFourSamplePipelineBuildsWhereTheDeviceHasFourSamples) {
     if (!SDL_GPUTextureSupportsSampleCount(device(), kRgba8, SDL_GPU_SAMPLECOUNT_4))
-        GTEST_SKIP() << "no four-sample targets here";
+        GTEST_SKIP() << testkit::gpuSkip("no four-sample targets here");
     renderer_.sampleLevel = 2;
     EXPECT_NE(renderer_.pipeline(0, true), nullptr) << SDL_GetError();
     renderer_.linearDepthOutput = true;
