@@ -133,7 +133,6 @@ run_unprivileged() {
     dir=$(mktemp -d)
     chmod 755 "$dir"
     cp "$program" "$dir/"
-    log "as user nobody: $filter"
     out=$(cd / && TMPDIR=/tmp setpriv --reuid=65534 --regid=65534 --clear-groups -- \
       "$dir/${program##*/}" --gtest_filter="$filter" 2>&1) || status=1
     rm -rf "$dir"
@@ -146,6 +145,7 @@ run_unprivileged() {
       log "as user nobody: $filter did not pass"
       return 1
     fi
+    log "as user nobody: $filter passed"
   done
 }
 
