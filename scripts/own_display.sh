@@ -40,6 +40,8 @@ if ! [[ "$number" =~ ^[0-9]+$ ]]; then
   exit 1
 fi
 xauth -q -f "$dir/client" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie"
+# SDL would prefer a Wayland desktop the command was started from to the display made here.
+unset WAYLAND_DISPLAY
 status=0
 DISPLAY=":$number" XAUTHORITY="$dir/client" "$@" || status=$?
 exit "$status"
