@@ -49,21 +49,40 @@ function(velmora_test_code target)
   endif()
 endfunction()
 
+# Window tests run each test process on a virtual display of its own where Xvfb and xauth
+# are installed (scripts/own_display.sh); elsewhere they use the display they are given.
+find_program(VELMORA_XVFB Xvfb)
+find_program(VELMORA_XAUTH xauth)
+if(VELMORA_XVFB AND VELMORA_XAUTH)
+  set(VELMORA_OWN_DISPLAY bash ${PROJECT_SOURCE_DIR}/scripts/own_display.sh)
+else()
+  set(VELMORA_OWN_DISPLAY "")
+  message(STATUS "Xvfb or xauth not found: window tests share the display they are given")
+endif()
+
 # A test executable built from every source of a tests/ folder. CTest runs it in shards of
 # about 40 cases (GoogleTest's own sharding): a sanitized process costs more to start than
 # most cases take to run, so one process per case would spend most of the time starting.
 # With VELMORA_CTEST_PER_CASE each case is its own CTest test instead.
 function(velmora_test_folder name)
-  # SERIAL: a GoogleTest filter of cases that must not run beside any other test (they
-  # press keys through the shared virtual display, which goes to whichever window has the
-  # focus); they run as one test of their own, alone.
-  cmake_parse_arguments(ARG "" "SERIAL" "DEPS;LABELS" ${ARGN})
+  # WINDOWS: the cases open windows or GPU devices. Each test process then gets a virtual
+  # display of its own, so that no window of a test running beside it can take the focus
+  # or the key presses, and every case a time limit that ends a hung case naming it.
+  # SERIAL: a GoogleTest filter of cases that must not run beside any other test on a shared
+  # display (they press keys, which go to whichever window has the focus); where the tests
+  # cannot have displays of their own they run as one test of their own, alone.
+  cmake_parse_arguments(ARG "WINDOWS" "SERIAL" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE velmora_testkit GTest::gtest_main GTest::gmock ${ARG_DEPS})
+  set(launcher "")
+  if(ARG_WINDOWS)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_time_limit.cpp)
+    set(launcher ${VELMORA_OWN_DISPLAY})
+  endif()
   velmora_test_code(${name})
   velmora_precompile(${name} ${VELMORA_TEST_HEADERS})
   set(props "")
@@ -88,13 +107,13 @@ function(velmora_test_folder name)
   endif()
   math(EXPR last "${shards} - 1")
   set(filter "")
-  if(ARG_SERIAL)
+  if(ARG_SERIAL AND NOT launcher)
     set(filter "--gtest_filter=-${ARG_SERIAL}")
     add_test(NAME ${name}.serial COMMAND ${name} --gtest_brief=1 "--gtest_filter=${ARG_SERIAL}")
     set_tests_properties(${name}.serial PROPERTIES RUN_SERIAL TRUE ${props})
   endif()
   foreach(index RANGE ${last})
-    add_test(NAME ${name}.shard${index} COMMAND ${name} --gtest_brief=1 ${filter})
+    add_test(NAME ${name}.shard${index} COMMAND ${launcher} $<TARGET_FILE:${name}> --gtest_brief=1 ${filter})
     set_tests_properties(${name}.shard${index} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}" ${props})
   endforeach()

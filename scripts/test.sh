@@ -100,9 +100,53 @@ with_display() {
   fi
 }
 
+# The window tests need no display from here: each of their test processes starts a virtual
+# display of its own (scripts/own_display.sh, through CTest). A GPU or window test skips
+# only where no display or device can be had, which on this machine always can: every
+# such skip is listed in the file VELMORA_GPU_SKIP_LOG names, and any fails the stage.
 run_tests() {
-  with_display ctest --test-dir "$build/asan" -j"$jobs" --output-on-failure --no-tests=error \
-    --timeout 600 -LE fuzz
+  local skips="$build/asan/gpu-skips.txt" status=0 count=0
+  rm -f "$skips"
+  VELMORA_GPU_SKIP_LOG=$skips ctest --test-dir "$build/asan" -j"$jobs" --output-on-failure \
+    --no-tests=error --timeout 600 -LE fuzz || status=1
+  run_unprivileged || status=1
+  if [ -f "$skips" ]; then
+    count=$(wc -l <"$skips")
+    sed 's/^/  skipped: /' "$skips"
+  fi
+  log "$count GPU tests skipped"
+  if [ "$count" -ne 0 ]; then status=1; fi
+  return "$status"
+}
+
+# Tests of file permissions, which the superuser's rights override: as root (as CI runs)
+# they skip in the run above, so they run again here as the unprivileged user nobody (65534),
+# from a copy of their program that this user can read: the build folder may lie in root's
+# home, which other users cannot enter.
+unprivileged_tests=(game/session/velmora_game_session_tests:SaveSlots.AReadOnlyFolderLeavesTheFileByteForByte)
+run_unprivileged() {
+  if [ "$(id -u)" -ne 0 ]; then return 0; fi
+  local entry program filter dir out status=0
+  for entry in "${unprivileged_tests[@]}"; do
+    program=$build/asan/tests/${entry%%:*}
+    filter=${entry#*:}
+    dir=$(mktemp -d)
+    chmod 755 "$dir"
+    cp "$program" "$dir/"
+    out=$(cd / && TMPDIR=/tmp setpriv --reuid=65534 --regid=65534 --clear-groups -- \
+      "$dir/${program##*/}" --gtest_filter="$filter" 2>&1) || status=1
+    rm -rf "$dir"
+    # A skip there would mean the rights were not dropped.
+    if ! grep -Eq '^\[  PASSED  \] [1-9][0-9]* tests?\.' <<<"$out" || grep -q '^\[  SKIPPED \]' <<<"$out"; then
+      status=1
+    fi
+    if [ "$status" -ne 0 ]; then
+      printf '%s\n' "$out"
+      log "as user nobody: $filter did not pass"
+      return 1
+    fi
+    log "as user nobody: $filter passed"
+  done
 }
 
 # The bit-exact arithmetic again in an optimised GCC build, where the compiler has the most

@@ -14,6 +14,7 @@
 #include "game/characters/camera_system.h"
 #include "render/scene_view.h"
 #include "tests/app/log_capture.h"
+#include "tests/support/gpu_skip.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,9 +46,9 @@ protected:
     static constexpr std::uint32_t kHeight = 240;
 
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run -a";
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << SDL_GetError();
-        if (!app.init("frame", 320, 240)) GTEST_SKIP() << "no window with a GPU device here: " << SDL_GetError();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
+        if (!app.init("frame", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
         velmora::testkit::SyntheticInstall().writeTo(dir.path() / "game");
         view.setTiming(FrameTiming::Mode::Deterministic, 5u);
         ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", -1, "", true, false)) << view.statusText;
@@ -138,7 +139,7 @@ TEST_F(GameViewFrame, FullFrameWithSupersamplingTwo) {
 }
 
 TEST_F(GameViewFrame, FullFrameWithFourSamples) {
-    if (!view.msaaSupported(4)) GTEST_SKIP() << "this device has no four-sample targets";
+    if (!view.msaaSupported(4)) GTEST_SKIP() << testkit::gpuSkip("this device has no four-sample targets");
     view.session->engineSettings.msaa = 4;
     testkit::LogCapture log;
     EXPECT_GT(checkFullFrame("msaa.bmp"), 2u);

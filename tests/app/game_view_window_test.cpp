@@ -8,6 +8,7 @@
 #include "app/host_input.h"
 #include "tests/app/virtual_pad.h"
 #include "tests/app/x_input.h"
+#include "tests/support/gpu_skip.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,9 +23,9 @@ constexpr unsigned long kXkLeft = 0xFF51;
 class GameViewWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run -a";
-        if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) GTEST_SKIP() << SDL_GetError();
-        if (!app.init("game view", 320, 240)) GTEST_SKIP() << "no window with a GPU device here: " << SDL_GetError();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+        if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
+        if (!app.init("game view", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
         velmora::testkit::SyntheticInstall().writeTo(dir.path() / "game");
         view.setTiming(FrameTiming::Mode::Deterministic, 5u);
         ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", -1, "", true, false)) << view.statusText;

@@ -7,6 +7,7 @@
 #include "tests/app/log_capture.h"
 #include "tests/app/virtual_pad.h"
 #include "tests/app/x_input.h"
+#include "tests/support/gpu_skip.h"
 
 namespace velmora::debug {
 namespace {
@@ -100,8 +101,8 @@ TEST_F(Gamepads, TheFirstOfTwoIsUsedAndUnpluggingItSwitchesInTheSameCall) {
 
 // Through the X server, so SDL's keyboard state is the one a real key press leaves.
 TEST(DikKeyboard, LeftShiftHeldSetsOnlyItsByte) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run -a";
-    if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << SDL_GetError();
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+    if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
     SDL_Window* window = SDL_CreateWindow("keys", 64, 64, 0);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(x_input::attach(window));

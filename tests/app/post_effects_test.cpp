@@ -5,6 +5,7 @@
 #include "app/post_effects.h"
 #include "render/shader_reference.h"
 #include "tests/render/gpu_harness.h"
+#include "tests/support/gpu_skip.h"
 
 namespace velmora::debug {
 namespace {
@@ -33,7 +34,7 @@ TEST(PostEffects, SampleCountsAndGrainUniforms) {
 class PostEffectsGpu : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gpu_.ready()) GTEST_SKIP() << "no GPU device to draw with: " << gpu_.reason();
+        if (!gpu_.ready()) GTEST_SKIP() << testkit::gpuSkip("no GPU device to draw with: ", gpu_.reason());
     }
     // Runs `encode` in one command buffer and waits for it.
     template <typename Encode>

@@ -12,6 +12,7 @@
 
 #include "app/program.h"
 #include "tests/app/fake_dialogs.h"
+#include "tests/support/gpu_skip.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,13 +24,13 @@ namespace velmora::debug {
 class ProgramFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run -a";
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << "no video device: " << SDL_GetError();
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip("no video device: ", SDL_GetError());
         SDL_GPUDevice* probe = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, nullptr);
         const std::string why = SDL_GetError();
         if (probe) SDL_DestroyGPUDevice(probe);
         SDL_Quit();
-        if (!probe) GTEST_SKIP() << "no GPU device can be made here: " << why;
+        if (!probe) GTEST_SKIP() << testkit::gpuSkip("no GPU device can be made here: ", why);
         setEnv("XDG_DATA_HOME", (dir.path() / "data").c_str());
         setEnv("VELMORA_GAME_DIR", nullptr);
         setEnv("APPIMAGE", nullptr);

@@ -42,8 +42,10 @@ protected:
 TEST_F(ProgramReplay, AStrictReplayEndsNonZeroOnlyWhenItDiverges) {
     constexpr std::uint32_t kSteps = 4;
     record(kSteps);
+    // 2.5 times the recording's steps reach its end; more frames would only take time to draw.
+    const std::string frames = std::to_string(kSteps * 5 / 2);
     const std::vector<std::string> args = {"--game-dir", pathToUtf8(install()), "--replay", pathToUtf8(folder()),
-                                           "--frames", "90", "--strict-replay"};
+                                           "--frames", frames, "--strict-replay"};
     EXPECT_EQ(run(args), 0);
     std::string log = logText();
     EXPECT_NE(log.find("Replay: end of recording at frame 4, all identical"), std::string::npos) << log;
@@ -65,7 +67,7 @@ TEST_F(ProgramReplay, AStrictReplayEndsNonZeroOnlyWhenItDiverges) {
     EXPECT_NE(log.find("[error] Replay: the replay diverged from the recording"), std::string::npos) << log;
 
     // Without the flag a divergence is only reported.
-    EXPECT_EQ(run({"--game-dir", pathToUtf8(install()), "--replay", pathToUtf8(folder()), "--frames", "90"}), 0);
+    EXPECT_EQ(run({"--game-dir", pathToUtf8(install()), "--replay", pathToUtf8(folder()), "--frames", frames}), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/app_window.h"
 #include "tests/app/log_capture.h"
+#include "tests/support/gpu_skip.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::debug {
@@ -26,10 +27,10 @@ TEST(MovieSoundBytes, WholeStereoFloatFramesOnly) {
 class MoviePlayerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run under xvfb-run -a";
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
         SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << SDL_GetError();
-        if (!app.init("movies", 320, 240)) GTEST_SKIP() << "no window with a GPU device here: " << SDL_GetError();
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
+        if (!app.init("movies", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
         files.root = dir.path();
         std::filesystem::create_directories(dir.path() / "FLIS");
         std::filesystem::create_directories(dir.path() / "IMAGES");

@@ -9,6 +9,7 @@
 #include "app/app_window.h"
 #include "app/imgui_layer.h"
 #include "tests/app/log_capture.h"
+#include "tests/support/gpu_skip.h"
 
 namespace velmora::debug {
 namespace {
@@ -19,13 +20,13 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            GTEST_SKIP() << "no display: run under xvfb-run -a";
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << "no video device: " << SDL_GetError();
+            GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip("no video device: ", SDL_GetError());
         SDL_GPUDevice* probe = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV | SDL_GPU_SHADERFORMAT_MSL, false, nullptr);
         if (!probe) {
             const std::string why = SDL_GetError();
             SDL_Quit();
-            GTEST_SKIP() << "no GPU device can be made here: " << why;
+            GTEST_SKIP() << testkit::gpuSkip("no GPU device can be made here: ", why);
         }
         SDL_DestroyGPUDevice(probe);
         SDL_Quit();

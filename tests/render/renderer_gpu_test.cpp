@@ -22,6 +22,7 @@
 #include "render/ui_renderer.h"
 #include "render/v3de_renderer.h"
 #include "tests/render/raster_fixture.h"
+#include "tests/support/gpu_skip.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::debug {
@@ -37,7 +38,7 @@ int channel(std::uint32_t pixel, int c) { return static_cast<int>((pixel >> (8 *
 class RendererGpuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gpu_.ready()) GTEST_SKIP() << "no GPU to draw on: " << gpu_.reason();
+        if (!gpu_.ready()) GTEST_SKIP() << testkit::gpuSkip("no GPU to draw on: ", gpu_.reason());
     }
 
     SDL_GPUDevice* device() const { return gpu_.device(); }
@@ -378,7 +379,7 @@ TEST_F(V3deGpuTest, PhasesSplitTheRangesAroundOcclusion) {
 TEST_F(V3deGpuTest, FourSamplesKeyEachSampleAndResolveToTheSingleSamplePicture) {
     if (!SDL_GPUTextureSupportsSampleCount(device(), kRgba8, SDL_GPU_SAMPLECOUNT_4) ||
         !SDL_GPUTextureSupportsSampleCount(device(), kDepth, SDL_GPU_SAMPLECOUNT_4))
-        GTEST_SKIP() << "no four-sample targets here";
+        GTEST_SKIP() << testkit::gpuSkip("no four-sample targets here");
     SDL_GPUTexture* page =
         gpu_.texture(kRgba8, 2, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, std::vector<std::uint32_t>{0x000000FFu, 0xFF00FF00u});
     SDL_GPUTexture* colour =
@@ -425,7 +426,7 @@ TEST_F(V3deGpuTest, FourSamplesKeyEachSampleAndResolveToTheSingleSamplePicture) 
 
 TEST_F(V3deGpuTest, AFourSamplePipelineBuildsWhereTheDeviceHasFourSamples) {
     if (!SDL_GPUTextureSupportsSampleCount(device(), kRgba8, SDL_GPU_SAMPLECOUNT_4))
-        GTEST_SKIP() << "no four-sample targets here";
+        GTEST_SKIP() << testkit::gpuSkip("no four-sample targets here");
     renderer_.sampleLevel = 2;
     EXPECT_NE(renderer_.pipeline(0, true), nullptr) << SDL_GetError();
     renderer_.linearDepthOutput = true;

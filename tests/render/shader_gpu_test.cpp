@@ -9,6 +9,7 @@
 
 #include "gpu_harness.h"
 #include "render/shader_reference.h"
+#include "tests/support/gpu_skip.h"
 
 // Mesa's software Vulkan driver compiles pipelines with LLVM, which frees with free() some
 // memory it took with operator new; the sanitizer would stop this binary inside the driver.
@@ -30,7 +31,7 @@ ShaderColor toColor(std::uint32_t rgba) {
 class ShaderGpuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gpu_.ready()) GTEST_SKIP() << "no GPU to run the shaders on: " << gpu_.reason();
+        if (!gpu_.ready()) GTEST_SKIP() << testkit::gpuSkip("no GPU to run the shaders on: ", gpu_.reason());
     }
     GpuHarness gpu_;
 };
@@ -468,7 +469,7 @@ TEST_F(ShaderGpuTest, ThreeDShadingFollowsLightsFogGreyscaleAndTextureFlags) {
 TEST_F(ShaderGpuTest, MultisampledShadingKeysEachSampleAndResolvesLikeSingleSampled) {
     constexpr Uint32 W = 4, H = 4;
     const auto samples = SDL_GPU_SAMPLECOUNT_4;
-    if (!SDL_GPUTextureSupportsSampleCount(gpu_.device(), kRgba8, samples)) GTEST_SKIP() << "no 4-sample targets";
+    if (!SDL_GPUTextureSupportsSampleCount(gpu_.device(), kRgba8, samples)) GTEST_SKIP() << testkit::gpuSkip("no 4-sample targets");
     SDL_GPUTexture* opaque = gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, {0xFFFFFFFFu});
     SDL_GPUTexture* clear = gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, {0x00FFFFFFu});
     // rgb 64/255 at alpha 128/255: un-premultiplied to about one half.
@@ -539,7 +540,7 @@ TEST_F(ShaderGpuTest, FragmentDepthIsQuantisedTo24Bits) {
     const auto depthFormat = SDL_GPU_TEXTUREFORMAT_D32_FLOAT;
     if (!SDL_GPUTextureSupportsFormat(gpu_.device(), depthFormat, SDL_GPU_TEXTURETYPE_2D,
                                       SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET)) {
-        GTEST_SKIP() << "no 32-bit float depth targets";
+        GTEST_SKIP() << testkit::gpuSkip("no 32-bit float depth targets");
     }
     SDL_GPUTexture* white = gpu_.texture(kRgba8, 1, 1, SDL_GPU_TEXTUREUSAGE_SAMPLER, {0xFFFFFFFFu});
     const V3deLight light{};

@@ -1,15 +1,17 @@
 #include "tests/stack/gpu_fixture.h"
 
+#include "tests/support/gpu_skip.h"
+
 namespace velmora::testkit {
 
 void GpuFixture::SetUp() {
     if (!SDL_Init(SDL_INIT_VIDEO)) {
-        GTEST_SKIP() << "no video device (is a display such as Xvfb running?): " << SDL_GetError();
+        GTEST_SKIP() << gpuSkip("no video device (is a display such as Xvfb running?): ", SDL_GetError());
     }
     window = SDL_CreateWindow("Velmora GPU check", 64, 64, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     device = SDL_CreateGPUDevice(SDL_GPU_SHADERFORMAT_SPIRV, false, "vulkan");
-    if (!device) GTEST_SKIP() << "no Vulkan GPU device can be made here: " << SDL_GetError();
+    if (!device) GTEST_SKIP() << gpuSkip("no Vulkan GPU device can be made here: ", SDL_GetError());
     ASSERT_TRUE(SDL_ClaimWindowForGPUDevice(device, window)) << SDL_GetError();
 }
 

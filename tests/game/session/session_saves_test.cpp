@@ -415,7 +415,8 @@ TEST_F(SaveSlots, AFailedWriteLeavesTheFileByteForByte) {
 }
 
 TEST_F(SaveSlots, AReadOnlyFolderLeavesTheFileByteForByte) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders: CI runs this case again as an unprivileged user";
     const std::vector<std::uint8_t> before = gamesBytes();
     const fs::path folder = dir.path() / "IAM";
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
