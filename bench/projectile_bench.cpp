@@ -1,0 +1,71 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/rotation.h"
+#include "game/combat/shooter.h"
+#include "game/combat/shot_effects.h"
+
+namespace {
+
+using namespace velmora;
+
+// Counts the effects a step starts; the effect system itself is measured elsewhere.
+struct CountingEffects : game::ShotEffects {
+    std::size_t calls = 0;
+    bool spawnById(std::int32_t, const Vec3&, const std::array<float, 9>*, std::uint32_t) override { return ++calls != 0; }
+    bool spawnByDescriptor(const formats::EffectDescriptor*, const Vec3&, const std::array<float, 9>*,
+                           std::uint32_t) override {
+        return ++calls != 0;
+    }
+    bool emitTrail(const formats::EffectDescriptor*, const Vec3&, const std::array<float, 9>*) override {
+        return ++calls != 0;
+    }
+    bool triggerImpact(const formats::EffectDescriptor*, const Vec3&, const std::array<float, 9>*) override {
+        return ++calls != 0;
+    }
+};
+
+// Every record in flight with a trail, tested against a scene hook that never hits and a
+// collision table of characters that none of them reach: one step of a full fight.
+void BM_ProjectilesStep256(benchmark::State& state) {
+    game::Shooter shooter;
+    CountingEffects effects;
+    game::CollisionEntries bodies;
+    for (std::int32_t slot = 0; slot < 20; ++slot) bodies.addStatic(slot + 1, {0.0f, 0.0f, 0.0f});
+    formats::EffectDescriptor descriptor;
+    descriptor.key = 0x746C6F62;
+    shooter.effects = &effects;
+    shooter.bodies = &bodies;
+    shooter.characterNodes = [](std::int32_t, game::Shooter::CharacterNodes&) { return false; };
+    shooter.segmentBlocked = [](const std::array<float, 3>&, const std::array<float, 3>&) { return false; };
+    const auto launchAll = [&] {
+        for (std::size_t i = 0; i < shooter.projectiles.size(); ++i) {
+            game::Projectile& p = shooter.projectiles[i];
+            p.active = 1;
+            p.owner = static_cast<std::int32_t>(i % 20);
+            p.speed = 1.0f;
+            p.descriptor = &descriptor;
+            p.position = {static_cast<float>(i), 50.0f, 0.0f};
+            shooter.launchProjectile(p, game::kIdentity3, {-1.0f, 0.0f, 0.0f});
+        }
+    };
+    launchAll();
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        shooter.updateProjectiles();
+        // Records fly out of range after about 1968 steps; relaunch them well before.
+        if (++steps % 1000 == 0) {
+            state.PauseTiming();
+            launchAll();
+            state.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(effects.calls);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 256);
+}
+BENCHMARK(BM_ProjectilesStep256);
+
+}  // namespace
