@@ -7,6 +7,7 @@
 #include "core/float_rounding.h"
 #include "core/rotation.h"
 #include "game/characters/character_physics.h"
+#include "game/combat/duel.h"
 #include "game/characters/head_aim.h"
 #include "game/characters/perso_system.h"
 
@@ -332,11 +333,13 @@ bool PersoControlHost::animatedState() {
     return (mode >= 1 && mode <= 3) || (mode >= 6 && mode <= 8) || (mode >= 11 && mode <= 16) || mode > 17;
 }
 
-// Awaiting the duel's fight grid.
-void PersoControlHost::duelBegin() {}
+void PersoControlHost::duelBegin() {
+    if (updater.duel != nullptr) updater.duel->fightGrid.applyChildren(perso().fightIndex);
+}
 
-// Awaiting the duel's fight grid.
-void PersoControlHost::duelStepDone() {}
+void PersoControlHost::duelStepDone() {
+    if (updater.duel != nullptr) updater.duel->fightGrid.collide(perso().fightIndex);
+}
 
 namespace {
 

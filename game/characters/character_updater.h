@@ -117,7 +117,7 @@ public:
     void moved(const std::array<float, 3>& d) override;
     std::int32_t duelAnimation() override;
     bool animatedState() override;
-    // Awaiting the duel's fight grid: do nothing.
+    // Bring the other fighter's pose up to date, and test this fighter's limbs against it.
     void duelBegin() override;
     void duelStepDone() override;
     void shootRequestPending() override;
