@@ -26,6 +26,26 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
     std::vector<std::uint32_t> bucketSizes(SceneRasterList::kBucketCount, 0);
     for (const QueuedTriangle& t : list.triangles) ++bucketSizes[t.flags & SceneRasterList::kBucketMask];
 
+    // The order each chain is expected to run in (newest first, as filing links them), from
+    // a counting sort of the same pass. It only says what to fetch ahead: the walk itself
+    // still follows the links, so a chain that differs is drawn as it stands. Fetching just
+    // the next link left each step waiting on memory.
+    std::vector<std::uint32_t> bucketStart(SceneRasterList::kBucketCount + 1, 0);
+    for (std::size_t key = 0; key < SceneRasterList::kBucketCount; ++key)
+        bucketStart[key + 1] = bucketStart[key] + bucketSizes[key];
+    std::vector<std::int32_t> expected(list.triangles.size());
+    {
+        std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (std::size_t i = list.triangles.size(); i-- > 0;)
+            expected[fill[list.triangles[i].flags & SceneRasterList::kBucketMask]++] = static_cast<std::int32_t>(i);
+    }
+    constexpr std::size_t kAhead = 6;
+    const auto fetch = [&](std::int32_t id) {
+        const char* at = reinterpret_cast<const char*>(&list.triangles[static_cast<std::size_t>(id)]);
+        for (std::size_t offset = 0; offset < sizeof(QueuedTriangle); offset += 64) __builtin_prefetch(at + offset);
+        __builtin_prefetch(at + sizeof(QueuedTriangle) - 1);
+    };
+
     std::vector<DrawBatch> batches;
     for (std::size_t key = 0; key < SceneRasterList::kBucketCount; ++key) {
         std::int32_t id = list.bucketHeads[key];
@@ -36,13 +56,13 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
         const auto k = static_cast<std::uint32_t>(key);
         const bool fogHere = (k & (0x2000u | 0x80u)) == 0 && !cpuFogOff;
         batch.vertices.reserve(static_cast<std::size_t>(bucketSizes[key]) * 3);
+        const std::size_t expectedFirst = bucketStart[key], expectedEnd = bucketStart[key + 1];
+        for (std::size_t i = expectedFirst; i < std::min(expectedEnd, expectedFirst + kAhead); ++i) fetch(expected[i]);
         for (std::size_t steps = 0; id >= 0 && static_cast<std::size_t>(id) < list.triangles.size() &&
                                     steps < list.triangles.size();
              ++steps) {
             const QueuedTriangle& t = list.triangles[static_cast<std::size_t>(id)];
-            // The chain runs backwards through the list: fetch the next triangle early.
-            if (t.next >= 0 && static_cast<std::size_t>(t.next) < list.triangles.size())
-                __builtin_prefetch(&list.triangles[static_cast<std::size_t>(t.next)]);
+            if (expectedFirst + steps + kAhead < expectedEnd) fetch(expected[expectedFirst + steps + kAhead]);
             for (const QueuedTriangle::Corner& c : t.corners) {
                 DrawBatchVertex out;
                 const float d = (k & 0x800u) ? c.depth * 0.5f : c.depth;

@@ -165,12 +165,17 @@ std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int fram
     // entering bit 0 of l + 1.
     const auto hit = [&](std::int64_t l) {
         PixelSegments& left = segmentsOf(l);
+        // The carry is picked up in the same pass that shifts the left pixel.
         ShiftSegment carry{-1, 0, 0};
+        std::int32_t kept = 0;
         for (std::int32_t i = 0; i < left.count; ++i) {
-            const ShiftSegment& s = left.segments[static_cast<std::size_t>(i)];
+            ShiftSegment s = left.segments[static_cast<std::size_t>(i)];
             if ((s.mask & 0x8000) != 0 && s.shift >= 0) carry = ShiftSegment{s.source, static_cast<std::int8_t>(s.shift - 15), 1};
+            s.shift = static_cast<std::int8_t>(s.shift + 1);
+            s.mask = static_cast<std::uint16_t>(s.mask << 1);
+            if (s.mask != 0 && s.shift <= 15) left.segments[static_cast<std::size_t>(kept++)] = s;
         }
-        shiftLeft(left);
+        left.count = kept;
         if (l + 1 < N) {
             PixelSegments& right = segmentsOf(l + 1);
             shiftLeft(right);
