@@ -302,5 +302,60 @@ TEST(DrawInstance, DimmingLayerAndTheCloudOverlayHook) {
     }
 }
 
+
+TEST_F(ElementPass, ElementCountsPointFeatureAndNoTargetList) {
+    struct Case {
+        const char* name;
+        std::int32_t elementCount;
+        std::size_t pieces;
+    };
+    for (const Case c : {Case{"count above the list draws the listed ones", 9, 2},
+                         Case{"negative count draws none", -1, 0}}) {
+        System ui(t.set());
+        ui.widgets[0].elementCount = c.elementCount;
+        Instance instance;
+        instance.currentClass = 0;
+        render::Ui2dList list;
+        UiDrawEnv env = makeEnv(list);
+        drawInstance(ui, instance, env);
+        EXPECT_EQ(only<render::Ui2dBlit>(list).size(), c.pieces) << c.name;
+    }
+
+    // The point-toward-target feature is counted and the element still drawn, its quad
+    // taking its alpha from its green component; without a target list nothing is queued
+    // but the focus bits still move.
+    t.elementDefs[0].styleFlags = kSecondWordBit | kStylePointTowardTarget | kStyleColouredQuad;
+    t.elementDefs[2].styleFlags = kSecondWordBit | kStylePointTowardTarget | kStyleQuadMode1 | kStyleColouredQuad;
+    System ui(t.set());
+    Instance instance;
+    instance.currentClass = 0;
+    UiElementView plain = elementView(ui, 0);
+    plain.styleFlags = kSecondWordBit;
+    render::Ui2dList list;
+    UiDrawEnv env = makeEnv(list);
+    drawColoredQuad(plain, {}, env);  // neither 0x10, 0x04000000, 0x20 nor 0x40
+    ASSERT_EQ(only<render::Ui2dQuad>(list).size(), 1u);
+    EXPECT_EQ(only<render::Ui2dQuad>(list)[0].second.color0, 0x140A141Eu) << "alpha = green 20";
+    EXPECT_EQ(only<render::Ui2dQuad>(list)[0].second.flags, 4u);
+
+    render::Ui2dList second;
+    UiDrawEnv counted = makeEnv(second);
+    drawInstance(ui, instance, counted);
+    EXPECT_EQ(counted.missingHookCounts.at("MovePointTowardTarget"), 2);
+    const auto quads = only<render::Ui2dQuad>(second);
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_EQ(quads[1].second.flags, 1u) << "style 0x20 takes mode 1 before 0x10's alpha";
+    EXPECT_EQ(quads[1].second.color0 >> 24, 0u);
+
+    UiDrawEnv blind;
+    blind.text.width = 640;
+    blind.text.height = 480;
+    ui.widgets[0].selectedPosition = 2;
+    drawInstance(ui, instance, blind);
+    EXPECT_EQ(ui.elements[0].stateFlags, kFirstWordBit);
+    EXPECT_EQ(ui.elements[2].stateFlags, kFirstWordBit | 0x3u);
+    EXPECT_EQ(blind.focusedElement, 2);
+}
+
 }  // namespace
 }  // namespace velmora::game::ui
