@@ -23,6 +23,11 @@
 // Coordinates of the tables are on the 640 x 480 grid and scale to the output as
 // x * width / 640 and y * height / 480, truncating; the products are taken in 64 bits and
 // clamped to 32 so that no output size can overflow them.
+//
+// Every index read from a record or a table row (class, widget, element, tile map, tile)
+// is checked before use. Inferred, not specified: one that does not resolve is skipped
+// and counted in the environment's missing-hook counts under the operation's name ("bad
+// tile", "bad element index", ...), so a mistyped row shows up beside the missing hooks.
 
 namespace velmora::game::ui {
 
