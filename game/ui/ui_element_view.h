@@ -5,18 +5,23 @@
 namespace velmora::game::ui {
 
 // The offset of a sliding page: one word, the low half the signed x offset and the high
-// half the signed y offset, in units of the 640 x 480 grid. Awaits the draw pass, which
-// takes it from the class record's page offset.
+// half the signed y offset, in units of the 640 x 480 grid. The draw pass takes it from the
+// class record's page offset, which the page tween advances.
 struct PagePosition {
     std::uint32_t word = 0;
 
     std::int16_t x() const { return static_cast<std::int16_t>(word & 0xFFFFu); }
     std::int16_t y() const { return static_cast<std::int16_t>(word >> 16); }
+
+    static PagePosition of(std::int16_t x, std::int16_t y) {
+        return {static_cast<std::uint32_t>(static_cast<std::uint16_t>(x)) |
+                (static_cast<std::uint32_t>(static_cast<std::uint16_t>(y)) << 16)};
+    }
 };
 
 // The read-only snapshot of one element that the draw pass, its hooks and the element
-// texts work on. Awaits the draw pass, which makes it from the runtime element and the
-// element's display row.
+// texts work on, made from the runtime element with the constant parts (draw hook, static
+// text, display byte) of the element's display row.
 struct UiElementView {
     std::int16_t x = 0;  // current geometry on the 640 x 480 grid
     std::int16_t y = 0;

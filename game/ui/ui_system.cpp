@@ -163,6 +163,13 @@ int System::widgetAt(std::uint32_t id) const { return firstWithId(widgets, id, w
 
 int System::elementAt(std::uint32_t id) const { return firstWithId(elements, id, elements.size()); }
 
+const ElementDisplay* System::elementDisplay(int elementIndex) const {
+    if (elementIndex < 0 || static_cast<std::size_t>(elementIndex) >= tables_.elementDisplay.size()) {
+        return nullptr;
+    }
+    return &tables_.elementDisplay[static_cast<std::size_t>(elementIndex)];
+}
+
 int System::menuInput(Instance& instance, int widget) {
     // The first update after activation turns every input bit to repeating and holds input
     // back for a moment, whatever the input.

@@ -92,6 +92,8 @@ public:
     int classAt(std::uint32_t id) const;
     int widgetAt(std::uint32_t id) const;
     int elementAt(std::uint32_t id) const;
+    // The constant display row of an element; null when the tables have no row for it.
+    const ElementDisplay* elementDisplay(int elementIndex) const;
 
     // Screen instances and page flow.
     int switchClass(Instance& instance, int classIndex);
