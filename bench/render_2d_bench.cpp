@@ -58,14 +58,19 @@ void BM_Ui2dListFillPlaceAndWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_Ui2dListFillPlaceAndWalk);
 
+// The game's generator over a seed the benchmark owns.
+std::function<int(unsigned)> gameRandom(std::uint32_t& seed) {
+    return [&seed](unsigned) {
+        seed = seed * 214013u + 2531011u;
+        return static_cast<int>((seed >> 16) & 0x7FFFu);
+    };
+}
+
 // One engine step of the fade shift at 1280 x 960, from the session's screen-effect
 // generator; the argument is the time since the start in ms (0 is the densest step).
 void BM_FadeShiftStep1280x960(benchmark::State& state) {
     std::uint32_t seed = 1;
-    const std::function<int(unsigned)> random = [&seed](unsigned) {
-        seed = seed * 214013u + 2531011u;
-        return static_cast<int>((seed >> 16) & 0x7FFFu);
-    };
+    const std::function<int(unsigned)> random = gameRandom(seed);
     render::ScreenFadeNoise fade;
     const auto elapsed = static_cast<unsigned>(state.range(0));
     std::size_t entries = 0;
@@ -83,10 +88,7 @@ BENCHMARK(BM_FadeShiftStep1280x960)->Arg(0)->Arg(1000)->Arg(2000)->Unit(benchmar
 // the effect, then the UI renderer's geometry for it (what its upload sends to the GPU).
 void BM_FadeShiftFrame1280x960(benchmark::State& state) {
     std::uint32_t seed = 1;
-    const std::function<int(unsigned)> random = [&seed](unsigned) {
-        seed = seed * 214013u + 2531011u;
-        return static_cast<int>((seed >> 16) & 0x7FFFu);
-    };
+    const std::function<int(unsigned)> random = gameRandom(seed);
     render::ScreenFadeNoise fade;
     const auto elapsed = static_cast<unsigned>(state.range(0));
     render::Ui2dList list;
