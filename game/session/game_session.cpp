@@ -158,9 +158,9 @@ void GameSession::frame(float dt) {
         // screen; both come from the clamped display size.
         const auto [width, height] = logicalScreen();
         if (textPlane.width == width && textPlane.height == height) {
-            std::fill(textPlane.cells.begin(), textPlane.cells.end(), 0);
+            std::fill(textPlane.pixels.begin(), textPlane.pixels.end(), 0u);
         } else {
-            textPlane.cells.assign(static_cast<std::size_t>(width) * height, 0);
+            textPlane.pixels.assign(static_cast<std::size_t>(width) * height, 0u);
             textPlane.width = width;
             textPlane.height = height;
         }
