@@ -152,8 +152,8 @@ public:
     // --- The frame's drawing ----------------------------------------------------------
     // AWAITING the session's greyscale state: never greyscale until then.
     bool greyscale() const { return false; }
-    // AWAITING the interface text's surface: no text image until then.
-    const game::TextSurface* textSurface() const { return nullptr; }
+    // The image the step's texts were drawn into; empty until interface drawing is on.
+    const game::TextSurface* textSurface() const { return &session.textPlane; }
     // AWAITING the interface engine's cloud overlay: no cloud band until then.
     std::shared_ptr<const formats::Bitmap> cloudImage() const { return nullptr; }
 };

@@ -127,6 +127,7 @@ std::vector<std::string> GameSession::errors() const {
     all.insert(all.end(), persos.errors.begin(), persos.errors.end());
     if (physics) all.insert(all.end(), physics->errors.begin(), physics->errors.end());
     all.insert(all.end(), sceneObjects.errors.begin(), sceneObjects.errors.end());
+    all.insert(all.end(), fontSlot.errors().begin(), fontSlot.errors().end());
     return all;
 }
 
@@ -162,9 +163,9 @@ void GameSession::frame(float dt) {
         // screen; both come from the clamped display size.
         const auto [width, height] = logicalScreen();
         if (textPlane.width == width && textPlane.height == height) {
-            std::fill(textPlane.cells.begin(), textPlane.cells.end(), 0);
+            std::fill(textPlane.pixels.begin(), textPlane.pixels.end(), 0u);
         } else {
-            textPlane.cells.assign(static_cast<std::size_t>(width) * height, 0);
+            textPlane.pixels.assign(static_cast<std::size_t>(width) * height, 0u);
             textPlane.width = width;
             textPlane.height = height;
         }

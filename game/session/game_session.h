@@ -54,7 +54,10 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "game/ui/font_set_slot.h"
 #include "game/ui/text_call.h"
+#include "game/ui/text_layout.h"
+#include "game/ui/text_message.h"
 #include "game/ui/ui_scenes.h"
 #include "render/character_shadows.h"
 #include "render/screen_effects.h"
@@ -97,18 +100,14 @@ public:
     // - the crowd and traffic: 9, 19, 28 - 30, 32, 39, 40, 41, 87, 90, and the character
     //   host's 69, 70, 85, 86, 88;
     // - the navigation map and radar loads: 10;
-    // - the text host and the text message: 14, 17, 18, 74;
     // - the vehicle drive: 42 - 47;
     // - the shooting mode: 33, 48, 51 - 62, 78, 95 - 99;
-    // - session services still to come: 72 (picked object), 73 (global message),
-    //   79 (cutscene), 83 (object catalogue);
+    // - the object lists' catalogue header: 83, with the object screens;
     // - the weather's 75 - 77 are filled by fillWeatherHooks on the weather member.
 
-    struct TextPlane {
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        std::vector<std::int32_t> cells;
-    };
+    // The frame-sized image the step's texts are drawn into; the window's UI renderer
+    // copies the text blits out of it.
+    using TextPlane = TextSurface;
 
     class SessionCameraHost;
     class LoopHost;
@@ -161,6 +160,24 @@ public:
     std::vector<std::shared_ptr<const render::NoiseEffect>> noiseEffects;
     // 32
     TextPlane textPlane;
+    // 14: the fonts, loaded by textHost on first use; a failed load is remembered (and
+    // counted on each refused use) until the installation or the scale changes.
+    FontSetSlot fontSlot;
+    // The font set load whose rune font was installed: the TrueType file is read once per
+    // loaded set.
+    std::uint64_t vectorFontLoad = 0;
+    // The object catalogue of IAM/OBJECT, by object id; filled by objectHeader on first use.
+    struct ObjectCatalogue {
+        bool loaded = false;
+        std::vector<ObjectLists::Header> headers;
+        std::vector<std::string> texts;       // Windows-1252, as stored
+        std::vector<std::int16_t> types;
+        std::vector<std::string> shortNames;  // also the stem of the voice and picture files
+        std::vector<std::string> names;       // Windows-1252, as stored
+    };
+    ObjectCatalogue objectCatalogue;
+    // The one timed message on screen.
+    TextMessage textMessage;
     // 35
     std::uint32_t uiRandomState = 1;
     // 38: calls to session services that are not there yet, by name.
@@ -357,6 +374,25 @@ public:
     // after the frame loop.
     void startTagSpeechMorph(std::span<const std::int32_t> operands, const vm::TagContext& context);
     void updateSpeech();
+    // The text layout of every text the session draws; `capture` (may be null) receives
+    // the laid-out runs, and with it the runs are drawn into textPlane.
+    TextLayoutHost textHost(std::vector<TextCall>* capture);
+    // The catalogue header of an object id (loading the catalogue on first use); null
+    // when the catalogue has no such object.
+    const ObjectLists::Header* objectHeader(std::int32_t id);
+    // The game timer's time in milliseconds, the clock of the message and the speech.
+    std::uint32_t gameTime();
+    // Tag messages, still pictures, picked-object and global messages.
+    void displayTagMessage(std::span<const std::int32_t> operands);
+    void loadTagBitmap(std::span<const std::int32_t> operands);
+    void showPickedObject(int index);
+    void showGlobalMessage(int index);
+    // Every step of a character in mode 10: shows the still picture until the player
+    // dismisses it.
+    void updateCutscene(Perso& character);
+    // End of step: the dialogue's text menu and the message.
+    void drawTextMenu();
+    void drawMessage();
     // The interface screens' object tick and the release of the shooting screens' scenes.
     void objectTick();
 
@@ -393,9 +429,10 @@ public:
     void generateNoise();
     void dispatchObjectTick();
     void updateCrowd(float dt);
-    // The picture of an id, null when it is missing; only the fixed pictures of the frame
-    // (gauges, snow, sand, loading logo) so far.
+    // The picture of an id, null when it is missing: the fixed pictures of the frame
+    // (gauges, snow, sand, loading logo) and the current still picture.
     std::shared_ptr<const formats::Bitmap> screenImage(std::int32_t id);
+    std::shared_ptr<const formats::Bitmap> cutscenePicture(std::int32_t id);
     // Session hooks (filled in session_hooks.cpp). The weather's three hooks (75 - 77) are
     // filled on the weather object given, which the session builds with its own member.
     void fillWeatherHooks(Weather& weather);
@@ -416,6 +453,10 @@ private:
     std::uint32_t installedFileSize(const std::string& name) const;
     bool startVoice(std::int32_t perso, const std::string& name);
 };
+
+// Where a still picture of width x height goes on a box of boxWidth x boxHeight: the whole
+// box when the picture fits, else the picture scaled down to fit, centred.
+render::Ui2dRect cutsceneRect(int width, int height, int boxWidth, int boxHeight);
 
 // The frame loop's view of the session.
 class GameSession::LoopHost final : public GameLoop::Host {

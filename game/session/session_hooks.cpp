@@ -194,10 +194,21 @@ void GameSession::fillHooks() {
     dialogue.onEnd = [this] { loop->engine.endDialogue(); };                                       // 11
     fileQueue.sizeOf = [this](const std::string& name) { return installedFileSize(name); };        // 12
     dialogue.startVoice = [this](int perso, const std::string& name) { return startVoice(perso, name); };  // 13
+    dialogue.clearMessage = [this] { textMessage.show(std::string(), gameTime(), textHost(nullptr)); };  // 14
     dialogue.subtitlesOn = [this] { return engineSettings.subtitles; };                            // 15
     dialogue.stopVoice = [this] {                                                                  // 16
         speechMorph.stop();
         audio.stopVoice();
+    };
+    dialogue.screenSize = [this] {  // 17
+        const TextLayoutHost host = textHost(nullptr);
+        return std::pair<int, int>{host.screen.width, host.screen.height};
+    };
+    dialogue.measureText = [this](int x0, int y0, int x1, int y1, const std::string& text) {  // 18
+        TextRenderParams params;
+        params.flags = kTextMeasureOnly;
+        TextRenderState state;
+        return configureTextRenderer(state, textHost(nullptr), x0, y0, x1, y1, text, &params);
     };
     effects.characterFrame = [this](std::int32_t code, EffectSystem::ParentFrame& out) {  // 20
         return characterFrame(code, out);
@@ -271,6 +282,10 @@ void GameSession::fillHooks() {
         perso.heldObject = -1;
         return true;
     };
+    characterHost.showObjectDescriptionHook = [this](int index) { showPickedObject(index); };  // 72
+    characterHost.displayTextMessageHook = [this](int index) { showGlobalMessage(index); };    // 73
+    characterHost.cutsceneHook = [this](Perso& perso) { updateCutscene(perso); };             // 79
+    characterHost.clearMessageHook = [this] { textMessage.show(std::string(), gameTime(), textHost(nullptr)); };  // 74
     characterHost.updateChildVoicesHook = [this](Perso& perso) { updateCharacterVoices(perso); };  // 80
     effects.characterNode = [this](std::int32_t slot, std::int32_t kind, std::array<float, 3>& out) {  // 81
         return characterNodePosition(slot, kind, out);
@@ -322,6 +337,9 @@ void GameSession::clearHooks() {
     dialogue.onEnd = nullptr;
     dialogue.startVoice = nullptr;
     dialogue.subtitlesOn = nullptr;
+    dialogue.clearMessage = nullptr;
+    dialogue.screenSize = nullptr;
+    dialogue.measureText = nullptr;
     dialogue.stopVoice = nullptr;
     fileQueue.sizeOf = nullptr;
     effects.characterFrame = nullptr;

@@ -7,8 +7,8 @@ namespace velmora::game {
 
 
 // ---- Loop host ------------------------------------------------------------------------
-// The vehicle drive, the shooting mode, the interface screens, the camera cuts and the text
-// host are not there yet: the operations that reach them answer as absent.
+// The vehicle drive, the shooting mode, the interface screens and the camera cuts are not
+// there yet: the operations that reach them answer as absent.
 
 // The camera follows the flying vehicle only while its drive runs, and there is no drive yet.
 bool GameSession::LoopHost::cameraFollowEnabled() { return false; }
@@ -24,10 +24,10 @@ bool GameSession::LoopHost::presentation(std::uint16_t opcode, std::span<const s
     GameSession& s = *session;
     switch (opcode) {
     case kDisplayTagMessage:
-        s.absent("DisplayTagMessage");
+        s.displayTagMessage(operands);
         break;
     case kLoadTagBitmap:
-        s.absent("LoadTagBitmap");
+        s.loadTagBitmap(operands);
         break;
     case kStartTagMusicVolumeFade:
         if (operands.size() >= 2) s.audio.fadeMusicTo(operands[0], operands[1]);
@@ -105,11 +105,13 @@ void GameSession::LoopHost::flush2DRenderList() {
 }
 
 void GameSession::LoopHost::drawTextMenuAndMessage() {
-    // The text menu panel and the message wait for the text host.
+    session->drawTextMenu();
+    session->drawMessage();
 }
 
-// The timer text is laid out by the text host, which is not there yet.
-void GameSession::LoopHost::drawTimerText(const std::string&) { session->absent("DrawTimerText"); }
+void GameSession::LoopHost::drawTimerText(const std::string& text) {
+    game::drawTimerText(text, session->textHost(&session->textCalls));
+}
 
 void GameSession::LoopHost::updateAreaSlotObjectColors() {
     session->cameraUnderwater = session->cameraSystem->underwater == 1;

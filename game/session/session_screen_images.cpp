@@ -26,7 +26,7 @@ std::shared_ptr<const formats::Bitmap> GameSession::screenImage(std::int32_t id)
     for (const FixedPicture& candidate : kFixedPictures) {
         if (candidate.id == id) picture = &candidate;
     }
-    if (picture == nullptr) return nullptr;
+    if (picture == nullptr) return id >= 0x8000 && id == pictureIndex + 0x8000 ? cutscenePicture(id) : nullptr;
     std::shared_ptr<const formats::Bitmap> result;
     if (auto bytes = files.read(picture->file)) {
         if (auto bitmap = formats::parseBmp(bytes.value())) {
@@ -34,6 +34,19 @@ std::shared_ptr<const formats::Bitmap> GameSession::screenImage(std::int32_t id)
             result = std::make_shared<const formats::Bitmap>(std::move(bitmap.value()));
         }
     }
+    screenImages[id] = result;
+    return result;
+}
+
+// The still picture of a tag or a cutscene message, read once per picture shown.
+std::shared_ptr<const formats::Bitmap> GameSession::cutscenePicture(std::int32_t id) {
+    std::shared_ptr<const formats::Bitmap> result;
+    if (auto bytes = files.read("IMAGES/" + pictureName + ".BMP")) {
+        if (auto bitmap = formats::parseBmp(bytes.value())) {
+            result = std::make_shared<const formats::Bitmap>(std::move(bitmap.value()));
+        }
+    }
+    if (result == nullptr) fail("UpdateCutsceneSequence: image IMAGES\\" + pictureName + ".BMP unreadable");
     screenImages[id] = result;
     return result;
 }

@@ -187,16 +187,16 @@ TEST_F(SessionTest, DisplaySizeFromTheSettingsIsClampedBeforeSizingTheTextPlane)
     session->frame(1.0f);
     EXPECT_EQ(session->textPlane.width, GameSession::kMaxDisplayWidth);
     EXPECT_EQ(session->textPlane.height, GameSession::kMaxDisplayHeight);
-    EXPECT_EQ(session->textPlane.cells.size(),
+    EXPECT_EQ(session->textPlane.pixels.size(),
               static_cast<std::size_t>(GameSession::kMaxDisplayWidth) * GameSession::kMaxDisplayHeight);
 
     session->settings.displayWidth = 0;
     session->frame(1.0f);
     EXPECT_EQ(session->textPlane.width, 640);
     EXPECT_EQ(session->textPlane.height, 480);
-    session->textPlane.cells[5] = 9;
+    session->textPlane.pixels[5] = 9;
     session->frame(1.0f);
-    EXPECT_EQ(session->textPlane.cells[5], 0);
+    EXPECT_EQ(session->textPlane.pixels[5], 0);
 }
 
 TEST_F(SessionTest, StartMenuIdleFiresTheAttractSequence) {
