@@ -57,6 +57,19 @@ std::int32_t digitGroup(std::uint8_t c1, std::uint8_t c2, std::uint8_t c3) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum) & 0xFFu);
 }
 
+// The formatter's working buffers, kept from one call to the next: a menu or message laid
+// out every step would otherwise allocate its line cells every step. Layout runs on the main
+// thread and never nests, so one set per thread serves every call.
+struct FormatterScratch {
+    std::vector<Cell> cells;
+    std::string runText;
+};
+
+FormatterScratch& formatterScratch() {
+    thread_local FormatterScratch scratch;
+    return scratch;
+}
+
 class Formatter {
 public:
     Formatter(TextRenderState& state, const TextLayoutHost& host, std::string_view text, bool measureOnly, bool plain)
@@ -74,7 +87,7 @@ public:
             lineTop_ = state.top;
         }
         lowest_ = state.top;
-        if (!measureOnly_) {
+        if (!measureOnly_ && cells_.size() < kInitialCells) {
             cells_.resize(kInitialCells);
         }
     }
@@ -430,8 +443,8 @@ private:
     std::int64_t lineTop_ = 0;
     std::int64_t lowest_ = 0;
 
-    std::vector<Cell> cells_;
-    std::string runText_;
+    std::vector<Cell>& cells_ = formatterScratch().cells;
+    std::string& runText_ = formatterScratch().runText;
     bool lineOpen_ = false;
     std::size_t cellCount_ = 0;
     std::int64_t lineWidth_ = 0;
