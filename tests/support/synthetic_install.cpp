@@ -25,6 +25,7 @@
 #include "tests/support/scene_world_builder.h"
 #include "tests/support/scx_builder.h"
 #include "tests/support/scx_camera_builder.h"
+#include "tests/support/synthetic_parts.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/three_do_builder.h"
 #include "tests/support/wav_builder.h"
@@ -1202,6 +1203,12 @@ SyntheticInstall::SyntheticInstall() {
     for (std::size_t f = 0; f < kFontNames.size(); ++f) {
         files[std::string("FONTS/") + kFontNames[f] + ".FNT"] = bitmapFont(heights[f], f);
     }
+    synthetic_parts::addTextFiles(files);
+    synthetic_parts::addScreenFiles(files);
+    synthetic_parts::addHudFiles(files);
+    synthetic_parts::addArenaFiles(files);
+    synthetic_parts::addDuelFiles(files);
+    synthetic_parts::addCrowdFiles(files);
 }
 
 const std::vector<std::uint8_t>& SyntheticInstall::file(const std::string& name) const {

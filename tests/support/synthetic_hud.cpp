@@ -1,0 +1,7 @@
+#include "tests/support/synthetic_parts.h"
+
+namespace velmora::testkit::synthetic_parts {
+
+void addHudFiles(Files& files) { (void)files; }
+
+}  // namespace velmora::testkit::synthetic_parts

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The synthetic installation's files by topic, each in a file of its own so that the
+// interface, combat and crowd content can grow apart. Every function adds its files to the
+// installation's map; the constructor calls them after the areas, characters and fonts.
+namespace velmora::testkit::synthetic_parts {
+
+using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+void addTextFiles(Files& files);    // synthetic_text.cpp: fonts, object texts and voices, still pictures
+void addScreenFiles(Files& files);  // synthetic_screens.cpp: screen bitmaps, sounds, pages, cloud
+void addHudFiles(Files& files);     // synthetic_hud.cpp: gauge strips, radar
+void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena and its enemies
+void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
+void addCrowdFiles(Files& files);   // synthetic_crowd.cpp: passer paths, skins, shadows, traffic
+
+}  // namespace velmora::testkit::synthetic_parts
