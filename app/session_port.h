@@ -129,8 +129,7 @@ public:
     void startSpeechMorph(std::int32_t character, const std::string& name) {
         session.dialogue.startSpeechMorph(character, name);
     }
-    // AWAITING GameSession::displayTagMessage.
-    void displayTagMessage(const std::vector<std::int32_t>& messages);
+    void displayTagMessage(const std::vector<std::int32_t>& messages) { session.displayTagMessage(messages); }
 
     // --- Read-outs --------------------------------------------------------------------
     std::int32_t playerSlot() const { return session.persos.playerSlot; }

@@ -27,13 +27,18 @@ struct Fnv {
     void bytes(std::span<const std::uint8_t> data) {
         for (std::uint8_t b : data) byte(b);
     }
+    // Ended by a zero byte, so that two texts cannot run into each other.
+    void chars(std::string_view text) {
+        for (char c : text) byte(static_cast<std::uint8_t>(c));
+        byte(0);
+    }
 };
 
 }  // namespace
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, textState};
 }
 
 std::string SessionDigest::text() const {
@@ -69,6 +74,7 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.playerMode = static_cast<std::int32_t>(v[6]);
     d.characters = v[7];
     d.scenario = v[8];
+    d.textState = v[9];
     return d;
 }
 
@@ -104,6 +110,19 @@ SessionDigest digestSession(const GameSession& session) {
     Fnv scenario;
     scenario.bytes(session.world.state.bytes());
     d.scenario = scenario.hash;
+    Fnv text;
+    const TextMessage& message = session.textMessage;
+    text.byte(message.shown ? 1 : 0);
+    text.word(message.endTime);
+    text.chars(message.text);
+    text.chars(session.voiceFileName);
+    text.byte(session.voicePresent ? 1 : 0);
+    text.number(session.pictureIndex);
+    text.number(session.pictureCounter);
+    text.byte(session.pictureShown);
+    text.byte(session.pictureFreed);
+    text.byte(session.pictureFromMessage);
+    d.textState = text.hash;
     return d;
 }
 

@@ -99,7 +99,7 @@ TEST(GameDeterminism, ALoadedGamePlaysOnTheSameWay) {
 
 // The digest sees what it is meant to see: each of these changes to a running game changes
 // its own field of the digest.
-TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeAndScenario) {
+TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeScenarioAndText) {
     PlayedSession g;
     g.s().start();
     route::settle(g);
@@ -118,6 +118,7 @@ TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeAndScenario) {
         {"characters", [](game::GameSession& s) { s.persos.player()->velocity[0] += 0.001f; }},
         {"scenario state",
          [](game::GameSession& s) { ASSERT_TRUE(s.world.state.setScenarioVariable(60, 7)); }},
+        {"text", [](game::GameSession& s) { s.displayTagMessage(std::vector<std::int32_t>{testkit::synthetic::kKeyObject}); }},
     };
     for (const Case& c : cases) {
         const SessionDigest before = game::digestSession(g.s());

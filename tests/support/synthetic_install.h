@@ -52,6 +52,16 @@ inline constexpr std::uint32_t kConfirmInput = 0x10;
 inline constexpr std::int16_t kKeyObject = 10;
 inline constexpr std::int16_t kLampObject = 11;
 inline constexpr std::int16_t kLanternObject = 12;
+// The hall's events that present things: kMessageEvent shows the lantern's text with its
+// voice (VOICEOFF/<short name>.ADP; the key, the lamp and the lantern have one), and
+// kPictureEvent shows the still picture kStillPicture, IMAGES/"001a2b".BMP, a
+// kStillPictureWidth x kStillPictureHeight picture of kStillPictureColour with a lighter frame.
+inline constexpr std::int16_t kMessageEvent = 44;
+inline constexpr std::int16_t kPictureEvent = 45;
+inline constexpr std::int32_t kStillPicture = 0x1A2B;
+inline constexpr std::uint32_t kStillPictureWidth = 320;
+inline constexpr std::uint32_t kStillPictureHeight = 240;
+inline constexpr std::uint32_t kStillPictureColour = 0x2A6E3C;  // 0xRRGGBB
 // The hall places the key; this two-bit scenario flag (3 at the start) says it exists and
 // is shown.
 inline constexpr int kKeyPlacementFlag = 1;
