@@ -137,7 +137,7 @@ protected:
 // The panel over the picture behind it, by its blend: the grey panel darkens by its colour,
 // the red panel mixes its colour in by the alpha it carries.
 int panelChannel(std::uint32_t panel, int behind, int k) {
-    const int c = channel(panel, k);
+    const int c = static_cast<int>((panel >> (16 - 8 * k)) & 0xFFu);  // 0xAARRGGBB; k: 0 red, 1 green, 2 blue
     const int alpha = static_cast<int>(panel >> 24);
     if (panel == game::kTextMenuGreyPanel) return behind * (255 - c) / 255;
     return (c * (255 - alpha) + behind * alpha) / 255;
