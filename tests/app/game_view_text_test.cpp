@@ -225,6 +225,31 @@ TEST_F(GameViewText, WalkingToTheGuideShowsTheTextMenuWithItsItems) {
     checkMenu("answers", game::kTextMenuRedPanel, 2);
 }
 
+// The hall's picture event (opcode 94 in its script) covers the screen with the still
+// picture, fitted to the whole frame, until it is dismissed.
+TEST_F(GameViewText, StillPictureCoversTheScreen) {
+    game::GameSession& s = *view.session;
+    ASSERT_TRUE(s.slots.addZone(syn::kPictureEvent, s.slots.activeSlot, 0));
+    view.advance(2);
+    ASSERT_EQ(player()->mode, 10);
+    const formats::Bitmap shown = screenshot("picture.bmp");
+    ASSERT_EQ(shown.width, width);
+    const auto rgb = [](std::uint32_t p) { return (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu); };
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(channel(a, k) - channel(b, k)) > 3) return false;
+        }
+        return true;
+    };
+    // Inside the frame the picture's colour; on its frame, near the screen's edge, lighter.
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    for (const auto& [x, y] : {std::pair{w / 2, h / 2}, std::pair{w / 4, h / 4}, std::pair{3 * w / 4, 3 * h / 4}}) {
+        EXPECT_TRUE(near(rgb(at(shown, x, y)), syn::kStillPictureColour)) << x << "," << y << ": " << std::hex
+                                                                          << rgb(at(shown, x, y));
+    }
+    EXPECT_FALSE(near(rgb(at(shown, 4, h / 2)), syn::kStillPictureColour)) << "the frame at the left edge";
+}
+
 TEST_F(GameViewText, TagMessageShowsItsTextForItsTimeAndSaysIt) {
     const std::string text = "A lamp with a bronze key inside. Tr\xE8s utile.";
     const std::uint32_t duration = std::max<std::uint32_t>(2000, 80 * static_cast<std::uint32_t>(text.size()));
