@@ -82,8 +82,8 @@ TEST_F(BatchProgramRun, TagMessageOptionShowsTheMessageAtTheBottom) {
     const std::filesystem::path with = dir.path() / "with.bmp";
     const std::filesystem::path without = dir.path() / "without.bmp";
     const std::string message = std::to_string(testkit::synthetic::kLanternObject);
-    EXPECT_EQ(run({"--slot", "0", "--tag-message", message, "2", "--run-frames", "12", "--screenshot", pathToUtf8(with)}),
-              0);
+    EXPECT_EQ(
+        run({"--slot", "0", "--tag-message", message, "2", "--run-frames", "12", "--screenshot", pathToUtf8(with)}), 0);
     EXPECT_NE(logText().find("--tag-message: DisplayTagMessage(" + message + ")"), std::string::npos) << logText();
     EXPECT_EQ(run({"--slot", "0", "--run-frames", "12", "--screenshot", pathToUtf8(without)}), 0);
     const formats::Bitmap a = readBmp(with);

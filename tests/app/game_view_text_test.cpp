@@ -54,7 +54,8 @@ protected:
         setEnv("SDL_AUDIO_DRIVER", "disk");
         setEnv("SDL_AUDIO_DISK_OUTPUT_FILE", sound.c_str());
         if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
-        if (!app.init("text", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        if (!app.init("text", 320, 240))
+            GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
         testkit::SyntheticInstall install;
         // Without the hall's music, a voice is the only sound the game makes while the
         // player stands still.
@@ -173,8 +174,9 @@ TEST_F(GameViewText, WalkingToTheGuideShowsTheTextMenuWithItsItems) {
         ASSERT_EQ(behind.width, width);
 
         const auto inText = [&](int x, int y) {
-            return std::any_of(rects.begin(), rects.end(),
-                               [&](const render::Ui2dRect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+            return std::any_of(rects.begin(), rects.end(), [&](const render::Ui2dRect& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            });
         };
         const auto panelled = [&](int x, int y) {
             const std::uint32_t s = at(shown, x, y);
@@ -210,7 +212,8 @@ TEST_F(GameViewText, WalkingToTheGuideShowsTheTextMenuWithItsItems) {
                     const std::uint32_t s = at(shown, x, y);
                     const std::uint32_t b = at(behind, x, y);
                     int off = 0;
-                    for (int k = 0; k < 3; ++k) off = std::max(off, std::abs(channel(s, k) - panelChannel(panel, channel(b, k), k)));
+                    for (int k = 0; k < 3; ++k)
+                        off = std::max(off, std::abs(channel(s, k) - panelChannel(panel, channel(b, k), k)));
                     if (off > 40) ++ink;
                 }
             }
@@ -244,8 +247,8 @@ TEST_F(GameViewText, StillPictureCoversTheScreen) {
     // Inside the frame the picture's colour; on its frame, near the screen's edge, lighter.
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     for (const auto& [x, y] : {std::pair{w / 2, h / 2}, std::pair{w / 4, h / 4}, std::pair{3 * w / 4, 3 * h / 4}}) {
-        EXPECT_TRUE(near(rgb(at(shown, x, y)), syn::kStillPictureColour)) << x << "," << y << ": " << std::hex
-                                                                          << rgb(at(shown, x, y));
+        EXPECT_TRUE(near(rgb(at(shown, x, y)), syn::kStillPictureColour))
+            << x << "," << y << ": " << std::hex << rgb(at(shown, x, y));
     }
     EXPECT_FALSE(near(rgb(at(shown, 4, h / 2)), syn::kStillPictureColour)) << "the frame at the left edge";
 }
@@ -267,8 +270,8 @@ TEST_F(GameViewText, TagMessageShowsItsTextForItsTimeAndSaysIt) {
 
     // While it shows: glyph pixels inside its box and nothing of it outside.
     view.advance(1);
-    const auto call = std::find_if(s.textCalls.begin(), s.textCalls.end(),
-                                   [&](const game::TextCall& c) { return c.text == text; });
+    const auto call =
+        std::find_if(s.textCalls.begin(), s.textCalls.end(), [&](const game::TextCall& c) { return c.text == text; });
     ASSERT_NE(call, s.textCalls.end());
     const render::Ui2dRect r = call->rect;
     EXPECT_GT(r.top, static_cast<int>(height) / 2) << "at the bottom of the screen";
@@ -297,8 +300,8 @@ TEST_F(GameViewText, TagMessageShowsItsTextForItsTimeAndSaysIt) {
     EXPECT_FALSE(s.textMessage.shown);
     EXPECT_GE(s.gameTime() - shownAt, duration);
     view.advance(1);
-    EXPECT_TRUE(std::none_of(s.textCalls.begin(), s.textCalls.end(),
-                             [&](const game::TextCall& c) { return c.text == text; }));
+    EXPECT_TRUE(
+        std::none_of(s.textCalls.begin(), s.textCalls.end(), [&](const game::TextCall& c) { return c.text == text; }));
     const formats::Bitmap after = screenshot("after.bmp");
     const formats::Bitmap afterPlain = screenshotWithoutInterface("after-plain.bmp");
     int differing = 0;

@@ -940,7 +940,9 @@ Bytes objectCatalogue() {
     }
     for (const Item& item : items) {
         const std::size_t at = w.size();
-        if (at != static_cast<std::size_t>(item.id) * 2048) throw std::logic_error("synthetic catalogue: ids not in order");
+        if (at != static_cast<std::size_t>(item.id) * 2048) {
+            throw std::logic_error("synthetic catalogue: ids not in order");
+        }
         w.i16(item.id).i16(item.type).i16(0).i16(0).i16(0).i16(item.price).i16(0);
         w.fixed(item.shortName, 10).fixed(item.name, 32).zeros(224).fixed(item.text, 1024);
         w.padTo(at + 2048);

@@ -148,8 +148,8 @@ TEST_F(SessionTextTest, MissingObjectCatalogueIsReportedOnceAndNotReadAgain) {
     write("IAM/OBJECT", testkit::SyntheticInstall().file("IAM/OBJECT"));
     EXPECT_EQ(session->objectHeader(10), nullptr) << "not retried";
     const std::vector<std::string> all = session->errors();
-    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& e) { return e.rfind("IAM/OBJECT: ", 0) == 0; }),
-              1);
+    const auto catalogueError = [](const std::string& e) { return e.rfind("IAM/OBJECT: ", 0) == 0; };
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), catalogueError), 1);
 }
 
 TEST_F(SessionTextTest, TagMessageShowsForItsLengthAndPlaysItsVoice) {
