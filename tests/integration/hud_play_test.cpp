@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "formats/bmp.h"
 #include "game/screens/hud_draw.h"
 #include "tests/integration/game_route.h"
 #include "tests/integration/played_session.h"
@@ -38,6 +39,27 @@ HudDrawn hudDrawn(const game::GameSession& s) {
         if (mine && node.anchor != render::Ui2dList::kLeftAligned) out.leftAnchored = false;
     }
     return out;
+}
+
+// The kit's strips are what the picture tests look for: the size and the one colour each.
+TEST(HudPlay, TheInstallationsStripsAreOfOneColourEach) {
+    const testkit::SyntheticInstall install;
+    struct Case {
+        const char* file;
+        std::array<std::uint8_t, 3> colour;
+    };
+    const Case cases[] = {{"IMAGES/JAUGE1.BMP", syn::kLeftStripColour},
+                          {"IMAGES/JAUGE2.BMP", syn::kRightStripColour},
+                          {"IMAGES/JAUGEG.BMP", syn::kBarStripColour}};
+    for (const Case& c : cases) {
+        auto picture = formats::parseBmp(install.file(c.file));
+        ASSERT_TRUE(picture) << c.file;
+        EXPECT_EQ(picture.value().width, static_cast<std::uint32_t>(syn::kStripWidth));
+        EXPECT_EQ(picture.value().height, static_cast<std::uint32_t>(syn::kStripHeight));
+        const std::uint32_t rgb = std::uint32_t{c.colour[0]} | std::uint32_t{c.colour[1]} << 8 |
+                                  std::uint32_t{c.colour[2]} << 16;  // red in the low byte
+        for (std::uint32_t p : picture.value().pixels) ASSERT_EQ(p & 0xFFFFFFu, rgb) << c.file;
+    }
 }
 
 TEST(HudPlay, TheYardDoorsHealthChangeShowsTheLeftGaugeForThreeSeconds) {

@@ -35,6 +35,7 @@
 #include "formats/scx.h"
 #include "formats/three_do.h"
 #include "formats/three_dt.h"
+#include "formats/wre.h"
 #include "formats/wav.h"
 #include "tests/support/temp_dir.h"
 
@@ -141,6 +142,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 parsed(std::move(stream), name);
             } else if (ext == ".BMP") {
                 parsed(formats::parseBmp(bytes), name);
+            } else if (ext == ".WRE") {
+                parsed(formats::parseWre(bytes), name);
             } else {
                 ADD_FAILURE() << "no reader for " << name;
                 continue;
@@ -152,7 +155,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
     }
     const std::map<std::string, int> expected = {{"ANIMS", 5}, {"FONTS", 13}, {"IAM", 7},   {"MAP2D", 1},
                                                  {"MESHES", 18}, {"SCPTDATA", 4}, {"SOUNDS", 1},
-                                                 {"TRACKS", 1},  {"IMAGES", 1}};
+                                                 {"TRACKS", 1},  {"IMAGES", 4},   {"RADAR", 1}};
     EXPECT_EQ(kinds, expected);
 }
 

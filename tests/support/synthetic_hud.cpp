@@ -53,9 +53,10 @@ Bytes radarWireframe() {
 }  // namespace
 
 void addHudFiles(Files& files) {
-    files["Images/jauge1.bmp"] = stripPicture(synthetic::kLeftStripColour);
-    files["Images/jauge2.bmp"] = stripPicture(synthetic::kRightStripColour);
-    files["Images/jaugeg.bmp"] = stripPicture(synthetic::kBarStripColour);
+    // The game asks for "Images/jauge1.bmp"; the folder is the one of IMAGES/velmora.BMP.
+    files["IMAGES/JAUGE1.BMP"] = stripPicture(synthetic::kLeftStripColour);
+    files["IMAGES/JAUGE2.BMP"] = stripPicture(synthetic::kRightStripColour);
+    files["IMAGES/JAUGEG.BMP"] = stripPicture(synthetic::kBarStripColour);
     files[synthetic::kRadarFile] = radarWireframe();
 }
 

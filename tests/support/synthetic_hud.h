@@ -7,8 +7,8 @@
 // strips and the radar's wireframe of one area.
 namespace velmora::testkit::synthetic {
 
-// Images/jauge1.bmp (the left gauge), jauge2.bmp (the right gauge) and jaugeg.bmp (the
-// timer and panel bars): kStripWidth x kStripHeight, each of one colour (red, green, blue)
+// IMAGES/JAUGE1.BMP (the left gauge), JAUGE2.BMP (the right gauge) and JAUGEG.BMP (the
+// timer and panel bars, all asked for as "Images/jauge..."): kStripWidth x kStripHeight, each of one colour (red, green, blue)
 // that nothing else on the screen has, so a screenshot shows where each strip landed.
 inline constexpr int kStripWidth = 24;
 inline constexpr int kStripHeight = 120;
