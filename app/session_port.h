@@ -63,7 +63,7 @@ public:
         session.saveFileWritable = true;
     }
     void setFinishOnExactEnd(bool on) { session.updater.finishOnExactEnd = on ? 1 : 0; }
-    void enableUiDrawing(bool on) { session.uiDrawingEnabled = on; }
+    void enableUiDrawing(bool on) { session.enableUiDrawing(on); }
     void setForcedSeed(std::uint32_t seed) { session.random.forcedSeed = seed; }
     void setMoviePlayer(game::MoviePlayer* player, bool skip) {
         session.moviePlayer = player;

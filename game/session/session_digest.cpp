@@ -38,7 +38,7 @@ struct Fnv {
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario, textState};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud};
 }
 
 std::string SessionDigest::text() const {
@@ -75,6 +75,7 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.characters = v[7];
     d.scenario = v[8];
     d.textState = v[9];
+    d.hud = v[10];
     return d;
 }
 
@@ -123,6 +124,24 @@ SessionDigest digestSession(const GameSession& session) {
     text.byte(session.pictureFreed);
     text.byte(session.pictureFromMessage);
     d.textState = text.hash;
+    if (session.hud) {
+        const Hud& h = *session.hud;
+        Fnv hud;
+        for (const auto& gauge : h.particles) {
+            for (const Hud::Particle& p : gauge) {
+                hud.number(p.x);
+                hud.number(p.y);
+                hud.word(p.age);
+            }
+        }
+        hud.byte(h.barType);
+        for (std::int32_t v : {h.targetValue, h.shownValue, h.changeTime, h.gaugesTime, h.frameCounter, h.phase,
+                               h.phasePeriod, h.minimapValue}) {
+            hud.number(v);
+        }
+        for (std::int32_t v : h.panelValues) hud.number(v);
+        d.hud = hud.hash;
+    }
     return d;
 }
 

@@ -35,6 +35,7 @@
 #include "formats/scx.h"
 #include "formats/three_do.h"
 #include "formats/three_dt.h"
+#include "formats/wre.h"
 #include "formats/wav.h"
 #include "game/ui/key_names.h"
 #include "game/ui/vector_font.h"
@@ -150,6 +151,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 EXPECT_NE(game::VectorFont::parse(bytes, &error), nullptr) << name << ": " << error;
             } else if (ext == ".BMP") {
                 parsed(formats::parseBmp(bytes), name);
+            } else if (ext == ".WRE") {
+                parsed(formats::parseWre(bytes), name);
             } else {
                 ADD_FAILURE() << "no reader for " << name;
                 continue;
@@ -159,9 +162,9 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 5},  {"FONTS", 14},  {"IAM", 7},    {"MAP2D", 1},
+    const std::map<std::string, int> expected = {{"ANIMS", 5},   {"FONTS", 14},   {"IAM", 7},    {"MAP2D", 1},
                                                  {"MESHES", 18}, {"SCPTDATA", 4}, {"SOUNDS", 1}, {"TRACKS", 1},
-                                                 {"IMAGES", 2},  {"VOICEOFF", 3}};
+                                                 {"IMAGES", 5},  {"VOICEOFF", 3}, {"RADAR", 1}};
     EXPECT_EQ(kinds, expected);
 }
 

@@ -787,6 +787,8 @@ Bytes hallRecord() {
     TagAssembler door;
     door.op("HandleAreasTag", static_cast<int>(kYard), -1, -1)
         .op("SetTagVariableShort", kYardDoorVar, 130)
+        .op("SetTagVariableShort", kHealthVar, kDoorHealth)
+        .op("AssignTagCharacterStatFromVar", -1, 1, kHealthVar)
         .op("EndTagScriptBlock");
     hall.row(2, squareZone(kYardDoorZone, 0, kYardDoorZ, kYardDoorHalf, {hall.payload(script(door)), 0, 0}));
     TagAssembler message;

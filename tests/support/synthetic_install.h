@@ -139,6 +139,11 @@ inline constexpr std::int32_t kYardDoorZ = 5202;    // 1/256 m: 800 inches
 inline constexpr std::int32_t kYardDoorHalf = 520;  // 1/256 m: about 80 inches
 inline constexpr Point kYardDoorPoint{0.0f, 0.0f, 800.0f};
 inline constexpr int kYardDoorVar = 13;
+// The yard door's script also sets the player's health (statistic 1) to kDoorHealth of 200
+// through scenario variable kHealthVar: the head-up display's left gauge then shows for
+// three seconds, and its particles rise (synthetic_hud.cpp).
+inline constexpr int kHealthVar = 40;
+inline constexpr int kDoorHealth = 150;
 // The yard's pool, east of its floor: the water surface kWaterSurfaceDepth below the
 // floor, the bottom (a water volume) kPoolDepth (3 m) below.
 inline constexpr float kPoolX0 = 1000.0f;
