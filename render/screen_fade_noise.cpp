@@ -250,7 +250,9 @@ bool ScreenFadeNoise::shiftByLanes(ShiftEffect& effect, std::int64_t W, std::int
         std::memcpy(&high, lanes_[slot].distance.data() + 8, 8);
         if ((low | high) == 0) return;  // shows itself
         lanes_[slot] = PixelLanes{};     // ready for the next pixel of this slot
-        const Pattern& pattern = patternOf(low, high);
+        // The pattern's home slot holds it nearly always; the full lookup only on a miss.
+        const Pattern* home = patterns_.empty() ? nullptr : &patterns_[patternSlot(low, high)];
+        const Pattern& pattern = home != nullptr && home->low == low && home->high == high ? *home : patternOf(low, high);
         const auto first = static_cast<std::int32_t>(effect.segments.size());
         effect.entries.push_back({static_cast<std::int32_t>(p), first, pattern.count});
         const RelativeSegment* terms = patternSegments_.data() + pattern.first;
@@ -317,8 +319,7 @@ const ScreenFadeNoise::Pattern& ScreenFadeNoise::patternOf(std::uint64_t low, st
         patterns_.assign(kPatternSlots, Pattern{});
         patternSegments_.reserve(kPatternsKept * 16 + 16);
     }
-    const std::uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full);
-    std::size_t slot = static_cast<std::size_t>(hash >> 54) % kPatternSlots;
+    std::size_t slot = patternSlot(low, high);
     for (;; slot = (slot + 1) % kPatternSlots) {
         const Pattern& there = patterns_[slot];
         if (there.low == low && there.high == high) return there;

@@ -78,6 +78,11 @@ private:
     // Replays hits_ on sixteen byte lanes per pixel; false (the effect then half made) when
     // a bit travelled further than the lanes count.
     bool shiftByLanes(ShiftEffect& effect, std::int64_t width, std::int64_t pixels);
+    // Where a pattern's lookup starts in patterns_.
+    static std::size_t patternSlot(std::uint64_t low, std::uint64_t high) {
+        return static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full)) >> 54) %
+               kPatternSlots;
+    }
     // The segment list of a lane pattern other than the identity, worked out once.
     const Pattern& patternOf(std::uint64_t low, std::uint64_t high);
     // Replays hits_ on segment lists: exact for any distance, and several times slower.
