@@ -70,7 +70,8 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
             const QueuedTriangle& t = list.triangles[static_cast<std::size_t>(id)];
             if (expectedFirst + steps + kAhead < expectedEnd) fetch(expected[expectedFirst + steps + kAhead]);
             for (const QueuedTriangle::Corner& c : t.corners) {
-                DrawBatchVertex out;
+                // Made in place: one built aside cost a further copy of 80 bytes per vertex.
+                DrawBatchVertex& out = batch.vertices.emplace_back();
                 const float d = (k & 0x800u) ? c.depth * 0.5f : c.depth;
                 std::int32_t alpha = t.alpha;
                 if ((k & 0x80u) == 0) {
@@ -126,7 +127,6 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
                     out.firstLight = setStart[s];
                     out.lightCount = static_cast<std::uint32_t>(end - first);
                 }
-                batch.vertices.push_back(out);
             }
             id = t.next;
         }

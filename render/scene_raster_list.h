@@ -226,8 +226,8 @@ private:
     void lightRoot(Context& context, int root, float radius, const std::vector<int>& nodes);
     void submitNode(Context& context, int node);
     void file(QueuedTriangle&& triangle);
-    // A blank triangle filed with `flags`, for the caller to fill in place: a 224-byte
-    // triangle built aside and then copied in cost as much as filling it.
+    // A blank triangle filed with `flags`, for the caller to fill in place: one built aside
+    // cost a further copy of 224 bytes per triangle.
     QueuedTriangle& fileNew(std::uint32_t flags);
 };
 
