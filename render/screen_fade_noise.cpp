@@ -255,7 +255,7 @@ bool ScreenFadeNoise::shiftByLanes(ShiftEffect& effect, std::int64_t W, std::int
         const Pattern& pattern = home != nullptr && home->low == low && home->high == high ? *home : patternOf(low, high);
         const auto first = static_cast<std::int32_t>(effect.segments.size());
         effect.entries.push_back({static_cast<std::int32_t>(p), first, pattern.count});
-        const RelativeSegment* terms = patternSegments_.data() + pattern.first;
+        const RelativeSegment* terms = pattern.terms.data();
         const auto segment = [p](const RelativeSegment& t) {
             return ShiftSegment{static_cast<std::int32_t>(p + t.offset), t.shift, t.mask};
         };
@@ -317,7 +317,6 @@ const ScreenFadeNoise::Pattern& ScreenFadeNoise::patternOf(std::uint64_t low, st
     if (patterns_.empty()) {
         // Made once at full size, so that no later frame allocates.
         patterns_.assign(kPatternSlots, Pattern{});
-        patternSegments_.reserve(kPatternsKept * 16 + 16);
     }
     std::size_t slot = patternSlot(low, high);
     for (;; slot = (slot + 1) % kPatternSlots) {
@@ -332,15 +331,14 @@ const ScreenFadeNoise::Pattern& ScreenFadeNoise::patternOf(std::uint64_t low, st
     const std::int32_t count = segmentsOfLanes(lanes, terms);
     // Past the patterns kept, a new one is worked out in the spare slot every time.
     Pattern& made = patternsKept_ < kPatternsKept ? patterns_[slot] : spare_;
-    if (&made == &spare_) patternSegments_.resize(kPatternsKept * 16);
     made.low = low;
     made.high = high;
-    made.first = static_cast<std::uint32_t>(patternSegments_.size());
     made.count = count;
-    for (std::int32_t i = 0; i < std::max(count, 2); ++i) {
-        const ShiftSegment& t = terms[static_cast<std::size_t>(i)];
-        patternSegments_.push_back(i < count ? RelativeSegment{static_cast<std::int8_t>(t.source), t.shift, t.mask}
-                                             : RelativeSegment{});
+    for (std::size_t i = 0; i < made.terms.size(); ++i) {
+        const ShiftSegment& t = terms[i];
+        made.terms[i] = static_cast<std::int32_t>(i) < count
+                            ? RelativeSegment{static_cast<std::int8_t>(t.source), t.shift, t.mask}
+                            : RelativeSegment{};
     }
     if (&made != &spare_) ++patternsKept_;
     return made;

@@ -58,13 +58,13 @@ private:
         std::int8_t shift = 0;
         std::uint16_t mask = 0;
     };
-    // A lane pattern (its sixteen bytes as two words) and its segment list in
-    // patternSegments_, which has room for at least two terms.
+    // A lane pattern (its sixteen bytes as two words) and its segment list; past `count`
+    // the terms are blank, so that two can always be copied.
     struct Pattern {
         std::uint64_t low = 0;
         std::uint64_t high = 0;
-        std::uint32_t first = 0;
         std::int32_t count = 0;
+        std::array<RelativeSegment, 16> terms{};
     };
     static constexpr std::size_t kPatternSlots = 1024;
     static constexpr std::size_t kPatternsKept = 768;
@@ -96,11 +96,11 @@ private:
     // the ring (and goes into the effect) once the hits have moved past it for good.
     std::vector<PixelSegments> window_;
     std::vector<PixelLanes> lanes_;
-    // Segment lists by lane pattern, in open addressing: a frame holds a few hundred
+    // Segment lists by lane pattern, in open addressing (spare_ takes a pattern met once
+    // the table has kept kPatternsKept): a frame holds a few hundred
     // patterns among a hundred thousand pixels, and a list is a pure function of its
     // pattern, so they are kept for the whole run.
     std::vector<Pattern> patterns_;
-    std::vector<RelativeSegment> patternSegments_;
     std::size_t patternsKept_ = 0;
     Pattern spare_;
     // One bit per ring slot: set while the slot holds a pixel being changed, so that the
