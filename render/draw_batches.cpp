@@ -23,8 +23,14 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
 
     // Bucket sizes from one sequential pass, so that each batch is allocated once; a
     // triangle whose chain does not match its flags only makes a reservation inexact.
+    // The keys are read into a list of their own once: each lies on a cache line of its own
+    // triangle, and the counting sort below needs them again.
     std::vector<std::uint32_t> bucketSizes(SceneRasterList::kBucketCount, 0);
-    for (const QueuedTriangle& t : list.triangles) ++bucketSizes[t.flags & SceneRasterList::kBucketMask];
+    std::vector<std::uint16_t> keys(list.triangles.size());
+    for (std::size_t i = 0; i < list.triangles.size(); ++i) {
+        keys[i] = static_cast<std::uint16_t>(list.triangles[i].flags & SceneRasterList::kBucketMask);
+        ++bucketSizes[keys[i]];
+    }
 
     // The order each chain is expected to run in (newest first, as filing links them), from
     // a counting sort of the same pass. It only says what to fetch ahead: the walk itself
@@ -37,7 +43,7 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
     {
         std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
         for (std::size_t i = list.triangles.size(); i-- > 0;)
-            expected[fill[list.triangles[i].flags & SceneRasterList::kBucketMask]++] = static_cast<std::int32_t>(i);
+            expected[fill[keys[i]]++] = static_cast<std::int32_t>(i);
     }
     constexpr std::size_t kAhead = 6;
     const auto fetch = [&](std::int32_t id) {
@@ -64,7 +70,8 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
             const QueuedTriangle& t = list.triangles[static_cast<std::size_t>(id)];
             if (expectedFirst + steps + kAhead < expectedEnd) fetch(expected[expectedFirst + steps + kAhead]);
             for (const QueuedTriangle::Corner& c : t.corners) {
-                DrawBatchVertex out;
+                // Made in place: one built aside cost a further copy of 80 bytes per vertex.
+                DrawBatchVertex& out = batch.vertices.emplace_back();
                 const float d = (k & 0x800u) ? c.depth * 0.5f : c.depth;
                 std::int32_t alpha = t.alpha;
                 if ((k & 0x80u) == 0) {
@@ -120,7 +127,6 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
                     out.firstLight = setStart[s];
                     out.lightCount = static_cast<std::uint32_t>(end - first);
                 }
-                batch.vertices.push_back(out);
             }
             id = t.next;
         }

@@ -415,13 +415,11 @@ void SceneRasterList::submitNode(Context& context, int node) {
             std::swap(order[0], order[2]);
         }
         if (triangles.size() >= capacity) return;
-        QueuedTriangle t;
+        QueuedTriangle& t = fileNew(composeFlags(page, dmax));
         for (int k = 0; k < 3; ++k) t.corners[k] = queuedCorner(*v[order[k]], us[order[k]], vs[order[k]], environment);
         t.alpha = model_.alpha;
         t.page = page;
         t.node = node;
-        t.flags = composeFlags(page, dmax);
-        file(std::move(t));
     }
 
     const std::uint64_t quadFirst = record.firstQuad;
@@ -467,7 +465,7 @@ void SceneRasterList::submitNode(Context& context, int node) {
         const std::uint32_t f = composeFlags(page, dmax);
         static constexpr int kHalves[2][3] = {{0, 1, 2}, {0, 2, 3}};
         for (const auto& half : kHalves) {
-            QueuedTriangle t;
+            QueuedTriangle& t = fileNew(f);
             for (int k = 0; k < 3; ++k) {
                 const int c = order[half[k]];
                 t.corners[k] = queuedCorner(*v[c], us[c], vs[c], environment);
@@ -475,8 +473,6 @@ void SceneRasterList::submitNode(Context& context, int node) {
             t.alpha = model_.alpha;
             t.page = page;
             t.node = node;
-            t.flags = f;
-            file(std::move(t));
         }
     }
 }

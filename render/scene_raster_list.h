@@ -66,8 +66,31 @@ struct QueuedTriangle {
 };
 
 // A queued corner from a projected vertex with the texture coordinates it is drawn with; the
-// environment-map coordinates are kept only for environment-mapped faces.
-QueuedTriangle::Corner queuedCorner(const ProjectedVertex& v, float u, float tv, bool environment);
+// environment-map coordinates are kept only for environment-mapped faces. Inline: the
+// submission makes one for every corner it queues.
+inline QueuedTriangle::Corner queuedCorner(const ProjectedVertex& v, float u, float tv, bool environment) {
+    QueuedTriangle::Corner c;
+    c.screenX = v.screenX;
+    c.screenY = v.screenY;
+    c.u = u;
+    c.v = tv;
+    if (environment) {
+        c.envU = v.envU;
+        c.envV = v.envV;
+    }
+    c.depth = v.depth;
+    c.inverseDepth = v.inverseDepth;
+    c.colour = v.colour;
+    c.sourceColour = v.sourceColour;
+    c.viewX = v.viewX;
+    c.viewY = v.viewY;
+    c.normalX = v.normalX;
+    c.normalY = v.normalY;
+    c.normalZ = v.normalZ;
+    c.baseColour = v.baseColour;
+    c.lightSet = v.lightSet;
+    return c;
+}
 
 // The CPU half of the 3D renderer for one view pass: scene node trees and object instances
 // are culled, projected, lit, clipped at the near plane and filed into 16384 buckets keyed
@@ -203,6 +226,9 @@ private:
     void lightRoot(Context& context, int root, float radius, const std::vector<int>& nodes);
     void submitNode(Context& context, int node);
     void file(QueuedTriangle&& triangle);
+    // A blank triangle filed with `flags`, for the caller to fill in place: one built aside
+    // cost a further copy of 224 bytes per triangle.
+    QueuedTriangle& fileNew(std::uint32_t flags);
 };
 
 // The render-flag bits a node's flag word gives every triangle it draws.

@@ -46,9 +46,63 @@ private:
         std::array<ShiftSegment, 16> segments;
     };
 
+    // A pixel as sixteen bit lanes: how far below each bit of the pixel its source bit
+    // lay (0 to 111), or kZeroLane for a bit a hit shifted in.
+    struct alignas(16) PixelLanes {
+        std::array<std::uint8_t, 16> distance;
+    };
+
+    // A pixel's segments with the source as an offset from the pixel.
+    struct RelativeSegment {
+        std::int8_t offset = 0;
+        std::int8_t shift = 0;
+        std::uint16_t mask = 0;
+    };
+    // A lane pattern (its sixteen bytes as two words) and its segment list; past `count`
+    // the terms are blank, so that two can always be copied.
+    struct Pattern {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        std::int32_t count = 0;
+        std::array<RelativeSegment, 16> terms{};
+    };
+    static constexpr std::size_t kPatternSlots = 1024;
+    static constexpr std::size_t kPatternsKept = 768;
+
+    // The hits of one band: where it starts and where its hits begin in hits_.
+    struct Band {
+        std::int64_t start;
+        std::size_t firstHit;
+    };
+
+    // Replays hits_ on sixteen byte lanes per pixel; false (the effect then half made) when
+    // a bit travelled further than the lanes count.
+    bool shiftByLanes(ShiftEffect& effect, std::int64_t width, std::int64_t pixels);
+    // Where a pattern's lookup starts in patterns_.
+    static std::size_t patternSlot(std::uint64_t low, std::uint64_t high) {
+        return static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full)) >> 54) %
+               kPatternSlots;
+    }
+    // The segment list of a lane pattern other than the identity, worked out once.
+    const Pattern& patternOf(std::uint64_t low, std::uint64_t high);
+    // Replays hits_ on segment lists: exact for any distance, and several times slower.
+    void shiftBySegments(ShiftEffect& effect, std::int64_t width, std::int64_t pixels);
+
+    // The pixels hit, in order, as drawn: the generator draws them all before either replay
+    // runs, so the draws never depend on how the hits are replayed.
+    std::vector<std::int32_t> hits_;
+    std::vector<Band> bands_;
     // Pixels still being hit, in a ring indexed by pixel modulo its size; a pixel leaves
     // the ring (and goes into the effect) once the hits have moved past it for good.
     std::vector<PixelSegments> window_;
+    std::vector<PixelLanes> lanes_;
+    // Segment lists by lane pattern, in open addressing (spare_ takes a pattern met once
+    // the table has kept kPatternsKept): a frame holds a few hundred
+    // patterns among a hundred thousand pixels, and a list is a pure function of its
+    // pattern, so they are kept for the whole run.
+    std::vector<Pattern> patterns_;
+    std::size_t patternsKept_ = 0;
+    Pattern spare_;
     // One bit per ring slot: set while the slot holds a pixel being changed, so that the
     // flush steps over untouched pixels 64 at a time.
     std::vector<std::uint64_t> touched_;

@@ -238,13 +238,21 @@ private:
         const std::int64_t segmentCount = static_cast<std::int64_t>(effect.segments.size());
         const render::ShiftSegment* segments = effect.segments.data();
         out_.shift.reserve(effect.entries.size());
+        // Entries come in pixel order, so the row is carried from one to the next and a
+        // division is only needed on a jump of a row or more (or out of order).
+        std::int64_t rowStart = 0;
+        std::int64_t row = 0;
         for (const render::ShiftEffect::Entry& entry : effect.entries) {
             if (entry.pixel < 0) continue;
-            const std::int64_t x = entry.pixel % w;
-            const std::int64_t y = entry.pixel / w;
+            std::int64_t x = entry.pixel - rowStart;
+            if (x < 0 || x >= w) {
+                row = entry.pixel / w;
+                rowStart = row * w;
+                x = entry.pixel - rowStart;
+            }
             UiShiftInstance& out = out_.shift.emplace_back();
             out.x = static_cast<float>(x);
-            out.y = static_cast<float>(y);
+            out.y = static_cast<float>(row);
             std::size_t used = 0;
             // The same terms as the CPU form of the effect reads.
             const std::int64_t begin = std::max<std::int64_t>(entry.first, 0);

@@ -61,30 +61,6 @@ bool onScreen(const Projection& projection, const float* xs, const float* ys, in
 
 }  // namespace
 
-QueuedTriangle::Corner queuedCorner(const ProjectedVertex& v, float u, float tv, bool environment) {
-    QueuedTriangle::Corner c;
-    c.screenX = v.screenX;
-    c.screenY = v.screenY;
-    c.u = u;
-    c.v = tv;
-    if (environment) {
-        c.envU = v.envU;
-        c.envV = v.envV;
-    }
-    c.depth = v.depth;
-    c.inverseDepth = v.inverseDepth;
-    c.colour = v.colour;
-    c.sourceColour = v.sourceColour;
-    c.viewX = v.viewX;
-    c.viewY = v.viewY;
-    c.normalX = v.normalX;
-    c.normalY = v.normalY;
-    c.normalZ = v.normalZ;
-    c.baseColour = v.baseColour;
-    c.lightSet = v.lightSet;
-    return c;
-}
-
 int waveAt(const PipelineSettings& settings, std::uint32_t firstVertex, std::size_t index) {
     // Wrap-around sums: only the phase modulo 32 matters.
     const std::uint32_t phase = static_cast<std::uint32_t>(truncToI32(settings.colourTime) / 4) +
@@ -228,6 +204,16 @@ void SceneRasterList::enqueue(Context& context, const QueuedTriangle& model, con
     if (dmax >= projection.fogEndFixed && (flags & 0x800u) == 0) flags |= 0x1000u;
     t.flags = flags;
     file(std::move(t));
+}
+
+QueuedTriangle& SceneRasterList::fileNew(std::uint32_t flags) {
+    const std::uint32_t key = flags & kBucketMask;
+    QueuedTriangle& triangle = triangles.emplace_back();
+    triangle.flags = flags;
+    triangle.next = bucketHeads[key];
+    bucketHeads[key] = static_cast<std::int32_t>(triangles.size() - 1);
+    ++stats.trianglesQueued;
+    return triangle;
 }
 
 void SceneRasterList::file(QueuedTriangle&& triangle) {

@@ -100,11 +100,18 @@ void expectSame(const ShiftEffect& effect, const ReferenceShift& reference, cons
 TEST(ScreenFadeNoiseTest, MatchesThePlainFormAcrossFramesAndTimes) {
     const int frames[][2] = {{16, 12}, {37, 5}, {7, 3}, {1, 9}, {2, 1}, {64, 48}};
     // The second generator repeats hits on one pixel often (a draw of 0 stays put).
-    const std::function<int(ScreenLcg&)> generators[] = {
-        [](ScreenLcg& g) { return g(0); },
-        [](ScreenLcg& g) {
+    const std::function<int(ScreenLcg&, unsigned)> generators[] = {
+        [](ScreenLcg& g, unsigned) { return g(0); },
+        [](ScreenLcg& g, unsigned) {
             const int v = g(0);
             return v % 3 == 0 ? 0 : v;
+        },
+        // Sixteen hits on each pixel before the next (the seed counts the draws), bands five
+        // row pairs apart: each band carries the bits of its first pixel eight pixels and
+        // more along the row.
+        [](ScreenLcg& g, unsigned site) {
+            if (site == fade_sites::kStepBetweenRows) return 5;
+            return ++g.seed % 16 == 0 ? 1 : 0;
         },
     };
     for (const auto& frame : frames) {
@@ -114,8 +121,9 @@ TEST(ScreenFadeNoiseTest, MatchesThePlainFormAcrossFramesAndTimes) {
                 ScreenFadeNoise fade;
                 fade.start(1000);
                 const auto effect = fade.apply(1000 + elapsed, frame[0], frame[1],
-                                               [&](unsigned) { return generator(a); });
-                const ReferenceShift reference(elapsed, frame[0], frame[1], [&](unsigned) { return generator(b); });
+                                               [&](unsigned site) { return generator(a, site); });
+                const ReferenceShift reference(elapsed, frame[0], frame[1],
+                                               [&](unsigned site) { return generator(b, site); });
                 ASSERT_TRUE(effect);
                 const std::string label =
                     std::to_string(frame[0]) + "x" + std::to_string(frame[1]) + " at " + std::to_string(elapsed);
