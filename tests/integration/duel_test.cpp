@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/characters/camera_system.h"
 #include "game/characters/perso_system.h"
@@ -136,6 +139,42 @@ TEST(Duel, ALongFightKeepsTheHeapFlat) {
     EXPECT_EQ(d.duel().finisherRunning, 0);
     EXPECT_EQ(d.duel().motionSamples.size(), game::Duel::kMaxMotionSamples);
     EXPECT_TRUE(d.g.s().errors().empty()) << d.g.s().errors().front();
+}
+
+// The duel's state is part of the per-step digest: the same fight played twice gives the
+// same digests at every step, and the optimised build's run (given the sanitizer run's
+// digests in VELMORA_DIGEST_REFERENCE, with ".duel" added) matches it too.
+TEST(GameDeterminism, ADuelPlaysTheSameWayInEveryBuild) {
+    std::vector<std::vector<game::SessionDigest>> runs;
+    for (int run = 0; run < 2; ++run) {
+        DuelStart d;
+        ASSERT_EQ(d.duel().opponent, d.guide);
+        for (int i = 0; i < 240 && d.duel().opponent != -1; ++i) d.g.step(i % 16 < 12 ? syn::kStrikeInput : 0u);
+        d.g.steps(10);
+        EXPECT_EQ(d.duel().opponent, -1);
+        runs.push_back(d.g.digests);
+    }
+    const auto difference = game::firstDifference(runs[0], runs[1]);
+    EXPECT_FALSE(difference) << difference->step << " " << difference->field;
+    if (const char* out = std::getenv("VELMORA_DIGEST_OUT"); out != nullptr && *out != '\0') {
+        std::ofstream file(std::string(out) + ".duel", std::ios::trunc);
+        for (const game::SessionDigest& d : runs[0]) file << d.text() << '\n';
+        file.close();
+        ASSERT_TRUE(file) << "cannot write " << out << ".duel";
+    }
+    if (const char* ref = std::getenv("VELMORA_DIGEST_REFERENCE"); ref != nullptr && *ref != '\0') {
+        std::ifstream file(std::string(ref) + ".duel");
+        ASSERT_TRUE(file) << "cannot read " << ref << ".duel";
+        std::vector<game::SessionDigest> reference;
+        std::string line;
+        while (std::getline(file, line)) {
+            const auto parsed = game::SessionDigest::parse(line);
+            ASSERT_TRUE(parsed) << "line " << reference.size() + 1 << " is not a digest";
+            reference.push_back(*parsed);
+        }
+        const auto across = game::firstDifference(reference, runs[0]);
+        EXPECT_FALSE(across) << "against the reference: step " << across->step << " " << across->field;
+    }
 }
 
 }  // namespace
