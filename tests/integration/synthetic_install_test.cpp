@@ -150,8 +150,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 5}, {"FONTS", 13}, {"IAM", 7},   {"MAP2D", 1},
-                                                 {"MESHES", 18}, {"SCPTDATA", 4}, {"SOUNDS", 1},
+    const std::map<std::string, int> expected = {{"ANIMS", 6}, {"FONTS", 13}, {"IAM", 7},   {"MAP2D", 1},
+                                                 {"MESHES", 18}, {"SCPTDATA", 5}, {"SOUNDS", 1},
                                                  {"TRACKS", 1},  {"IMAGES", 1}};
     EXPECT_EQ(kinds, expected);
 }
