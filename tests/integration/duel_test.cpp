@@ -111,6 +111,27 @@ TEST(Duel, TheDuelEventStartsAFightThatEndsInTheAdventure) {
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
 }
 
+// Reloading the adventure scene in the middle of a fight aborts the duel and ends the fight
+// scene: no fighter, no grid cell, the player back on its own feet.
+TEST(Duel, ASceneReloadAbortsTheFight) {
+    DuelStart d;
+    game::GameSession& s = d.g.s();
+    ASSERT_EQ(d.duel().opponent, d.guide);
+    d.g.steps(5, syn::kStrikeInput);
+    s.resetEngineAndReloadAdventureScene();
+    EXPECT_EQ(d.duel().opponent, -1);
+    EXPECT_EQ(d.duel().duelFighters[0].slot, -1);
+    EXPECT_EQ(s.updater.targetSlot, -1);
+    EXPECT_EQ(d.duel().fightGrid.cells[0].used, 0);
+    EXPECT_EQ(d.duel().fightGrid.cells[1].used, 0);
+    EXPECT_EQ(d.opponent().control, nullptr);
+    ASSERT_NE(d.g.player(), nullptr);
+    EXPECT_EQ(d.g.player()->mode, 1);
+    EXPECT_EQ(s.unhandledHookCounts.count("AbortForSceneReload"), 0u);
+    d.g.steps(5);
+    EXPECT_TRUE(d.duel().errors.empty()) << *d.duel().errors.begin();
+}
+
 TEST(Duel, ALongFightKeepsTheHeapFlat) {
     DuelStart d;
     ASSERT_GE(d.guide, 0);
