@@ -132,6 +132,7 @@ std::vector<std::string> GameSession::errors() const {
     all.insert(all.end(), persos.errors.begin(), persos.errors.end());
     if (physics) all.insert(all.end(), physics->errors.begin(), physics->errors.end());
     all.insert(all.end(), sceneObjects.errors.begin(), sceneObjects.errors.end());
+    all.insert(all.end(), duel.errors.begin(), duel.errors.end());
     all.insert(all.end(), fontSlot.errors().begin(), fontSlot.errors().end());
     return all;
 }
