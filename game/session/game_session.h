@@ -77,7 +77,7 @@ class CameraSystem;
 // game step and holds them until it goes. An object only ever receives references to
 // members declared before it, and the members go in the reverse order. The number beside a
 // member is its place in the session's full member order, which also counts the members of
-// subsystems not built yet (the crowd, the duel, the shooting mode, the head-up display):
+// subsystems not built yet (the crowd, the shooting mode, the head-up display):
 // those leave gaps, their services answer as absent and their hook slots stay empty. A few
 // members (the step's texts, the interface scenes, the menu host, the save state) are
 // declared out of that order, beside what uses them, and carry their number all the same.

@@ -1181,17 +1181,7 @@ SyntheticInstall::SyntheticInstall() {
     // Two touch spheres of the player's radius stacked above the feet.
     const std::vector<std::array<float, 4>> spheres = {{0.0f, -16.0f, 0.0f, 16.0f}, {0.0f, -48.0f, 0.0f, 16.0f}};
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
-    // The guide is also the duel's opponent: her figure carries the body parts the duel's
-    // fight grid strikes at, nodes without geometry of their own (so each stands in a box
-    // of half the figure's size) under the body. Her head keeps its own name: a "Tete"
-    // would give her a head to look and speak with.
-    std::vector<NodeSpec> fighter = body;
-    const std::array<const char*, 12> parts = {"Buste",   "Avantg", "Brasg", "Avantd",  "Brasd",  "Maind",
-                                               "Cuisseg", "Jambeg", "Piedg", "Cuissed", "Jambed", "Piedd"};
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        fighter.push_back({static_cast<std::uint32_t>(10 + i), parts[i], 1, false, {0.0f, -2.0f, 0.0f}});
-    }
-    addModel("MESHES/PERSOS/MIRA", buildModel(fighter, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
+    addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
     // The interface's cinematic scenes and the pose they show the player in.
     addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 4, 64, 64, false}}, false, 8.0f));
