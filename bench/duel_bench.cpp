@@ -25,7 +25,7 @@ struct RunningDuel {
 
     bool start() {
         testkit::SyntheticInstall().writeTo(dir.path());
-        files = std::make_unique<GameFiles>(dir.path());
+        files.reset(new GameFiles{dir.path()});
         auto created = GameSession::create(*files);
         if (!created) return false;
         session = std::move(created.value());
