@@ -139,6 +139,8 @@ void FightGrid::collide(int cell) {
     }
 }
 
+const formats::Node* FightGrid::modelNodeOf(const ObjectRef& ref) { return volumeOf(ref).model; }
+
 bool FightGrid::sphereInBox(const std::array<float, 3>& centre, float radius, const ObjectRef& box) {
     if (volumeOf(box).model == nullptr) return false;
     return boxDistance2(centre, box) <= double{radius} * double{radius};

@@ -61,6 +61,8 @@ struct FightGrid {
     // Tests the cell's limb spheres against its partner's body boxes.
     void collide(int cell);
 
+    // The 3DO node the reference's scene node was made from; null when there is none.
+    static const formats::Node* modelNodeOf(const ObjectRef& ref);
     static bool sphereInBox(const std::array<float, 3>& centre, float radius, const ObjectRef& box);
     // Squared distance from a world point to the node's bounding box; kNoModelDistance2
     // when the node has no model node.

@@ -429,7 +429,7 @@ void GameCharacterHost::afterCharacters(Perso& perso) {
             break;
         case kDuelMode:
             if (duel != nullptr && duel->afterCharacters() && hud != nullptr) {
-                hud->drawCharacterGauges(duel->fighters[0], duel->fighters[1]);
+                hud->drawCharacterGauges(duel->duelFighters[0].slot, duel->duelFighters[1].slot);
             }
             break;
         case kDefaultMode:

@@ -49,7 +49,8 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
       updater(persos, characterHost),
       tagCharacters(gameFiles, slots, graph, persos, updater, world.state),
       dialogue(gameFiles, slots, graph, persos, updater, vm),
-      speechMorph(gameFiles, persos) {
+      speechMorph(gameFiles, persos),
+      duel(persos, updater, tagCharacters, slots, graph, random) {
     // 1 - 2: the scene side's links.
     sceneGraphEffects.sceneGraph = &graph;
     sceneGraphEffects.persos = &persos;
@@ -97,8 +98,12 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     zoneHost = std::make_unique<ZoneHost>(this);
     zones.setHost(zoneHost.get());
     duelHost = std::make_unique<DuelHost>(this);
+    duel.host = duelHost.get();
     // 19: from here on the characters move through the physics directly.
     updater.physics = physics.get();
+    updater.duel = &duel;
+    characterHost.duel = &duel;
+    world.duel = &duel;
     // 20, in part: the weather's random numbers; its hooks come with the others.
     weather.random = &random;
     // 21: the head-up display's host, the display with its random numbers, and the character
@@ -130,6 +135,7 @@ std::vector<std::string> GameSession::errors() const {
     all.insert(all.end(), persos.errors.begin(), persos.errors.end());
     if (physics) all.insert(all.end(), physics->errors.begin(), physics->errors.end());
     all.insert(all.end(), sceneObjects.errors.begin(), sceneObjects.errors.end());
+    all.insert(all.end(), duel.errors.begin(), duel.errors.end());
     all.insert(all.end(), fontSlot.errors().begin(), fontSlot.errors().end());
     return all;
 }

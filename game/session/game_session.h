@@ -26,6 +26,7 @@
 #include "game/characters/character_updater.h"
 #include "game/characters/collision_world.h"
 #include "game/characters/perso_system.h"
+#include "game/combat/duel.h"
 #include "game/combat/nav_map.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
@@ -78,7 +79,7 @@ class CameraSystem;
 // game step and holds them until it goes. An object only ever receives references to
 // members declared before it, and the members go in the reverse order. The number beside a
 // member is its place in the session's full member order, which also counts the members of
-// subsystems not built yet (the crowd, the duel, the shooting mode):
+// subsystems not built yet (the crowd, the shooting mode):
 // those leave gaps, their services answer as absent and their hook slots stay empty. A few
 // members (the step's texts, the interface scenes, the menu host, the save state) are
 // declared out of that order, beside what uses them, and carry their number all the same.
@@ -97,7 +98,7 @@ public:
     static constexpr std::uint32_t kStartMenuButtonEvent = 0x10;
     static constexpr int kHookCount = 100;
     // Hook slots still empty, by what they wait for; each owner takes its absent path:
-    // - the duel's fights: 0, 49, 93, 94; the character physics' afterDuelMove 92;
+    // - the duel's end of shooting 0, with the shooting mode;
     // - the interface screens: 1 (the screen pause pauses without opening a screen);
     // - the crowd and traffic: 9, 19, 28 - 30, 32, 39, 40, 41, 87, 90, and the character
     //   host's 69, 70, 85, 86, 88;
@@ -242,6 +243,8 @@ public:
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
+    // 80
+    Duel duel;
     // 81 - 87: session adapters (scenario start, traffic, camera, navigation doors) and the
     // navigation map they serve; then 107, the thumbnail refresh flag that the camera host arms.
     class TrafficHost;
@@ -454,6 +457,9 @@ public:
 private:
     void fillHooks();
     void clearHooks();
+    // The duel's links and hooks (49, 92, 93, 94), and their removal.
+    void wireDuel();
+    void unwireDuel();
     // What the hooks run, one function per hook that is more than a forward.
     SceneNodeTree* entryTree(std::int32_t entry);
     std::optional<std::uint32_t> firstActiveArea() const;
@@ -539,21 +545,18 @@ private:
     bool drawing() const;
 };
 
-// The duel's view of the session. The duel does not declare its host yet; these are the
-// operations it will reach through it.
-class GameSession::DuelHost {
+// The duel's view of the session.
+class GameSession::DuelHost final : public Duel::Host {
 public:
     explicit DuelHost(GameSession* session) : session(session) {}
     GameSession* session;
 
-    static constexpr const char* kReturnToAdventure = "LoadScptDataScene(aventure.scx)";
-
     // The duel's camera rig is asked for as any character's camera.
-    void startDuelCamera(const CameraModeRequest& request);
-    void startDuelScene();
-    void initializeHud();
-    void setScreenFadeMode(std::int32_t mode);
-    void presentation(const std::string& text);
+    void startDuelCamera(const CameraModeRequest& request) override;
+    void startDuelScene() override;
+    void initializeHud() override;
+    void setScreenFadeMode(int mode) override;
+    void presentation(const char* text) override;
 };
 
 }  // namespace velmora::game

@@ -34,11 +34,39 @@ struct Fnv {
     }
 };
 
+std::uint32_t digestDuel(const Duel& duel, std::int32_t replayCounter) {
+    Fnv h;
+    h.number(duel.opponent);
+    h.number(replayCounter);
+    h.number(static_cast<std::int32_t>(duel.finisherRunning));
+    h.number(static_cast<std::int32_t>(duel.motionSamples.size()));
+    h.word(static_cast<std::uint32_t>(duel.replayCursor));
+    h.word(duel.actionMask);
+    h.number(duel.fighterDistance);
+    h.number(duel.cameraMode);
+    for (float v : duel.rigEye) h.number(v);
+    for (float v : duel.rigTarget) h.number(v);
+    for (const Duel::Fighter& f : duel.duelFighters) {
+        h.number(f.slot);
+        h.number(f.state);
+        h.number(f.flags);
+        h.number(f.aiState);
+        h.number(static_cast<std::int32_t>(f.health));
+        h.word(static_cast<std::uint32_t>(f.currentMove.pack()));
+        h.word(static_cast<std::uint32_t>(f.currentMove.pack() >> 32));
+        h.number(f.frameFrom);
+        h.number(f.frameTo);
+        h.word(f.timer1End);
+        h.word(f.timer2End);
+    }
+    return h.hash;
+}
+
 }  // namespace
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud, duel};
 }
 
 std::string SessionDigest::text() const {
@@ -76,6 +104,7 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.scenario = v[8];
     d.textState = v[9];
     d.hud = v[10];
+    d.duel = v[11];
     return d;
 }
 
@@ -142,6 +171,7 @@ SessionDigest digestSession(const GameSession& session) {
         for (std::int32_t v : h.panelValues) hud.number(v);
         d.hud = hud.hash;
     }
+    d.duel = digestDuel(session.duel, session.updater.duelFreeze);
     return d;
 }
 

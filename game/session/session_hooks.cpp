@@ -306,6 +306,7 @@ void GameSession::fillHooks() {
     characterHost.exitSliderHook = [this](Perso& character) { leaveSlider(character); };  // 89
     physics->activateArea = [this](std::int32_t area) { slots.switchActiveSlot(area); };  // 91
     fillWeatherHooks(weather);  // 75 - 77
+    wireDuel();                 // 49, 92 - 94
 }
 
 void GameSession::fillWeatherHooks(Weather& weather) {
@@ -325,6 +326,7 @@ void GameSession::clearWeatherHooks(Weather& weather) {
 }
 
 void GameSession::clearHooks() {
+    unwireDuel();
     characterHost.clearHooks();
     clearWeatherHooks(weather);
     graph.persoIdLookup = nullptr;

@@ -121,22 +121,4 @@ void GameSession::LoopHost::updateAreaSlotObjectColors() {
 
 void GameSession::ZoneHost::cameraFromSceneEntity(const ZoneRef& zone) { session->cameraFromZone(zone); }
 
-// ---- Duel host ------------------------------------------------------------------------
-
-void GameSession::DuelHost::startDuelCamera(const CameraModeRequest& request) {
-    session->characterHost.setCameraMode(request);
-}
-
-void GameSession::DuelHost::startDuelScene() { session->loadScptDataScene("fight.SCX"); }
-
-void GameSession::DuelHost::initializeHud() {
-    if (session->hud) session->hud->initializeGauges();
-}
-
-void GameSession::DuelHost::setScreenFadeMode(std::int32_t mode) { session->screenFade.setMode(mode); }
-
-void GameSession::DuelHost::presentation(const std::string& text) {
-    if (text == kReturnToAdventure) session->loadScptDataScene("aventure.SCX");
-}
-
 }  // namespace velmora::game

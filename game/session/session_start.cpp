@@ -211,8 +211,11 @@ void GameSession::resetEngineAndReloadAdventureScene() {
     characterHost.applyInputBindings(0);
     menuHost->resetPlayerControl();
     if (const Perso* player = persos.player(); player != nullptr) {
-        // A duel to abort comes with the duel.
-        if (player->mode == kDuelMode) absent("AbortForSceneReload");
+        if (player->mode == kDuelMode) {
+            // The fight scene ends with the abort: the player goes back to its own graph.
+            duel.abortForSceneReload();
+            duel.endFightScene(1);
+        }
         if (player->mode == kScreenMode || player->mode == kTalkMode) objectTick();
     }
     // The vehicle drive, the shooting mode and the open-screen query come with the crowd,

@@ -288,6 +288,74 @@ TEST_F(GameViewFrame, TheHallSeenLevelShowsTheFloorsEdgeOnOneRowAndThePlayerWher
     EXPECT_GE(red(p), 24u) << std::hex << p;
 }
 
+// A duel in the hall seen through the duel camera: both fighters in the picture, the
+// player in its red where it stands.
+TEST_F(GameViewFrame, ADuelIsSeenThroughTheDuelCamera) {
+    namespace syn = testkit::synthetic;
+    view.advance(120);
+    game::GameSession& s = *view.session;
+    const std::int32_t slot = view.port->playerSlot();
+    ASSERT_GE(slot, 0);
+    std::int32_t guide = -1;
+    for (std::size_t i = 0; i < s.slots.characterIds.size(); ++i) {
+        if (s.slots.characterIds[i] == syn::kGuideId) guide = static_cast<std::int32_t>(i);
+    }
+    ASSERT_GE(guide, 0);
+    const std::array<float, 3> standing = {0.0f, 0.0f, -600.0f};
+    s.persos.setPosition(slot, standing, 0.0f);
+    s.persos.setPosition(guide, {standing[0], standing[1], standing[2] + 32.5f}, 180.0f);
+    ASSERT_TRUE(s.slots.addZone(syn::kDuelEvent, 0, 0));
+    view.advance(20);
+    ASSERT_EQ(s.duel.opponent, guide);
+    game::CameraSystem& camera = *s.cameraSystem;
+    ASSERT_EQ(camera.live().mode, 14);
+
+    render::SceneView duelView;
+    duelView.eye = camera.viewEye;
+    duelView.target = camera.viewTarget;
+    duelView.roll = camera.viewAngle;
+    duelView.fieldOfView = camera.viewFov;
+    duelView.width = kWidth;
+    duelView.height = kHeight;
+    duelView.nearPlane = 2.0f;
+    const formats::Bitmap picture = screenshot("duel.bmp");
+    ASSERT_EQ(picture.pixels.size(), std::size_t{kWidth} * kHeight);
+    const render::Projection projection = render::setupCameraProjection(duelView);
+    const auto project = [&projection](const std::array<float, 3>& p) {
+        const auto& m = projection.camera;
+        const auto& t = projection.translation;
+        const float x = p[0] * m[0] + p[1] * m[3] + p[2] * m[6] + t[0];
+        const float y = p[0] * m[1] + p[1] * m[4] + p[2] * m[7] + t[1];
+        const float z = p[0] * m[2] + p[1] * m[5] + p[2] * m[8] + t[2];
+        return std::array<float, 2>{x * projection.scaleX / z + projection.centreX,
+                                    y * projection.scaleY / z + projection.centreY};
+    };
+    const auto inside = [](const std::array<float, 2>& q) {
+        return q[0] >= 2.0f && q[0] < kWidth - 2.0f && q[1] >= 2.0f && q[1] < kHeight - 2.0f;
+    };
+    const game::Perso& player = s.persos.persos[static_cast<std::size_t>(slot)];
+    const game::Perso& opponent = s.persos.persos[static_cast<std::size_t>(guide)];
+    const float chest = (syn::kBodyTop + 0.0f) / 2.0f;
+    const auto playerAt = project({player.position[0], player.position[1] + chest, player.position[2]});
+    const auto guideAt = project({opponent.position[0], opponent.position[1] + chest, opponent.position[2]});
+    ASSERT_TRUE(inside(playerAt)) << playerAt[0] << " " << playerAt[1];
+    ASSERT_TRUE(inside(guideAt)) << guideAt[0] << " " << guideAt[1];
+    // Kael's red somewhere in the few pixels around the middle of his body.
+    bool seen = false;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const std::uint32_t p = picture.pixels[static_cast<std::size_t>(static_cast<int>(playerAt[1]) + dy) * kWidth +
+                                                   static_cast<std::size_t>(static_cast<int>(playerAt[0]) + dx)];
+            if (red(p) > 2 * green(p) && red(p) > 2 * blue(p) && red(p) >= 24u) seen = true;
+        }
+    }
+    EXPECT_TRUE(seen) << "the player in the duel camera's picture";
+    const std::uint32_t clear = clearPixel();
+    const std::uint32_t behindGuide =
+        picture.pixels[static_cast<std::size_t>(guideAt[1]) * kWidth + static_cast<std::size_t>(guideAt[0])];
+    EXPECT_NE(behindGuide, clear) << "the guide stands in front of the hall's colour";
+}
+
 TEST_F(GameViewFrame, EightSamplesAskedFallBackToWhatTheDeviceHas) {
     view.session->engineSettings.msaa = 8;
     const int expected = view.msaaSupported(8) ? 8 : view.msaaSupported(4) ? 4 : view.msaaSupported(2) ? 2 : 1;

@@ -99,7 +99,7 @@ TEST(GameDeterminism, ALoadedGamePlaysOnTheSameWay) {
 
 // The digest sees what it is meant to see: each of these changes to a running game changes
 // its own field of the digest.
-TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeScenarioTextAndHud) {
+TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
     PlayedSession g;
     g.s().start();
     route::settle(g);
@@ -120,6 +120,7 @@ TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeScenarioTextAnd
          [](game::GameSession& s) { ASSERT_TRUE(s.world.state.setScenarioVariable(60, 7)); }},
         {"text", [](game::GameSession& s) { s.displayTagMessage(std::vector<std::int32_t>{testkit::synthetic::kKeyObject}); }},
         {"hud", [](game::GameSession& s) { s.hud->particles[1][34].age += 0x4000000u; }},
+        {"duel", [](game::GameSession& s) { s.duel.duelFighters[1].health += 1; }},
     };
     for (const Case& c : cases) {
         const SessionDigest before = game::digestSession(g.s());
@@ -180,6 +181,7 @@ TEST(GameDeterminism, ADigestLineReadsBackAsWrittenAndAnythingElseIsRefused) {
     d.playerMode = 16;
     d.characters = 7;
     d.hud = 0xABCDEF01;
+    d.duel = 0xFEDCBA98;
     ASSERT_TRUE(SessionDigest::parse(d.text()));
     EXPECT_EQ(*SessionDigest::parse(d.text()), d);
     EXPECT_EQ(*SessionDigest::parse(d.text() + "\r"), d);

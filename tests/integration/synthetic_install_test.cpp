@@ -162,8 +162,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 5},   {"FONTS", 14},   {"IAM", 7},    {"MAP2D", 1},
-                                                 {"MESHES", 18}, {"SCPTDATA", 4}, {"SOUNDS", 1}, {"TRACKS", 1},
+    const std::map<std::string, int> expected = {{"ANIMS", 6},   {"FONTS", 14},   {"IAM", 7},    {"MAP2D", 1},
+                                                 {"MESHES", 18}, {"SCPTDATA", 5}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 5},  {"VOICEOFF", 3}, {"RADAR", 1}};
     EXPECT_EQ(kinds, expected);
 }

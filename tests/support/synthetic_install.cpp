@@ -681,7 +681,8 @@ Bytes characterRecord(std::int16_t id, std::string_view name, std::string_view s
     ByteWriter w;
     w.bytes(persoRow(id, name, model, text0, text1));
     w.patchFixed(40, second, 32);
-    for (std::size_t b = 0; b < 3; ++b) w.patchFixed(72 + 9 * b, "KAEL", 9);
+    for (std::size_t b = 0; b < 2; ++b) w.patchFixed(72 + 9 * b, "KAEL", 9);
+    w.patchFixed(72 + 9 * 2, "KAELDUEL", 9);  // the fight graph
     w.patchFixed(108, "ADVENT", 8);
     return w.take();
 }
@@ -782,6 +783,13 @@ Bytes hallRecord() {
     hall.row(6, cameraRow(kFollowOffsets, kHallCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     hall.row(7, addressRow(toYardAt, kToYardEvent));
     hall.row(7, addressRow(actionAt, kActionEvent));
+    TagAssembler duel;
+    duel.op("StartTagDuel", kGuideId, 10, 0)
+        .op("EndTagFight", 0)
+        .op("SetTagCameraEntity", kHallCamera, 0, 0)
+        .op("SetTagVariableShort", kDuelOverVar, 150)
+        .op("EndTagScriptBlock");
+    hall.row(7, addressRow(hall.payload(script(duel)), kDuelEvent));
     // The fall off the ledge and the door zone that loads the yard beside the hall.
     hall.row(7, addressRow(hall.payload(script(setVariable(kLedgeFallVar, 110))), kFallEvent));
     TagAssembler door;

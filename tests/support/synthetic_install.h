@@ -192,6 +192,12 @@ inline constexpr std::int16_t kBellObject = 2;
 inline constexpr std::int16_t kToYardEvent = 5;
 inline constexpr std::int16_t kActionEvent = 26;
 inline constexpr std::int16_t kGlobalEvent = 18;
+// Hall event kDuelEvent starts a duel against the guide; once the duel is over the script
+// ends the fight scene, gives the hall its camera back and writes kDuelOverVar: 150. The characters' third move graph
+// (bank 2) is the fight graph, whose strike the player's kStrikeInput starts.
+inline constexpr std::int16_t kDuelEvent = 62;
+inline constexpr int kDuelOverVar = 62;
+inline constexpr std::uint32_t kStrikeInput = 0x100;
 
 inline constexpr std::int16_t kHallMusic = 3;
 inline constexpr int kGuideDialogue = 0;

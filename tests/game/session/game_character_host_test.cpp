@@ -576,7 +576,8 @@ TEST(GameCharacterHost, AfterCharactersActsByThePlayersMode) {
     GameCharacterHost host;
     RecordingDuel duel;
     RecordingHud hud;
-    duel.fighters = {3, 4};
+    duel.duelFighters[0].slot = 3;
+    duel.duelFighters[1].slot = 4;
     host.duel = &duel;
     host.hud = &hud;
     int shooting = 0;

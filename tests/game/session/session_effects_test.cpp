@@ -100,7 +100,9 @@ TEST(ScriptScene, LoadsItsSoundsIntoTheScriptSceneBankAndTheLastLoadWins) {
 }
 
 TEST(ScriptScene, AFailedScriptSceneIsNeitherReadNorReportedAgain) {
-    SessionOnInstall game;
+    testkit::SyntheticInstall install;
+    install.files.erase("SCPTDATA/FIGHT.SCX");  // the fight's scene is missing
+    SessionOnInstall game(install);
     GameSession& s = game.s();
     s.loadScptDataScene("fight.SCX");
     ASSERT_EQ(s.effectErrors.size(), 1u);

@@ -1,0 +1,202 @@
+// A duel played in the hall of the synthetic installation: the hall's duel event starts a
+// fight against the guide, the player's strikes land by the fight graph's hit table, the
+// knock-out is replayed twice and the game returns to the adventure; and a long fight
+// keeps the heap flat.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/characters/camera_system.h"
+#include "game/characters/perso_system.h"
+#include "tests/integration/game_route.h"
+#include "tests/integration/heap_usage.h"
+#include "tests/integration/played_session.h"
+
+namespace velmora::integration {
+namespace {
+
+namespace syn = testkit::synthetic;
+
+int variable(game::GameSession& s, int index) { return s.world.state.getScenarioVariable(index).value(); }
+
+std::int32_t guideSlot(game::GameSession& s) {
+    for (std::size_t i = 0; i < s.slots.characterIds.size(); ++i) {
+        if (s.slots.characterIds[i] == syn::kGuideId) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+// A new game in the hall with the guide brought face to face with the player, close enough
+// for the player's hand to reach her, and the duel event run.
+struct DuelStart {
+    PlayedSession g;
+    std::int32_t guide = -1;
+
+    DuelStart() {
+        g.s().start();
+        route::settle(g);
+        guide = guideSlot(g.s());
+        game::Perso* p = g.player();
+        if (p == nullptr || guide < 0) return;
+        const auto at = p->position;
+        g.s().persos.setPosition(guide, {at[0], at[1], at[2] + 32.5f}, 180.0f);
+        g.s().slots.addZone(syn::kDuelEvent, 0, 0);
+        g.step(0);
+    }
+    game::Duel& duel() { return g.s().duel; }
+    game::Perso& opponent() { return g.s().persos.persos[static_cast<std::size_t>(guide)]; }
+};
+
+TEST(Duel, TheDuelEventStartsAFightThatEndsInTheAdventure) {
+    DuelStart d;
+    game::GameSession& s = d.g.s();
+    ASSERT_NE(d.g.player(), nullptr);
+    ASSERT_GE(d.guide, 0);
+    EXPECT_EQ(d.duel().opponent, d.guide);
+    EXPECT_EQ(d.g.player()->mode, 2);
+    EXPECT_EQ(d.opponent().mode, 2);
+    ASSERT_NE(d.opponent().control, nullptr);
+    ASSERT_NE(d.duel().duelFighters[1].profile, nullptr);
+    EXPECT_EQ(d.duel().duelFighters[1].aiState, 10);
+    EXPECT_GE(d.g.player()->fightIndex, 0);
+    EXPECT_GE(d.opponent().fightIndex, 0);
+    d.g.steps(3);
+    EXPECT_EQ(s.cameraSystem->live().mode, 14);
+    EXPECT_EQ(variable(s, syn::kDuelOverVar), 0);  // the script waits for the duel
+
+    // Strikes until one lands: the guide (no health in her record) is knocked out by it.
+    int strikes = 0;
+    while (d.duel().finisherRunning == 0 && strikes < 20) {
+        d.g.steps(12, syn::kStrikeInput);
+        d.g.steps(4);
+        ++strikes;
+    }
+    ASSERT_EQ(d.duel().finisherRunning, 1) << "no strike landed";
+    EXPECT_EQ(d.duel().finisherWinner, &d.duel().duelFighters[0]);
+    EXPECT_EQ(d.duel().duelFighters[1].health, 0);
+
+    // The fall leads into the knock-out, which starts the replay: the letterbox comes on,
+    // the recorded steps play twice and the duel ends.
+    int replaySteps = 0;
+    bool replayed = false;
+    for (int i = 0; i < 400 && d.duel().opponent != -1; ++i) {
+        d.g.step(0);
+        if (s.updater.duelFreeze != 0) {
+            replayed = true;
+            ++replaySteps;
+            EXPECT_EQ(s.screenFade.barMode, 3);
+        }
+    }
+    EXPECT_TRUE(replayed);
+    EXPECT_LE(replaySteps, 2 * static_cast<int>(game::Duel::kMaxMotionSamples) + 4);
+    EXPECT_EQ(d.duel().opponent, -1);
+    EXPECT_EQ(s.updater.duelFreeze, 0);
+    d.g.steps(3);
+
+    // Back in the adventure: the script went on past the fight, the player walks again.
+    EXPECT_EQ(variable(s, syn::kDuelOverVar), 150);
+    ASSERT_NE(d.g.player(), nullptr);
+    EXPECT_EQ(d.g.player()->mode, 1);
+    EXPECT_EQ(d.opponent().mode, 0);
+    EXPECT_EQ(d.g.player()->fightIndex, -1);
+    EXPECT_NE(s.cameraSystem->live().mode, 14);
+    const auto before = d.g.player()->position;
+    d.g.steps(20, syn::kForwardInput);
+    EXPECT_NE(d.g.player()->position, before);
+    EXPECT_TRUE(d.duel().errors.empty()) << *d.duel().errors.begin();
+    EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// Reloading the adventure scene in the middle of a fight aborts the duel and ends the fight
+// scene: no fighter, no grid cell, the player back on its own feet.
+TEST(Duel, ASceneReloadAbortsTheFight) {
+    DuelStart d;
+    game::GameSession& s = d.g.s();
+    ASSERT_EQ(d.duel().opponent, d.guide);
+    d.g.steps(5, syn::kStrikeInput);
+    s.resetEngineAndReloadAdventureScene();
+    EXPECT_EQ(d.duel().opponent, -1);
+    EXPECT_EQ(d.duel().duelFighters[0].slot, -1);
+    EXPECT_EQ(s.updater.targetSlot, -1);
+    EXPECT_EQ(d.duel().fightGrid.cells[0].used, 0);
+    EXPECT_EQ(d.duel().fightGrid.cells[1].used, 0);
+    EXPECT_EQ(d.opponent().control, nullptr);
+    ASSERT_NE(d.g.player(), nullptr);
+    EXPECT_EQ(d.g.player()->mode, 1);
+    EXPECT_EQ(s.unhandledHookCounts.count("AbortForSceneReload"), 0u);
+    d.g.steps(5);
+    EXPECT_TRUE(d.duel().errors.empty()) << *d.duel().errors.begin();
+}
+
+TEST(Duel, ALongFightKeepsTheHeapFlat) {
+    DuelStart d;
+    ASSERT_GE(d.guide, 0);
+    d.g.recording = false;
+    ASSERT_EQ(d.duel().opponent, d.guide);
+    // The player strikes again and again at a guide who cannot be hurt: the limbs touch
+    // her body every strike, the opponent's AI, the record and the camera run every step,
+    // and the fight never ends.
+    int touching = 0;
+    const auto fight = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            d.duel().duelFighters[1].flags |= game::Duel::kImmune;
+            d.g.step(i % 16 < 12 ? syn::kStrikeInput : 0u);
+            if (d.duel().fightGrid.contactCount != 0) ++touching;
+        }
+    };
+    fight(512);
+    const std::size_t start = liveHeapBytes();
+    fight(10000);
+    const long long grown = static_cast<long long>(liveHeapBytes()) - static_cast<long long>(start);
+    std::printf("duel soak: live heap %+lld bytes over 10000 steps, %d steps touching\n", grown, touching);
+    EXPECT_LE(grown, 1024);
+    EXPECT_GT(touching, 1000);
+    EXPECT_LE(d.duel().fightGrid.contacts.size(), game::FightGrid::kMaxContacts);
+    EXPECT_EQ(d.duel().opponent, d.guide);
+    EXPECT_EQ(d.duel().finisherRunning, 0);
+    EXPECT_EQ(d.duel().motionSamples.size(), game::Duel::kMaxMotionSamples);
+    EXPECT_TRUE(d.g.s().errors().empty()) << d.g.s().errors().front();
+}
+
+// The duel's state is part of the per-step digest: the same fight played twice gives the
+// same digests at every step, and the optimised build's run (given the sanitizer run's
+// digests in VELMORA_DIGEST_REFERENCE, with ".duel" added) matches it too.
+TEST(GameDeterminism, ADuelPlaysTheSameWayInEveryBuild) {
+    std::vector<std::vector<game::SessionDigest>> runs;
+    for (int run = 0; run < 2; ++run) {
+        DuelStart d;
+        ASSERT_EQ(d.duel().opponent, d.guide);
+        for (int i = 0; i < 240 && d.duel().opponent != -1; ++i) d.g.step(i % 16 < 12 ? syn::kStrikeInput : 0u);
+        d.g.steps(10);
+        EXPECT_EQ(d.duel().opponent, -1);
+        runs.push_back(d.g.digests);
+    }
+    const auto difference = game::firstDifference(runs[0], runs[1]);
+    EXPECT_FALSE(difference) << difference->step << " " << difference->field;
+    if (const char* out = std::getenv("VELMORA_DIGEST_OUT"); out != nullptr && *out != '\0') {
+        std::ofstream file(std::string(out) + ".duel", std::ios::trunc);
+        for (const game::SessionDigest& d : runs[0]) file << d.text() << '\n';
+        file.close();
+        ASSERT_TRUE(file) << "cannot write " << out << ".duel";
+    }
+    if (const char* ref = std::getenv("VELMORA_DIGEST_REFERENCE"); ref != nullptr && *ref != '\0') {
+        std::ifstream file(std::string(ref) + ".duel");
+        ASSERT_TRUE(file) << "cannot read " << ref << ".duel";
+        std::vector<game::SessionDigest> reference;
+        std::string line;
+        while (std::getline(file, line)) {
+            const auto parsed = game::SessionDigest::parse(line);
+            ASSERT_TRUE(parsed) << "line " << reference.size() + 1 << " is not a digest";
+            reference.push_back(*parsed);
+        }
+        const auto across = game::firstDifference(reference, runs[0]);
+        EXPECT_FALSE(across) << "against the reference: step " << across->step << " " << across->field;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::integration
