@@ -54,7 +54,10 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "game/ui/cloud_overlay.h"
+#include "game/ui/element_text.h"
 #include "game/ui/font_set_slot.h"
+#include "game/ui/particle_emitter.h"
 #include "game/ui/text_call.h"
 #include "game/ui/text_layout.h"
 #include "game/ui/text_message.h"
@@ -211,8 +214,6 @@ public:
     TagCharacters tagCharacters;
     Dialogue dialogue;
     SpeechMorph speechMorph;
-    // 62: the interface screens; null until they exist, and every call then answers as absent.
-    I2dScreens* interfaceScreens = nullptr;
     // 63 - 64
     GameSettings settings;
     EngineSettings engineSettings;
@@ -293,6 +294,24 @@ public:
     std::int32_t crowdLevel = 3;
     // 61: the start menu's, the pause menu's and the options screen's host.
     std::unique_ptr<MenuHost> menuHost;
+    // 62: the interface screens, built on the character globals, the screen host and the
+    // menu host, after both.
+    class ScreenHost;
+    std::unique_ptr<ScreenHost> screenHost;
+    std::unique_ptr<I2dScreens> interfaceScreens;
+    // The texts of the IAM folder by name, read once each; the screens' particles; the
+    // cloud overlay (created on first use, a failed load final) and this frame's picture of it.
+    std::map<std::string, ui::TextObject, std::less<>> textObjects;
+    ui::ParticleEmitter uiParticles;
+    std::unique_ptr<CloudOverlay> cloudOverlay;
+    bool cloudOverlayFailed = false;
+    std::shared_ptr<const formats::Bitmap> cloudImage;
+    // The bytes of IAM/<name>; empty when the file cannot be read.
+    const ui::TextObject* textObject(const std::string& name);
+    // One open interface screen into the frame's list, with the session's hooks.
+    void drawScreen(const I2dScreens::Instance& instance, FontSet* fonts);
+    void queueCloudOverlay(int width, int height);
+    void wireScreens();
     std::filesystem::path saveFilePath() const;
     bool editSaveFile(const char* name, const SaveEdit& edit);
     bool saveCurrentGameToSlot(int slot);

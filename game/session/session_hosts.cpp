@@ -75,7 +75,7 @@ void GameSession::LoopHost::updateProjectiles() {}
 void GameSession::LoopHost::addFireProjectile(Perso*) {}
 
 void GameSession::LoopHost::updateObjectTimers() {
-    if (session->interfaceScreens != nullptr) session->interfaceScreens->update(session->world.elapsedTime());
+    if (session->interfaceScreens != nullptr) session->interfaceScreens->update(static_cast<std::uint32_t>(session->world.elapsedTime()));
 }
 
 void GameSession::LoopHost::updateCameraAudioSwitch() {
