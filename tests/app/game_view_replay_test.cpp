@@ -65,12 +65,13 @@ protected:
     std::filesystem::path folder() const { return dir.path() / "rec"; }
 
     // Deterministic steps driven as a batch run drives them, with the script's events
-    // between steps.
+    // between steps. Escape comes after the walk: the pause screen it opens holds the game
+    // from then on.
     static void runScript(GameView& view, std::uint32_t steps) {
         for (std::uint32_t i = 0; i < steps; ++i) {
             if (i % 7 == 3) view.handleEvent(mouseMotion(0.7f, -1.6f));
-            if (i == 40) view.handleEvent(escapeKey(true));
-            if (i == 42) view.handleEvent(escapeKey(false));
+            if (i == 280) view.handleEvent(escapeKey(true));
+            if (i == 282) view.handleEvent(escapeKey(false));
             view.step(0);
         }
     }
