@@ -33,7 +33,7 @@ struct Fnv {
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, screens};
 }
 
 std::string SessionDigest::text() const {
@@ -69,6 +69,7 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.playerMode = static_cast<std::int32_t>(v[6]);
     d.characters = v[7];
     d.scenario = v[8];
+    d.screens = v[9];
     return d;
 }
 
@@ -104,6 +105,25 @@ SessionDigest digestSession(const GameSession& session) {
     Fnv scenario;
     scenario.bytes(session.world.state.bytes());
     d.scenario = scenario.hash;
+    Fnv screens;
+    screens.byte(session.updater.pauseFlags);
+    if (const I2dScreens* manager = session.interfaceScreens.get()) {
+        for (const I2dScreens::Instance& instance : manager->instances) {
+            screens.number(instance.slotCode);
+            screens.number(instance.mode);
+            screens.number(instance.state);
+            screens.number(instance.currentClass);
+            screens.byte(instance.focus);
+            screens.byte(instance.held);
+            screens.byte(instance.hidden);
+        }
+        for (const I2dScreens::InstanceTimer* timer : {&manager->closeDelay, &manager->holdOff}) {
+            screens.byte(timer->armed);
+            screens.number(timer->elapsed);
+        }
+        screens.number(manager->lastClosed.count);
+    }
+    d.screens = screens.hash;
     return d;
 }
 

@@ -118,6 +118,7 @@ TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeAndScenario) {
         {"characters", [](game::GameSession& s) { s.persos.player()->velocity[0] += 0.001f; }},
         {"scenario state",
          [](game::GameSession& s) { ASSERT_TRUE(s.world.state.setScenarioVariable(60, 7)); }},
+        {"screens", [](game::GameSession& s) { ASSERT_TRUE(s.interfaceScreens->open(36, 0, 0)); }},
     };
     for (const Case& c : cases) {
         const SessionDigest before = game::digestSession(g.s());
