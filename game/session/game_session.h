@@ -99,7 +99,6 @@ public:
     static constexpr int kHookCount = 100;
     // Hook slots still empty, by what they wait for; each owner takes its absent path:
     // - the duel's fights: 0, 49, 93, 94; the character physics' afterDuelMove 92;
-    // - the interface screens: 1 (the screen pause pauses without opening a screen);
     // - the crowd and traffic: 9, 19, 28 - 30, 32, 39, 40, 41, 87, 90, and the character
     //   host's 69, 70, 85, 86, 88;
     // - the navigation map and radar loads: 10;
@@ -416,9 +415,8 @@ public:
     void objectTick();
 
     // ---- The 2D frame: composition, weather, fades and screen noise ----
-    // Not built yet: drawing the interface screens inside buildUiFrame (with their text
-    // layout, hooks, cloud overlay and the shooting screens), which come with the interface
-    // engine; the crowd's step inside updateCrowd.
+    // Not built yet: the shooting screens inside buildUiFrame, which come with the shooting
+    // mode; the crowd's step inside updateCrowd.
     static constexpr std::int32_t kLogoImage = 400;
     static constexpr std::int32_t kSnowImage = 384;
     static constexpr std::int32_t kSandImage = 385;
@@ -448,8 +446,9 @@ public:
     void generateNoise();
     void dispatchObjectTick();
     void updateCrowd(float dt);
-    // The picture of an id, null when it is missing: the fixed pictures of the frame
-    // (gauges, snow, sand, loading logo) and the current still picture.
+    // The picture of an id, null when it is missing: screen bitmaps, gauges, snow, sand,
+    // the loading logo, save thumbnails, district maps, object pictures and the current
+    // still picture.
     std::shared_ptr<const formats::Bitmap> screenImage(std::int32_t id);
     std::shared_ptr<const formats::Bitmap> cutscenePicture(std::int32_t id);
     // Session hooks (filled in session_hooks.cpp). The weather's three hooks (75 - 77) are
