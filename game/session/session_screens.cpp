@@ -141,6 +141,13 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
         row.time = stored.time;
         return row;
     };
+    state.surfaceSize = [this](std::int32_t image) {
+        const std::shared_ptr<const formats::Bitmap> picture = screenImage(image);
+        if (!picture) return std::pair<std::int32_t, std::int32_t>{0, 0};
+        // A decoded picture's sides fit in 32 bits; clamp them all the same.
+        return std::pair<std::int32_t, std::int32_t>{static_cast<std::int32_t>(std::min<std::uint32_t>(picture->width, 0x7FFF)),
+                                                     static_cast<std::int32_t>(std::min<std::uint32_t>(picture->height, 0x7FFF))};
+    };
     env.preDrawHook = [&env, &state](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         if (!ui::runPreDrawHook(hookId, view, position, env, state)) env.countMissing(ui::preDrawMissingName(hookId));
     };

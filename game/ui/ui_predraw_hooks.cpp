@@ -74,6 +74,17 @@ void drawSceneTimerPage(const UiElementView& view, PagePosition position, UiDraw
     }
 }
 
+void blitUiElementSurface(const UiElementView& view, PagePosition position, UiDrawEnv& env, const UiHookState& state) {
+    if (view.elementValue == 0 || env.target == nullptr) return;
+    const auto [width, height] = state.surfaceSize ? state.surfaceSize(view.elementValue) : std::pair{0, 0};
+    const std::int32_t x = scaleX(env, std::int64_t{view.x} + position.x());
+    const std::int32_t y = scaleY(env, std::int64_t{view.y} + position.y());
+    const std::int32_t right = scaleX(env, std::int64_t{view.x} + position.x() + view.width);
+    const std::int32_t bottom = scaleY(env, std::int64_t{view.y} + position.y() + view.height);
+    env.target->queueBlit(render::Ui2dBlit{{0, 0, width, height}, {x, y, right, bottom}, view.elementValue},
+                          static_cast<int>(view.layer) - 1);
+}
+
 void drawUiNoiseOverlay(const UiElementView& view, PagePosition position, UiDrawEnv& env) {
     if (env.target == nullptr) return;
     const std::int32_t x = scaleX(env, std::int64_t{view.x} + position.x());
@@ -89,6 +100,7 @@ bool runPreDrawHook(std::uint32_t hookId, UiElementView& view, PagePosition posi
     switch (hookId) {
     case kHookBestTimes: drawSceneTimerPage(view, position, env, state); return true;
     case kHookNoise: drawUiNoiseOverlay(view, position, env); return true;
+    case kHookSurface: blitUiElementSurface(view, position, env, state); return true;
     default: return false;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "game/ui/ui_draw.h"
 
@@ -15,6 +16,7 @@
 
 namespace velmora::game::ui {
 
+inline constexpr std::uint32_t kHookSurface = 0x477CA0;
 inline constexpr std::uint32_t kHookNoise = 0x477ED0;
 inline constexpr std::uint32_t kHookBestTimes = 0x4ADAD0;
 
@@ -37,6 +39,8 @@ struct UiHookState {
     std::function<BestTimeRow(int race, int entry)> bestTime;
     std::int32_t newRecord = 0;
     std::string newRecordMessage;
+    // The width and height of the picture an element value names; (0, 0) when none.
+    std::function<std::pair<std::int32_t, std::int32_t>(std::int32_t)> surfaceSize;
 };
 
 bool runPreDrawHook(std::uint32_t hookId, UiElementView& view, PagePosition position, UiDrawEnv& env,
@@ -44,6 +48,8 @@ bool runPreDrawHook(std::uint32_t hookId, UiElementView& view, PagePosition posi
 
 // The best-times page: a title, the table's heading and its five ranks with their times.
 void drawSceneTimerPage(const UiElementView& view, PagePosition position, UiDrawEnv& env, const UiHookState& state);
+// The picture the element value names, stretched over the element's rectangle.
+void blitUiElementSurface(const UiElementView& view, PagePosition position, UiDrawEnv& env, const UiHookState& state);
 // Television static over the element's rectangle.
 void drawUiNoiseOverlay(const UiElementView& view, PagePosition position, UiDrawEnv& env);
 

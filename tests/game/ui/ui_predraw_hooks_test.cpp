@@ -149,6 +149,24 @@ TEST(PreDrawHooks, UnknownIdsAreLeftToTheCallerAndNoiseCoversTheElement) {
     EXPECT_EQ(noise->rect.right, 200);
     EXPECT_EQ(noise->rect.bottom, 100);
     EXPECT_EQ(list.nodes[0].layer, 7);
+
+    // A picture by the element's value, stretched over the element, one layer below it.
+    UiHookState pictures;
+    pictures.surfaceSize = [](std::int32_t image) { return image == 400 ? std::pair{32, 16} : std::pair{0, 0}; };
+    view.elementValue = 400;
+    ASSERT_TRUE(runPreDrawHook(kHookSurface, view, PagePosition{}, env, pictures));
+    ASSERT_EQ(list.nodes.size(), 2u);
+    const auto* blit = std::get_if<render::Ui2dBlit>(&list.nodes[1].command);
+    ASSERT_NE(blit, nullptr);
+    EXPECT_EQ(blit->image, 400);
+    EXPECT_EQ(blit->source.right, 32);
+    EXPECT_EQ(blit->source.bottom, 16);
+    EXPECT_EQ(blit->target.left, 20);
+    EXPECT_EQ(blit->target.bottom, 140);
+    EXPECT_EQ(list.nodes[1].layer, 6);
+    view.elementValue = 0;  // names no picture: nothing
+    EXPECT_TRUE(runPreDrawHook(kHookSurface, view, PagePosition{}, env, pictures));
+    EXPECT_EQ(list.nodes.size(), 2u);
 }
 
 }  // namespace
