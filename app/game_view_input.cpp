@@ -284,7 +284,7 @@ void GameView::gatherInput(std::uint64_t nowUs) {
         }
     }
     // 8
-    port->inputMask = keys;
+    port->setInput(keys);
     // 9
     frameInput.inputMask = keys;
     frameInput.keyQueueHead = port->inputQueue().empty() ? keys : port->inputQueue().front();

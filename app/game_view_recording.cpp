@@ -211,7 +211,7 @@ void GameView::gatherRecordedInput(std::uint32_t n) {
             port->mouseQueue().emplace_back(ix, iy);
         }
     }
-    port->inputMask = keys;
+    port->setInput(keys);
     for (char c : frameInput.typedCharacters)
         if (port->capturesCharacters()) port->setPendingCharacter(c);
     port->setEscape(frameInput.escape);

@@ -22,12 +22,12 @@ bool SessionPort::loadSlot(int slot, std::string& error) {
 }
 
 bool SessionPort::startMenuOpen() const {
-    return session.interfaceScreens != nullptr && session.interfaceScreens->present(game::GameSession::kStartMenuSlot);
+    return session.interfaceScreens != nullptr &&
+           session.interfaceScreens->slotPresent(game::GameSession::kStartMenuSlot);
 }
 
 bool SessionPort::closeStartMenu() {
-    session.absent("I2dScreens::closeStartMenu");
-    return false;
+    return session.interfaceScreens != nullptr && session.interfaceScreens->closeStartMenu();
 }
 
 void SessionPort::openScreen(int screen) {

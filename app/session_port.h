@@ -42,12 +42,11 @@ public:
     void start();
     bool loadSlot(int slot, std::string& error);
 
-    // Whether the start menu can be asked for anything: false while the session has no
-    // interface screens, and the game view then loads a save slot directly.
-    bool hasStartMenu() const { return session.interfaceScreens != nullptr; }
+    // Whether the start menu can be asked for anything: only while it is open; otherwise
+    // the game view loads a save slot directly.
+    bool hasStartMenu() const { return startMenuOpen(); }
     bool startMenuOpen() const;
-    // AWAITING I2dScreens::closeStartMenu: true when the start menu was open and starts
-    // closing.
+    // True when the start menu was open and starts closing.
     bool closeStartMenu();
     void setPendingScenarioId(int slot) { session.menuHost->setPendingScenarioId(slot); }
     void openScreen(int screen);
@@ -78,18 +77,14 @@ public:
     }
 
     // --- Per-step input ---------------------------------------------------------------
-    // AWAITING the session's input mask and Escape flag.
-    std::uint32_t inputMask = 0;
-    bool escape = false;
+    // The step's input bits: the screens read them as the character globals' raw input.
+    void setInput(std::uint32_t bits) { session.updater.inputEvents = bits; }
     std::deque<std::uint32_t>& inputQueue() { return session.characterHost.inputQueue; }
     std::deque<std::pair<std::int32_t, std::int32_t>>& mouseQueue() { return session.characterHost.mouseQueue; }
     void setPauseButton(bool down) { session.pauseButtonDown = down; }
     // The session's Escape flag is the character globals' pause request: the session opens
     // the pause screen from it at its next step.
-    void setEscape(bool down) {
-        escape = down;
-        session.updater.pauseRequest = down ? 1 : 0;
-    }
+    void setEscape(bool down) { session.updater.pauseRequest = down ? 1 : 0; }
     bool capturesCharacters() const { return session.menuHost->captureText; }
     void setPendingCharacter(char c) { session.menuHost->typedChar = c; }
     // Counts the game's input flushes: the character globals' reset counter.
@@ -153,8 +148,8 @@ public:
     bool greyscale() const { return false; }
     // The image the step's texts were drawn into; empty until interface drawing is on.
     const game::TextSurface* textSurface() const { return &session.textPlane; }
-    // AWAITING the interface engine's cloud overlay: no cloud band until then.
-    std::shared_ptr<const formats::Bitmap> cloudImage() const { return nullptr; }
+    // The cloud overlay's picture of this frame; null when no page shows the clouds.
+    std::shared_ptr<const formats::Bitmap> cloudImage() const { return session.cloudImage; }
 };
 
 }  // namespace velmora::debug

@@ -54,6 +54,10 @@ struct CharacterGlobals {
     std::int32_t hourLength = 3600000;
     std::int32_t diveStart = 0;
     std::int32_t outOfAir = 0;
+    // The value the screen manager reports with a closed screen, and whether the
+    // videophone has closed for good.
+    std::int32_t screenValue = 0;
+    std::int32_t videophoneDone = 0;
 };
 
 // Runs one engine step of every attached character by its mode, and creates each

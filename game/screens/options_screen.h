@@ -6,11 +6,13 @@
 
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
+#include "game/ui/ui_system.h"
 
 namespace velmora::game {
 
 // The options screen. Awaits the options screen of the screens subsystem: only its host
-// interface and its unsaved-changes flag stand here so far.
+// interface, its unsaved-changes flag, its construction and its opening on the main page
+// stand here so far.
 class OptionsScreen {
 public:
     // How the options screen reaches the game. The defaults edit settings of the host's
@@ -60,8 +62,23 @@ public:
         EngineSettings defaultEngineSettings_;
     };
 
+    static constexpr std::uint32_t kMainPage = 0x4DD438;
+
+    OptionsScreen(ui::System& system, Host& host) : system_(system), host_(host) { bindHandlers(); }
+
+    void bindHandlers() { mainClass_ = system_.classAt(kMainPage); }
+    void initialize(ui::Instance& instance) {
+        instance.currentClass = mainClass_;
+        system_.activate(instance);
+    }
+
     // Set when an option changes and not yet saved; a save of the game clears it.
     bool changed = false;
+
+private:
+    ui::System& system_;
+    [[maybe_unused]] Host& host_;
+    std::int32_t mainClass_ = -1;
 };
 
 }  // namespace velmora::game

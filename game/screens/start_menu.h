@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "game/ui/ui_system.h"
 
 namespace velmora::game {
 
@@ -16,10 +19,12 @@ struct SaveSlotDetails {
 };
 
 // The start menu with its 256 save slots. Awaits the start menu screen of the screens
-// subsystem: only its host interface stands here so far.
+// subsystem: only its host interface, its construction and its opening on the main page
+// stand here so far.
 class StartMenu {
 public:
     static constexpr int kSlotCount = 256;
+    static constexpr std::uint32_t kMainPage = 0x4CF218;
 
     // How the start menu reaches the game. Every operation has a default, so a host that
     // provides nothing still lets the menu run: no saved games, nothing saved or cleared.
@@ -58,6 +63,25 @@ public:
             return false;
         }
     };
+
+    StartMenu(ui::System& system, Host& host, std::int32_t& result) : system_(system), host_(host), result_(result) {
+        bindHandlers();
+    }
+
+    void bindHandlers() { mainClass_ = system_.classAt(kMainPage); }
+    void initialize(ui::Instance& instance) {
+        instance.currentClass = mainClass_;
+        system_.activate(instance);
+    }
+
+    // Filled by the screen manager: focus the options companion.
+    std::function<void()> focusOptions;
+
+private:
+    ui::System& system_;
+    [[maybe_unused]] Host& host_;
+    [[maybe_unused]] std::int32_t& result_;
+    std::int32_t mainClass_ = -1;
 };
 
 }  // namespace velmora::game

@@ -5,6 +5,7 @@
 
 #include "game/session/session_adapters.h"
 #include "game/session/menu_host.h"
+#include "game/session/screen_host.h"
 
 namespace velmora::game {
 
@@ -115,6 +116,7 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     characterHost.hud = hud.get();
     // The menu host serves the start menu, the pause menu and the options screen.
     menuHost = std::make_unique<MenuHost>(this);
+    wireScreens();
     fillHooks();
 }
 
@@ -153,7 +155,7 @@ void GameSession::frame(float dt) {
     stepQueue.clear();
     const bool pressed = pauseButtonDown && !pauseButtonWasDown;
     pauseButtonWasDown = pauseButtonDown;
-    const bool startMenu = interfaceScreens != nullptr && interfaceScreens->present(kStartMenuSlot);
+    const bool startMenu = interfaceScreens != nullptr && interfaceScreens->slotPresent(kStartMenuSlot);
     if (startMenu && pressed) updater.inputEvents |= kStartMenuButtonEvent;
     if (pressed && !startMenu) {
         if (updater.pauseFlags == 1) {
@@ -189,7 +191,7 @@ void GameSession::frame(float dt) {
 
 void GameSession::updateStartMenuIdle(float dt) {
     const bool onMain =
-        interfaceScreens != nullptr && interfaceScreens->shownClass(kStartMenuSlot) == kStartMenuMainPage;
+        interfaceScreens != nullptr && interfaceScreens->slotClassAddress(kStartMenuSlot) == kStartMenuMainPage;
     if (!startMenuIdle.update(onMain, updater.inputEvents, dt)) return;
     if (interfaceScreens != nullptr) interfaceScreens->processSlotNow(kStartMenuSlot);
     loop->engine.run(3);

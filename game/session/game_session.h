@@ -57,7 +57,10 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "game/ui/cloud_overlay.h"
+#include "game/ui/element_text.h"
 #include "game/ui/font_set_slot.h"
+#include "game/ui/particle_emitter.h"
 #include "game/ui/text_call.h"
 #include "game/ui/text_layout.h"
 #include "game/ui/text_message.h"
@@ -98,14 +101,11 @@ public:
     static constexpr std::uint32_t kStartMenuButtonEvent = 0x10;
     static constexpr int kHookCount = 100;
     // Hook slots still empty, by what they wait for; each owner takes its absent path:
-    // - the duel's end of shooting 0, with the shooting mode;
-    // - the interface screens: 1 (the screen pause pauses without opening a screen);
     // - the crowd and traffic: 9, 19, 28 - 30, 32, 39, 40, 41, 87, 90, and the character
     //   host's 69, 70, 85, 86, 88;
     // - the navigation map and radar loads: 10;
     // - the vehicle drive: 42 - 47;
     // - the shooting mode: 33, 48, 51 - 62, 78, 95 - 99;
-    // - the object lists' catalogue header: 83, with the object screens;
     // - the weather's 75 - 77 are filled by fillWeatherHooks on the weather member.
 
     // The frame-sized image the step's texts are drawn into; the window's UI renderer
@@ -217,8 +217,6 @@ public:
     TagCharacters tagCharacters;
     Dialogue dialogue;
     SpeechMorph speechMorph;
-    // 62: the interface screens; null until they exist, and every call then answers as absent.
-    I2dScreens* interfaceScreens = nullptr;
     // 63 - 64
     GameSettings settings;
     EngineSettings engineSettings;
@@ -303,6 +301,24 @@ public:
     std::int32_t crowdLevel = 3;
     // 61: the start menu's, the pause menu's and the options screen's host.
     std::unique_ptr<MenuHost> menuHost;
+    // 62: the interface screens, built on the character globals, the screen host and the
+    // menu host, after both.
+    class ScreenHost;
+    std::unique_ptr<ScreenHost> screenHost;
+    std::unique_ptr<I2dScreens> interfaceScreens;
+    // The texts of the IAM folder by name, read once each; the screens' particles; the
+    // cloud overlay (created on first use, a failed load final) and this frame's picture of it.
+    std::map<std::string, ui::TextObject, std::less<>> textObjects;
+    ui::ParticleEmitter uiParticles;
+    std::unique_ptr<CloudOverlay> cloudOverlay;
+    bool cloudOverlayFailed = false;
+    std::shared_ptr<const formats::Bitmap> cloudImage;
+    // The bytes of IAM/<name>; empty when the file cannot be read.
+    const ui::TextObject* textObject(const std::string& name);
+    // One open interface screen into the frame's list, with the session's hooks.
+    void drawScreen(const I2dScreens::Instance& instance, FontSet* fonts);
+    void queueCloudOverlay(int width, int height);
+    void wireScreens();
     std::filesystem::path saveFilePath() const;
     bool editSaveFile(const char* name, const SaveEdit& edit);
     bool saveCurrentGameToSlot(int slot);
@@ -413,9 +429,8 @@ public:
     void objectTick();
 
     // ---- The 2D frame: composition, weather, fades and screen noise ----
-    // Not built yet: drawing the interface screens inside buildUiFrame (with their text
-    // layout, hooks, cloud overlay and the shooting screens), which come with the interface
-    // engine; the crowd's step inside updateCrowd.
+    // Not built yet: the shooting screens inside buildUiFrame, which come with the shooting
+    // mode; the crowd's step inside updateCrowd.
     static constexpr std::int32_t kLogoImage = 400;
     static constexpr std::int32_t kSnowImage = 384;
     static constexpr std::int32_t kSandImage = 385;
@@ -445,8 +460,9 @@ public:
     void generateNoise();
     void dispatchObjectTick();
     void updateCrowd(float dt);
-    // The picture of an id, null when it is missing: the fixed pictures of the frame
-    // (gauges, snow, sand, loading logo) and the current still picture.
+    // The picture of an id, null when it is missing: screen bitmaps, gauges, snow, sand,
+    // the loading logo, save thumbnails, district maps, object pictures and the current
+    // still picture.
     std::shared_ptr<const formats::Bitmap> screenImage(std::int32_t id);
     std::shared_ptr<const formats::Bitmap> cutscenePicture(std::int32_t id);
     // Session hooks (filled in session_hooks.cpp). The weather's three hooks (75 - 77) are

@@ -66,7 +66,7 @@ std::uint32_t digestDuel(const Duel& duel, std::int32_t replayCounter) {
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud, duel};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud, duel, screens};
 }
 
 std::string SessionDigest::text() const {
@@ -105,6 +105,7 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.textState = v[9];
     d.hud = v[10];
     d.duel = v[11];
+    d.screens = v[12];
     return d;
 }
 
@@ -172,6 +173,25 @@ SessionDigest digestSession(const GameSession& session) {
         d.hud = hud.hash;
     }
     d.duel = digestDuel(session.duel, session.updater.duelFreeze);
+    Fnv screens;
+    screens.byte(session.updater.pauseFlags);
+    if (const I2dScreens* manager = session.interfaceScreens.get()) {
+        for (const I2dScreens::Instance& instance : manager->instances) {
+            screens.number(instance.slotCode);
+            screens.number(instance.mode);
+            screens.number(instance.state);
+            screens.number(instance.currentClass);
+            screens.byte(instance.focus);
+            screens.byte(instance.held);
+            screens.byte(instance.hidden);
+        }
+        for (const I2dScreens::InstanceTimer* timer : {&manager->closeDelay, &manager->holdOff}) {
+            screens.byte(timer->armed);
+            screens.number(timer->elapsed);
+        }
+        screens.number(manager->lastClosed.count);
+    }
+    d.screens = screens.hash;
     return d;
 }
 

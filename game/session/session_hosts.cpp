@@ -74,8 +74,13 @@ void GameSession::LoopHost::updateProjectiles() {}
 
 void GameSession::LoopHost::addFireProjectile(Perso*) {}
 
+// The screens time their delays on the running clock, not on the game time: the pause
+// screen freezes the game time, and the input hold-off it arms at its first update would
+// then never run out, leaving the pause screen deaf to every key.
 void GameSession::LoopHost::updateObjectTimers() {
-    if (session->interfaceScreens != nullptr) session->interfaceScreens->update(session->world.elapsedTime());
+    if (session->interfaceScreens != nullptr) {
+        session->interfaceScreens->update(static_cast<std::uint32_t>(session->world.clockNow));
+    }
 }
 
 void GameSession::LoopHost::updateCameraAudioSwitch() {

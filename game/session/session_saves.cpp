@@ -338,7 +338,7 @@ void GameSession::MenuHost::saveToSlot(int slot) {
     if (!validSlot(slot)) return;
     const bool ok = session->saveCurrentGameToSlot(slot);
     if (session->interfaceScreens != nullptr) {
-        if (OptionsScreen* options = session->interfaceScreens->optionsScreen()) options->changed = false;
+        if (OptionsScreen* options = session->interfaceScreens->options.get()) options->changed = false;
     }
     if (session->saveFileWritable) {
         if (ok) {

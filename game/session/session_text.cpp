@@ -193,7 +193,7 @@ void GameSession::loadTagBitmap(std::span<const std::int32_t> operands) {
 }
 
 void GameSession::updateCutscene(Perso& character) {
-    const bool pauseOpen = interfaceScreens != nullptr && interfaceScreens->present(kPauseScreen);
+    const bool pauseOpen = interfaceScreens != nullptr && interfaceScreens->slotPresent(kPauseScreen);
     const std::int32_t image = pictureIndex + kPictureImageBase;
     if (pauseOpen || updater.freshEvents == 0) {
         if (pictureShown == 1 && pictureFreed != 1) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "game/session/game_session.h"
+#include "game/ui/ui_tables.h"
 #include "render/scene_view.h"
 
 namespace velmora::game {
@@ -66,14 +67,15 @@ void GameSession::queueWorldLayers() {
 
 void GameSession::applyPageViewports() {
     if (interfaceScreens == nullptr) return;
-    for (const I2dScreens::Instance& instance : interfaceScreens->instances()) {
-        if (instance.state != 2 || instance.currentClass < 0 || (instance.hide & 1) != 0) continue;
-        const std::optional<std::uint8_t> assetFlags = interfaceScreens->screenAssetFlags(instance.slotCode);
-        const bool slides = (instance.slide & 1) != 0 || (assetFlags && (*assetFlags & 8) != 0);
+    const std::vector<ui::Class>& classes = interfaceScreens->system.classes;
+    for (const I2dScreens::Instance& instance : interfaceScreens->instances) {
+        if (instance.state != 2 || instance.currentClass < 0 || (instance.hidden & 1) != 0) continue;
+        if (instance.currentClass >= static_cast<std::int32_t>(classes.size())) continue;
+        const ui::ScreenAsset* asset = ui::screenAsset(instance.slotCode);
+        const bool slides = (instance.keepPreviousPage & 1) != 0 || (asset != nullptr && (asset->drawOptions & 8) != 0);
         if (slides && instance.currentClass == instance.previousClass) continue;
-        if (interfaceScreens->getRenderFlagBits(instance.currentClass, 0x40000800u) != 0) {
-            updater.worldBehindScreens = 1;
-        }
+        const ui::Class& page = classes[static_cast<std::size_t>(instance.currentClass)];
+        if (ui::System::getRenderFlagBits(page, 0x40000800u) != 0) updater.worldBehindScreens = 1;
     }
 }
 
@@ -106,6 +108,7 @@ void GameSession::buildUiFrame() {
     queueWeather(frameList, width, height);
     frameList.shift = frameShiftEffect;
     unhandledHookCounts.clear();
+    cloudImage.reset();
 
     // What the last step queued: its texts as text blits, its triangles, quads and blits
     // as they were; lines and everything else stay behind.
@@ -127,13 +130,16 @@ void GameSession::buildUiFrame() {
     }
     frameList.anchor = render::Ui2dList::kCentred;
 
-    // The open interface screens. Drawing them (text layout, hooks, cloud overlay) comes
-    // with the interface engine, the shooting screens with the shooting mode.
+    // The open interface screens, in the manager's order; the shooting screens come with
+    // the shooting mode. No screen is drawn while the fonts cannot be loaded.
     if (interfaceScreens != nullptr) {
-        for (const I2dScreens::Instance& instance : interfaceScreens->instances()) {
-            if (instance.state != 2 || instance.currentClass < 0 || (instance.hide & 1) != 0) continue;
+        FontSet* fonts = textHost(nullptr).fonts;
+        for (const I2dScreens::Instance& instance : interfaceScreens->instances) {
+            if (instance.state != 2 || instance.currentClass < 0 || (instance.hidden & 1) != 0) continue;
             if (instance.slotCode == kShootScreenMeca || instance.slotCode == kShootScreenOnFoot) {
                 absent("DrawShootScreen");
+            } else if (fonts != nullptr) {
+                drawScreen(instance, fonts);
             }
         }
     }

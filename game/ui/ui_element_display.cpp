@@ -10,8 +10,8 @@
 // its font key: geometry, colour, layer, draw hook and source points come with the screen
 // that uses them. Screens whose rows are still zero: the sneak screen (all rows but 0 and
 // 5, including the draw hooks its panels, previews and map need), the start menu and save
-// screen (all but 46), the pause menu, the options lists, the shop, the terminal, the three
-// locks, the multiplan, the high-score page, the lift keypad and both shooting screens.
+// screen (all but 46), the options lists, the shop, the terminal, the three
+// locks, the multiplan, the lift keypad and both shooting screens.
 
 namespace velmora::game::ui {
 
@@ -101,13 +101,13 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 82: save screen, pay and back buttons, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 83: save screen, pay and back buttons, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 84: save screen, advice cost line, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 85: pause menu, main list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 86: pause menu, main list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 87: pause menu, main list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 88: pause menu, frame, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 89: pause menu, confirmation list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 90: pause menu, confirmation list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 91: pause menu, confirmation list, awaits its screen
+    {200, 176, 240, 32, 255, 220, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 85: pause menu, main list: title; inferred
+    {220, 222, 200, 30, 230, 200, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 86: pause menu, main list: resume; inferred
+    {220, 260, 200, 30, 230, 200, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 87: pause menu, main list: quit; inferred
+    {196, 168, 248, 132, 255, 220, 120, 14, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 88: pause menu, frame; inferred
+    {200, 176, 240, 32, 255, 220, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 89: pause menu, confirmation list: title; inferred
+    {220, 222, 200, 30, 230, 200, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 90: pause menu, confirmation list: yes; inferred
+    {220, 260, 200, 30, 230, 200, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 91: pause menu, confirmation list: no; inferred
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 92: options, entry list, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 93: options, entry list, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 94: options, entry list, awaits its screen
@@ -204,7 +204,7 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 185: multiplan, delete question, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 186: multiplan, delete question, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 187: multiplan, delete question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'C', 0, 0, 0, 0, 0},  // 188: high scores, page, awaits its screen
+    {0, 0, 640, 480, 240, 240, 240, 6, 0x4ADAD0, nullptr, 'C', 0, 0, 0, 0, 0},  // 188: high scores, page: the best-times table; geometry given (fills the page), colour and layer inferred
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 189: lift, keypad, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 190: lift, keypad, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 191: lift, keypad, awaits its screen

@@ -1,6 +1,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -101,6 +102,53 @@ TEST_F(BatchProgramRun, TagMessageOptionShowsTheMessageAtTheBottom) {
     }
     EXPECT_GT(below, 100u) << "the message's glyphs";
     EXPECT_EQ(above, 0u);
+}
+
+}  // namespace
+}  // namespace velmora::debug
+
+namespace velmora::debug {
+namespace {
+
+// --open-screen 36 opens the best-times page over the loaded save: the shooting screen's
+// picture fills the screen (its colour-coded tiles where no text lies) and the first rank
+// shows the synthetic installation's best time.
+TEST_F(BatchProgramRun, OpenScreen36ShowsTheBestTimesPage) {
+    const std::filesystem::path shot = dir.path() / "scores.bmp";
+    EXPECT_EQ(run({"--slot", "0", "--open-screen", "36", "--open-screen-after", "2", "--run-frames", "8",
+                   "--screenshot", pathToUtf8(shot)}),
+              0)
+        << logText();
+    const formats::Bitmap b = readBmp(shot);
+    ASSERT_EQ(b.pixels.size(), std::size_t{b.width} * b.height);
+    ASSERT_EQ(b.height, 720u);
+    const auto at = [&b](std::uint32_t x, std::uint32_t y) { return b.pixels[std::size_t{y} * b.width + x]; };
+    const auto channel = [](std::uint32_t pixel, int k) { return static_cast<int>((pixel >> (8 * k)) & 0xFFu); };
+    // Tile (9, 6) of the picture, (96, 232, 184) in the synthetic installation, where no text lies.
+    const std::uint32_t tile = at(608 * b.width / 640, 416 * b.height / 480);
+    EXPECT_NEAR(channel(tile, 0), 96, 4);
+    EXPECT_NEAR(channel(tile, 1), 232, 4);
+    EXPECT_NEAR(channel(tile, 2), 184, 4);
+    // The rank rows lie height / 16 apart, the first after the title, the heading and a
+    // gap; their text is light on the picture. The first rank carries the best time's
+    // holder, so its text reaches further right than the empty second rank's.
+    const std::uint32_t gap = b.height * 50 / 480;
+    const auto lastLightX = [&](std::uint32_t row, std::uint32_t x0, std::uint32_t x1) {
+        std::int64_t last = -1;
+        const std::uint32_t top = 2 * gap + b.height / 16 + gap + row * (b.height / 16);
+        for (std::uint32_t y = top; y < top + b.height / 24; ++y) {
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                const std::uint32_t p = at(x, y);
+                if (channel(p, 0) > 200 && channel(p, 1) > 200 && channel(p, 2) > 200) last = std::max<std::int64_t>(last, x);
+            }
+        }
+        return last;
+    };
+    const std::int64_t holder = lastLightX(0, 0, b.width / 2);
+    const std::int64_t empty = lastLightX(1, 0, b.width / 2);
+    EXPECT_GT(holder, empty + 30) << "the first rank names the holder of the best time";
+    EXPECT_GT(empty, 0) << "the second rank shows its number";
+    EXPECT_GT(lastLightX(0, b.width / 2, b.width), std::int64_t{b.width} * 9 / 10) << "the time, right-aligned";
 }
 
 }  // namespace

@@ -65,12 +65,13 @@ protected:
     std::filesystem::path folder() const { return dir.path() / "rec"; }
 
     // Deterministic steps driven as a batch run drives them, with the script's events
-    // between steps.
+    // between steps. Escape comes after the walk: the pause screen it opens holds the game
+    // from then on.
     static void runScript(GameView& view, std::uint32_t steps) {
         for (std::uint32_t i = 0; i < steps; ++i) {
             if (i % 7 == 3) view.handleEvent(mouseMotion(0.7f, -1.6f));
-            if (i == 40) view.handleEvent(escapeKey(true));
-            if (i == 42) view.handleEvent(escapeKey(false));
+            if (i == 280) view.handleEvent(escapeKey(true));
+            if (i == 282) view.handleEvent(escapeKey(false));
             view.step(0);
         }
     }
@@ -373,16 +374,16 @@ TEST_F(GameViewReplay, AnOracleTraceDrivesTheStepsAndAnswersDraws) {
     EXPECT_FALSE(view.liveFirstPressedButton(1, code)) << "key captures find nothing under a trace";
 
     view.step(0);  // step 1: no mask yet
-    EXPECT_EQ(view.port->inputMask, 0u);
+    EXPECT_EQ(view.session->updater.inputEvents, 0u);
     view.step(0);  // step 2
-    EXPECT_EQ(view.port->inputMask, 6u) << "bit 31 never reaches the session";
+    EXPECT_EQ(view.session->updater.inputEvents, 6u) << "bit 31 never reaches the session";
     EXPECT_EQ(view.frameInput.keyQueueHead, 8u) << "keys in their order";
     EXPECT_FALSE(view.frameInput.escape);
     view.step(0);  // step 3: the key event of step 2 is Escape now; the mask stays
     EXPECT_TRUE(view.frameInput.escape);
-    EXPECT_EQ(view.port->inputMask, 6u);
+    EXPECT_EQ(view.session->updater.inputEvents, 6u);
     view.step(0);  // past the trace's end: the last mask stays, Escape is off
-    EXPECT_EQ(view.port->inputMask, 6u);
+    EXPECT_EQ(view.session->updater.inputEvents, 6u);
     EXPECT_FALSE(view.frameInput.escape);
     EXPECT_EQ(view.traceFrame, nullptr);
 

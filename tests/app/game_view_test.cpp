@@ -664,27 +664,23 @@ TEST_F(GameViewFixture, ForcedFadeNoiseIsArmedAgainWheneverItStops) {
 namespace velmora::debug {
 namespace {
 
-struct RecordingScreens : game::I2dScreens {
-    std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> opened;
-    void open(std::int32_t code, std::int32_t a, std::int32_t b) override { opened.emplace_back(code, a, b); }
-};
-
 TEST_F(GameViewFixture, InterfaceScreenOpensItsDelayAfterTheRequestOnce) {
     start(FrameTiming::Mode::Deterministic, 0);
     view.openScreen = 7;
     view.openScreenAfter = 5;
-    view.advance(1);  // the save request (loaded directly: no screens yet)
-    RecordingScreens screens;
-    view.session->interfaceScreens = &screens;
+    view.advance(1);  // the save request (loaded directly: the start menu is not open)
+    game::I2dScreens& screens = *view.session->interfaceScreens;
     view.advance(4);
-    EXPECT_TRUE(screens.opened.empty());
+    EXPECT_TRUE(screens.instances.empty());
     view.advance(1);
-    ASSERT_EQ(screens.opened.size(), 1u);
-    EXPECT_EQ(screens.opened[0], std::make_tuple(7, -1, -1));
+    ASSERT_EQ(screens.instances.size(), 1u);
+    EXPECT_EQ(screens.instances[0].slotCode, 7);
+    const std::uint32_t serial = screens.instances[0].serial;
     view.advance(20);
-    EXPECT_EQ(screens.opened.size(), 1u);
+    // Opened once: the same instance, no second sneak screen beside it.
+    ASSERT_EQ(screens.instances.size(), 1u);
+    EXPECT_EQ(screens.instances[0].serial, serial);
     EXPECT_EQ(view.openScreen, -1);
-    view.session->interfaceScreens = nullptr;
 }
 
 }  // namespace

@@ -121,6 +121,7 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"text", [](game::GameSession& s) { s.displayTagMessage(std::vector<std::int32_t>{testkit::synthetic::kKeyObject}); }},
         {"hud", [](game::GameSession& s) { s.hud->particles[1][34].age += 0x4000000u; }},
         {"duel", [](game::GameSession& s) { s.duel.duelFighters[1].health += 1; }},
+        {"screens", [](game::GameSession& s) { ASSERT_TRUE(s.interfaceScreens->open(36, 0, 0)); }},
     };
     for (const Case& c : cases) {
         const SessionDigest before = game::digestSession(g.s());
@@ -182,6 +183,7 @@ TEST(GameDeterminism, ADigestLineReadsBackAsWrittenAndAnythingElseIsRefused) {
     d.characters = 7;
     d.hud = 0xABCDEF01;
     d.duel = 0xFEDCBA98;
+    d.screens = 0x13579BDF;
     ASSERT_TRUE(SessionDigest::parse(d.text()));
     EXPECT_EQ(*SessionDigest::parse(d.text()), d);
     EXPECT_EQ(*SessionDigest::parse(d.text() + "\r"), d);

@@ -105,6 +105,10 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseScene(r), name);
             } else if (name == "IAM/DIALOG") {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseDialog(r), name);
+            } else if (name == "IAM/Pause" || name == "IAM/HScore") {
+                // A screen's texts: lines each ended by a NUL byte.
+                EXPECT_FALSE(bytes.empty());
+                if (!bytes.empty()) EXPECT_EQ(bytes.back(), 0u);
             } else if (name == "IAM/OBJECT") {
                 parsed(formats::parseObjectCatalog(bytes), name);
             } else if (name == "IAM/GAMES") {
@@ -162,9 +166,9 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 6},   {"FONTS", 14},   {"IAM", 7},    {"MAP2D", 1},
+    const std::map<std::string, int> expected = {{"ANIMS", 6},   {"FONTS", 14},   {"IAM", 9},    {"MAP2D", 1},
                                                  {"MESHES", 18}, {"SCPTDATA", 5}, {"SOUNDS", 1}, {"TRACKS", 1},
-                                                 {"IMAGES", 5},  {"VOICEOFF", 3}, {"RADAR", 1}};
+                                                 {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 2 + 45}};
     EXPECT_EQ(kinds, expected);
 }
 
@@ -244,9 +248,12 @@ TEST_F(SyntheticInstallTest, TextContentIsDrawableAndAudible) {
 
 TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
     const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav",
-                                                  "IMAGES/velmora.BMP", "IMAGES/001a2b.BMP"};
+                                                  "IMAGES/velmora.BMP", "IMAGES/001a2b.BMP", "IMAGES/cloud.bmp",
+                                                  "IAM/Pause", "IAM/HScore"};
     for (const auto& [name, bytes] : install.files) {
         if (lowerCaseNames.count(name)) continue;
+        // The screens' bitmaps and sounds are named as the screen tables spell them.
+        if (name.rfind("I2D/", 0) == 0) continue;
         EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }))
             << name;
     }

@@ -16,22 +16,6 @@
 namespace velmora::game {
 namespace {
 
-class RecordingScreens : public I2dScreens {
-public:
-    std::vector<std::string> calls;
-    bool startMenu = false;
-    std::uint32_t shown = 0;
-
-    bool present(std::int32_t slot) override { return slot == 29 && startMenu; }
-    std::uint32_t shownClass(std::int32_t) override { return shown; }
-    void open(std::int32_t code, std::int32_t a, std::int32_t b) override {
-        calls.push_back("open " + std::to_string(code) + " " + std::to_string(a) + " " + std::to_string(b));
-    }
-    void resumePause() override { calls.push_back("resumePause"); }
-    void processSlotNow(std::int32_t slot) override { calls.push_back("processSlotNow " + std::to_string(slot)); }
-    void dispatchObjectTick() override { calls.push_back("dispatchObjectTick"); }
-};
-
 class SessionTest : public ::testing::Test {
 protected:
     testkit::TempDir dir;
@@ -92,49 +76,49 @@ TEST_F(SessionTest, AfterConstructionTheHostsAreWiredAndNothingFailed) {
 }
 
 TEST_F(SessionTest, HeldPauseButtonOpensThePauseScreenOnceAndASecondPressResumes) {
-    RecordingScreens screens;
-    session->interfaceScreens = &screens;
+    I2dScreens& screens = *session->interfaceScreens;
     // Held from before the first step: not a press.
     session->pauseButtonDown = true;
     session->frame(1.0f);
-    EXPECT_TRUE(screens.calls.empty());
+    EXPECT_FALSE(screens.slotPresent(GameSession::kPauseScreen));
     session->pauseButtonDown = false;
     session->frame(1.0f);
     for (int i = 0; i < 3; ++i) {
         session->pauseButtonDown = true;
         session->frame(1.0f);
     }
-    EXPECT_EQ(screens.calls, std::vector<std::string>{"open 31 -1 -1"});
-    session->updater.pauseFlags = 1;
+    ASSERT_EQ(screens.instances.size(), 1u);
+    EXPECT_EQ(screens.instances[0].slotCode, GameSession::kPauseScreen);
+    EXPECT_EQ(session->updater.pauseFlags, 1);
     session->pauseButtonDown = false;
     session->frame(1.0f);
     session->pauseButtonDown = true;
     session->frame(1.0f);
-    EXPECT_EQ(screens.calls.back(), "resumePause");
-    EXPECT_EQ(screens.calls.size(), 2u);
+    EXPECT_TRUE(screens.instances.empty());
+    EXPECT_EQ(screens.lastClosed.count, 1);
+    EXPECT_EQ(session->updater.pauseFlags, 0);
 }
 
 TEST_F(SessionTest, PressWhileTheStartMenuIsOpenBecomesAStepButton) {
-    RecordingScreens screens;
-    screens.startMenu = true;
-    session->interfaceScreens = &screens;
+    I2dScreens& screens = *session->interfaceScreens;
+    ASSERT_TRUE(screens.open(GameSession::kStartMenuSlot, -1, -1));
     session->pauseButtonDown = false;
     session->frame(1.0f);
     session->pauseButtonDown = true;
     session->frame(1.0f);
-    EXPECT_TRUE(screens.calls.empty());
+    EXPECT_FALSE(screens.slotPresent(GameSession::kPauseScreen));
     EXPECT_NE(session->updater.inputEvents & GameSession::kStartMenuButtonEvent, 0u);
 }
 
 TEST_F(SessionTest, PauseRequestOpensThePauseScreenUnlessPaused) {
-    RecordingScreens screens;
-    session->interfaceScreens = &screens;
+    I2dScreens& screens = *session->interfaceScreens;
     session->updater.pauseRequest = 1;
     session->frame(1.0f);
-    EXPECT_EQ(screens.calls, std::vector<std::string>{"open 31 -1 -1"});
+    EXPECT_TRUE(screens.slotPresent(GameSession::kPauseScreen));
+    ASSERT_TRUE(screens.processSlotNow(GameSession::kPauseScreen));
     session->updater.pauseFlags = 1;
     session->frame(1.0f);
-    EXPECT_EQ(screens.calls.size(), 1u);
+    EXPECT_FALSE(screens.slotPresent(GameSession::kPauseScreen));
 }
 
 TEST_F(SessionTest, StepAfterAPausedStepRunsWithStepTimeZero) {
@@ -200,12 +184,15 @@ TEST_F(SessionTest, DisplaySizeFromTheSettingsIsClampedBeforeSizingTheTextPlane)
 }
 
 TEST_F(SessionTest, StartMenuIdleFiresTheAttractSequence) {
-    RecordingScreens screens;
-    screens.shown = GameSession::kStartMenuMainPage;
-    session->interfaceScreens = &screens;
+    I2dScreens& screens = *session->interfaceScreens;
+    ASSERT_TRUE(screens.open(GameSession::kStartMenuSlot, -1, -1));
+    ASSERT_EQ(screens.slotClassAddress(GameSession::kStartMenuSlot), GameSession::kStartMenuMainPage);
     session->pauseButtonWasDown = false;
-    for (int i = 0; i < 20000 && screens.calls.empty(); ++i) session->updateStartMenuIdle(30.0f);
-    ASSERT_EQ(screens.calls, std::vector<std::string>{"processSlotNow 29"});
+    for (int i = 0; i < 20000 && screens.slotPresent(GameSession::kStartMenuSlot); ++i) {
+        session->updateStartMenuIdle(30.0f);
+    }
+    // The start menu went, and its options companion with it.
+    ASSERT_TRUE(screens.instances.empty());
     EXPECT_TRUE(session->pauseButtonWasDown);
     // The adventure's script scene is loaded back.
     EXPECT_EQ(session->spriteCache.count("aventure.SCX"), 1u);
@@ -223,14 +210,14 @@ TEST_F(SessionTest, PresentationOpcodesActAndAreCounted) {
     EXPECT_EQ(session->presentationCounts[150], 2u);
     EXPECT_EQ(session->presentationCounts[151], 1u);
 
-    RecordingScreens screens;
-    session->interfaceScreens = &screens;
+    I2dScreens& screens = *session->interfaceScreens;
     for (std::int32_t pending : {34, 0}) {
+        ASSERT_TRUE(screens.open(GameSession::kPauseScreen, -1, -1));
         session->pendingSceneRelease = pending;
         EXPECT_TRUE(host.presentation(137, {}, context));
         EXPECT_EQ(session->pendingSceneRelease, 0);
+        EXPECT_FALSE(screens.slotPresent(GameSession::kPauseScreen));
     }
-    EXPECT_EQ(screens.calls.size(), 2u);
     EXPECT_TRUE(host.presentation(999, {}, context));
     EXPECT_EQ(session->presentationCounts[999], 1u);
 }
@@ -336,8 +323,6 @@ TEST_F(SessionTest, ErrorsListTheSessionsOwnFirst) {
 }
 
 TEST_F(SessionTest, ThousandStepsRunCleanly) {
-    RecordingScreens screens;
-    session->interfaceScreens = &screens;
     session->world.timer = GameTimer{GameTimer::kCountsDown | GameTimer::kShown, 5000, 2000000};
     for (int i = 0; i < 1000; ++i) {
         session->pauseButtonDown = (i % 100) == 50;
@@ -359,8 +344,6 @@ TEST(GameSessionRun, ThousandStepsInTheStartAreaRunCleanly) {
     session.persos.playerSlot = guide;
     session.uiDrawingEnabled = true;
     ASSERT_TRUE(session.graph.sky.root >= 0);
-    RecordingScreens screens;
-    session.interfaceScreens = &screens;
     vm::TagContext context{};
     const std::int32_t fade[] = {0xFFFFFF, 20, 5};
     const std::int32_t speech[] = {testkit::synthetic::kGuideId, 1, 0};

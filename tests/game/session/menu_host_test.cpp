@@ -20,12 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScreensWithOptions : public I2dScreens {
-public:
-    OptionsScreen options;
-    OptionsScreen* optionsScreen() override { return &options; }
-};
-
 class MenuHostTest : public ::testing::Test {
 protected:
     testkit::TempDir dir;
@@ -360,17 +354,15 @@ TEST_F(MenuHostTest, PauseMenuOperations) {
 }
 
 TEST_F(MenuHostTest, SavingAGameClearsTheOptionsScreensUnsavedChangesWhateverTheOutcome) {
-    ScreensWithOptions screens;
-    session->interfaceScreens = &screens;
-    screens.options.changed = true;
+    OptionsScreen& options = *session->interfaceScreens->options;
+    options.changed = true;
     menu().saveToSlot(3);
-    EXPECT_FALSE(screens.options.changed);
-    screens.options.changed = true;
+    EXPECT_FALSE(options.changed);
+    options.changed = true;
     session->saveFileOverride = dir.path() / "missing" / "GAMES";
     menu().saveToSlot(3);
-    EXPECT_FALSE(screens.options.changed);
+    EXPECT_FALSE(options.changed);
     EXPECT_EQ(session->errors().size(), 1u);
-    session->interfaceScreens = nullptr;
 }
 
 }  // namespace

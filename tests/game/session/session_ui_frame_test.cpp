@@ -148,56 +148,47 @@ TEST_F(FrameSessionTest, PillarBarsCloseTheSidesOfTheBarredSceneOnly) {
     session->graph.activeChain.clear();
 }
 
-class ScreensWithInstances : public I2dScreens {
-public:
-    std::vector<Instance> open;
-    std::uint32_t classFlags = 0x800;
-    std::optional<std::uint8_t> assetFlags;
-
-    std::span<const Instance> instances() const override { return open; }
-    std::uint32_t getRenderFlagBits(std::int32_t, std::uint32_t mask) const override { return classFlags & mask; }
-    std::optional<std::uint8_t> screenAssetFlags(std::int32_t) const override { return assetFlags; }
-};
-
 TEST_F(FrameSessionTest, ViewportPagesShowTheWorldBehindCountingScreensOnly) {
     struct Case {
         const char* name;
-        std::uint8_t state;
+        std::int32_t slot;
+        std::int32_t state;
         std::int32_t current, previous;
         std::uint8_t hide, slide;
-        std::optional<std::uint8_t> asset;
         std::uint32_t classFlags;
         bool shows;
     };
     const Case cases[] = {
-        {"open viewport page", 2, 3, 3, 0, 0, std::nullopt, 0x800, true},
-        {"page without viewport", 2, 3, 3, 0, 0, std::nullopt, 0x400, false},
-        {"not active", 1, 3, 3, 0, 0, std::nullopt, 0x800, false},
-        {"no class", 2, -1, -1, 0, 0, std::nullopt, 0x800, false},
-        {"hidden", 2, 3, 2, 1, 0, std::nullopt, 0x800, false},
-        {"sliding, resting", 2, 3, 3, 0, 1, std::nullopt, 0x800, false},
-        {"sliding by asset row, resting", 2, 3, 3, 0, 0, std::uint8_t{8}, 0x800, false},
-        {"sliding, on a new page", 2, 3, 2, 0, 1, std::nullopt, 0x800, true},
+        {"open viewport page", 9, 2, 3, 3, 0, 0, 0x800, true},
+        {"page without viewport", 9, 2, 3, 3, 0, 0, 0x400, false},
+        {"not active", 9, 1, 3, 3, 0, 0, 0x800, false},
+        {"no class", 9, 2, -1, -1, 0, 0, 0x800, false},
+        {"class beyond the engine's", 9, 2, 999, 999, 0, 0, 0x800, false},
+        {"hidden", 9, 2, 3, 2, 1, 0, 0x800, false},
+        {"sliding, resting", 9, 2, 3, 3, 0, 1, 0x800, false},
+        {"slot code without asset row, resting", 40, 2, 3, 3, 0, 0, 0x800, true},
+        {"sliding, on a new page", 9, 2, 3, 2, 0, 1, 0x800, true},
     };
-    ScreensWithInstances screens;
-    session->interfaceScreens = &screens;
+    I2dScreens& screens = *session->interfaceScreens;
+    ui::Class& page = screens.system.classes[3];
+    const std::uint32_t savedFlags = page.renderFlags;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         I2dScreens::Instance instance;
-        instance.slotCode = 9;
+        instance.slotCode = c.slot;
         instance.state = c.state;
         instance.currentClass = c.current;
         instance.previousClass = c.previous;
-        instance.hide = c.hide;
-        instance.slide = c.slide;
-        screens.open = {instance};
-        screens.assetFlags = c.asset;
-        screens.classFlags = c.classFlags;
+        instance.hidden = c.hide;
+        instance.keepPreviousPage = c.slide;
+        screens.instances = {instance};
+        page.renderFlags = ui::kSecondWordBit | c.classFlags;
         session->updater.worldBehindScreens = 0;
         session->applyPageViewports();
         EXPECT_EQ(session->updater.worldBehindScreens, c.shows ? 1 : 0);
     }
-    session->interfaceScreens = nullptr;
+    page.renderFlags = savedFlags;
+    screens.instances.clear();
 }
 
 TEST_F(FrameSessionTest, PlayerOutsideTheOriginalFrameOnlyUnderTheWideSceneCamera) {
@@ -244,19 +235,18 @@ TEST_F(FrameSessionTest, PlayerOutsideTheOriginalFrameOnlyUnderTheWideSceneCamer
 }
 
 TEST_F(FrameSessionTest, ShootingScreensAreLeftToTheShootingMode) {
-    ScreensWithInstances screens;
+    I2dScreens& screens = *session->interfaceScreens;
     I2dScreens::Instance shoot;
     shoot.slotCode = 33;
     shoot.state = 2;
     shoot.currentClass = 0;
     I2dScreens::Instance hidden = shoot;
     hidden.slotCode = 34;
-    hidden.hide = 1;
-    screens.open = {shoot, hidden};
-    session->interfaceScreens = &screens;
+    hidden.hidden = 1;
+    screens.instances = {shoot, hidden};
     session->buildUiFrame();
     EXPECT_EQ(session->unhandledHookCounts["DrawShootScreen"], 1u);
-    session->interfaceScreens = nullptr;
+    screens.instances.clear();
 }
 
 }  // namespace
