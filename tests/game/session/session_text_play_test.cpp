@@ -20,20 +20,6 @@ namespace syn = testkit::synthetic;
 
 constexpr std::int32_t kStepMs = 33;
 
-// The interface screens' input poll as the screens make it once per step before the
-// characters move; nothing else of the screens is needed here.
-class PollingScreens : public I2dScreens {
-public:
-    explicit PollingScreens(CharacterUpdater& updater) : updater_(updater) {}
-    void pollInput() override {
-        updater_.freshEvents = updater_.inputEvents & ~(updater_.inputMask & updater_.previousEvents);
-        updater_.previousEvents = updater_.inputEvents;
-    }
-
-private:
-    CharacterUpdater& updater_;
-};
-
 class PlayedText : public ::testing::Test {
 protected:
     testfix::SyntheticSession synthetic;
@@ -179,8 +165,7 @@ TEST_F(PlayedText, TagMessageStaysItsTimeWithItsVoicePlaying) {
 
 TEST_F(PlayedText, StillPictureHoldsThePlayerUntilAKeyDismissesIt) {
     ASSERT_NO_FATAL_FAILURE(startNewGame());
-    PollingScreens screens(s.updater);
-    s.interfaceScreens = &screens;
+    ASSERT_NE(s.interfaceScreens, nullptr) << "the screens poll the input that dismisses it";
     Perso& player = *s.persos.player();
     event(syn::kPictureEvent);
     step(syn::kForwardInput);
@@ -220,7 +205,6 @@ TEST_F(PlayedText, StillPictureHoldsThePlayerUntilAKeyDismissesIt) {
     EXPECT_NE(player.position, held);
     EXPECT_TRUE(blitsOf(image).empty());
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
-    s.interfaceScreens = nullptr;
 }
 
 TEST_F(PlayedText, PickedObjectShowsItsNameAndSaysIt) {
