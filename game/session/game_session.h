@@ -27,6 +27,7 @@
 #include "game/characters/collision_world.h"
 #include "game/characters/perso_system.h"
 #include "game/combat/nav_map.h"
+#include "game/crowd/passer_system.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
 #include "game/effects/speech_morph.h"
@@ -246,6 +247,12 @@ public:
     std::unique_ptr<NavDoorHost> navDoorHost;
     std::unique_ptr<StartHost> startHost;
     std::unique_ptr<TrafficHost> trafficHost;
+    // The crowd of the active area's paths, the traffic host's client, with the camera
+    // request it fills for the vehicle.
+    CameraModeRequest crowdRequest;
+    std::unique_ptr<PasserSystem> crowd;
+    void wireCrowd();
+    void unwireCrowd();
     std::unique_ptr<SessionCameraHost> cameraHost;
     bool thumbnailRefresh = false;
     // 88: the camera system, built on the camera host.
@@ -289,7 +296,7 @@ public:
     // 103
     DisplayControl displayControl;
     KeyCaptureHook keyCaptureHook;
-    // The crowd's level; awaits the crowd, which reads it when it builds passers.
+    // The crowd's level as the settings give it; the crowd takes it clamped to 0 - 4.
     std::int32_t crowdLevel = 3;
     // 61: the start menu's, the pause menu's and the options screen's host.
     std::unique_ptr<MenuHost> menuHost;
@@ -399,7 +406,7 @@ public:
     // ---- The 2D frame: composition, weather, fades and screen noise ----
     // Not built yet: drawing the interface screens inside buildUiFrame (with their text
     // layout, hooks, cloud overlay and the shooting screens), which come with the interface
-    // engine; the crowd's step inside updateCrowd.
+    // engine; the vehicle's part of the crowd's step inside updateCrowd.
     static constexpr std::int32_t kLogoImage = 400;
     static constexpr std::int32_t kSnowImage = 384;
     static constexpr std::int32_t kSandImage = 385;

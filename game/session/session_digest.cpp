@@ -33,7 +33,7 @@ struct Fnv {
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, crowd};
 }
 
 std::string SessionDigest::text() const {
@@ -69,6 +69,7 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.playerMode = static_cast<std::int32_t>(v[6]);
     d.characters = v[7];
     d.scenario = v[8];
+    d.crowd = v[9];
     return d;
 }
 
@@ -104,6 +105,30 @@ SessionDigest digestSession(const GameSession& session) {
     Fnv scenario;
     scenario.bytes(session.world.state.bytes());
     d.scenario = scenario.hash;
+    Fnv crowd;
+    if (const PasserSystem* c = session.crowd.get(); c != nullptr) {
+        crowd.word(c->pickCounter);
+        crowd.number(c->interactionPasser);
+        crowd.number(c->pushedPasser);
+        for (std::size_t i = 0; i < c->passers.size(); ++i) {
+            const PasserSystem::Passer& p = c->passers[i];
+            if (p.slot < 0 || static_cast<std::size_t>(p.slot) >= c->slots.size()) continue;
+            const PasserSystem::Slot& slot = c->slots[static_cast<std::size_t>(p.slot)];
+            crowd.number(static_cast<std::int32_t>(i));
+            crowd.number(p.slot);
+            crowd.word(slot.flags);
+            crowd.number(slot.node);
+            crowd.number(slot.point);
+            for (float v : slot.cursor) crowd.number(v);
+            for (float v : slot.body) crowd.number(v);
+            for (float v : slot.renderPosition) crowd.number(v);
+            for (float v : slot.orientation) crowd.number(v);
+            crowd.number(slot.speed);
+            crowd.number(p.time);
+            crowd.number(p.animation != nullptr ? static_cast<std::int32_t>(p.animation->id) : -1);
+        }
+    }
+    d.crowd = crowd.hash;
     return d;
 }
 

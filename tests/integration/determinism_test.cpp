@@ -118,6 +118,7 @@ TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeAndScenario) {
         {"characters", [](game::GameSession& s) { s.persos.player()->velocity[0] += 0.001f; }},
         {"scenario state",
          [](game::GameSession& s) { ASSERT_TRUE(s.world.state.setScenarioVariable(60, 7)); }},
+        {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
     };
     for (const Case& c : cases) {
         const SessionDigest before = game::digestSession(g.s());
@@ -182,7 +183,7 @@ TEST(GameDeterminism, ADigestLineReadsBackAsWrittenAndAnythingElseIsRefused) {
     EXPECT_EQ(*SessionDigest::parse(d.text() + "\r"), d);
     const std::string full = d.text();
     for (const std::string& bad : {std::string(), full.substr(0, full.size() - 9), full + " 1", std::string("x") + full,
-                                   std::string("1 2 3 4 5 6 7 8 1ffffffff")}) {
+                                   std::string("1 2 3 4 5 6 7 8 9 1ffffffff")}) {
         EXPECT_FALSE(SessionDigest::parse(bad)) << bad;
     }
 }
