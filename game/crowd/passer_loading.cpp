@@ -193,7 +193,11 @@ std::vector<PasserSystem::Skin> PasserSystem::loadSkins(const std::vector<std::s
             roots.push_back({static_cast<std::int32_t>(n), std::uint64_t{node.triangleCount} + node.quadCount,
                              node.sizeValue()});
         }
-        std::stable_sort(roots.begin(), roots.end(), [](const Root& a, const Root& b) { return a.polygons > b.polygons; });
+        // Most polygons first; equal counts keep their node order (four at most: an
+        // insertion sort, which keeps that order and needs no buffer).
+        for (std::size_t a = 1; a < roots.size(); ++a) {
+            for (std::size_t b = a; b > 0 && roots[b - 1].polygons < roots[b].polygons; --b) std::swap(roots[b - 1], roots[b]);
+        }
 
         skin.tree = std::make_shared<SceneNodeTree>(skin.model);
         const std::int32_t base = skin.tree->sceneBase.empty() ? 0 : skin.tree->sceneBase[0];

@@ -29,6 +29,7 @@
 #include "formats/global_record.h"
 #include "formats/iam_container.h"
 #include "formats/mpt.h"
+#include "formats/opt.h"
 #include "formats/object_record.h"
 #include "formats/save_games.h"
 #include "formats/scenario_state.h"
@@ -141,6 +142,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 parsed(std::move(stream), name);
             } else if (ext == ".BMP") {
                 parsed(formats::parseBmp(bytes), name);
+            } else if (ext == ".OPT") {
+                parsed(formats::checkOptReferences(parsed(formats::parseOpt(bytes), name)), name);
             } else {
                 ADD_FAILURE() << "no reader for " << name;
                 continue;
@@ -150,9 +153,10 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 5}, {"FONTS", 13}, {"IAM", 7},   {"MAP2D", 1},
-                                                 {"MESHES", 18}, {"SCPTDATA", 4}, {"SOUNDS", 1},
-                                                 {"TRACKS", 1},  {"IMAGES", 1}};
+    const std::map<std::string, int> expected = {{"ANIMS", 6},    {"FONTS", 13},   {"IAM", 7},
+                                                 {"MAP2D", 1},    {"MESHES", 24},  {"SCPTDATA", 4},
+                                                 {"SOUNDS", 1},   {"TRACKS", 1},   {"IMAGES", 1},
+                                                 {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
 }
 
@@ -217,7 +221,15 @@ TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
         if (!area.crowdAnimName.empty()) {
             EXPECT_TRUE(has("ANIMS/" + area.crowdAnimName + ".ANI"));
         }
-        EXPECT_TRUE(area.pathsName.empty());
+        if (!area.pathsName.empty()) {
+            EXPECT_TRUE(has("TRAJECTOIRES/" + area.pathsName + ".OPT"));
+            // The crowd's skins are the first of each passer bank.
+            EXPECT_EQ(area.bank1SkinMask, 1u);
+            EXPECT_EQ(area.bank2SkinMask, 1u);
+            EXPECT_TRUE(has("MESHES/PERSOS/PSH_FN.3DO"));
+            EXPECT_TRUE(has("MESHES/PERSOS/FSH_FN.3DO"));
+            EXPECT_TRUE(has("MESHES/PERSOS/SHADOWS.3DO"));
+        }
         for (const formats::ScenePerso& perso : area.persos) {
             EXPECT_TRUE(has("MESHES/PERSOS/" + perso.modelName + ".3DO")) << perso.modelName;
             for (const std::string& ctl : perso.ctlNames) EXPECT_TRUE(has("ANIMS/" + ctl + ".CTL")) << ctl;

@@ -78,8 +78,10 @@ struct ModelBytes {
 };
 
 // A model of the parts with one 16-colour 8 x 8 texture of one hue.
-ModelBytes buildParts(const std::vector<Part>& parts, const std::string& texture, std::array<std::uint8_t, 3> rgb) {
+ModelBytes buildParts(const std::vector<Part>& parts, const std::string& texture, std::array<std::uint8_t, 3> rgb,
+                      const std::vector<std::array<float, 4>>& touchSpheres = {}) {
     ThreeDoSpec spec;
+    spec.touchSpheres = touchSpheres;
     ModelBytes out;
     for (unsigned c = 0; c < 16; ++c) {
         const unsigned shade = 60 + 40 * c / 15;
@@ -151,7 +153,8 @@ ModelBytes buildParts(const std::vector<Part>& parts, const std::string& texture
 
 // A passer: a figure `height` tall whose root stands half its height above the feet (its
 // size value, which the crowd lowers it by), the two feet named as the shadow looks for
-// them; and a plain post as the distant level.
+// them; and a plain post as the distant level. One touch sphere around the body is what
+// the player bumps into.
 ModelBytes passerSkin(float height, const std::string& texture, std::array<std::uint8_t, 3> rgb) {
     const float half = height / 2.0f;
     std::vector<Part> parts = {
@@ -160,7 +163,7 @@ ModelBytes passerSkin(float height, const std::string& texture, std::array<std::
         {3, "Piedd", 0, {5, half - 2, 0}, box({-3, -2, -4}, {3, 2, 4})},
         {4, "CorpsLoin", -1, {0, 0, 0}, box({-8, -half, -5}, {8, half, 5}), half},
     };
-    return buildParts(parts, texture, rgb);
+    return buildParts(parts, texture, rgb, {{0.0f, 0.0f, 0.0f, 12.0f}});
 }
 
 }  // namespace
@@ -178,8 +181,8 @@ void addCrowdFiles(Files& files) {
     const ModelBytes shadow =
         buildParts({{1, "Ombre", -1, {0, 0, 0}, {{{{-200, 0, -200}, {200, 0, -200}, {200, 0, 200}, {-200, 0, 200}}}}, 0}},
                    "OMBRE", {20, 20, 20});
-    files["MESHES/PERSOS/shadows.3DO"] = shadow.model;
-    files["MESHES/PERSOS/shadows.3DT"] = shadow.texture;
+    files["MESHES/PERSOS/SHADOWS.3DO"] = shadow.model;
+    files["MESHES/PERSOS/SHADOWS.3DT"] = shadow.texture;
 }
 
 }  // namespace velmora::testkit::synthetic_parts
