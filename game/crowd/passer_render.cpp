@@ -125,7 +125,11 @@ void PasserSystem::updateShadow(Passer& passer, Slot& slot) {
     skin.tree->setWorldPosition(root, slot.renderPosition);
     skin.tree->setRotation(root, slot.orientation);
     alignShadow(passer, skin, root);
-    passer.shadowReady = 1;
+    // Without both feet the shadow was never placed: marking it ready would draw it at
+    // the world's origin.
+    if (skin.tree->validNode(skin.leftFoot) && skin.tree->validNode(skin.rightFoot) && skin.tree->validNode(root)) {
+        passer.shadowReady = 1;
+    }
 }
 
 void PasserSystem::alignShadow(Passer& passer, const Skin& skin, int node) {

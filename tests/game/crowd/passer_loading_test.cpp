@@ -262,5 +262,28 @@ TEST(PasserLoadingTest, FreeingEmptiesTheCrowdButKeepsTheCatalogue) {
     EXPECT_EQ(w.crowd.passerCount(), 7);
 }
 
+TEST(PasserLoadingTest, PointsAndLanesOfNoLengthAreWalkedPastWithoutDividingByZero) {
+    LoadWorld w;
+    w.draw = 3;
+    formats::OptFile f = testkit::yardPaths();
+    f.points[1].delta = {0, 0, 0};  // node 0's second point repeats its first
+    f.points[5].delta = {0, 0, 0};
+    f.deltas[1].delta = {0, 0, 0};  // lane 1's only stretch goes nowhere
+    w.crowd.setPasserDensity(4);
+    ASSERT_TRUE(w.load(f));
+    ASSERT_GT(w.crowd.passerCount(), 0);
+    for (int step = 0; step < 2000; ++step) {
+        w.crowd.update(1.0f);
+        for (const auto& p : w.crowd.passers) {
+            if (p.slot < 0) continue;
+            const PasserSystem::Slot& s = w.crowd.slots[static_cast<std::size_t>(p.slot)];
+            for (float v : s.direction) ASSERT_TRUE(std::isfinite(v)) << step;
+            for (float v : s.renderPosition) ASSERT_TRUE(std::isfinite(v)) << step;
+            for (float v : s.orientation) ASSERT_TRUE(std::isfinite(v)) << step;
+        }
+    }
+    EXPECT_EQ(w.crowd.listMisses, 0u);
+}
+
 }  // namespace
 }  // namespace velmora::game
