@@ -30,11 +30,14 @@ void GameSession::wireCrowd() {
                               const std::array<float, 3>& position) { audio.playFootsteps(animation, from, to, position); };
     crowd->objectPersoSlot = [this](int object) { return slots.resolveObjectPersoSlot(object); };
     crowd->loadTrafficSound = [this] { audio.loadTrafficSound(); };
+    // The player's action near a passer stopped at an event starts an interaction with it.
+    characterHost.interactHook = [this](Perso& perso) { return crowd->findNearbyPersoForInteraction(perso); };
     // The traffic's looping sounds come with the traffic, which awaits its subsystem.
 }
 
 void GameSession::unwireCrowd() {
     graph.pathHooks = nullptr;
+    characterHost.interactHook = nullptr;
     if (loop) loop->crowdUpdateHook = nullptr;
     if (physics) physics->dynamicBody = nullptr;
 }
