@@ -408,5 +408,45 @@ TEST_F(WorldEntryFrameTest, TheLightFadeIsUsedOnlyWithSmoothTransitions) {
     EXPECT_EQ(fade.objects.begin()->second.lastUsed, 1234u);
 }
 
+// Passers and their shadows go into the entry that holds the crowd's paths, each where it
+// stands: the passer 100 to the right of the view's axis, its shadow 100 to the left.
+TEST_F(WorldEntryFrameTest, ThePassersAndTheirShadowsAreDrawnWhereTheyStand) {
+    CrowdFixture f;
+    f.crowd.passers.assign(game::PasserSystem::kPasserCount, {});
+    game::PasserSystem::Slot& slot = f.crowd.slots[5];
+    slot.flags = game::PasserSystem::kInUse | game::PasserSystem::kOnPath;
+    slot.skin = &f.skin;
+    slot.level = 1;
+    slot.visible = 0;
+    slot.renderPosition = {100.0f, 0.0f, 300.0f};
+    game::PasserSystem::Passer& passer = f.crowd.passers[0];
+    passer.slot = 5;
+    passer.shadowReady = 1;
+    passer.shadowPosition = {-100.0f, 0.0f, 300.0f};
+    f.crowd.shadowTree = std::make_shared<game::SceneNodeTree>(buildModel({frontTriangleNode("Ombre", {0, 0, 0})}));
+    f.crowd.shadowNode = 0;
+
+    // Screen columns of the main pass's vertices: the plain view puts x at 320 + 320 x / z.
+    const auto columns = [this](const WorldEntryFrame& frame, float from, float to) {
+        int n = 0;
+        for (std::size_t i = frame.mirrorBatches; i < frame.batches.size(); ++i) {
+            for (const DrawBatchVertex& v : frame.batches[i].vertices) n += v.x >= from && v.x <= to ? 1 : 0;
+        }
+        return n;
+    };
+    WorldEntrySource s = source();
+    s.crowd = &f.crowd;
+    const WorldEntryFrame without = build(s);  // the entry holds no crowd: as at density 0
+    ASSERT_EQ(without.ok, 1);
+    s.crowdInEntry[0] = true;
+    const WorldEntryFrame with = build(s);
+    ASSERT_EQ(with.ok, 1);
+    EXPECT_EQ(columns(without, 400.0f, 450.0f), 0);
+    EXPECT_EQ(columns(without, 190.0f, 240.0f), 0);
+    EXPECT_GT(columns(with, 400.0f, 450.0f), 0) << "the passer";
+    EXPECT_GT(columns(with, 190.0f, 240.0f), 0) << "its shadow";
+    EXPECT_EQ(slot.visible, 1) << "the main pass tells the crowd it was drawn";
+}
+
 }  // namespace
 }  // namespace velmora::render
