@@ -39,10 +39,6 @@ void SessionPort::playStartupMovies(bool showSplash) {
     game::playStartupMovies(*session.moviePlayer, session.skipMovies, session.skipFollowingMovies, showSplash);
 }
 
-void SessionPort::displayTagMessage(const std::vector<std::int32_t>&) {
-    session.absent("GameSession::displayTagMessage");
-}
-
 SessionPort::Camera SessionPort::camera() const {
     Camera c;
     if (!session.cameraSystem) return c;

@@ -63,7 +63,7 @@ public:
         session.saveFileWritable = true;
     }
     void setFinishOnExactEnd(bool on) { session.updater.finishOnExactEnd = on ? 1 : 0; }
-    void enableUiDrawing(bool on) { session.uiDrawingEnabled = on; }
+    void enableUiDrawing(bool on) { session.enableUiDrawing(on); }
     void setForcedSeed(std::uint32_t seed) { session.random.forcedSeed = seed; }
     void setMoviePlayer(game::MoviePlayer* player, bool skip) {
         session.moviePlayer = player;
@@ -129,8 +129,7 @@ public:
     void startSpeechMorph(std::int32_t character, const std::string& name) {
         session.dialogue.startSpeechMorph(character, name);
     }
-    // AWAITING GameSession::displayTagMessage.
-    void displayTagMessage(const std::vector<std::int32_t>& messages);
+    void displayTagMessage(const std::vector<std::int32_t>& messages) { session.displayTagMessage(messages); }
 
     // --- Read-outs --------------------------------------------------------------------
     std::int32_t playerSlot() const { return session.persos.playerSlot; }

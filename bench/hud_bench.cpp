@@ -33,7 +33,7 @@ struct BenchHost : game::Hud::Host {
         game::hud_draw::drawSwimTimer(out, v, resources, list);
     }
     void drawPanels(const game::Hud::PanelsView& v) override {
-        game::hud_draw::drawPanels(out, v, resources, list, {});
+        game::hud_draw::drawPanels(out, v, resources, list, game::TextLayoutHost{});
     }
     void drawParticle(const game::Hud::ParticleView& v) override { game::hud_draw::drawParticle(v, list); }
 };

@@ -18,6 +18,7 @@ constexpr std::uint32_t kEmptyShade = 0xE0E0E0;
 constexpr std::uint32_t kTimerFill = 0x103080;
 constexpr std::array<std::uint32_t, 6> kRowColours = {0xFF2ABA, 0x838EFF, 0xDFFF87, 0x65CFFF, 0xFF9547, 0x83FFD7};
 constexpr int kStripColumn = 3;
+constexpr std::int32_t kPanelFont = 'C';
 
 // Strings 26 to 31 of IAM/SNEAK are the panel labels, 36 to 40 the mood words.
 constexpr std::size_t kFirstLabel = 26;
@@ -64,6 +65,15 @@ std::string upperLettersOnly(std::string_view s) {
         if (c >= 'A' && c <= 'Z') out.push_back(c);
     }
     return out;
+}
+
+// One label or mood word in its box: the alignment and the font come from the parameters.
+void layPanelText(const TextLayoutHost& host, const Ui2dRect& box, const std::string& text, std::uint32_t alignment) {
+    TextRenderParams params;
+    params.flags = kTextFont | alignment;
+    params.fontKey = kPanelFont;
+    TextRenderState state;
+    configureTextRenderer(state, host, box.left, box.top, box.right, box.bottom, text, &params);
 }
 
 }  // namespace
@@ -149,7 +159,7 @@ void drawSwimTimer(const Hud::Screen& screen, const Hud::SwimTimerView& view, co
 }
 
 void drawPanels(const Hud::Screen& screen, const Hud::PanelsView& view, const Resources& resources, Ui2dList& list,
-                const PanelTextSink& text) {
+                const TextLayoutHost& text) {
     const int left = screen.scaleX(70), railEnd = screen.scaleX(170);
     const int d = screen.scaleY(4), e = screen.scaleY(2);
     const int bh = resources.stripHeight, f = view.phase;
@@ -157,10 +167,8 @@ void drawPanels(const Hud::Screen& screen, const Hud::PanelsView& view, const Re
         const int c = screen.scaleY(348 + 20 * i);
         if (i == 1) {
             const int mood = view.mood >= 0 && view.mood <= 4 ? view.mood : 0;
-            if (text) {
-                text({{left, c - 2 * d, screen.scaleX(510), c + 6 * d}, resources.moodWords[static_cast<std::size_t>(mood)],
-                      0x22, 'C'});
-            }
+            layPanelText(text, {left, c - 2 * d, screen.scaleX(510), c + 6 * d},
+                         resources.moodWords[static_cast<std::size_t>(mood)], kTextAlignLeft);
         } else {
             queueRect(list, left, c - d, railEnd, c + d, kBlack, 4, 2);
             // Statistics come from the game's scripts: a value outside 0..200 would draw the
@@ -171,10 +179,8 @@ void drawPanels(const Hud::Screen& screen, const Hud::PanelsView& view, const Re
             queueBlit(list, {bh * (200 - v) / 200, f, bh, f + kStripColumn}, {left, c - e, left + length, c + e}, image, 3);
             queueRect(list, left, c - e, left + length, c + e, kRowColours[static_cast<std::size_t>(i)], 1, 3);
         }
-        if (text) {
-            text({{left - 2 * screen.scaleX(12), c - 2 * d, left - screen.scaleX(4), c + 6 * d},
-                  resources.panelLabels[static_cast<std::size_t>(i)], 0x24, 'C'});
-        }
+        layPanelText(text, {left - 2 * screen.scaleX(12), c - 2 * d, left - screen.scaleX(4), c + 6 * d},
+                     resources.panelLabels[static_cast<std::size_t>(i)], kTextAlignRight);
     }
 }
 

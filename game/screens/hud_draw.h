@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "core/game_files.h"
 #include "game/screens/hud.h"
+#include "game/ui/text_layout.h"
 #include "render/ui2d_list.h"
 
 namespace velmora::game::hud_draw {
@@ -28,17 +28,6 @@ struct Resources {
     std::array<std::string, 5> moodWords;
 };
 
-// One text of the statistic panels, for the session's text layout. The text layer is not
-// part of this library, so the panels hand their texts to the caller instead of laying
-// them out themselves (inferred, not specified).
-struct PanelText {
-    render::Ui2dRect box;
-    std::string text;
-    std::uint32_t flags = 0;  // 0x22 left-aligned, 0x24 right-aligned; font from the parameters
-    char font = 'C';
-};
-using PanelTextSink = std::function<void(const PanelText&)>;
-
 // A file that cannot be read or parsed leaves its flag clear (and its strings empty).
 Resources loadResources(const GameFiles& files);
 
@@ -47,8 +36,9 @@ void drawGauge(const Hud::Screen& screen, const Hud::GaugeView& view, const Reso
                render::Ui2dList& list);
 void drawSwimTimer(const Hud::Screen& screen, const Hud::SwimTimerView& view, const Resources& resources,
                    render::Ui2dList& list);
+// The labels and the mood word are laid out by `text` in the panels' font 'C'.
 void drawPanels(const Hud::Screen& screen, const Hud::PanelsView& view, const Resources& resources,
-                render::Ui2dList& list, const PanelTextSink& text);
+                render::Ui2dList& list, const TextLayoutHost& text);
 void drawParticle(const Hud::ParticleView& view, render::Ui2dList& list);
 void drawShootCrosshair(int width, int height, int layer, render::Ui2dList& list);
 

@@ -158,7 +158,7 @@ Result<vm::TagWorldResult> World::world(const vm::TagWorldCall& call) {
             return ignored();
         case 146:
         case 147:
-            radarEnabled = op == 146;
+            radarEnabled = op == 146 ? 1 : 0;
             return ignored();
         case 152:
             if (hooks != nullptr) hooks->startCinematicScene();

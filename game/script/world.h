@@ -78,7 +78,8 @@ public:
     bool clockFrozen = false;
     // The session's game clock in milliseconds, read by the timer opcodes; 0 when empty.
     std::function<std::uint32_t()> timerClock;
-    bool radarEnabled = false;
+    // A byte, as the radar keeps its address as its on switch.
+    std::uint8_t radarEnabled = 0;
     formats::ScenarioState state;
     ObjectLists lists;
     GameTimer timer;

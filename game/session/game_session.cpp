@@ -102,9 +102,12 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     updater.physics = physics.get();
     // 20, in part: the weather's random numbers; its hooks come with the others.
     weather.random = &random;
-    // 21, in part: the head-up display, its random numbers, and the character host's way to it.
+    // 21: the head-up display's host, the display with its random numbers, and the character
+    // host's way to it.
+    hudHost = std::make_unique<HudHost>(this);
     hud = std::make_unique<Hud>();
     hud->random = &random;
+    hud->host = hudHost.get();
     characterHost.hud = hud.get();
     // The menu host serves the start menu, the pause menu and the options screen.
     menuHost = std::make_unique<MenuHost>(this);

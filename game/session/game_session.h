@@ -44,7 +44,9 @@
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
 #include "game/screens/hud.h"
+#include "game/screens/hud_draw.h"
 #include "game/screens/i2d_screens.h"
+#include "game/screens/radar.h"
 #include "game/screens/start_menu.h"
 #include "game/script/dialogue.h"
 #include "game/script/scenario_zones.h"
@@ -77,7 +79,7 @@ class CameraSystem;
 // game step and holds them until it goes. An object only ever receives references to
 // members declared before it, and the members go in the reverse order. The number beside a
 // member is its place in the session's full member order, which also counts the members of
-// subsystems not built yet (the crowd, the duel, the shooting mode, the head-up display):
+// subsystems not built yet (the crowd, the duel, the shooting mode):
 // those leave gaps, their services answer as absent and their hook slots stay empty. A few
 // members (the step's texts, the interface scenes, the menu host, the save state) are
 // declared out of that order, beside what uses them, and carry their number all the same.
@@ -114,6 +116,7 @@ public:
     class LoopHost;
     class ZoneHost;
     class DuelHost;
+    class HudHost;
 
     // 1
     std::map<std::uint16_t, std::uint64_t> presentationCounts;
@@ -151,6 +154,8 @@ public:
     // 27 - 28
     render::ScreenFadeNoise fadeNoise;
     std::shared_ptr<const render::ShiftEffect> frameShiftEffect;
+    // 31: the head-up display's strips and panel texts, loaded by the first enableUiDrawing.
+    std::optional<hud_draw::Resources> hudResources;
     // 17: the step's laid-out texts, read back by the frame.
     std::vector<TextCall> textCalls;
     // 33: pictures by id; an id once asked for keeps its answer, a missing one included.
@@ -261,9 +266,11 @@ public:
     std::unique_ptr<LoopHost> loopHost;
     std::unique_ptr<ZoneHost> zoneHost;
     std::unique_ptr<DuelHost> duelHost;
-    // 93: the head-up display. Its host (92) is not built yet; until it is, the display
-    // has no screen or clock and does nothing, so it draws no random numbers.
+    // 92 - 93: the head-up display and its host, which draws it into stepQueue.
+    std::unique_ptr<HudHost> hudHost;
     std::unique_ptr<Hud> hud;
+    // 95: the shooting screens' radar, switched by the world's radar flag.
+    Radar radar{world.radarEnabled};
     // 94, 98, 99
     std::int32_t pendingSceneRelease = 0;
     std::int32_t renderBackend1 = 0;
@@ -381,6 +388,12 @@ public:
     // after the frame loop.
     void startTagSpeechMorph(std::span<const std::int32_t> operands, const vm::TagContext& context);
     void updateSpeech();
+    // Interface drawing on or off; the first time on loads the head-up display's resources.
+    void enableUiDrawing(bool on);
+    // The 640 x 480 screen of the head-up display laid over the 4:3 frame.
+    Hud::Screen hudScreen() const;
+    // The radar's part of an area's navigation map load: `name` is the map's file name.
+    void loadRadar(const std::string& name);
     // The text layout of every text the session draws; `capture` (may be null) receives
     // the laid-out runs, and with it the runs are drawn into textPlane.
     TextLayoutHost textHost(std::vector<TextCall>* capture);
@@ -511,6 +524,26 @@ public:
     GameSession* session;
 
     void cameraFromSceneEntity(const ZoneRef& zone) override;
+};
+
+// The head-up display's view of the session: its screen, clock and statistics, and the
+// drawing of what it shows into the step's 2D list.
+class GameSession::HudHost final : public Hud::Host {
+public:
+    explicit HudHost(GameSession* session) : session(session) {}
+    GameSession* session;
+
+    Hud::Screen screen() override;
+    int elapsedTime() override;
+    int stat(int character, int statistic) override;
+    bool hasPlayer() override;
+    void drawGauge(const Hud::GaugeView& view) override;
+    void drawSwimTimer(const Hud::SwimTimerView& view) override;
+    void drawPanels(const Hud::PanelsView& view) override;
+    void drawParticle(const Hud::ParticleView& view) override;
+
+private:
+    bool drawing() const;
 };
 
 // The duel's view of the session. The duel does not declare its host yet; these are the

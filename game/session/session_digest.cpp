@@ -27,13 +27,18 @@ struct Fnv {
     void bytes(std::span<const std::uint8_t> data) {
         for (std::uint8_t b : data) byte(b);
     }
+    // Ended by a zero byte, so that two texts cannot run into each other.
+    void chars(std::string_view text) {
+        for (char c : text) byte(static_cast<std::uint8_t>(c));
+        byte(0);
+    }
 };
 
 }  // namespace
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario, crowd};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud, crowd};
 }
 
 std::string SessionDigest::text() const {
@@ -69,7 +74,9 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.playerMode = static_cast<std::int32_t>(v[6]);
     d.characters = v[7];
     d.scenario = v[8];
-    d.crowd = v[9];
+    d.textState = v[9];
+    d.hud = v[10];
+    d.crowd = v[11];
     return d;
 }
 
@@ -105,6 +112,37 @@ SessionDigest digestSession(const GameSession& session) {
     Fnv scenario;
     scenario.bytes(session.world.state.bytes());
     d.scenario = scenario.hash;
+    Fnv text;
+    const TextMessage& message = session.textMessage;
+    text.byte(message.shown ? 1 : 0);
+    text.word(message.endTime);
+    text.chars(message.text);
+    text.chars(session.voiceFileName);
+    text.byte(session.voicePresent ? 1 : 0);
+    text.number(session.pictureIndex);
+    text.number(session.pictureCounter);
+    text.byte(session.pictureShown);
+    text.byte(session.pictureFreed);
+    text.byte(session.pictureFromMessage);
+    d.textState = text.hash;
+    if (session.hud) {
+        const Hud& h = *session.hud;
+        Fnv hud;
+        for (const auto& gauge : h.particles) {
+            for (const Hud::Particle& p : gauge) {
+                hud.number(p.x);
+                hud.number(p.y);
+                hud.word(p.age);
+            }
+        }
+        hud.byte(h.barType);
+        for (std::int32_t v : {h.targetValue, h.shownValue, h.changeTime, h.gaugesTime, h.frameCounter, h.phase,
+                               h.phasePeriod, h.minimapValue}) {
+            hud.number(v);
+        }
+        for (std::int32_t v : h.panelValues) hud.number(v);
+        d.hud = hud.hash;
+    }
     Fnv crowd;
     if (const PasserSystem* c = session.crowd.get(); c != nullptr) {
         crowd.word(c->pickCounter);

@@ -16,8 +16,9 @@ class GameSession;
 // A fingerprint of the game state after one step, for checking that the same input gives
 // the same game: the random generator, the active area and the player's placement as they
 // stand (floats by their bits, so that any change of rounding shows), the player's mode,
-// and one FNV-1a hash each over every character's placement, over the scenario state and
-// over the crowd.
+// and one FNV-1a hash each over every character's placement, over the scenario state, over
+// the message, its voice and the still picture on screen, over the head-up display's
+// state (its particles draw from the game's generator) and over the crowd.
 // The first six fields are the ones a recording keeps per step; the others widen the check
 // for the tests. Comparing two sequences names the first step and field that differ.
 struct SessionDigest {
@@ -30,12 +31,14 @@ struct SessionDigest {
     std::int32_t playerMode = -1;
     std::uint32_t characters = 0;  // slot, id, state, modes, position, velocity and angles of each character
     std::uint32_t scenario = 0;    // the scenario state's bytes (variables, flags, areas, zones, ...)
+    std::uint32_t textState = 0;   // the message on screen, its voice and the still picture
+    std::uint32_t hud = 0;         // gauge particles, the active gauge, timing, phase and panel values
     std::uint32_t crowd = 0;       // the crowd's path choices and each passer's place, motion and animation
 
-    static constexpr std::size_t kFieldCount = 10;
+    static constexpr std::size_t kFieldCount = 12;
     static constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
         "random state", "area", "player x", "player y", "player z", "player yaw", "player mode", "characters",
-        "scenario state", "crowd"};
+        "scenario state", "text", "hud", "crowd"};
 
     std::array<std::uint32_t, kFieldCount> values() const;
     bool operator==(const SessionDigest&) const = default;

@@ -295,6 +295,7 @@ void GameSession::fillHooks() {
         const Perso& perso = persos.persos[static_cast<std::size_t>(slot)];
         return perso.control != nullptr ? perso.control->current : formats::CtlRef{};
     };
+    world.lists.headerOf = [this](std::int32_t id) { return objectHeader(id); };  // 83
     world.lists.absorb = [this](const ObjectLists::Header& header) {  // 84
         const std::int32_t player = persos.playerSlot;
         if (!PersoSystem::validSlot(player)) return;
@@ -352,6 +353,7 @@ void GameSession::clearHooks() {
     effects.characterMove = nullptr;
     updater.controller.footstep = nullptr;
     world.timerClock = nullptr;
+    world.lists.headerOf = nullptr;
     world.lists.absorb = nullptr;
     zones.setHost(nullptr);
     navMap.setDoorHost(nullptr);

@@ -76,5 +76,32 @@ TEST_F(BatchProgramRun, BenchmarkPrintsItsSummaryAndWritesItsCsv) {
     EXPECT_NE(logText().find("Bench: done"), std::string::npos);
 }
 
+// --tag-message in a batch run from the saved game: the lantern's message shows at the
+// bottom of the screenshot, and nothing else of the picture changes.
+TEST_F(BatchProgramRun, TagMessageOptionShowsTheMessageAtTheBottom) {
+    const std::filesystem::path with = dir.path() / "with.bmp";
+    const std::filesystem::path without = dir.path() / "without.bmp";
+    const std::string message = std::to_string(testkit::synthetic::kLanternObject);
+    EXPECT_EQ(
+        run({"--slot", "0", "--tag-message", message, "2", "--run-frames", "12", "--screenshot", pathToUtf8(with)}), 0);
+    EXPECT_NE(logText().find("--tag-message: DisplayTagMessage(" + message + ")"), std::string::npos) << logText();
+    EXPECT_EQ(run({"--slot", "0", "--run-frames", "12", "--screenshot", pathToUtf8(without)}), 0);
+    const formats::Bitmap a = readBmp(with);
+    const formats::Bitmap b = readBmp(without);
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    ASSERT_FALSE(a.pixels.empty());
+    std::size_t below = 0, above = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        if ((a.pixels[i] & 0xFFFFFFu) == (b.pixels[i] & 0xFFFFFFu)) continue;
+        if (i / a.width >= a.height * 3 / 4) {
+            ++below;
+        } else {
+            ++above;
+        }
+    }
+    EXPECT_GT(below, 100u) << "the message's glyphs";
+    EXPECT_EQ(above, 0u);
+}
+
 }  // namespace
 }  // namespace velmora::debug

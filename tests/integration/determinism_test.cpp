@@ -99,7 +99,7 @@ TEST(GameDeterminism, ALoadedGamePlaysOnTheSameWay) {
 
 // The digest sees what it is meant to see: each of these changes to a running game changes
 // its own field of the digest.
-TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeAndScenario) {
+TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeScenarioTextAndHud) {
     PlayedSession g;
     g.s().start();
     route::settle(g);
@@ -118,6 +118,8 @@ TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeAndScenario) {
         {"characters", [](game::GameSession& s) { s.persos.player()->velocity[0] += 0.001f; }},
         {"scenario state",
          [](game::GameSession& s) { ASSERT_TRUE(s.world.state.setScenarioVariable(60, 7)); }},
+        {"text", [](game::GameSession& s) { s.displayTagMessage(std::vector<std::int32_t>{testkit::synthetic::kKeyObject}); }},
+        {"hud", [](game::GameSession& s) { s.hud->particles[1][34].age += 0x4000000u; }},
         {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
     };
     for (const Case& c : cases) {
@@ -178,12 +180,13 @@ TEST(GameDeterminism, ADigestLineReadsBackAsWrittenAndAnythingElseIsRefused) {
     d.playerX = 0x80000000;
     d.playerMode = 16;
     d.characters = 7;
+    d.hud = 0xABCDEF01;
     ASSERT_TRUE(SessionDigest::parse(d.text()));
     EXPECT_EQ(*SessionDigest::parse(d.text()), d);
     EXPECT_EQ(*SessionDigest::parse(d.text() + "\r"), d);
     const std::string full = d.text();
     for (const std::string& bad : {std::string(), full.substr(0, full.size() - 9), full + " 1", std::string("x") + full,
-                                   std::string("1 2 3 4 5 6 7 8 9 1ffffffff")}) {
+                                   std::string("1 2 3 4 5 6 7 8 9 a b 1ffffffff")}) {
         EXPECT_FALSE(SessionDigest::parse(bad)) << bad;
     }
 }

@@ -36,7 +36,10 @@
 #include "formats/scx.h"
 #include "formats/three_do.h"
 #include "formats/three_dt.h"
+#include "formats/wre.h"
 #include "formats/wav.h"
+#include "game/ui/key_names.h"
+#include "game/ui/vector_font.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::testkit {
@@ -138,10 +141,19 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             } else if (ext == ".FNT") {
                 parsed(formats::parseFnt(bytes), name);
             } else if (ext == ".ADP") {
-                auto stream = audio::AdpStream::open(std::make_shared<const Bytes>(bytes), {22050, 2, 30}, 0xFFFFFFFFu);
+                // Voices are mono at 22080 Hz, music stereo at 22050 Hz.
+                const audio::AdpStream::Config config =
+                    name.rfind("VOICEOFF/", 0) == 0 ? audio::AdpStream::Config{22080, 1, 30}
+                                                    : audio::AdpStream::Config{22050, 2, 30};
+                auto stream = audio::AdpStream::open(std::make_shared<const Bytes>(bytes), config, 0xFFFFFFFFu);
                 parsed(std::move(stream), name);
+            } else if (ext == ".TTF") {
+                std::string error;
+                EXPECT_NE(game::VectorFont::parse(bytes, &error), nullptr) << name << ": " << error;
             } else if (ext == ".BMP") {
                 parsed(formats::parseBmp(bytes), name);
+            } else if (ext == ".WRE") {
+                parsed(formats::parseWre(bytes), name);
             } else if (ext == ".OPT") {
                 parsed(formats::checkOptReferences(parsed(formats::parseOpt(bytes), name)), name);
             } else {
@@ -153,10 +165,9 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 6},    {"FONTS", 13},   {"IAM", 7},
-                                                 {"MAP2D", 1},    {"MESHES", 24},  {"SCPTDATA", 4},
-                                                 {"SOUNDS", 1},   {"TRACKS", 1},   {"IMAGES", 1},
-                                                 {"TRAJECTOIRES", 1}};
+    const std::map<std::string, int> expected = {{"ANIMS", 6},   {"FONTS", 14},   {"IAM", 7},    {"MAP2D", 1},
+                                                 {"MESHES", 24}, {"SCPTDATA", 4}, {"SOUNDS", 1}, {"TRACKS", 1},
+                                                 {"IMAGES", 5},  {"VOICEOFF", 3}, {"RADAR", 1},  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
 }
 
@@ -194,9 +205,49 @@ TEST_F(SyntheticInstallTest, WindowContentIsAudibleAndVisible) {
     }
 }
 
+// The text content: every font draws the accented characters of the keyboard layouts and
+// of the object texts, the rune font covers the letters and digits, each object's
+// voice is an audible mono line, and the still picture has its colour inside its frame.
+TEST_F(SyntheticInstallTest, TextContentIsDrawableAndAudible) {
+    std::set<std::uint8_t> needed = {0xE8};  // the lantern's "Tr\xE8s"
+    for (const game::KeyboardLayout& layout : game::kKeyboardLayouts) {
+        for (const auto& pair : layout.pairs) needed.insert(pair.first);
+    }
+    for (const char* font : kFontNames) {
+        const auto fnt = parsed(formats::parseFnt(install.file(std::string("FONTS/") + font + ".FNT")), font);
+        for (const std::uint8_t code : needed) {
+            EXPECT_NE(fnt.glyphs[code].pixelOffset, 0u) << font << " has no glyph " << int(code);
+        }
+    }
+    const auto runes = game::VectorFont::parse(install.file("FONTS/VELMORA.TTF"));
+    ASSERT_NE(runes, nullptr);
+    for (const std::uint8_t code : {std::uint8_t{'A'}, std::uint8_t{'z'}, std::uint8_t{'7'}}) {
+        EXPECT_TRUE(runes->covers(code)) << code;
+    }
+    EXPECT_FALSE(runes->covers(' ')) << "the space has no ink";
+
+    for (const char* stem : {"KEY", "LAMP", "LANTERN"}) {
+        const auto voice = std::make_shared<const Bytes>(install.file(std::string("VOICEOFF/") + stem + ".ADP"));
+        auto stream = parsed(audio::AdpStream::open(voice, {22080, 1, 30}, 0xFFFFFFFFu), stem);
+        std::vector<std::int16_t> pcm(2 * 22080);  // a second, stereo
+        const std::uint32_t bytes = parsed(stream.decode(pcm.data(), static_cast<std::uint32_t>(pcm.size() * 2)), stem);
+        ASSERT_EQ(bytes, pcm.size() * 2) << stem;
+        double energy = 0.0;
+        for (const std::int16_t v : pcm) energy += double(v) * v;
+        EXPECT_GT(std::sqrt(energy / double(pcm.size())), 1000.0) << stem;
+    }
+
+    const auto still = parsed(formats::parseBmp(install.file("IMAGES/001a2b.BMP")), "still picture");
+    ASSERT_EQ(still.width, kStillPictureWidth);
+    ASSERT_EQ(still.height, kStillPictureHeight);
+    const auto rgb = [](std::uint32_t p) { return (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu); };
+    EXPECT_EQ(rgb(still.pixels[120 * 320 + 160]), kStillPictureColour);
+    EXPECT_NE(rgb(still.pixels[2 * 320 + 2]), kStillPictureColour) << "its frame";
+}
+
 TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
     const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav",
-                                                  "IMAGES/velmora.BMP"};
+                                                  "IMAGES/velmora.BMP", "IMAGES/001a2b.BMP"};
     for (const auto& [name, bytes] : install.files) {
         if (lowerCaseNames.count(name)) continue;
         EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }))
@@ -238,8 +289,12 @@ TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
     EXPECT_EQ(all[kHall].music, kHallMusic);
 
     const auto objects = parsed(formats::parseObjectCatalog(install.file("IAM/OBJECT")), "objects");
+    // Record i is the object of id i, as the game looks them up.
     std::set<int> objectIds;
-    for (const auto& o : objects) objectIds.insert(o.header[formats::ObjectRecord::kId]);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(objects[i].header[formats::ObjectRecord::kId], static_cast<int>(i));
+        if (!objects[i].shortName.empty()) objectIds.insert(objects[i].header[formats::ObjectRecord::kId]);
+    }
     EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject}));
     for (const auto& placement : all[kHall].placements) EXPECT_TRUE(objectIds.count(placement.objectId));
     for (const formats::Area& area : all) {

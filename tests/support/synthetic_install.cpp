@@ -10,7 +10,6 @@
 #include <string_view>
 #include <utility>
 
-#include "audio/ima_tables.h"
 #include "game/screens/game_settings.h"
 #include "formats/save_games.h"
 #include "formats/scenario_state.h"
@@ -19,6 +18,7 @@
 #include "tests/support/byte_writer.h"
 #include "tests/support/ctl_builder.h"
 #include "tests/support/dialog_builder.h"
+#include "tests/support/ima_encoder.h"
 #include "tests/support/iam_builder.h"
 #include "tests/support/lzss_encoder.h"
 #include "tests/support/morph_stream_builder.h"
@@ -529,25 +529,6 @@ Bytes wavSound(std::uint16_t period) {
     return wavFile(1, 22050, 16, samples.take());
 }
 
-// Glyphs for the printable ASCII codes, `height` rows each.
-Bytes bitmapFont(std::int16_t height, std::size_t seed) {
-    ByteWriter w;
-    w.zeros(2048);
-    for (int code = 33; code < 127; ++code) {
-        const auto width = static_cast<std::int16_t>(4 + (code + seed) % 5);
-        w.padTo((w.size() + 7) / 8 * 8);
-        const std::size_t at = w.size();
-        w.patchU16(8 * code, static_cast<std::uint16_t>(at / 8));
-        w.patchI16(8 * code + 2, static_cast<std::int16_t>(code % 3 == 0 ? 2 : 0));
-        w.patchI16(8 * code + 4, width);
-        w.patchI16(8 * code + 6, height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) w.u8(static_cast<std::uint8_t>((x + y + code) % 3 == 0 ? 31 : (x * 5) % 32));
-        }
-    }
-    return w.take();
-}
-
 // One layer of 8 x 8 cells of 100 inches over the hall, with two triangles, a walking
 // path and the 16 door slots.
 Bytes navigationMap() {
@@ -806,8 +787,16 @@ Bytes hallRecord() {
     TagAssembler door;
     door.op("HandleAreasTag", static_cast<int>(kYard), -1, -1)
         .op("SetTagVariableShort", kYardDoorVar, 130)
+        .op("SetTagVariableShort", kHealthVar, kDoorHealth)
+        .op("AssignTagCharacterStatFromVar", -1, 1, kHealthVar)
         .op("EndTagScriptBlock");
     hall.row(2, squareZone(kYardDoorZone, 0, kYardDoorZ, kYardDoorHalf, {hall.payload(script(door)), 0, 0}));
+    TagAssembler message;
+    message.op("DisplayTagMessage", kLanternObject).op("EndTagScriptBlock");
+    hall.row(7, addressRow(hall.payload(script(message)), kMessageEvent));
+    TagAssembler picture;
+    picture.op("LoadTagBitmap", kStillPicture).op("EndTagScriptBlock");
+    hall.row(7, addressRow(hall.payload(script(picture)), kPictureEvent));
     return hall.build();
 }
 
@@ -947,9 +936,19 @@ Bytes objectCatalogue() {
         {kLampObject, 1, 20, "LAMP", "Oil lamp", "Empty, but the wick is dry."},
         {kLanternObject, 1, 40, "LANTERN", "Lantern", "A lamp with a bronze key inside. Tr\xE8s utile."},
     }};
+    // The game finds an object's record by its id: record i is object i. The ids below the
+    // first item are unused objects without names or texts.
     ByteWriter w;
+    for (std::int16_t id = 0; id < items.front().id; ++id) {
+        const std::size_t at = w.size();
+        w.i16(id);
+        w.padTo(at + 2048);
+    }
     for (const Item& item : items) {
         const std::size_t at = w.size();
+        if (at != static_cast<std::size_t>(item.id) * 2048) {
+            throw std::logic_error("synthetic catalogue: ids not in order");
+        }
         w.i16(item.id).i16(item.type).i16(0).i16(0).i16(0).i16(item.price).i16(0);
         w.fixed(item.shortName, 10).fixed(item.name, 32).zeros(224).fixed(item.text, 1024);
         w.padTo(at + 2048);
@@ -1002,29 +1001,6 @@ Bytes savedGames(const Bytes& start) {
 
 // ---------------------------------------------------------------------------------------
 // Window content: the hall's music, the footsteps and the splash picture
-
-// IMA ADPCM encoding of one channel: for each sample the code whose decoded value comes
-// closest, run through the same state update the decoder makes.
-std::uint8_t imaEncode(std::int32_t target, std::int16_t& predictor, std::int8_t& index) {
-    std::uint8_t best = 0;
-    std::int32_t bestError = 0;
-    std::int16_t bestPredictor = predictor;
-    for (std::uint8_t code = 0; code < 16; ++code) {
-        const std::int32_t step = audio::kImaStepTable[static_cast<std::size_t>(index)];
-        std::int32_t diff = (step * (code & 7)) >> 2;
-        if ((code & 8) != 0) diff = -diff;
-        const auto value = static_cast<std::int16_t>(std::clamp(predictor + diff, -32768, 32767));
-        const std::int32_t error = std::abs(value - target);
-        if (code == 0 || error < bestError) {
-            best = code;
-            bestError = error;
-            bestPredictor = value;
-        }
-    }
-    predictor = bestPredictor;
-    index = static_cast<std::int8_t>(std::clamp(index + audio::kImaIndexTable[best], 0, 88));
-    return best;
-}
 
 // TRACKS/<n>.ADP: two seconds of a looping eight-note tune, stereo IMA ADPCM at 22050 Hz in
 // frames of a thirtieth of a second, the left channel an octave under the right.
@@ -1203,10 +1179,6 @@ SyntheticInstall::SyntheticInstall() {
     // scripts/make_startup_movie.sh).
     files["TRACKS/" + std::to_string(kHallMusic) + ".ADP"] = musicTrack();
     files["IMAGES/velmora.BMP"] = splashPicture();
-    const std::array<std::int16_t, 13> heights = {36, 17, 17, 17, 17, 14, 20, 17, 23, 12, 18, 24, 12};
-    for (std::size_t f = 0; f < kFontNames.size(); ++f) {
-        files[std::string("FONTS/") + kFontNames[f] + ".FNT"] = bitmapFont(heights[f], f);
-    }
     synthetic_parts::addTextFiles(files);
     synthetic_parts::addScreenFiles(files);
     synthetic_parts::addHudFiles(files);

@@ -52,6 +52,16 @@ inline constexpr std::uint32_t kConfirmInput = 0x10;
 inline constexpr std::int16_t kKeyObject = 10;
 inline constexpr std::int16_t kLampObject = 11;
 inline constexpr std::int16_t kLanternObject = 12;
+// The hall's events that present things: kMessageEvent shows the lantern's text with its
+// voice (VOICEOFF/<short name>.ADP; the key, the lamp and the lantern have one), and
+// kPictureEvent shows the still picture kStillPicture, IMAGES/"001a2b".BMP, a
+// kStillPictureWidth x kStillPictureHeight picture of kStillPictureColour with a lighter frame.
+inline constexpr std::int16_t kMessageEvent = 44;
+inline constexpr std::int16_t kPictureEvent = 45;
+inline constexpr std::int32_t kStillPicture = 0x1A2B;
+inline constexpr std::uint32_t kStillPictureWidth = 320;
+inline constexpr std::uint32_t kStillPictureHeight = 240;
+inline constexpr std::uint32_t kStillPictureColour = 0x2A6E3C;  // 0xRRGGBB
 // The hall places the key; this two-bit scenario flag (3 at the start) says it exists and
 // is shown.
 inline constexpr int kKeyPlacementFlag = 1;
@@ -129,6 +139,11 @@ inline constexpr std::int32_t kYardDoorZ = 5202;    // 1/256 m: 800 inches
 inline constexpr std::int32_t kYardDoorHalf = 520;  // 1/256 m: about 80 inches
 inline constexpr Point kYardDoorPoint{0.0f, 0.0f, 800.0f};
 inline constexpr int kYardDoorVar = 13;
+// The yard door's script also sets the player's health (statistic 1) to kDoorHealth of 200
+// through scenario variable kHealthVar: the head-up display's left gauge then shows for
+// three seconds, and its particles rise (synthetic_hud.cpp).
+inline constexpr int kHealthVar = 40;
+inline constexpr int kDoorHealth = 150;
 // The yard's pool, east of its floor: the water surface kWaterSurfaceDepth below the
 // floor, the bottom (a water volume) kPoolDepth (3 m) below.
 inline constexpr float kPoolX0 = 1000.0f;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/screens/hud_draw.h"
+#include "tests/game/ui/text_test_fonts.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -120,25 +121,34 @@ TEST(HudDraw, GaugeStripAtTwoOutputSizes) {
     EXPECT_EQ(bare.insertionOrder().size(), 4u);
 }
 
+// The panels' texts go through the text layout in font 'C', whose test glyphs are solid
+// blocks testing::kAdvance wide: a run's start shows its alignment in its box.
 TEST(HudDraw, PanelsBarsAndTexts) {
     Resources res = loadedStrips();
     res.moodWords = {"calm", "tense", "angry", "sad", "glad"};
     res.panelLabels = {"A", "B", "C", "D", "E", "F"};
+    FontSet fonts = testing::makeLayoutFonts();
     struct Case {
         int mood;
         const char* word;
     } cases[] = {{3, "sad"}, {5, "calm"}, {-1, "calm"}};
     for (const Case& c : cases) {
         Ui2dList list;
-        std::vector<PanelText> texts;
-        drawPanels(screenOf(640, 480), Hud::PanelsView{{200, c.mood, 0, 100, 999, -50}, c.mood, 0}, res, list,
-                   [&](const PanelText& t) { texts.push_back(t); });
-        ASSERT_EQ(texts.size(), 7u);
-        EXPECT_EQ(texts[1].text, c.word);
-        EXPECT_EQ(texts[1].flags, 0x22u);
-        EXPECT_EQ(texts[2].text, "B");
-        EXPECT_EQ(texts[2].flags, 0x24u);
-        EXPECT_EQ(texts[2].box.right, 66);
+        std::vector<TextCall> calls;
+        TextLayoutHost text;
+        text.fonts = &fonts;
+        text.screen = TextScreen{640, 480, 0};
+        text.calls = &calls;
+        drawPanels(screenOf(640, 480), Hud::PanelsView{{200, c.mood, 0, 100, 999, -50}, c.mood, 0}, res, list, text);
+        std::vector<std::string> texts;
+        for (const TextCall& call : calls) texts.push_back(call.text);
+        ASSERT_EQ(texts, (std::vector<std::string>{"A", c.word, "B", "C", "D", "E", "F"})) << c.mood;
+        for (const TextCall& call : calls) EXPECT_EQ(call.fontKey, 'C') << call.text;
+        // The mood word starts at the rail's left end; the labels end 4 pixels before it.
+        EXPECT_EQ(calls[1].x, 70);
+        EXPECT_EQ(calls[2].x + testing::kAdvance, 66);
+        EXPECT_EQ(calls[6].x + testing::kAdvance, 66);
+        EXPECT_LT(calls[0].y, calls[2].y);
 
         // Bars by row: 200 fills the rail (70 to 170), 0 is empty, the out-of-range script
         // values stay on the rail.
@@ -149,6 +159,11 @@ TEST(HudDraw, PanelsBarsAndTexts) {
         }
         EXPECT_EQ(ends, (std::vector<int>{170, 70, 120, 170, 70}));
     }
+
+    // Without fonts the rails and bars are drawn all the same.
+    Ui2dList list;
+    drawPanels(screenOf(640, 480), Hud::PanelsView{{200, 0, 50, 100, 150, 200}, 0, 0}, res, list, TextLayoutHost{});
+    EXPECT_EQ(list.insertionOrder().size(), 15u);
 }
 
 std::vector<std::uint8_t> bmp24(int w, int h) {

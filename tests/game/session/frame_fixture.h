@@ -45,7 +45,9 @@ protected:
     void SetUp() override {
         testkit::SyntheticInstall install;
         install.files["IMAGES/turncd.bmp"] = solidBmp(kLogoWidth, kLogoHeight, 0x808080);
-        install.files["Images/snow.bmp"] = solidBmp(8, 8, 0xFFFFFF);
+        // In the installation's one pictures folder: a second folder spelled "Images" would
+        // hide the other's pictures from a lookup in any letter case.
+        install.files["IMAGES/snow.bmp"] = solidBmp(8, 8, 0xFFFFFF);
         install.writeTo(dir.path());
         auto created = GameSession::create(files);
         ASSERT_TRUE(created) << created.error().message;

@@ -17,7 +17,7 @@ namespace {
 using fonttest::fntFile;
 using fonttest::GlyphSpec;
 
-constexpr std::int32_t kKeyEntry = 0;  // the synthetic catalogue's first record: "KEY"
+constexpr std::int32_t kKeyEntry = 0;  // the first record of the catalogues these tests write: "KEY"
 
 // Glyphs for the letters, digits and punctuation of the texts, and the accented letters the
 // tables use.
@@ -115,6 +115,41 @@ TEST_F(SessionTextTest, DamagedFontIsLoadedOnceAndItsFailureCounted) {
     EXPECT_EQ(errors.repeats(0), 4u);
     const std::vector<std::string> all = session->errors();
     EXPECT_EQ(std::count(all.begin(), all.end(), errors[0]), 1) << "reported once among the session's errors";
+}
+
+// Record i of IAM/OBJECT is the object of id i, for the session and for the world's object
+// lists alike.
+TEST_F(SessionTextTest, ObjectCatalogueFindsAnObjectByItsRecordPosition) {
+    namespace syn = testkit::synthetic;
+    for (const std::int16_t id : {syn::kKeyObject, syn::kLampObject, syn::kLanternObject}) {
+        const ObjectLists::Header* header = session->objectHeader(id);
+        ASSERT_NE(header, nullptr) << id;
+        EXPECT_EQ(header->values[0], id);
+        EXPECT_EQ(session->world.lists.headerOf(id), header) << "the object lists' header hook";
+    }
+    EXPECT_EQ(session->objectCatalogue.shortNames[static_cast<std::size_t>(syn::kKeyObject)], "KEY");
+    EXPECT_EQ(session->objectHeader(syn::kLanternObject + 1), nullptr);
+    EXPECT_EQ(session->objectHeader(-1), nullptr);
+
+    // Through the hook, the world's list opcodes find the catalogue: the lamp joins list 0.
+    const auto code = std::make_shared<std::vector<std::uint8_t>>(1, 3);
+    vm::TagContext* context = session->vm.createContext(0, *code, 0, 0, 0, code);
+    ASSERT_NE(context, nullptr);
+    session->world.lists.recount(0, 18);
+    const vm::TagWorldCall call{50, *context, session->vm, {0, syn::kLampObject, 0, 0}, 2};
+    auto result = session->world.world(call);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_GE(session->world.lists.find(0, syn::kLampObject), 0);
+}
+
+TEST_F(SessionTextTest, MissingObjectCatalogueIsReportedOnceAndNotReadAgain) {
+    std::filesystem::remove(dir.path() / "IAM/OBJECT");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(session->objectHeader(10), nullptr);
+    write("IAM/OBJECT", testkit::SyntheticInstall().file("IAM/OBJECT"));
+    EXPECT_EQ(session->objectHeader(10), nullptr) << "not retried";
+    const std::vector<std::string> all = session->errors();
+    const auto catalogueError = [](const std::string& e) { return e.rfind("IAM/OBJECT: ", 0) == 0; };
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), catalogueError), 1);
 }
 
 TEST_F(SessionTextTest, TagMessageShowsForItsLengthAndPlaysItsVoice) {

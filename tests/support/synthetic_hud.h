@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The head-up display's files of the synthetic installation (synthetic_hud.cpp): the gauge
+// strips and the radar's wireframe of one area.
+namespace velmora::testkit::synthetic {
+
+// IMAGES/JAUGE1.BMP (the left gauge), JAUGE2.BMP (the right gauge) and JAUGEG.BMP (the
+// timer and panel bars, all asked for as "Images/jauge..."): kStripWidth x kStripHeight, each of one colour (red, green, blue)
+// that nothing else on the screen has, so a screenshot shows where each strip landed.
+inline constexpr int kStripWidth = 24;
+inline constexpr int kStripHeight = 120;
+inline constexpr std::array<std::uint8_t, 3> kLeftStripColour = {230, 40, 200};
+inline constexpr std::array<std::uint8_t, 3> kRightStripColour = {240, 220, 30};
+inline constexpr std::array<std::uint8_t, 3> kBarStripColour = {40, 220, 230};
+
+// RADAR/HAMES.WRE, the radar's wireframe of an area whose navigation map is "HAMES.MPT" (a
+// name of the radar's table): the outline of the hall's floor, four segments at floor
+// height, and the west pillar's edge, one segment standing kPillarHeight high.
+inline constexpr const char* kRadarFile = "RADAR/HAMES.WRE";
+inline constexpr const char* kRadarMapName = "HAMES.MPT";
+inline constexpr int kRadarSegments = 5;
+
+}  // namespace velmora::testkit::synthetic
