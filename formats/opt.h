@@ -79,4 +79,13 @@ struct OptFile {
 
 Result<OptFile> parseOpt(std::span<const std::uint8_t> data);
 
+// The checks the crowd needs before it follows the file's links: every node's points and
+// lanes, every point's event, every lane's target, deltas and lock group, every delta's
+// and member's lock group lie inside their tables; a lane leads to a node with a point to
+// walk; a node with points has a lane to take at its end; every coordinate is a number
+// within a million inches.
+// The reader keeps indices as stored, so a damaged file fails here instead of sending a
+// passer through memory that is not the file's. True, or the first fault found.
+Result<bool> checkOptReferences(const OptFile& file);
+
 }  // namespace velmora::formats

@@ -35,36 +35,34 @@ std::uint32_t ambientGrey(const formats::ThreeDoModel* model) {
 bool submitCrowdInstance(SceneRasterList& list, game::PasserSystem& crowd,
                          const game::PasserSystem::RenderInstance& instance, int detailLevel, float lodScale,
                          const formats::ThreeDoModel* lightsModel, const SceneRasterList::MaterialSource& materials) {
-    if (instance.model == nullptr) return false;
+    if (instance.skin == nullptr || instance.skin->tree == nullptr) return false;
     std::vector<SceneRasterList::ObjectInstance::Lod> lods;
     SceneRasterList::ObjectInstance object;
-    object.tree = instance.model->tree;
+    object.tree = instance.skin->tree.get();
     object.sceneIndex = 0;
-    object.rootNode = instance.rootNode;
-    if (instance.wantsLod == 1) {
+    object.rootNode = instance.node;
+    if (instance.useLods) {
         // A negative node becomes an index no tree has, which the submission refuses.
-        for (const auto& [node, distance] : instance.model->lods)
-            lods.push_back({static_cast<std::uint32_t>(node), distance});
+        for (const game::PasserSystem::Skin::Lod& lod : instance.skin->lods)
+            lods.push_back({static_cast<std::uint32_t>(lod.root), lod.distance});
         object.lods = lods.data();
         object.lodCount = lods.size();
     }
+    std::array<float, 9> orientation = game::kIdentity3;
+    if (instance.orientation != nullptr) std::copy_n(instance.orientation, 9, orientation.begin());
     object.position = instance.position;
-    object.rotation = instance.rotation;
-    object.animation = instance.animation;
-    object.animationFrame = instance.animationFrame;
+    object.rotation = &orientation;
+    object.animation = instance.track;
+    object.animationFrame = instance.frame;
     object.lit = 1;
     object.lodBias = detailLevel;
     object.lodScale = lodScale;
     object.lightsModel = lightsModel;
-    object.fadeKey = static_cast<std::uint32_t>(instance.crowdIndex);
+    object.fadeKey = static_cast<std::uint32_t>(instance.slot);
     const bool drawn = list.submitInstance(object, materials);
-    // Drawn flags are a rendering result: only the crowd's own drawing reads them, never a
+    // Visible bytes are a rendering result: only the crowd's shadows read them, never a
     // replay digest or a random draw.
-    if (instance.crowdIndex == game::PasserSystem::kVehicleIndex) {
-        if (crowd.vehicleInUse) crowd.vehicleDrawn = drawn ? 1 : 0;
-    } else if (instance.crowdIndex >= 0 && static_cast<std::size_t>(instance.crowdIndex) < crowd.memberDrawn.size()) {
-        crowd.memberDrawn[static_cast<std::size_t>(instance.crowdIndex)] = drawn ? 1 : 0;
-    }
+    crowd.setVisible(instance.slot, drawn);
     return drawn;
 }
 
@@ -89,13 +87,13 @@ void submitHostedInstances(SceneRasterList& list, game::PasserSystem& crowd, std
 
 void submitShadows(SceneRasterList& list, const game::PasserSystem& crowd,
                    const SceneRasterList::MaterialSource& materials) {
-    game::SceneNodeTree* tree = crowd.shadowTree;
-    if (tree == nullptr || !tree->validNode(crowd.shadowRoot)) return;
-    for (const game::PasserSystem::ShadowPlacement& placement : crowd.renderShadows()) {
-        game::SceneNode& root = tree->nodes[static_cast<std::size_t>(crowd.shadowRoot)];
-        root.worldPosition = placement.position;
-        root.rotation = placement.rotation;
-        list.submitSceneRoot(*tree, 0, crowd.shadowRoot, materials);
+    game::SceneNodeTree* tree = crowd.shadowTree.get();
+    if (tree == nullptr || !tree->validNode(crowd.shadowNode)) return;
+    for (const game::PasserSystem::RenderShadow& shadow : crowd.renderShadows()) {
+        game::SceneNode& root = tree->nodes[static_cast<std::size_t>(crowd.shadowNode)];
+        root.worldPosition = shadow.position;
+        root.rotation = shadow.orientation;
+        list.submitSceneRoot(*tree, 0, crowd.shadowNode, materials);
     }
 }
 

@@ -108,8 +108,8 @@ void submitHostedInstances(SceneRasterList& list, game::PasserSystem& crowd, std
 void submitShadows(SceneRasterList& list, const game::PasserSystem& crowd,
                    const SceneRasterList::MaterialSource& materials);
 
-// One crowd render instance submitted as an object; its drawn flag goes back into the crowd
-// member of its index, or into the flying vehicle's when that is in use. True when drawn.
+// One crowd render instance submitted as an object; whether it was drawn goes back into
+// the visible byte of its slot (the saved vehicle's for slot 240). True when drawn.
 bool submitCrowdInstance(SceneRasterList& list, game::PasserSystem& crowd,
                          const game::PasserSystem::RenderInstance& instance, int detailLevel, float lodScale,
                          const formats::ThreeDoModel* lightsModel, const SceneRasterList::MaterialSource& materials);

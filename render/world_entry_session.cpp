@@ -11,8 +11,13 @@ WorldEntrySource worldEntrySource(game::GameSession& session) {
     WorldEntrySource source;
     source.graph = &session.graph;
     source.characters = &session.persos;
-    // The combat system and the crowd are not built: no projectiles in flight and no crowd.
+    // The combat system is not built: no projectiles in flight.
     source.projectileNodes = &session.projectileNodes;
+    // The crowd is drawn with the entry that owns the loaded paths.
+    source.crowd = session.crowd.get();
+    for (std::size_t e = 0; e < source.crowdInEntry.size() && e < session.graph.entries.size(); ++e) {
+        source.crowdInEntry[e] = session.graph.entries[e].ownsPaths;
+    }
     source.sprites = [&session](std::uint32_t area) { return session.effects.spritesOf(area); };
     source.characterShadows = &session.characterShadows;
     source.clockMs = static_cast<std::uint32_t>(session.updater.gameClock);

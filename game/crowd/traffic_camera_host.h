@@ -9,8 +9,8 @@ namespace velmora::game {
 struct Perso;
 
 // How the crowd and the flying vehicle drive reach the player, the camera and the scene
-// areas. Declared ahead of the crowd subsystem, which awaits building; the defaults are
-// those the crowd uses while no host is set: nothing happens and the answers say "none".
+// areas. The defaults are those the crowd uses while no host is set: nothing happens and
+// the answers say "none".
 class TrafficCameraHost {
 public:
     using Vec3 = std::array<float, 3>;

@@ -17,10 +17,11 @@ public:
     PathHooks& operator=(const PathHooks&) = delete;
     virtual ~PathHooks() = default;
 
-    // Reads the crowd's animation catalogue (an ".ANI" file name).
-    virtual void loadAnimationBank(const std::string& name) = 0;
-    // Builds the crowd and traffic of the area from its path table (an ".OPT" file name).
-    virtual void loadScenePaths(const std::string& name, std::uint32_t area, const formats::Area& record) = 0;
+    // Reads the crowd's animation catalogue (an ".ANI" file name); false when it failed.
+    virtual bool loadAnimationBank(const std::string& name) = 0;
+    // Builds the crowd and traffic of the area from its path table (an ".OPT" file name);
+    // false when the table could not be had.
+    virtual bool loadScenePaths(const std::string& name, std::uint32_t area, const formats::Area& record) = 0;
     // Releases everything built from the paths loaded last.
     virtual void freePersoControl() = 0;
 };

@@ -84,11 +84,12 @@ GameSession::GameSession(GameFiles& gameFiles, formats::ScenarioState state,
     loop->engine.mode = 0;
     // 11
     effects.random = &random;
-    // 12: the traffic host waits for the crowd to take it.
+    // 12: the traffic host, which the crowd takes.
     trafficHost = std::make_unique<TrafficHost>(this);
     // 13 - 14
     physics = std::make_unique<CharacterPhysics>(updater, graph, collisionWorld);
     sceneGraphEffects.physics = physics.get();
+    wireCrowd();
     // 15: the camera host, which the camera system is built with.
     cameraHost = std::make_unique<SessionCameraHost>(this);
     cameraSystem = std::make_unique<CameraSystem>(*cameraHost);
@@ -124,6 +125,7 @@ GameSession::~GameSession() {
     // Hooks and links capture the session or point at later members; they go first so that
     // no member's destructor can reach one that is already gone.
     clearHooks();
+    unwireCrowd();
 }
 
 void GameSession::objectTick() { dispatchObjectTick(); }
@@ -139,6 +141,7 @@ std::vector<std::string> GameSession::errors() const {
     all.insert(all.end(), sceneObjects.errors.begin(), sceneObjects.errors.end());
     all.insert(all.end(), duel.errors.begin(), duel.errors.end());
     all.insert(all.end(), fontSlot.errors().begin(), fontSlot.errors().end());
+    if (crowd) all.insert(all.end(), crowd->errors.begin(), crowd->errors.end());
     return all;
 }
 

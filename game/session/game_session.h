@@ -28,6 +28,7 @@
 #include "game/characters/perso_system.h"
 #include "game/combat/duel.h"
 #include "game/combat/nav_map.h"
+#include "game/crowd/passer_system.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
 #include "game/effects/speech_morph.h"
@@ -82,7 +83,7 @@ class CameraSystem;
 // game step and holds them until it goes. An object only ever receives references to
 // members declared before it, and the members go in the reverse order. The number beside a
 // member is its place in the session's full member order, which also counts the members of
-// subsystems not built yet (the crowd, the shooting mode):
+// subsystems not built yet (the traffic and the vehicle, the shooting mode):
 // those leave gaps, their services answer as absent and their hook slots stay empty. A few
 // members (the step's texts, the interface scenes, the menu host, the save state) are
 // declared out of that order, beside what uses them, and carry their number all the same.
@@ -252,6 +253,12 @@ public:
     std::unique_ptr<NavDoorHost> navDoorHost;
     std::unique_ptr<StartHost> startHost;
     std::unique_ptr<TrafficHost> trafficHost;
+    // The crowd of the active area's paths, the traffic host's client, with the camera
+    // request it fills for the vehicle.
+    CameraModeRequest crowdRequest;
+    std::unique_ptr<PasserSystem> crowd;
+    void wireCrowd();
+    void unwireCrowd();
     std::unique_ptr<SessionCameraHost> cameraHost;
     bool thumbnailRefresh = false;
     // 88: the camera system, built on the camera host.
@@ -297,7 +304,7 @@ public:
     // 103
     DisplayControl displayControl;
     KeyCaptureHook keyCaptureHook;
-    // The crowd's level; awaits the crowd, which reads it when it builds passers.
+    // The crowd's level as the settings give it; the crowd takes it clamped to 0 - 4.
     std::int32_t crowdLevel = 3;
     // 61: the start menu's, the pause menu's and the options screen's host.
     std::unique_ptr<MenuHost> menuHost;
@@ -430,7 +437,7 @@ public:
 
     // ---- The 2D frame: composition, weather, fades and screen noise ----
     // Not built yet: the shooting screens inside buildUiFrame, which come with the shooting
-    // mode; the crowd's step inside updateCrowd.
+    // mode; the vehicle's part of the crowd's step inside updateCrowd.
     static constexpr std::int32_t kLogoImage = 400;
     static constexpr std::int32_t kSnowImage = 384;
     static constexpr std::int32_t kSandImage = 385;

@@ -70,6 +70,7 @@ void GameSession::applySettings() {
     }
     if (world.shooter != nullptr) world.shooter->level = settings.gameOptionRow17;
     crowdLevel = settings.displayOptionRow6;
+    if (crowd) crowd->setPasserDensity(crowdLevel);
     updater.controller.mouseSensitivityX = settings.controlOptionRow23;
     updater.controller.mouseSensitivityY = settings.controlOptionRow24;
     updater.controller.invertY = settings.controlOptionRow25 != 0 ? 1 : 0;

@@ -66,7 +66,7 @@ std::uint32_t digestDuel(const Duel& duel, std::int32_t replayCounter) {
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud, duel, screens};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud, duel, screens, crowd};
 }
 
 std::string SessionDigest::text() const {
@@ -106,6 +106,7 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.hud = v[10];
     d.duel = v[11];
     d.screens = v[12];
+    d.crowd = v[13];
     return d;
 }
 
@@ -192,6 +193,30 @@ SessionDigest digestSession(const GameSession& session) {
         screens.number(manager->lastClosed.count);
     }
     d.screens = screens.hash;
+    Fnv crowd;
+    if (const PasserSystem* c = session.crowd.get(); c != nullptr) {
+        crowd.word(c->pickCounter);
+        crowd.number(c->interactionPasser);
+        crowd.number(c->pushedPasser);
+        for (std::size_t i = 0; i < c->passers.size(); ++i) {
+            const PasserSystem::Passer& p = c->passers[i];
+            if (p.slot < 0 || static_cast<std::size_t>(p.slot) >= c->slots.size()) continue;
+            const PasserSystem::Slot& slot = c->slots[static_cast<std::size_t>(p.slot)];
+            crowd.number(static_cast<std::int32_t>(i));
+            crowd.number(p.slot);
+            crowd.word(slot.flags);
+            crowd.number(slot.node);
+            crowd.number(slot.point);
+            for (float v : slot.cursor) crowd.number(v);
+            for (float v : slot.body) crowd.number(v);
+            for (float v : slot.renderPosition) crowd.number(v);
+            for (float v : slot.orientation) crowd.number(v);
+            crowd.number(slot.speed);
+            crowd.number(p.time);
+            crowd.number(p.animation != nullptr ? static_cast<std::int32_t>(p.animation->id) : -1);
+        }
+    }
+    d.crowd = crowd.hash;
     return d;
 }
 

@@ -18,8 +18,8 @@ class GameSession;
 // stand (floats by their bits, so that any change of rounding shows), the player's mode,
 // and one FNV-1a hash each over every character's placement, over the scenario state, over
 // the message, its voice and the still picture on screen, over the head-up display's state
-// (its particles draw from the game's generator), over the duel and over the open
-// interface screens.
+// (its particles draw from the game's generator), over the duel, over the open interface
+// screens and over the crowd.
 // The first six fields are the ones a recording keeps per step; the others widen the check
 // for the tests. Comparing two sequences names the first step and field that differ.
 struct SessionDigest {
@@ -36,11 +36,12 @@ struct SessionDigest {
     std::uint32_t hud = 0;         // gauge particles, the active gauge, timing, phase and panel values
     std::uint32_t duel = 0;        // the duel's fighters, finisher, record, replay and camera rig
     std::uint32_t screens = 0;     // the open screens, their pages and timers, the pause flag
+    std::uint32_t crowd = 0;       // the crowd's path choices and each passer's place, motion and animation
 
-    static constexpr std::size_t kFieldCount = 13;
+    static constexpr std::size_t kFieldCount = 14;
     static constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
         "random state", "area", "player x", "player y", "player z", "player yaw", "player mode", "characters",
-        "scenario state", "text", "hud", "duel", "screens"};
+        "scenario state", "text", "hud", "duel", "screens", "crowd"};
 
     std::array<std::uint32_t, kFieldCount> values() const;
     bool operator==(const SessionDigest&) const = default;

@@ -238,9 +238,4 @@ void GameSession::dispatchObjectTick() {
     pendingSceneRelease = 0;
 }
 
-void GameSession::updateCrowd(float dt) {
-    // The crowd is not built: no passer moves and no vehicle holds the player's orientation.
-    (void)dt;
-}
-
 }  // namespace velmora::game

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/crowd_paths.h"
+#include "tests/support/opt_builder.h"
 #include "tests/support/error_text.h"
 
 namespace velmora::formats {
@@ -212,6 +215,58 @@ TEST(ParseOpt, HeaderChecks) {
     testkit::ByteWriter w;
     w.bytes(good).patchU32(4, 5).patchU32(24, 12);
     EXPECT_EQ(errorOf(w.take()), "OPT: table T0 past end of file");
+}
+
+
+TEST(OptReferences, TheYardHoldsAndEveryBrokenLinkIsNamed) {
+    ASSERT_TRUE(checkOptReferences(testkit::yardPaths()).ok());
+    // The builder's bytes read back as the same tables.
+    const auto parsed = parseOpt(testkit::optBytes(testkit::yardPaths()));
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    ASSERT_TRUE(checkOptReferences(parsed.value()).ok());
+    EXPECT_EQ(parsed.value().lanes[1].lockGroup, -1);
+    EXPECT_EQ(parsed.value().points[5].eventIndex, 0);
+
+    struct Case {
+        void (*damage)(OptFile&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](OptFile& f) { f.nodes[1].firstPoint = 5; }, "OPT: node 1 points out of range"},
+        {[](OptFile& f) { f.nodes[0].pointCount = 9; }, "OPT: node 0 points out of range"},
+        {[](OptFile& f) { f.nodes[1].firstLane = 2; }, "OPT: node 1 lanes out of range"},
+        {[](OptFile& f) { f.nodes[1].laneCount = 2; }, "OPT: node 1 lanes out of range"},
+        // A lane count of 0 is taken as 1: the first lane must still be there.
+        {[](OptFile& f) { f.nodes[1].laneCount = 0; f.nodes[1].firstLane = 2; }, "OPT: node 1 lanes out of range"},
+        {[](OptFile& f) { f.points[2].eventIndex = 1; }, "OPT: point 2 event out of range"},
+        {[](OptFile& f) { f.lanes[0].targetNode = 2; }, "OPT: lane 0 target out of range"},
+        {[](OptFile& f) { f.lanes[0].targetNode = -1; }, "OPT: lane 0 target out of range"},
+        {[](OptFile& f) { f.nodes[1].pointCount = 0; }, "OPT: lane 0 target has no point"},
+        {[](OptFile& f) { f.lanes[1].firstDelta = 2; }, "OPT: lane 1 deltas out of range"},
+        {[](OptFile& f) { f.lanes[1].firstDelta = -1; }, "OPT: lane 1 deltas out of range"},
+        {[](OptFile& f) { f.lanes[0].deltaCount = 3; }, "OPT: lane 0 deltas out of range"},
+        {[](OptFile& f) { f.lanes[1].lockGroup = 1; }, "OPT: lane 1 lock group out of range"},
+        {[](OptFile& f) { f.lanes[1].lockGroup = -2; }, "OPT: lane 1 lock group out of range"},
+        {[](OptFile& f) { f.deltas[0].lockGroup = 4; }, "OPT: delta 0 lock group out of range"},
+        {[](OptFile& f) { f.pairs[0].firstMember = 1; }, "OPT: lock group 0 members out of range"},
+        {[](OptFile& f) { f.pairs[0].memberCount = -1; }, "OPT: lock group 0 members out of range"},
+        {[](OptFile& f) { f.indices[0] = 1; }, "OPT: member 0 lock group out of range"},
+        {[](OptFile& f) { f.nodes[0].origin[1] = std::nanf(""); }, "OPT: node 0 origin outside the world"},
+        {[](OptFile& f) { f.points[3].delta[0] = 1.0e30f; }, "OPT: point 3 delta outside the world"},
+        {[](OptFile& f) { f.events[0].angle = INFINITY; }, "OPT: event 0 placement outside the world"},
+        {[](OptFile& f) { f.deltas[1].delta[2] = -INFINITY; }, "OPT: delta 1 outside the world"},
+    };
+    for (const Case& c : cases) {
+        OptFile f = testkit::yardPaths();
+        c.damage(f);
+        const auto checked = checkOptReferences(f);
+        ASSERT_FALSE(checked.ok()) << c.message;
+        EXPECT_EQ(checked.error().message, c.message);
+    }
+    // A node without points needs no lane: nothing ever walks to its end.
+    OptFile quiet = testkit::yardPaths();
+    quiet.nodes.push_back({{0, 0, 0}, 0, 40, 0, 0});
+    EXPECT_TRUE(checkOptReferences(quiet).ok());
 }
 
 }  // namespace

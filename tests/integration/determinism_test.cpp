@@ -122,6 +122,7 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"hud", [](game::GameSession& s) { s.hud->particles[1][34].age += 0x4000000u; }},
         {"duel", [](game::GameSession& s) { s.duel.duelFighters[1].health += 1; }},
         {"screens", [](game::GameSession& s) { ASSERT_TRUE(s.interfaceScreens->open(36, 0, 0)); }},
+        {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
     };
     for (const Case& c : cases) {
         const SessionDigest before = game::digestSession(g.s());
@@ -184,12 +185,13 @@ TEST(GameDeterminism, ADigestLineReadsBackAsWrittenAndAnythingElseIsRefused) {
     d.hud = 0xABCDEF01;
     d.duel = 0xFEDCBA98;
     d.screens = 0x13579BDF;
+    d.crowd = 0x2468ACE0;
     ASSERT_TRUE(SessionDigest::parse(d.text()));
     EXPECT_EQ(*SessionDigest::parse(d.text()), d);
     EXPECT_EQ(*SessionDigest::parse(d.text() + "\r"), d);
     const std::string full = d.text();
     for (const std::string& bad : {std::string(), full.substr(0, full.size() - 9), full + " 1", std::string("x") + full,
-                                   std::string("1 2 3 4 5 6 7 8 9 1ffffffff")}) {
+                                   std::string("1 2 3 4 5 6 7 8 9 a b 1ffffffff")}) {
         EXPECT_FALSE(SessionDigest::parse(bad)) << bad;
     }
 }

@@ -115,16 +115,24 @@ public:
     Log calls;
     Log errors;
 
-    void loadAnimationBank(const std::string& name) override {
+    bool loadAnimationBank(const std::string& name) override {
         calls.push_back("loadAnimationBank " + name);
         auto bytes = files.read("ANIMS/" + name);
-        if (!bytes) return errors.push_back(bytes.error().message);
+        if (!bytes) {
+            errors.push_back(bytes.error().message);
+            return false;
+        }
         auto parsed = formats::parseAni(bytes.value());
-        if (!parsed) return errors.push_back(name + ": " + parsed.error().message);
+        if (!parsed) {
+            errors.push_back(name + ": " + parsed.error().message);
+            return false;
+        }
         catalogues[name] = std::move(parsed.value());
+        return true;
     }
-    void loadScenePaths(const std::string& name, std::uint32_t area, const formats::Area&) override {
+    bool loadScenePaths(const std::string& name, std::uint32_t area, const formats::Area&) override {
         calls.push_back("loadScenePaths " + name + " " + std::to_string(area));
+        return true;
     }
     void freePersoControl() override { calls.push_back("freePersoControl"); }
 };

@@ -23,7 +23,9 @@ constexpr int kBurst = 1000;
 // once and the pools are sized at load, so the heap should not grow at all; a byte a step
 // left behind would add up to far more than this over 50,000 steps.
 constexpr long long kAllowedGrowth = 1024;
-constexpr long long kFirstTimeGrowth = 64 * 1024;
+// The first visit of an area with passers-by keeps its crowd's records (240 motion slots,
+// 200 passers, the skins' node trees): about 100 KiB, kept until the next path file.
+constexpr long long kFirstTimeGrowth = 192 * 1024;
 
 long soakSteps() {
     const char* text = std::getenv("VELMORA_SOAK_STEPS");

@@ -29,6 +29,7 @@
 #include "formats/global_record.h"
 #include "formats/iam_container.h"
 #include "formats/mpt.h"
+#include "formats/opt.h"
 #include "formats/object_record.h"
 #include "formats/save_games.h"
 #include "formats/scenario_state.h"
@@ -157,6 +158,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 parsed(formats::parseBmp(bytes), name);
             } else if (ext == ".WRE") {
                 parsed(formats::parseWre(bytes), name);
+            } else if (ext == ".OPT") {
+                parsed(formats::checkOptReferences(parsed(formats::parseOpt(bytes), name)), name);
             } else {
                 ADD_FAILURE() << "no reader for " << name;
                 continue;
@@ -166,9 +169,10 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 6},   {"FONTS", 14},   {"IAM", 9},    {"MAP2D", 1},
-                                                 {"MESHES", 18}, {"SCPTDATA", 5}, {"SOUNDS", 1}, {"TRACKS", 1},
-                                                 {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 2 + 45}};
+    const std::map<std::string, int> expected = {{"ANIMS", 7},   {"FONTS", 14},   {"IAM", 9},    {"MAP2D", 1},
+                                                 {"MESHES", 24}, {"SCPTDATA", 5}, {"SOUNDS", 1}, {"TRACKS", 1},
+                                                 {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 2 + 45},
+                                                 {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
 }
 
@@ -276,7 +280,15 @@ TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
         if (!area.crowdAnimName.empty()) {
             EXPECT_TRUE(has("ANIMS/" + area.crowdAnimName + ".ANI"));
         }
-        EXPECT_TRUE(area.pathsName.empty());
+        if (!area.pathsName.empty()) {
+            EXPECT_TRUE(has("TRAJECTOIRES/" + area.pathsName + ".OPT"));
+            // The crowd's skins are the first of each passer bank.
+            EXPECT_EQ(area.bank1SkinMask, 1u);
+            EXPECT_EQ(area.bank2SkinMask, 1u);
+            EXPECT_TRUE(has("MESHES/PERSOS/PSH_FN.3DO"));
+            EXPECT_TRUE(has("MESHES/PERSOS/FSH_FN.3DO"));
+            EXPECT_TRUE(has("MESHES/PERSOS/SHADOWS.3DO"));
+        }
         for (const formats::ScenePerso& perso : area.persos) {
             EXPECT_TRUE(has("MESHES/PERSOS/" + perso.modelName + ".3DO")) << perso.modelName;
             for (const std::string& ctl : perso.ctlNames) EXPECT_TRUE(has("ANIMS/" + ctl + ".CTL")) << ctl;

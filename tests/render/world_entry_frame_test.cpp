@@ -106,21 +106,38 @@ TEST(CrowdDetailScaleTest, LevelsAreClampedAndMaxDrawsEverythingAtLevelZero) {
     EXPECT_EQ(crowdDetailScale(99), 0.0f);
 }
 
-// A crowd model of two levels of detail, each a root with one triangle.
+// A model source that has no model: the crowd under test is given its skins directly.
+class NoModels : public game::PersoModelSource {
+public:
+    game::ModelResult model(std::string_view name) override { return makeError(std::string(name) + ": absent"); }
+};
+
+// A crowd skin of two levels of detail, each a root with one triangle, worn by slot 3.
 struct CrowdFixture {
-    game::SceneNodeTree tree{buildModel({frontTriangleNode("Passant0", {0, 0, 0}), frontTriangleNode("Passant1", {0, 0, 0})})};
-    game::PasserSystem::Model model{&tree, {{0, 100.0f}, {1, 1000.0f}}};
-    game::PasserSystem crowd;
+    GameFiles files;
+    NoModels models;
+    game::CollisionEntries bodies;
+    game::PasserSystem crowd{files, models, bodies};
+    game::PasserSystem::Skin skin;
 
-    CrowdFixture() { crowd.memberDrawn.assign(10, 7); }
+    CrowdFixture() {
+        skin.tree = std::make_shared<game::SceneNodeTree>(
+            buildModel({frontTriangleNode("Passant0", {0, 0, 0}), frontTriangleNode("Passant1", {0, 0, 0})}));
+        skin.levels = 2;
+        skin.root = {0, 1, -1, -1};
+        skin.lods = {{0, 100.0f}, {1, 1000.0f}};
+        crowd.slots.resize(game::PasserSystem::kSlotCount);
+        for (auto& slot : crowd.slots) slot.visible = 7;
+    }
+    const game::SceneNodeTree& tree() const { return *skin.tree; }
 
-    game::PasserSystem::RenderInstance instance(std::int32_t index, float z = 500.0f) {
+    game::PasserSystem::RenderInstance instance(std::int32_t slot, float z = 500.0f) {
         game::PasserSystem::RenderInstance i;
-        i.model = &model;
-        i.rootNode = 0;
-        i.wantsLod = 1;
+        i.skin = &skin;
+        i.node = 0;
+        i.useLods = true;
         i.position = {0, 0, z};
-        i.crowdIndex = index;
+        i.slot = slot;
         return i;
     }
     bool submit(const game::PasserSystem::RenderInstance& i, float lodScale = 1.0f) {
@@ -132,42 +149,42 @@ struct CrowdFixture {
 TEST(CrowdInstanceTest, TheLevelOfDetailFollowsTheScaleAndZeroDrawsLevelZero) {
     struct Case {
         float scale;
-        std::uint8_t wantsLod;
+        bool useLods;
         std::int32_t placed;
     };
-    for (const Case c : {Case{1.0f, 1, 1}, Case{0.0f, 1, 0}, Case{1.0f, 0, 0}}) {
+    for (const Case c : {Case{1.0f, true, 1}, Case{0.0f, true, 0}, Case{1.0f, false, 0}}) {
         CrowdFixture f;
         auto i = f.instance(3);
-        i.wantsLod = c.wantsLod;
+        i.useLods = c.useLods;
         EXPECT_TRUE(f.submit(i, c.scale));
-        EXPECT_EQ(f.tree.nodes[static_cast<std::size_t>(c.placed)].worldPosition, (std::array<float, 3>{0, 0, 500}))
-            << c.scale << int(c.wantsLod);
-        EXPECT_EQ(f.tree.nodes[static_cast<std::size_t>(1 - c.placed)].worldPosition, (std::array<float, 3>{0, 0, 0}));
+        EXPECT_EQ(f.tree().nodes[static_cast<std::size_t>(c.placed)].worldPosition, (std::array<float, 3>{0, 0, 500}))
+            << c.scale << c.useLods;
+        EXPECT_EQ(f.tree().nodes[static_cast<std::size_t>(1 - c.placed)].worldPosition, (std::array<float, 3>{0, 0, 0}));
     }
 }
 
-TEST(CrowdInstanceTest, DrawnFlagsGoBackToTheMemberOrTheVehicleInUse) {
+TEST(CrowdInstanceTest, DrawnFlagsGoBackToTheSlotOrTheSavedVehicle) {
     CrowdFixture f;
     EXPECT_TRUE(f.submit(f.instance(3)));
-    EXPECT_EQ(f.crowd.memberDrawn[3], 1);
+    EXPECT_EQ(f.crowd.slots[3].visible, 1);
     EXPECT_FALSE(f.submit(f.instance(3, -500.0f)));
-    EXPECT_EQ(f.crowd.memberDrawn[3], 0);
-    // Indices outside the crowd change nothing.
-    EXPECT_TRUE(f.submit(f.instance(50)));
+    EXPECT_EQ(f.crowd.slots[3].visible, 0);
+    // Slots outside the crowd change nothing.
+    EXPECT_TRUE(f.submit(f.instance(250)));
     EXPECT_TRUE(f.submit(f.instance(-2)));
-    EXPECT_EQ(f.crowd.memberDrawn, (std::vector<std::uint8_t>{7, 7, 7, 0, 7, 7, 7, 7, 7, 7}));
+    for (std::size_t i = 0; i < f.crowd.slots.size(); ++i) EXPECT_EQ(f.crowd.slots[i].visible, i == 3 ? 0 : 7) << i;
 
-    f.crowd.vehicleDrawn = 5;
-    EXPECT_TRUE(f.submit(f.instance(game::PasserSystem::kVehicleIndex)));
-    EXPECT_EQ(f.crowd.vehicleDrawn, 5);
-    f.crowd.vehicleInUse = true;
-    EXPECT_TRUE(f.submit(f.instance(game::PasserSystem::kVehicleIndex)));
-    EXPECT_EQ(f.crowd.vehicleDrawn, 1);
+    // Slot 240 is the saved vehicle's, and only while there is one.
+    EXPECT_TRUE(f.submit(f.instance(game::PasserSystem::kSavedVehicleSlot)));
+    f.crowd.saved.emplace();
+    f.crowd.saved->slot.visible = 5;
+    EXPECT_TRUE(f.submit(f.instance(game::PasserSystem::kSavedVehicleSlot)));
+    EXPECT_EQ(f.crowd.saved->slot.visible, 1);
 
-    auto noModel = f.instance(4);
-    noModel.model = nullptr;
-    EXPECT_FALSE(f.submit(noModel));
-    EXPECT_EQ(f.crowd.memberDrawn[4], 7);
+    auto noSkin = f.instance(4);
+    noSkin.skin = nullptr;
+    EXPECT_FALSE(f.submit(noSkin));
+    EXPECT_EQ(f.crowd.slots[4].visible, 7);
 }
 
 // A scene graph whose entry 0 holds a decor of one triangle in front of the plain view and
@@ -389,6 +406,46 @@ TEST_F(WorldEntryFrameTest, TheLightFadeIsUsedOnlyWithSmoothTransitions) {
     ASSERT_EQ(fade.objects.size(), 1u);
     EXPECT_EQ(fade.objects.begin()->first, (std::pair<const void*, std::int32_t>{&w.graph.entries[0].tree, 0}));
     EXPECT_EQ(fade.objects.begin()->second.lastUsed, 1234u);
+}
+
+// Passers and their shadows go into the entry that holds the crowd's paths, each where it
+// stands: the passer 100 to the right of the view's axis, its shadow 100 to the left.
+TEST_F(WorldEntryFrameTest, ThePassersAndTheirShadowsAreDrawnWhereTheyStand) {
+    CrowdFixture f;
+    f.crowd.passers.assign(game::PasserSystem::kPasserCount, {});
+    game::PasserSystem::Slot& slot = f.crowd.slots[5];
+    slot.flags = game::PasserSystem::kInUse | game::PasserSystem::kOnPath;
+    slot.skin = &f.skin;
+    slot.level = 1;
+    slot.visible = 0;
+    slot.renderPosition = {100.0f, 0.0f, 300.0f};
+    game::PasserSystem::Passer& passer = f.crowd.passers[0];
+    passer.slot = 5;
+    passer.shadowReady = 1;
+    passer.shadowPosition = {-100.0f, 0.0f, 300.0f};
+    f.crowd.shadowTree = std::make_shared<game::SceneNodeTree>(buildModel({frontTriangleNode("Ombre", {0, 0, 0})}));
+    f.crowd.shadowNode = 0;
+
+    // Screen columns of the main pass's vertices: the plain view puts x at 320 + 320 x / z.
+    const auto columns = [this](const WorldEntryFrame& frame, float from, float to) {
+        int n = 0;
+        for (std::size_t i = frame.mirrorBatches; i < frame.batches.size(); ++i) {
+            for (const DrawBatchVertex& v : frame.batches[i].vertices) n += v.x >= from && v.x <= to ? 1 : 0;
+        }
+        return n;
+    };
+    WorldEntrySource s = source();
+    s.crowd = &f.crowd;
+    const WorldEntryFrame without = build(s);  // the entry holds no crowd: as at density 0
+    ASSERT_EQ(without.ok, 1);
+    s.crowdInEntry[0] = true;
+    const WorldEntryFrame with = build(s);
+    ASSERT_EQ(with.ok, 1);
+    EXPECT_EQ(columns(without, 400.0f, 450.0f), 0);
+    EXPECT_EQ(columns(without, 190.0f, 240.0f), 0);
+    EXPECT_GT(columns(with, 400.0f, 450.0f), 0) << "the passer";
+    EXPECT_GT(columns(with, 190.0f, 240.0f), 0) << "its shadow";
+    EXPECT_EQ(slot.visible, 1) << "the main pass tells the crowd it was drawn";
 }
 
 }  // namespace

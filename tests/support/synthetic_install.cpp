@@ -814,7 +814,11 @@ Bytes yardRecord() {
     names.decor = "YARD";
     names.script = "YARD";
     names.sky = "SKY";
+    names.paths = "YARD";
+    names.crowdAnim = "PASSERS";
     withNames(yard, names);
+    // The crowd's skin masks: the first skin of each passer bank, no vehicle or traffic.
+    yard.header(164, ByteWriter().u32(1).u32(1).u16(0).u16(0).take());
     ByteWriter stock;
     for (int i = 0; i < 16; ++i) stock.i16(-1);
     yard.header(8, stock.take());

@@ -111,9 +111,13 @@ public:
     void unloadObjects(std::uint32_t area, std::int32_t scene, bool withArea) override {
         calls.push_back("unloadObjects " + text(area) + " " + text(scene) + " " + text(withArea));
     }
-    void loadAnimationBank(const std::string& name) override { calls.push_back("loadAnimationBank " + name); }
-    void loadScenePaths(const std::string& name, std::uint32_t area, const formats::Area&) override {
+    bool loadAnimationBank(const std::string& name) override {
+        calls.push_back("loadAnimationBank " + name);
+        return true;
+    }
+    bool loadScenePaths(const std::string& name, std::uint32_t area, const formats::Area&) override {
         calls.push_back("loadScenePaths " + name + " " + text(area));
+        return true;
     }
     void freePersoControl() override { calls.push_back("freePersoControl"); }
 

@@ -1,0 +1,51 @@
+// The session's crowd: its wiring to the collision world, the audio and the scenario
+// zones, its step, and the density and shadow settings it follows.
+
+#include "game/crowd/passer_system.h"
+#include "game/session/game_session.h"
+#include "game/session/session_adapters.h"
+
+namespace velmora::game {
+
+void GameSession::wireCrowd() {
+    crowd = std::make_unique<PasserSystem>(files, persoModelSource, persos.bodies);
+    crowd->random = &random;
+    crowd->shadowModels = &persoModelSource;
+    crowd->host = trafficHost.get();
+    crowd->cameraRequest = &crowdRequest;
+    crowd->setPasserDensity(crowdLevel);
+    graph.pathHooks = crowd.get();
+    loop->crowdUpdateHook = [this](float dt) { updateCrowd(dt); };
+    physics->dynamicBody = [this](std::int32_t id, CollisionEntries::Body& body) { return crowd->body(id, body); };
+    crowd->groundPick = [this](float x, float y, float z, std::array<float, 3>& ground, float& value) {
+        CollisionQueries::InBox box;
+        if (!physics->queries.pickObjectInBox(x, y, z, box)) return false;
+        ground = box.normal;
+        value = box.distance;
+        return true;
+    };
+    crowd->playerZoneEvent = [this](int code) { characterHost.addZoneToSceneForPerso(code, persos.playerSlot); };
+    crowd->zoneEvent = [this](int code) { characterHost.addZoneToScene(code); };
+    crowd->footsteps = [this](const formats::AniAnimation* animation, float from, float to,
+                              const std::array<float, 3>& position) { audio.playFootsteps(animation, from, to, position); };
+    crowd->objectPersoSlot = [this](int object) { return slots.resolveObjectPersoSlot(object); };
+    crowd->loadTrafficSound = [this] { audio.loadTrafficSound(); };
+    // The player's action near a passer stopped at an event starts an interaction with it.
+    characterHost.interactHook = [this](Perso& perso) { return crowd->findNearbyPersoForInteraction(perso); };
+    // The traffic's looping sounds come with the traffic, which awaits its subsystem.
+}
+
+void GameSession::unwireCrowd() {
+    graph.pathHooks = nullptr;
+    characterHost.interactHook = nullptr;
+    if (loop) loop->crowdUpdateHook = nullptr;
+    if (physics) physics->dynamicBody = nullptr;
+}
+
+void GameSession::updateCrowd(float dt) {
+    if (!crowd) return;
+    crowd->shadowsOn = settings.displayOptionRow5 != 0;
+    crowd->update(dt);
+}
+
+}  // namespace velmora::game
