@@ -16,12 +16,6 @@
 
 namespace velmora::game {
 
-// Routine identifiers held in a combat slot, chosen by the enemy's ANI class.
-inline constexpr std::uint32_t kRoutineBoss = 0x4800C0;       // class 13
-inline constexpr std::uint32_t kRoutineBehaviour = 0x47F6F0;  // class 10
-inline constexpr std::uint32_t kRoutineCombat = 0x424DE0;     // any other class
-inline constexpr std::uint32_t kRoutineNone = 0x47FBA0;       // class 7: no step
-
 // One step of a behaviour sequence: the code entered and how many times in a row.
 struct BehaviourStep {
     std::int32_t code;
