@@ -7,6 +7,7 @@
 #include "core/rotation.h"
 #include "game/combat/shooter.h"
 #include "game/combat/shot_effects.h"
+#include "tests/game/combat/shooter_fixture.h"
 
 namespace {
 
@@ -31,15 +32,14 @@ struct CountingEffects : game::ShotEffects {
 // Every record in flight with a trail, tested against a scene hook that never hits and a
 // collision table of characters that none of them reach: one step of a full fight.
 void BM_ProjectilesStep256(benchmark::State& state) {
-    game::Shooter shooter;
+    game::testing::ShooterFixture fixture;
+    game::Shooter& shooter = fixture.shooter;
     CountingEffects effects;
-    game::CollisionEntries bodies;
+    game::CollisionEntries& bodies = fixture.bodies;
     for (std::int32_t slot = 0; slot < 20; ++slot) bodies.addStatic(slot + 1, {0.0f, 0.0f, 0.0f});
     formats::EffectDescriptor descriptor;
     descriptor.key = 0x746C6F62;
     shooter.effects = &effects;
-    shooter.bodies = &bodies;
-    shooter.characterNodes = [](std::int32_t, game::Shooter::CharacterNodes&) { return false; };
     shooter.segmentBlocked = [](const std::array<float, 3>&, const std::array<float, 3>&) { return false; };
     const auto launchAll = [&] {
         for (std::size_t i = 0; i < shooter.projectiles.size(); ++i) {

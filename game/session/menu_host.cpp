@@ -68,7 +68,7 @@ void GameSession::applySettings() {
         world.duel->level = settings.gameOptionRow16;
         world.duel->fightFlag = settings.gameOptionRow18 != 0;
     }
-    if (world.shooter != nullptr) world.shooter->level = settings.gameOptionRow17;
+    if (world.shooter != nullptr) world.shooter->difficulty = static_cast<std::uint32_t>(settings.gameOptionRow17);
     crowdLevel = settings.displayOptionRow6;
     updater.controller.mouseSensitivityX = settings.controlOptionRow23;
     updater.controller.mouseSensitivityY = settings.controlOptionRow24;
