@@ -427,7 +427,7 @@ void Shooter::startCharacterShooting(int slot) {
     if (cls.value() == 13) {
         initializeShootAction(slot, perso);
     } else if (cls.value() == 10) {
-        // The behaviour enemy sets itself up on its first step.
+        initializeBehaviourSlot(slot, perso);
     } else {
         setMoveAnimation(perso, slot, randomEntry(s.bankClass, 11), 0);
     }

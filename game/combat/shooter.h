@@ -324,17 +324,108 @@ public:
     static int areaDamageLoss(int strength, float distance);
 
     // ---- enemy behaviour (shooter_enemy_*.cpp) ----
-    // Until the enemy behaviour arrives these do nothing (shooter_enemy_pending.cpp, which the
-    // enemy files replace). Built elsewhere and used by both sides: calculateAttackRay,
-    // raycastToTarget, randomBank, entryById, commitFrame (shooter_aim.cpp).
+    // Built elsewhere and used by both sides: calculateAttackRay, raycastToTarget,
+    // randomBank, entryById, commitFrame (shooter_aim.cpp).
 
-    // One enemy step (from updatePlayer): the seam through which the fight reaches enemies.
+    // Combat flags of the animation binding: an aimed bank was committed before the current
+    // animation started; an aimed bank is committed.
+    static constexpr std::uint32_t kAimedBankWasCommitted = 0x10000000;
+    static constexpr std::uint32_t kAimedBankCommitted = 0x20000000;
+
+    // What the enemies keep besides their combat records. The aimed bank (the aim-pose bank
+    // bound to the upper body) and the aim angles in degrees, with the aim frame count, per
+    // slot; the centre of the tile last checked by a path check, which sliding snaps to; and
+    // the life of each boss's shots, kept per boss rather than written into the effect
+    // descriptor that every shot of that effect shares.
+    std::array<const formats::AnimBank*, kSlotCount> aimedBanks{};
+    std::array<std::int32_t, kSlotCount> aimFrameCounts{};
+    std::array<float, kSlotCount> enemyAimYaw{};
+    std::array<float, kSlotCount> enemyAimPitch{};
+    std::array<float, 2> pathScratch{};
+    std::array<float, kSlotCount> bossShotLife{};
+
+    static bool validCombatSlot(int slot);
+
+    // One enemy step (from updatePlayer): the routine chosen by the ANI class.
     void dispatchPersoUpdate(Perso& perso);
-    bool combatAction(int slot, int action, int param);
-    void setMoveAnimation(Perso& perso, int slot, const formats::AniAnimation* animation, int mode);
-    void initializeShootAction(int slot, Perso& perso);
+    // 1 arrived at the waypoint, 0 turning, or a turn to play (180, 90, -90).
+    int computePersoApproachAngle(Perso& perso, int slot, const std::array<float, 4>& self);
+    bool turnPersoTowardTarget(Perso& perso, int slot, bool walk);
+    void startTurn(Perso& perso, int slot, int angle, std::uint32_t site);
+    // A close-attack id, 0 none.
+    std::uint32_t pickRandomAction(int slot);
+
+    // Movement and attack geometry (shooter_enemy_movement.cpp).
+    bool checkTargetInRange(int slot, const std::array<float, 4>& self, const std::array<float, 4>& target);
+    // 0, or a turn to play (180, 90, -90).
+    int steerTowardTarget(Perso& perso, bool askTurn);
+    void enterTile(Perso& perso, int slot);
+    void leaveTile(int slot);
+    // path = (x, z, dx, dz): 0 free, -1 outside the map, else the blocking tile's type + 1.
+    int moveCharacterAlongPath(int slot, const std::array<float, 4>& path, int count);
+    void updateCharacterMovement(Perso& perso, int slot, std::array<float, 4>& position, float speed);
+    bool updatePersoPathMove(Perso& perso, int slot, std::array<float, 4>& position, float speed);
+    // True when blocked.
+    bool probeSideStepCell(int side, int slot, const std::array<float, 4>& position, int layer);
     void chooseCloseAttackAnimation(int slot, int target);
+    static bool animationPlayable(const Perso& perso, const CombatSlot& slot);
+    static bool crossFadePending(const AnimationState& animation);
+    static void dropCrossFade(AnimationState& animation);
+
+    // Animation set-up and aim (shooter_enemy_animation.cpp).
+    void setMoveAnimation(Perso& perso, int slot, const formats::AniAnimation* animation, int mode);
+    void setupPersoAnimation(Perso& perso, int slot, CombatSlot& combatSlot, const formats::AniAnimation* animation,
+                             std::array<float, 4>& position);
+    bool updatePersoAimAngle(Perso& perso);
+    void computePersoAimFrame(Perso& perso);
+    // The idle choice drawn at `site`: kind 11 or 25.
+    const formats::AniAnimation* idleChoice(int slot, std::uint32_t site);
+    // Random of `kind`, else of `fallbackKind` when that is not 0.
+    const formats::AniAnimation* randomOfKinds(int slot, std::uint32_t kind, std::uint32_t fallbackKind);
+
+    // The combat-state routine (shooter_enemy_combat.cpp, shooter_enemy_state.cpp).
+    bool combatAction(int slot, int action, int param);
+    // 0, 1 or 2.
+    int updateCombatAIBehaviour(int slot, const std::array<float, 4>& self, int targetSlot,
+                                const std::array<float, 4>& target);
+    int updatePersoAnimationState(Perso& perso, int slot, int value);
+    void updatePersoCombatState(Perso& perso, int slot);
+    bool chooseAttack(int slot);
+    const formats::AniAnimation* sideStepAnimation(int slot);
+    void crossLinkStart(Perso& perso, int slot);
+    void crossLinkStep(Perso& perso, int slot, const std::array<float, 4>& position);
+    void holdPosition(int slot);
+    void attackPhase(Perso& perso, int slot, int value, const std::array<float, 4>& position);
+
+    // The class-10 behaviour enemy (shooter_enemy_behaviour.cpp).
+    void initializeBehaviourSlot(int slot, Perso& perso);
+    void updatePersoCombatBehavior(Perso& perso, int slot);
+    int nextBehaviourCode(int slot);
+    void enterBehaviour(Perso& perso, int slot, int type);
+    void enterNextBehaviour(Perso& perso, int slot);
+    // True when the behaviour is done.
+    bool updateBehaviour(Perso& perso, int slot, int index);
+    void stepPathMovement(int slot, Perso& perso, std::array<float, 2>& delta, float speed);
+    bool touchesPlayer(Perso& perso);
+    bool playBehaviourAnimation(Perso& perso, int slot);
+    void moveBehaviourEnemy(Perso& perso, int slot);
+    bool riposte(Perso& perso, int slot);
+    std::int32_t nearestEdgeZone(int slot, const std::array<float, 3>& root) const;
+
+    // The boss (shooter_enemy_boss.cpp).
+    void dispatchPersoAction(Perso& perso, int slot);
+    void initializeShootAction(int slot, Perso& perso);
     virtual void handleProjectileImpact(const ObjectRef& node);
+    bool updatePersoShootAction(Perso& perso, int slot);
+    bool updatePersoRangedAttack(Perso& perso, int slot);
+    bool updatePersoMeleeWindup(Perso& perso, int slot);
+    bool updatePersoMeleeLeap(Perso& perso, int slot);
+    bool updatePersoMeleeStrike(Perso& perso, int slot);
+    void startZazuvuriAnimation(Perso& perso, int slot, CombatSlot& combatSlot, int code, std::array<float, 4>& position);
+    bool bossSpawnProjectile(Perso& perso, int slot, int fireNode, const Vec3& target);
+    static float animationFrames(const CombatSlot& slot);
+    void placeOnTileAt(int slot, float x, float z);
+    void commitAndApply(Perso& perso, int slot);
 
     // ---- end of enemy behaviour ----
 
