@@ -34,8 +34,7 @@ void GameSession::loadNavigationMap(const std::string& name, std::uint32_t area)
         fail("MAP2D/" + name + ": " + loaded.error().message);
         return;
     }
-    // The radar of the area awaits the head-up display's radar.
-    absent("Radar::load");
+    // The radar of the area comes with the head-up display's radar.
 }
 
 const formats::AniClass* GameSession::combatAnimationClass(int bank) {
