@@ -264,3 +264,85 @@ TEST(ShooterFight, EntryPlacesCharactersAndTheEndRestoresTheirTiles) {
 
 }  // namespace
 }  // namespace velmora::game
+
+namespace velmora::game {
+namespace {
+
+// A projectile of the player on an enemy in the fight: health, the log code and the
+// reaction; only the player's shots hurt enemies, and a kill writes its code over a
+// pending one.
+TEST(ShooterStrikes, PlayerShotsHurtAndKillEnemiesWithTheirLogCodes) {
+    struct Case {
+        const char* what;
+        std::int32_t owner;
+        int damage;
+        int health;
+        std::uint8_t pendingLog;
+        int result;
+        int healthAfter;
+        std::uint8_t logAfter;
+    };
+    // Slot 2 is the player, slot 3 the enemy, slot 5 another enemy.
+    const Case cases[] = {
+        {"a hit", 2, 5, 10, 0, 0, 5, Shooter::kLogEnemyHurt},
+        {"a hit leaves a pending code", 2, 5, 10, Shooter::kLogEnemyFired, 0, 5, Shooter::kLogEnemyFired},
+        {"a kill writes over a pending code", 2, 5, 5, Shooter::kLogEnemyFired, 0, 0, Shooter::kLogEnemyDied},
+        {"another enemy's shot is refused", 5, 5, 10, 0, -1, 10, 0},
+        {"the player's damage 6 hurts only class 11", 2, 6, 10, 0, -1, 10, 0},
+        {"an enemy already down answers its bit", 2, 5, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        f.rig.persos.playerSlot = 2;
+        Perso& enemy = f.character(3, 40);
+        enemy.mode = Shooter::kModeShooting;
+        f.shooter.active = true;
+        CombatSlot& slot = f.shooter.slots[3];
+        slot.health = c.health;
+        slot.aniClass = 4;
+        slot.requestedAction = -1;
+        f.shooter.logEvent = c.pendingLog;
+        Projectile p;
+        p.owner = c.owner;
+        p.velocity = {0.0f, 0.0f, -10.0f};
+        const float segment[6] = {0, 0, 0, 0, 0, -10};
+        EXPECT_EQ(f.shooter.Shooter::persoAttackSecondStrike(3, c.damage, p, segment), c.result);
+        EXPECT_EQ(slot.health, c.healthAfter);
+        EXPECT_EQ(f.shooter.logEvent, c.logAfter);
+        if (c.result != -1 && c.health > 0) {
+            EXPECT_NE(slot.flags & CombatSlot::kStruck, 0u);
+            EXPECT_NE(slot.flags & CombatSlot::kEngaged, 0u);
+        }
+    }
+}
+
+TEST(ShooterStrikes, AnExplosionHurtsOnlyWithinItsReach) {
+    struct Case {
+        const char* what;
+        int strength;
+        float distance;
+        int healthAfter;
+    };
+    const Case cases[] = {
+        {"strength 11 at 38 inches", 11, 38.0f, 9},
+        {"strength 11 at 39 inches", 11, 39.0f, 10},
+        {"strength 10 next to it", 10, 0.0f, 10},
+        {"strength 30 at 100 inches kills", 30, 100.0f, -8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& enemy = f.character(3, 40);
+        enemy.mode = Shooter::kModeShooting;
+        enemy.position = {c.distance, 0.0f, 0.0f};
+        f.shooter.active = true;
+        f.shooter.slots[3].health = 10;
+        f.shooter.slots[3].requestedAction = -1;
+        f.shooter.Shooter::applyPersoAreaDamage({0.0f, 0.0f, 0.0f}, c.strength, -1, -1);
+        EXPECT_EQ(f.shooter.slots[3].health, c.healthAfter);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::game
