@@ -11,7 +11,8 @@ WorldEntrySource worldEntrySource(game::GameSession& session) {
     WorldEntrySource source;
     source.graph = &session.graph;
     source.characters = &session.persos;
-    // The combat system and the crowd are not built: no projectiles in flight and no crowd.
+    // The crowd is not built: no crowd.
+    source.projectiles = session.shooter.projectiles;
     source.projectileNodes = &session.projectileNodes;
     source.sprites = [&session](std::uint32_t area) { return session.effects.spritesOf(area); };
     source.characterShadows = &session.characterShadows;

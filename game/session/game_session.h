@@ -26,7 +26,10 @@
 #include "game/characters/character_updater.h"
 #include "game/characters/collision_world.h"
 #include "game/characters/perso_system.h"
+#include "game/combat/combat_action_log.h"
 #include "game/combat/nav_map.h"
+#include "game/combat/shooter.h"
+#include "game/crowd/passer_system.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
 #include "game/effects/speech_morph.h"
@@ -54,6 +57,7 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "game/session/session_combat.h"
 #include "game/ui/font_set_slot.h"
 #include "game/ui/text_call.h"
 #include "game/ui/text_layout.h"
@@ -202,6 +206,8 @@ public:
     PersoSystem persos;
     SceneObjects sceneObjects;
     ProjectileNodes projectileNodes;
+    // Awaiting the crowd: the placeholder crowd that the shooting mode is built on.
+    PasserSystem crowd;
     EffectSystem effects;
     ErrorList effectErrors;
     AreaTransition transition;
@@ -244,6 +250,25 @@ public:
     class NavDoorHost;
     NavMap navMap;
     std::unique_ptr<NavDoorHost> navDoorHost;
+    // The shooting mode, its way to the effects, and what the shooting screens show of it
+    // (session_combat.cpp). The ANI catalogue its characters animate from is read from the
+    // area's crowd settings until the crowd holds it.
+    Shooter shooter{persos, updater, tagCharacters, slots, navMap, crowd, sceneObjects};
+    SessionShotEffects shotEffects{effects};
+    CombatActionLog actionLog;
+    std::string combatAnimationsName;
+    std::shared_ptr<const formats::AniFile> combatAnimations;
+    // Awaiting the head-up display's gauge values: the values hooks 96 and 97 hand over.
+    std::int32_t shootHealthValue = 0;
+    std::int32_t shootAmmunitionValue = -1;
+    bool weaponModelChanged = false;
+    bool shootScreenVisible = false;
+    void fillCombatHooks();
+    void clearCombatHooks();
+    void loadNavigationMap(const std::string& name, std::uint32_t area);
+    void openShootingScreen(int code);
+    void renderShootScreen();
+    const formats::AniClass* combatAnimationClass(int bank);
     std::unique_ptr<StartHost> startHost;
     std::unique_ptr<TrafficHost> trafficHost;
     std::unique_ptr<SessionCameraHost> cameraHost;

@@ -33,7 +33,7 @@ struct Fnv {
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, combat};
 }
 
 std::string SessionDigest::text() const {
@@ -69,6 +69,7 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.playerMode = static_cast<std::int32_t>(v[6]);
     d.characters = v[7];
     d.scenario = v[8];
+    d.combat = v[9];
     return d;
 }
 
@@ -104,6 +105,31 @@ SessionDigest digestSession(const GameSession& session) {
     Fnv scenario;
     scenario.bytes(session.world.state.bytes());
     d.scenario = scenario.hash;
+    const Shooter& shooter = session.shooter;
+    Fnv combat;
+    combat.number(static_cast<std::int32_t>(shooter.active));
+    combat.number(static_cast<std::int32_t>(shooter.logEvent));
+    for (std::size_t slot = 0; slot < shooter.slots.size(); ++slot) {
+        const CombatSlot& c = shooter.slots[slot];
+        if ((c.flags & CombatSlot::kSetUp) == 0) continue;
+        combat.number(static_cast<std::int32_t>(slot));
+        combat.number(c.health);
+        combat.word(c.flags);
+        combat.number(c.state);
+        combat.number(c.tileX);
+        combat.number(c.tileZ);
+        combat.number(static_cast<std::int32_t>(c.layer));
+    }
+    for (std::size_t i = 0; i < shooter.projectiles.size(); ++i) {
+        const Projectile& p = shooter.projectiles[i];
+        if (p.active == 0) continue;
+        combat.number(static_cast<std::int32_t>(i));
+        combat.number(p.owner);
+        for (float v : p.position) combat.number(v);
+        combat.number(p.travelled);
+        combat.number(p.life);
+    }
+    d.combat = combat.hash;
     return d;
 }
 

@@ -29,11 +29,14 @@ struct SessionDigest {
     std::int32_t playerMode = -1;
     std::uint32_t characters = 0;  // slot, id, state, modes, position, velocity and angles of each character
     std::uint32_t scenario = 0;    // the scenario state's bytes (variables, flags, areas, zones, ...)
+    // Shooting mode: whether it runs, the pending log code, each set-up combat slot's health,
+    // flags, state and tile, and each projectile in flight.
+    std::uint32_t combat = 0;
 
-    static constexpr std::size_t kFieldCount = 9;
+    static constexpr std::size_t kFieldCount = 10;
     static constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
         "random state", "area", "player x", "player y", "player z", "player yaw", "player mode", "characters",
-        "scenario state"};
+        "scenario state", "combat"};
 
     std::array<std::uint32_t, kFieldCount> values() const;
     bool operator==(const SessionDigest&) const = default;

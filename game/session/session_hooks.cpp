@@ -305,6 +305,7 @@ void GameSession::fillHooks() {
     characterHost.exitSliderHook = [this](Perso& character) { leaveSlider(character); };  // 89
     physics->activateArea = [this](std::int32_t area) { slots.switchActiveSlot(area); };  // 91
     fillWeatherHooks(weather);  // 75 - 77
+    fillCombatHooks();
 }
 
 void GameSession::fillWeatherHooks(Weather& weather) {
@@ -324,6 +325,7 @@ void GameSession::clearWeatherHooks(Weather& weather) {
 }
 
 void GameSession::clearHooks() {
+    clearCombatHooks();
     characterHost.clearHooks();
     clearWeatherHooks(weather);
     graph.persoIdLookup = nullptr;

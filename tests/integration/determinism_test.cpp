@@ -118,6 +118,7 @@ TEST(GameDeterminism, TheDigestTracksRandomStateAreaPlacementModeAndScenario) {
         {"characters", [](game::GameSession& s) { s.persos.player()->velocity[0] += 0.001f; }},
         {"scenario state",
          [](game::GameSession& s) { ASSERT_TRUE(s.world.state.setScenarioVariable(60, 7)); }},
+        {"combat", [](game::GameSession& s) { s.shooter.projectiles[17].active = 1; }},
     };
     for (const Case& c : cases) {
         const SessionDigest before = game::digestSession(g.s());
@@ -150,6 +151,7 @@ TEST(GameDeterminism, TheFirstDifferingStepAndFieldAreNamed) {
         {0, [](SessionDigest& x) { x.randomState ^= 1; }, "random state"},
         {3, [](SessionDigest& x) { x.playerZ ^= 1; }, "player z"},
         {5, [](SessionDigest& x) { x.scenario ^= 1; }, "scenario state"},
+        {4, [](SessionDigest& x) { x.combat ^= 1; }, "combat"},
         {2, [](SessionDigest& x) { x.characters ^= 1; x.area = 0; }, "area"},  // the first field in order
     };
     for (const Case& c : cases) {

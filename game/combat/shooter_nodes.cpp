@@ -5,23 +5,6 @@
 
 namespace velmora::game {
 
-int Shooter::persoAttackSecondStrike(int, int, const Projectile&, const float*) { return -1; }
-int Shooter::checkCombatRaycastHit(int, Perso&, int, const float*) { return 0; }
-int Shooter::raycastAndTriggerEffect(int, const float*) { return 0; }
-std::uint32_t Shooter::applyStrike(int, Perso&, CombatSlot&, bool, int, const std::array<float, 4>&, const float*,
-                                   std::uint32_t bit) {
-    return bit;
-}
-int Shooter::persoMeleeAttack(int, int, const float*) { return -1; }
-void Shooter::applyPersoAreaDamage(const Vec3&, int, int, int) {}
-void Shooter::checkCombatHitDamages(int, const Vec3&) {}
-void Shooter::resetAllPersoCombat(int) {}
-void Shooter::clearCombatTarget() {}
-void Shooter::endFightScene() {}
-void Shooter::clearCombatHold() {}
-void Shooter::startPlayerHitRecoil(int) {}
-void Shooter::updateCombatActionState(int) {}
-
 SceneNodeTree* Shooter::characterTree(const Perso& perso) const {
     if (perso.rootNode < 0 || perso.entry < 0 || static_cast<std::size_t>(perso.entry) >= persos.graph.entries.size()) {
         return nullptr;
