@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,53 @@ TEST(EnemyCombatStep, DispatchRunsTheRoutineOfTheClassAndKeepsTheUpdatedFlag) {
     f.shooter.aiSuspended = true;
     f.shooter.dispatchPersoUpdate(f.perso(kEnemy));
     EXPECT_EQ(footsteps, 1);
+}
+
+}  // namespace
+}  // namespace velmora::game::testing
+
+namespace velmora::game::testing {
+namespace {
+
+// An enemy told to idle sees the player down the map, runs at it, and strikes it once it is
+// in reach: the whole routine through the dispatch, step after step.
+TEST(EnemyFight, AnEnemyRunsAtThePlayerAndStrikesIt) {
+    EnemyFixture f;
+    f.addAnimation(11, 11);
+    f.addAnimation(25, 25);
+    f.addAnimation(9, 9, 20, {0.0f, 0.0f, -2.0f});
+    f.addAnimation(10, 10, 20, {0.0f, 0.0f, -3.0f});
+    f.addAnimation(12, 22, 20);
+    f.addAnimation(23, 23, 20);
+    ASSERT_TRUE(f.loadMap());
+    f.place(kPlayer, 5, 2);
+    f.place(kEnemy, 5, 17);
+    f.shooter.leaveTile(kPlayer);  // the player holds its tile only once beaten
+    CombatSlot& s = f.slot(kEnemy);
+    s.routine = CombatSlot::kRoutineOther;
+    s.aniClass = 4;
+    s.attackOptions = {22, 0, 0, 0};
+    s.closeRange = 140.0f;  // it attacks within 70 inches, inside the attack's reach
+    f.setStat(kEnemy, 31, 10);
+    f.setStat(kEnemy, 21, 2, 22);  // 78 inches of reach
+    f.setStat(kEnemy, 22, 5, 22);
+    f.setStat(kPlayer, 1, 100);
+    f.shooter.setMoveAnimation(f.perso(kEnemy), kEnemy, &f.cls.animations[0], 0);
+    ASSERT_TRUE(f.shooter.combatAction(kEnemy, 0, 0));
+    ASSERT_EQ(s.state, 3);
+
+    const float start = f.perso(kEnemy).position[2];
+    std::vector<int> states;
+    int steps = 0;
+    for (; steps < 400 && f.slot(kPlayer).health == 100; ++steps) {
+        f.shooter.dispatchPersoUpdate(f.perso(kEnemy));
+        if (states.empty() || states.back() != s.state) states.push_back(s.state);
+    }
+    EXPECT_LT(f.slot(kPlayer).health, 100) << "states: " << ::testing::PrintToString(states);
+    EXPECT_LT(f.perso(kEnemy).position[2], start - 50.0f);
+    EXPECT_NE(std::find(states.begin(), states.end(), 6), states.end());
+    EXPECT_NE(std::find(states.begin(), states.end(), 10), states.end());
+    EXPECT_TRUE(f.shooter.errors.empty()) << f.shooter.errors.back();
 }
 
 }  // namespace
