@@ -69,3 +69,50 @@ void BM_ProjectilesStep256(benchmark::State& state) {
 BENCHMARK(BM_ProjectilesStep256);
 
 }  // namespace
+
+namespace {
+
+// One fight step with all 100 character slots in the fight and every projectile record in
+// flight: the per-character fight step (enemy dispatch and body placement) and the flight.
+void BM_ShooterStep100Slots256Projectiles(benchmark::State& state) {
+    game::testing::ShooterFixture fixture;
+    game::Shooter& shooter = fixture.shooter;
+    CountingEffects effects;
+    shooter.effects = &effects;
+    fixture.rig.area(0, game::testfix::TagCharactersRig::kArea);
+    for (std::int32_t slot = 0; slot < game::Shooter::kSlotCount; ++slot) {
+        game::Perso& perso = fixture.rig.character(slot, static_cast<std::int16_t>(100 + slot));
+        perso.mode = game::Shooter::kModeShooting;
+        shooter.slots[static_cast<std::size_t>(slot)].flags = game::CombatSlot::kSetUp;
+        fixture.bodies.addStatic(slot + 1, {static_cast<float>(slot) * 50.0f, 0.0f, 0.0f});
+    }
+    formats::EffectDescriptor descriptor;
+    descriptor.key = 0x746C6F62;
+    shooter.segmentBlocked = [](const std::array<float, 3>&, const std::array<float, 3>&) { return false; };
+    const auto launchAll = [&] {
+        for (std::size_t i = 0; i < shooter.projectiles.size(); ++i) {
+            game::Projectile& p = shooter.projectiles[i];
+            p.active = 1;
+            p.owner = static_cast<std::int32_t>(i % 100);
+            p.speed = 1.0f;
+            p.descriptor = &descriptor;
+            p.position = {static_cast<float>(i), 500.0f, 0.0f};
+            shooter.launchProjectile(p, game::kIdentity3, {-1.0f, 0.0f, 0.0f});
+        }
+    };
+    launchAll();
+    std::size_t steps = 0;
+    for (auto _ : state) {
+        for (game::Perso& perso : fixture.rig.persos.persos) shooter.updatePlayer(perso);
+        shooter.updateProjectiles();
+        if (++steps % 1000 == 0) {
+            state.PauseTiming();
+            launchAll();
+            state.ResumeTiming();
+        }
+    }
+    benchmark::DoNotOptimize(effects.calls);
+}
+BENCHMARK(BM_ShooterStep100Slots256Projectiles);
+
+}  // namespace
