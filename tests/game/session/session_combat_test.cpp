@@ -96,3 +96,56 @@ TEST(SessionCombat, TheMechScreenTakesThePendingActionCode) {
 
 }  // namespace
 }  // namespace velmora::game
+
+namespace velmora::game {
+namespace {
+
+// A standing target in the fight: the player's shot flies into it through the frame loop,
+// takes its health and leaves the enemy-hurt code for the action log; a second shot kills it.
+TEST(SessionCombat, APlayersShotHitsAStandingTarget) {
+    testfix::SyntheticSession synthetic;
+    GameSession& session = *synthetic.session;
+    const std::int32_t guide = synthetic.loadStartArea();
+    ASSERT_GE(guide, 0);
+    session.persos.playerSlot = guide;
+    Shooter& shooter = session.shooter;
+    shooter.active = true;
+    shooter.effectDescriptors = formats::parseEffectFile(synthetic.files.read("SCPTDATA/shoot2.sfx").value()).value();
+
+    constexpr std::int32_t kTarget = 5;
+    ASSERT_TRUE(session.persos.load(kTarget, "MIRA.3DO", -1));
+    ASSERT_TRUE(session.persos.attach(kTarget));
+    const Perso& player = session.persos.persos[static_cast<std::size_t>(guide)];
+    const std::array<float, 3> at{player.position[0] + 400.0f, player.position[1], player.position[2] + 400.0f};
+    session.persos.setPosition(kTarget, at, 0.0f);
+    Perso& target = session.persos.persos[static_cast<std::size_t>(kTarget)];
+    target.mode = Shooter::kModeShooting;
+    CombatSlot& slot = shooter.slots[kTarget];
+    slot.flags = CombatSlot::kSetUp;
+    slot.health = 8;
+    slot.aniClass = 4;
+    slot.requestedAction = -1;
+
+    const auto fire = [&] {
+        Projectile* shot = shooter.firstFreeProjectile();
+        shot->active = 1;
+        shot->owner = guide;
+        shot->speed = 30.0f;
+        shot->damage = 5;
+        shot->descriptor = shooter.findEffectDescriptor(testkit::synthetic::kShotEffect);
+        shot->position = {at[0] + 150.0f, at[1] - 30.0f, at[2]};
+        shooter.launchProjectile(*shot, kIdentity3, {-1.0f, 0.0f, 0.0f});
+        for (int i = 0; i < 12 && shot->active != 0; ++i) shooter.updateProjectiles();
+        return shot->active == 0;
+    };
+    ASSERT_TRUE(fire()) << "the shot ended";
+    EXPECT_EQ(slot.health, 3);
+    EXPECT_EQ(shooter.logEvent, Shooter::kLogEnemyHurt);
+    shooter.logEvent = 0;
+    ASSERT_TRUE(fire());
+    EXPECT_LT(slot.health, 1);
+    EXPECT_EQ(shooter.logEvent, Shooter::kLogEnemyDied);
+}
+
+}  // namespace
+}  // namespace velmora::game
