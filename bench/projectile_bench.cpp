@@ -7,7 +7,9 @@
 #include "core/rotation.h"
 #include "game/combat/shooter.h"
 #include "game/combat/shot_effects.h"
+#include "game/session/game_session.h"
 #include "tests/game/combat/shooter_fixture.h"
+#include "tests/game/session/session_fixture.h"
 
 namespace {
 
@@ -114,5 +116,46 @@ void BM_ShooterStep100Slots256Projectiles(benchmark::State& state) {
     benchmark::DoNotOptimize(effects.calls);
 }
 BENCHMARK(BM_ShooterStep100Slots256Projectiles);
+
+}  // namespace
+
+namespace {
+
+// The player's target scan: the attack ray from its chest, then every character slot tried
+// as a target, with twenty characters standing in the loaded hall around the player.
+void BM_PlayerTargetScan(benchmark::State& state) {
+    testfix::SyntheticSession synthetic;
+    game::GameSession& session = *synthetic.session;
+    const std::int32_t guide = synthetic.loadStartArea();
+    if (guide < 0) {
+        state.SkipWithError("no start area");
+        return;
+    }
+    session.persos.playerSlot = guide;
+    game::Shooter& shooter = session.shooter;
+    shooter.active = true;
+    game::Perso& player = session.persos.persos[static_cast<std::size_t>(guide)];
+    for (std::int32_t i = 0; i < 20; ++i) {
+        const std::int32_t slot = 10 + i;
+        if (!session.persos.load(slot, "MIRA.3DO", -1) || !session.persos.attach(slot)) {
+            state.SkipWithError("no target model");
+            return;
+        }
+        const float spread = static_cast<float>(i - 10) * 40.0f;
+        session.persos.setPosition(slot, {player.position[0] + spread, player.position[1], player.position[2] - 600.0f},
+                                   0.0f);
+        shooter.slots[static_cast<std::size_t>(slot)].health = 10;
+    }
+    std::int32_t found = -1;
+    for (auto _ : state) {
+        game::Shooter::AttackRay ray;
+        shooter.calculateAttackRay(guide, player, ray);
+        for (std::int32_t slot = 0; slot < game::Shooter::kSlotCount; ++slot) {
+            if (shooter.raycastToTarget(player, session.persos.persos[static_cast<std::size_t>(slot)], ray)) found = slot;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_PlayerTargetScan);
 
 }  // namespace
