@@ -1,3 +1,4 @@
+// Where the characters' nodes are, for the ray tests and the shots.
 #include "game/combat/shooter.h"
 
 #include "game/characters/perso_system.h"

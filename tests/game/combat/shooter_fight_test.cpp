@@ -346,3 +346,52 @@ TEST(ShooterStrikes, AnExplosionHurtsOnlyWithinItsReach) {
 
 }  // namespace
 }  // namespace velmora::game
+
+namespace velmora::game {
+namespace {
+
+// The player's bookkeeping: a knock-down counts down and then sends the fight camera again;
+// on the map the player's tile is held only while it has no health left.
+TEST(ShooterPlayer, KnockDownCountsDownAndTheTileIsHeldOnlyWithoutHealth) {
+    FightFixture f;
+    ASSERT_TRUE(f.navMap.load(testing::makeMap({testing::makeLayer(8, 8, 1, {}, 50.0f)}), kArea).ok());
+    Perso& player = f.character(2, 40);
+    f.rig.persos.playerSlot = 2;
+    player.position = {testing::kOriginX + 35.0f, 0.0f, testing::kOriginZ + 45.0f};
+    f.shooter.active = true;
+    f.rig.updater.frameDelta = 1.0f;
+    CombatSlot& slot = f.shooter.slots[2];
+
+    player.mode = Shooter::kModeKnockedDown;
+    f.shooter.recoverTime = 1.5f;
+    f.shooter.updatePersoObject(player, 2);
+    EXPECT_FLOAT_EQ(f.shooter.recoverTime, 0.5f);
+    EXPECT_EQ(player.mode, Shooter::kModeKnockedDown);
+    EXPECT_TRUE(f.rig.host.cameraRequests.empty());
+    f.shooter.updatePersoObject(player, 2);
+    f.shooter.updatePersoObject(player, 2);
+    EXPECT_EQ(player.mode, Shooter::kModeShooting) << "back in the fight once the time ran out";
+    ASSERT_EQ(f.rig.host.cameraRequests.size(), 1u);
+    EXPECT_EQ(f.rig.host.cameraRequests[0].mode, 4);
+    EXPECT_EQ(f.rig.host.cameraRequests[0].targetArgA, 2);
+
+    struct Case {
+        const char* what;
+        int health;
+        int tileAfter;
+    };
+    const Case cases[] = {{"alive: the tile is given back at once", 5, 1}, {"no health: the tile stays held", 0, -128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        slot.health = c.health;
+        f.shooter.updatePersoObject(player, 2);
+        EXPECT_EQ(slot.layer, 0);
+        EXPECT_EQ(slot.tileX, 3);
+        EXPECT_EQ(slot.tileZ, 4);
+        EXPECT_EQ(f.navMap.tileType(0, 3, 4), c.tileAfter);
+        EXPECT_EQ(f.navMap.fieldLayer(), 0) << "the distance field grows from the player's tile";
+    }
+}
+
+}  // namespace
+}  // namespace velmora::game
