@@ -44,7 +44,10 @@ struct Fight : EnemyFixture {
             setStat(s, 31, 5);
             place(s, 5 + (i % 10) * 5, i < 10 ? 8 : 50, i < 10 ? 180.0f : 0.0f);
             shooter.setMoveAnimation(perso(s), s, &cls.animations[2], 0);
+            // Told to idle, as a fight script does: from there each engages on its own.
+            shooter.combatAction(s, 0, 0);
         }
+        setStat(kPlayer, 1, 30000);
         // Enemy 3 of the fixture stays out of this fight.
         slot(kEnemy).moveAnimation = nullptr;
     }
@@ -54,6 +57,8 @@ void BM_EnemyFightStep(benchmark::State& state) {
     Fight fight;
     for (auto _ : state) {
         for (std::int32_t i = 0; i < kEnemies; ++i) fight.shooter.dispatchPersoUpdate(fight.perso(10 + i));
+        // The player never falls: the fight goes on for as long as the benchmark runs.
+        fight.slot(EnemyFixture::kPlayer).health = 30000;
         benchmark::DoNotOptimize(fight.shooter.slots.data());
     }
     state.SetItemsProcessed(state.iterations() * kEnemies);
