@@ -19,10 +19,13 @@
 #include "game/characters/character_updater.h"
 #include "game/characters/perso_system.h"
 #include "game/combat/duel.h"
+#include "game/combat/nav_map.h"
 #include "game/combat/shooter.h"
 #include "game/scene/area_transition.h"
 #include "game/scene/asset_sources.h"
+#include "game/crowd/passer_system.h"
 #include "game/scene/scene_graph.h"
+#include "game/scene/scene_objects.h"
 #include "game/scene/scene_slots.h"
 #include "game/script/tag_characters.h"
 #include "game/script/world.h"
@@ -114,10 +117,11 @@ private:
 
 // The character side has no models or scripts to load: every character stays free, and
 // the character opcodes run on the records and slot tables alone.
-class NoAssets : public ScxSource, public PersoModelSource {
+class NoAssets : public ScxSource, public PersoModelSource, public ObjectModelSource {
 public:
     ScxResult scx(std::string_view) override { return Error{"fuzz: no script"}; }
     ModelResult model(std::string_view) override { return Error{"fuzz: no model"}; }
+    ModelResult object(std::string_view) override { return Error{"fuzz: no model"}; }
 };
 
 class FuzzListener : public World::Listener {
@@ -165,7 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CharacterUpdater updater(persos, characterHost);
     TagCharacters characters(files, slots, graph, persos, updater, world.state);
     Duel duel;
-    Shooter shooter;
+    SceneObjects sceneObjects(graph, slots, world.state, assets);
+    NavMap navMap;
+    PasserSystem passers;
+    Shooter shooter(persos, updater, characters, slots, navMap, passers, sceneObjects);
     world.slots = &slots;
     world.transition = &transition;
     world.listener = &listener;

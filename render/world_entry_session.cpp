@@ -11,7 +11,7 @@ WorldEntrySource worldEntrySource(game::GameSession& session) {
     WorldEntrySource source;
     source.graph = &session.graph;
     source.characters = &session.persos;
-    // The combat system is not built: no projectiles in flight.
+    source.projectiles = session.shooter.projectiles;
     source.projectileNodes = &session.projectileNodes;
     // The crowd is drawn with the entry that owns the loaded paths.
     source.crowd = session.crowd.get();

@@ -79,6 +79,7 @@ Result<bool> NavMap::load(formats::MptFile file, unsigned ownerAreaId) {
         return makeError("NavMap: invalid owner area");
     }
 
+    dirty = true;
     tileSizeF_ = file.cellSize;
     tileSize_ = static_cast<std::int32_t>(file.cellSize);
     layers_ = std::move(file.layers);

@@ -74,6 +74,9 @@ public:
     DefaultHost defaultHost;
     Host* doorHost = &defaultHost;
     std::int32_t ownerArea = -1;  // the area whose scene owns the map; -1 none
+    // Set when a map is loaded; the player's bookkeeping then seeds a fresh distance field
+    // and clears it (inferred, not specified: what else sets it is not given).
+    bool dirty = false;
 
     NavMap() = default;
     NavMap(const NavMap&) = delete;

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/rotation.h"
+#include "game/characters/character_updater.h"
+#include "game/characters/perso_system.h"
 #include "game/combat/shooter.h"
 
 namespace velmora::game {
@@ -72,7 +74,7 @@ void Shooter::launchProjectile(Projectile& p, const std::array<float, 9>& orient
         p.life = p.descriptor->launchDelay;
         if (effects != nullptr) effects->spawnByDescriptor(p.descriptor, p.position, &p.orientation, 0);
     }
-    if (p.owner >= 0 && p.owner == playerSlot && p.life > 0.0f) p.projectileFlags |= kProjectileSafety;
+    if (p.owner >= 0 && p.owner == playerSlot() && p.life > 0.0f) p.projectileFlags |= kProjectileSafety;
 }
 
 void Shooter::clearObjectProjectiles(int owner) {
@@ -82,30 +84,31 @@ void Shooter::clearObjectProjectiles(int owner) {
 }
 
 void Shooter::updateProjectiles() {
-    const float dt = usableStep(stepTime);
+    const float dt = usableStep(stepTime());
+    const std::int32_t player = playerSlot();
 
     // The hook is told which record is the player's least travelled shot and which enemy
     // shot is nearest the player.
     notedPlayerShot_ = -1;
     notedEnemyShot_ = -1;
     CharacterNodes playerNodes;
-    if (projectileTarget && playerSlot >= 0 && characterNodes && characterNodes(playerSlot, playerNodes) &&
+    if (projectileTarget && player >= 0 && characterNodes(player, playerNodes) &&
         playerNodes.tree != nullptr && playerNodes.tree->validNode(playerNodes.rootNode)) {
-        const Vec3 player = playerNodes.tree->nodes[static_cast<std::size_t>(playerNodes.rootNode)].worldPosition;
+        const Vec3 playerAt = playerNodes.tree->nodes[static_cast<std::size_t>(playerNodes.rootNode)].worldPosition;
         float leastTravelled = INFINITY;
         float nearest = INFINITY;
         for (std::size_t i = 0; i < projectiles.size(); ++i) {
             const Projectile& p = projectiles[i];
             if (p.active == 0 || p.owner < 0 || p.life > 0.0f) continue;
-            if (p.owner == playerSlot) {
+            if (p.owner == player) {
                 if (p.travelled < leastTravelled) {
                     leastTravelled = p.travelled;
                     notedPlayerShot_ = static_cast<std::int32_t>(i);
                 }
             } else {
-                const float dx = p.position[0] - player[0];
-                const float dy = p.position[1] - player[1];
-                const float dz = p.position[2] - player[2];
+                const float dx = p.position[0] - playerAt[0];
+                const float dy = p.position[1] - playerAt[1];
+                const float dz = p.position[2] - playerAt[2];
                 const float squared = dx * dx + dy * dy + dz * dz;
                 if (squared < nearest) {
                     nearest = squared;
@@ -167,11 +170,11 @@ void Shooter::updateProjectiles() {
                 if (!hitTree_->validNode(parent)) break;
                 root = parent;
             }
-            if (findByHandle) character = findByHandle(hit.entry, root);
+            character = characterOfNode(hit.entry, root);
             if (character == p.owner) character = -1;
         }
         if (projectileTarget && p.owner >= 0) {
-            const bool fromPlayer = p.owner == playerSlot;
+            const bool fromPlayer = p.owner == player;
             const std::int32_t noted = fromPlayer ? notedPlayerShot_ : notedEnemyShot_;
             character = projectileTarget(character, fromPlayer, noted == static_cast<std::int32_t>(i));
         }

@@ -5,6 +5,7 @@
 
 #include "core/rotation.h"
 #include "game/characters/collision_geometry.h"
+#include "game/characters/perso_system.h"
 #include "game/combat/shooter.h"
 
 namespace velmora::game {
@@ -41,7 +42,7 @@ bool Shooter::raycastObjects(const float segment[6], int excludedSlot, RayHit& h
     if (!(d > 0.0001f) || !std::isfinite(d) || !finite(from)) return false;
     const Vec3 direction{delta[0] / d, delta[1] / d, delta[2] / d};
     hit = RayHit{};
-    if (bodies == nullptr || !characterNodes) return false;
+    const CollisionEntries* bodies = &persos.bodies;
 
     const auto tryBody = [&](std::int32_t id) {
         const std::int32_t slot = id - 1;
@@ -164,10 +165,6 @@ void Shooter::traceNodeDistance(SceneNodeTree& tree, int node, const std::array<
                  box.min[1], box.max[1], box.min[2], box.max[2]);
 }
 
-int Shooter::persoAttackSecondStrike(int, int, const Projectile&, const float*) { return -1; }
-void Shooter::checkCombatHitDamages(int, const std::array<float, 3>&) {}
-void Shooter::applyPersoAreaDamage(const std::array<float, 3>&, int, int, int) {}
-void Shooter::handleProjectileImpact(const ObjectRef&) {}
 
 int Shooter::calculateHitDirection(const std::array<float, 4>& pose, const float direction[3]) {
     const Vec3 facing = transform({0.0f, 0.0f, -1.0f}, orientationMatrix(0.0f, pose[3], 0.0f));

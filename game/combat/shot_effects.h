@@ -26,6 +26,8 @@ public:
                            const std::array<float, 9>* orientation) = 0;
     virtual bool triggerImpact(const formats::EffectDescriptor* descriptor, const Vec3& position,
                                const std::array<float, 9>* orientation) = 0;
+    // Drops the global bank that the shooting effects were loaded into.
+    virtual void unloadGlobal() {}
 };
 
 }  // namespace velmora::game

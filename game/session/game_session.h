@@ -26,8 +26,10 @@
 #include "game/characters/character_updater.h"
 #include "game/characters/collision_world.h"
 #include "game/characters/perso_system.h"
+#include "game/combat/combat_action_log.h"
 #include "game/combat/duel.h"
 #include "game/combat/nav_map.h"
+#include "game/combat/shooter.h"
 #include "game/crowd/passer_system.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
@@ -58,6 +60,7 @@
 #include "game/session/game_loop.h"
 #include "game/session/movies.h"
 #include "game/session/screen_fade.h"
+#include "game/session/session_combat.h"
 #include "game/ui/cloud_overlay.h"
 #include "game/ui/element_text.h"
 #include "game/ui/font_set_slot.h"
@@ -209,6 +212,9 @@ public:
     PersoSystem persos;
     SceneObjects sceneObjects;
     ProjectileNodes projectileNodes;
+    // The crowd of the active area's paths, the traffic host's client; made here, before the
+    // shooting mode that draws its characters' animations from the crowd's catalogue.
+    std::unique_ptr<PasserSystem> crowd = std::make_unique<PasserSystem>(files, persoModelSource, persos.bodies);
     EffectSystem effects;
     ErrorList effectErrors;
     AreaTransition transition;
@@ -251,12 +257,29 @@ public:
     class NavDoorHost;
     NavMap navMap;
     std::unique_ptr<NavDoorHost> navDoorHost;
+    // The shooting mode, its way to the effects, and what the shooting screens show of it
+    // (session_combat.cpp). The ANI catalogue its characters animate from is read from the
+    // area's crowd settings until the crowd holds it.
+    Shooter shooter{persos, updater, tagCharacters, slots, navMap, *crowd, sceneObjects};
+    SessionShotEffects shotEffects{effects};
+    CombatActionLog actionLog;
+    std::string combatAnimationsName;
+    std::shared_ptr<const formats::AniFile> combatAnimations;
+    // Awaiting the head-up display's gauge values: the values hooks 96 and 97 hand over.
+    std::int32_t shootHealthValue = 0;
+    std::int32_t shootAmmunitionValue = -1;
+    bool weaponModelChanged = false;
+    bool shootScreenVisible = false;
+    void fillCombatHooks();
+    void clearCombatHooks();
+    void loadNavigationMap(const std::string& name, std::uint32_t area);
+    void openShootingScreen(int code);
+    void renderShootScreen();
+    const formats::AniClass* combatAnimationClass(int bank);
     std::unique_ptr<StartHost> startHost;
     std::unique_ptr<TrafficHost> trafficHost;
-    // The crowd of the active area's paths, the traffic host's client, with the camera
-    // request it fills for the vehicle.
+    // The camera request the crowd fills for the vehicle.
     CameraModeRequest crowdRequest;
-    std::unique_ptr<PasserSystem> crowd;
     void wireCrowd();
     void unwireCrowd();
     std::unique_ptr<SessionCameraHost> cameraHost;

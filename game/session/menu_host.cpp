@@ -68,7 +68,7 @@ void GameSession::applySettings() {
         world.duel->level = settings.gameOptionRow16;
         world.duel->fightFlag = settings.gameOptionRow18 != 0;
     }
-    if (world.shooter != nullptr) world.shooter->level = settings.gameOptionRow17;
+    if (world.shooter != nullptr) world.shooter->difficulty = static_cast<std::uint32_t>(settings.gameOptionRow17);
     crowdLevel = settings.displayOptionRow6;
     if (crowd) crowd->setPasserDensity(crowdLevel);
     updater.controller.mouseSensitivityX = settings.controlOptionRow23;

@@ -8,7 +8,6 @@
 namespace velmora::game {
 
 void GameSession::wireCrowd() {
-    crowd = std::make_unique<PasserSystem>(files, persoModelSource, persos.bodies);
     crowd->random = &random;
     crowd->shadowModels = &persoModelSource;
     crowd->host = trafficHost.get();

@@ -66,7 +66,7 @@ std::uint32_t digestDuel(const Duel& duel, std::int32_t replayCounter) {
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
     return {randomState, static_cast<std::uint32_t>(area), playerX, playerY, playerZ, playerYaw,
-            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud, duel, screens, crowd};
+            static_cast<std::uint32_t>(playerMode), characters, scenario, textState, hud, duel, screens, crowd, combat};
 }
 
 std::string SessionDigest::text() const {
@@ -107,6 +107,7 @@ std::optional<SessionDigest> SessionDigest::parse(std::string_view line) {
     d.duel = v[11];
     d.screens = v[12];
     d.crowd = v[13];
+    d.combat = v[14];
     return d;
 }
 
@@ -217,6 +218,31 @@ SessionDigest digestSession(const GameSession& session) {
         }
     }
     d.crowd = crowd.hash;
+    const Shooter& shooter = session.shooter;
+    Fnv combat;
+    combat.number(static_cast<std::int32_t>(shooter.active));
+    combat.number(static_cast<std::int32_t>(shooter.logEvent));
+    for (std::size_t slot = 0; slot < shooter.slots.size(); ++slot) {
+        const CombatSlot& c = shooter.slots[slot];
+        if ((c.flags & CombatSlot::kSetUp) == 0) continue;
+        combat.number(static_cast<std::int32_t>(slot));
+        combat.number(c.health);
+        combat.word(c.flags);
+        combat.number(c.state);
+        combat.number(c.tileX);
+        combat.number(c.tileZ);
+        combat.number(static_cast<std::int32_t>(c.layer));
+    }
+    for (std::size_t i = 0; i < shooter.projectiles.size(); ++i) {
+        const Projectile& p = shooter.projectiles[i];
+        if (p.active == 0) continue;
+        combat.number(static_cast<std::int32_t>(i));
+        combat.number(p.owner);
+        for (float v : p.position) combat.number(v);
+        combat.number(p.travelled);
+        combat.number(p.life);
+    }
+    d.combat = combat.hash;
     return d;
 }
 

@@ -37,11 +37,14 @@ struct SessionDigest {
     std::uint32_t duel = 0;        // the duel's fighters, finisher, record, replay and camera rig
     std::uint32_t screens = 0;     // the open screens, their pages and timers, the pause flag
     std::uint32_t crowd = 0;       // the crowd's path choices and each passer's place, motion and animation
+    // Shooting mode: whether it runs, the pending log code, each set-up combat slot's health,
+    // flags, state and tile, and each projectile in flight.
+    std::uint32_t combat = 0;
 
-    static constexpr std::size_t kFieldCount = 14;
+    static constexpr std::size_t kFieldCount = 15;
     static constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
         "random state", "area", "player x", "player y", "player z", "player yaw", "player mode", "characters",
-        "scenario state", "text", "hud", "duel", "screens", "crowd"};
+        "scenario state", "text", "hud", "duel", "screens", "crowd", "combat"};
 
     std::array<std::uint32_t, kFieldCount> values() const;
     bool operator==(const SessionDigest&) const = default;

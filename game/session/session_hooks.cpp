@@ -307,6 +307,7 @@ void GameSession::fillHooks() {
     physics->activateArea = [this](std::int32_t area) { slots.switchActiveSlot(area); };  // 91
     fillWeatherHooks(weather);  // 75 - 77
     wireDuel();                 // 49, 92 - 94
+    fillCombatHooks();
 }
 
 void GameSession::fillWeatherHooks(Weather& weather) {
@@ -327,6 +328,7 @@ void GameSession::clearWeatherHooks(Weather& weather) {
 
 void GameSession::clearHooks() {
     unwireDuel();
+    clearCombatHooks();
     characterHost.clearHooks();
     clearWeatherHooks(weather);
     graph.persoIdLookup = nullptr;

@@ -70,9 +70,11 @@ void GameSession::LoopHost::cameraShake(float duration, std::int32_t amplitude) 
 // Runs the vehicle drive, which is not there yet.
 void GameSession::LoopHost::updateCameraSystem() {}
 
-void GameSession::LoopHost::updateProjectiles() {}
+void GameSession::LoopHost::updateProjectiles() { session->shooter.updateProjectiles(); }
 
-void GameSession::LoopHost::addFireProjectile(Perso*) {}
+void GameSession::LoopHost::addFireProjectile(Perso* perso) {
+    if (perso != nullptr) session->shooter.addFireProjectile(*perso);
+}
 
 // The screens time their delays on the running clock, not on the game time: the pause
 // screen freezes the game time, and the input hold-off it arms at its first update would
@@ -103,7 +105,7 @@ void GameSession::LoopHost::flush2DRenderList() {
     s.queueWorldLayers();
     s.applyPageViewports();
     drawTextMenuAndMessage();
-    // The shooting screen comes with its subsystem.
+    s.renderShootScreen();
     s.advanceFades();
     s.runWeather();
     s.applyFadeNoise();

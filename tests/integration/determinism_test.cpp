@@ -123,6 +123,7 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"duel", [](game::GameSession& s) { s.duel.duelFighters[1].health += 1; }},
         {"screens", [](game::GameSession& s) { ASSERT_TRUE(s.interfaceScreens->open(36, 0, 0)); }},
         {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
+        {"combat", [](game::GameSession& s) { s.shooter.projectiles[17].active = 1; }},
     };
     for (const Case& c : cases) {
         const SessionDigest before = game::digestSession(g.s());
@@ -155,6 +156,7 @@ TEST(GameDeterminism, TheFirstDifferingStepAndFieldAreNamed) {
         {0, [](SessionDigest& x) { x.randomState ^= 1; }, "random state"},
         {3, [](SessionDigest& x) { x.playerZ ^= 1; }, "player z"},
         {5, [](SessionDigest& x) { x.scenario ^= 1; }, "scenario state"},
+        {4, [](SessionDigest& x) { x.combat ^= 1; }, "combat"},
         {2, [](SessionDigest& x) { x.characters ^= 1; x.area = 0; }, "area"},  // the first field in order
     };
     for (const Case& c : cases) {
@@ -186,6 +188,7 @@ TEST(GameDeterminism, ADigestLineReadsBackAsWrittenAndAnythingElseIsRefused) {
     d.duel = 0xFEDCBA98;
     d.screens = 0x13579BDF;
     d.crowd = 0x2468ACE0;
+    d.combat = 0x0F1E2D3C;
     ASSERT_TRUE(SessionDigest::parse(d.text()));
     EXPECT_EQ(*SessionDigest::parse(d.text()), d);
     EXPECT_EQ(*SessionDigest::parse(d.text() + "\r"), d);

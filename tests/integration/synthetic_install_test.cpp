@@ -170,7 +170,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
         }
     }
     const std::map<std::string, int> expected = {{"ANIMS", 7},   {"FONTS", 14},   {"IAM", 9},    {"MAP2D", 1},
-                                                 {"MESHES", 24}, {"SCPTDATA", 5}, {"SOUNDS", 1}, {"TRACKS", 1},
+                                                 {"MESHES", 24}, {"SCPTDATA", 6}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 2 + 45},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
@@ -253,7 +253,7 @@ TEST_F(SyntheticInstallTest, TextContentIsDrawableAndAudible) {
 TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
     const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav",
                                                   "IMAGES/velmora.BMP", "IMAGES/001a2b.BMP", "IMAGES/cloud.bmp",
-                                                  "IAM/Pause", "IAM/HScore"};
+                                                  "IAM/Pause", "IAM/HScore", "SCPTDATA/shoot2.sfx"};
     for (const auto& [name, bytes] : install.files) {
         if (lowerCaseNames.count(name)) continue;
         // The screens' bitmaps and sounds are named as the screen tables spell them.
@@ -348,12 +348,13 @@ TEST_F(SyntheticInstallTest, AnimationTracksAndScriptNodesMatchTheModels) {
         std::set<std::uint32_t> ids;
         for (const auto& n : body.nodes) ids.insert(n.id);
         const auto graph = parsed(formats::parseCtl(install.file("ANIMS/KAEL.CTL")), "ctl");
-        ASSERT_EQ(graph.banks.size(), 3u);
+        ASSERT_EQ(graph.banks.size(), 4u);
         for (const auto& bank : graph.banks) {
             for (const auto& track : bank.tracks) EXPECT_TRUE(ids.count(track.id)) << name << " track " << track.id;
         }
         EXPECT_EQ(graph.startMove(graph.firstTable()).table, 0);
         ASSERT_NE(graph.findTable(400), nullptr);
+        ASSERT_NE(graph.findTable(200), nullptr) << "the shooting stance";
         for (const std::string bankName : {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da"}) {
             for (const auto& track : parsed(formats::parse3da(install.file(bankName)), bankName).tracks) {
                 EXPECT_TRUE(ids.count(track.id));

@@ -498,6 +498,13 @@ Bytes moveGraph() {
     talk.children = {11, 12, 13};
     const std::array<CtlBuilder::Move, 3> answers = dialogueMenuMoves();
     ctl.table({400, 0, "DIALOGUE", {talk, answers[0], answers[1], answers[2]}});
+    // The shooting stance: the table a fight starts the player's graph at.
+    CtlBuilder::Move aim;
+    aim.id = 20;
+    aim.flags = 0x20;
+    aim.name = "AIM";
+    aim.bank = characterBank(8, 0.0f);
+    ctl.table({200, 0, "SHOOT", {aim}});
     CtlBuilder::Profile profile;
     profile.id = 1;
     profile.values = {10, 30, 0, 0};

@@ -203,6 +203,9 @@ inline constexpr std::int16_t kHallMusic = 3;
 inline constexpr int kGuideDialogue = 0;
 inline constexpr int kDialogueCount = 1;
 
+// The shooting effects of SCPTDATA/shoot2.sfx: the descriptor of the weapon's projectile.
+inline constexpr const char* kShotEffect = "BOLT";
+
 // IAM/GAMES holds one saved game.
 inline constexpr int kSavedSlot = 0;
 inline constexpr const char* kSavedName = "Kael in the hall";

@@ -74,7 +74,7 @@ TEST(ProjectileFlight, FliesTrailsAndHitsOrMisses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ShooterFixture f;
-        f.shooter.playerSlot = 0;
+        f.rig.persos.playerSlot = 0;
         f.addCharacter(0, {500, 0, 0});
         f.addCharacter(5, c.target);
         f.shooter.effectDescriptors.descriptors.push_back(descriptor("bolt", c.life));
@@ -129,7 +129,7 @@ TEST(ProjectileFlight, AMissExpiresPastItsRange) {
 
 TEST(ProjectileFlight, AtAStepTimeOfZeroItStaysButItsSegmentIsTested) {
     ShooterFixture f;
-    f.shooter.stepTime = 0.0f;
+    f.rig.updater.frameDelta = 0.0f;
     std::vector<std::array<Vec3, 2>> tested;
     f.shooter.segmentBlocked = [&](const Vec3& from, const Vec3& to) {
         tested.push_back({from, to});
@@ -190,7 +190,7 @@ TEST(ProjectileFlight, BadNumbersNeitherMoveNorHitNorLingerForever) {
         SCOPED_TRACE(c.what);
         ShooterFixture f;
         f.addCharacter(5, {0, 0, 0});
-        f.shooter.stepTime = c.stepTime;
+        f.rig.updater.frameDelta = c.stepTime;
         f.shooter.effectDescriptors.descriptors.push_back(descriptor("bolt"));
         Projectile& p = fire(f.shooter, 3, 30.0f, 1, f.shooter.findEffectDescriptor("bolt"), {200, 0, 0});
         p.velocity = c.velocity;
@@ -222,7 +222,8 @@ TEST(ProjectileRecords, The257thShotFindsNoRecordAndClearingTakesOnlyWaitingShot
 }
 
 TEST(ProjectileRecords, DescriptorKeysPackTheNamesFirstFourBytes) {
-    Shooter shooter;
+    ShooterFixture f;
+    Shooter& shooter = f.shooter;
     formats::EffectDescriptor ab;
     ab.key = 0x6261;  // "ab"
     formats::EffectDescriptor empty;
@@ -237,8 +238,9 @@ TEST(ProjectileRecords, DescriptorKeysPackTheNamesFirstFourBytes) {
 }
 
 TEST(ProjectileRecords, LaunchSetsSpeedAlongTheTurnedDirectionAndThePlayersSafety) {
-    Shooter shooter;
-    shooter.playerSlot = 2;
+    ShooterFixture f;
+    Shooter& shooter = f.shooter;
+    f.rig.persos.playerSlot = 2;
     formats::EffectDescriptor waiting = descriptor("wait", 3.0f);
     Projectile p;
     p.owner = 2;
@@ -253,7 +255,7 @@ TEST(ProjectileRecords, LaunchSetsSpeedAlongTheTurnedDirectionAndThePlayersSafet
     // The safety ends with the life.
     p.active = 1;
     shooter.projectiles[0] = p;
-    shooter.stepTime = 2.0f;
+    f.rig.updater.frameDelta = 2.0f;
     shooter.updateProjectiles();
     EXPECT_NE(shooter.projectiles[0].projectileFlags & Shooter::kProjectileSafety, 0u);
     shooter.updateProjectiles();
@@ -269,7 +271,8 @@ TEST(ProjectileRecords, CloneNodeTakesOnlyANodeOfAModel) {
     tree.nodes[2].flags = 0xF;
     tree.nodes[2].scale = {2, 3, 4};
     tree.add("loose", -1);  // no model
-    Shooter shooter;
+    ShooterFixture f;
+    Shooter& shooter = f.shooter;
     struct Case {
         const char* what;
         int node;

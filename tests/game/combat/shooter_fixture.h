@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "game/characters/collision_entries.h"
+#include "game/combat/nav_map.h"
 #include "game/combat/shooter.h"
 #include "game/combat/shot_effects.h"
 #include "game/scene/scene_node_tree.h"
+#include "game/crowd/passer_system.h"
+#include "tests/game/script/tag_characters_fixture.h"
 #include "tests/support/scene_model_builder.h"
 
 namespace velmora::game::testing {
@@ -51,26 +54,6 @@ struct RecordingEffects : ShotEffects {
     }
 };
 
-// A shooter whose hit rules record what reaches them.
-struct RecordingShooter : Shooter {
-    struct Strike {
-        int victim;
-        int damage;
-    };
-    std::vector<Strike> strikes;
-    std::vector<std::array<int, 3>> areaDamages;  // strength, excluded a, excluded b
-    int alarms = 0;
-
-    int persoAttackSecondStrike(int victim, int damage, const Projectile&, const float*) override {
-        strikes.push_back({victim, damage});
-        return 0x100000;
-    }
-    void checkCombatHitDamages(int, const std::array<float, 3>&) override { ++alarms; }
-    void applyPersoAreaDamage(const std::array<float, 3>&, int strength, int a, int b) override {
-        areaDamages.push_back({strength, a, b});
-    }
-};
-
 inline void setSphereAndBox(formats::Node& node, const Vec3& centre, float radius, const Vec3& min, const Vec3& max) {
     const float values[10] = {centre[0], centre[1], centre[2], radius, min[0], min[1], min[2], max[0], max[1], max[2]};
     for (int i = 0; i < 10; ++i) node.values[static_cast<std::size_t>(i)] = std::bit_cast<std::uint32_t>(values[i]);
@@ -98,31 +81,60 @@ inline Character makeCharacter(std::int32_t slot, std::int32_t entry, const Vec3
     return c;
 }
 
+// A shooter whose hit rules record what reaches them.
+struct RecordingShooter : Shooter {
+    using Shooter::Shooter;
+
+    struct Strike {
+        int victim;
+        int damage;
+    };
+    std::vector<Strike> strikes;
+    std::vector<std::array<int, 3>> areaDamages;  // strength, excluded a, excluded b
+    int alarms = 0;
+
+    int persoAttackSecondStrike(int victim, int damage, const Projectile&, const float*) override {
+        strikes.push_back({victim, damage});
+        return 0x100000;
+    }
+    void checkCombatHitDamages(int, const std::array<float, 3>&) override { ++alarms; }
+    void applyPersoAreaDamage(const std::array<float, 3>&, int strength, int a, int b) override {
+        areaDamages.push_back({strength, a, b});
+    }
+
+    // The characters stand in their own trees rather than in scene entries.
+    std::vector<Character>* characters = nullptr;
+    std::int32_t rootNode = 0;  // the root node index every character answers with
+    bool characterNodes(std::int32_t slot, CharacterNodes& nodes) override {
+        for (Character& c : *characters) {
+            if (c.slot != slot) continue;
+            nodes = {c.tree.get(), c.entry, rootNode};
+            return true;
+        }
+        return false;
+    }
+    std::int32_t characterOfNode(std::int32_t entry, std::int32_t node) override {
+        for (const Character& c : *characters) {
+            if (c.entry == entry && node == 0) return c.slot;
+        }
+        return -1;
+    }
+};
+
 // A shooter with characters in slots, reachable through the collision table by id slot + 1.
 struct ShooterFixture {
-    RecordingShooter shooter;
+    testfix::TagCharactersRig rig;
+    NavMap navMap;
+    PasserSystem passers;
+    RecordingShooter shooter{rig.persos, rig.updater, rig.characters, rig.slots, navMap, passers, rig.objects};
     RecordingEffects effects;
-    CollisionEntries bodies;
+    CollisionEntries& bodies = rig.persos.bodies;
     std::vector<Character> characters;
 
     ShooterFixture() {
         shooter.effects = &effects;
-        shooter.bodies = &bodies;
         shooter.active = true;
-        shooter.characterNodes = [this](std::int32_t slot, Shooter::CharacterNodes& nodes) {
-            for (Character& c : characters) {
-                if (c.slot != slot) continue;
-                nodes = {c.tree.get(), c.entry, 0};
-                return true;
-            }
-            return false;
-        };
-        shooter.findByHandle = [this](std::int32_t entry, std::int32_t node) {
-            for (const Character& c : characters) {
-                if (c.entry == entry && node == 0) return c.slot;
-            }
-            return -1;
-        };
+        shooter.characters = &characters;
     }
 
     void addCharacter(std::int32_t slot, const Vec3& position, float boxHalf = 10.0f) {

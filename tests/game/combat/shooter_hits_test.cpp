@@ -113,10 +113,7 @@ TEST(ShooterRaycast, ABadRootOrModelIndexIsNoCharacter) {
         ShooterFixture f;
         f.addCharacter(4, {-100, 0, 0});
         f.characters[0].tree->nodes[0].model = c.model;
-        f.shooter.characterNodes = [&](std::int32_t, Shooter::CharacterNodes& nodes) {
-            nodes = {f.characters[0].tree.get(), 1, c.root};
-            return true;
-        };
+        f.shooter.rootNode = c.root;
         Shooter::RayHit hit;
         EXPECT_FALSE(cast(f, {0, 0, 0}, {-300, 0, 0}, -1, hit));
     }

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "game/combat/duel.h"
+#include "game/combat/nav_map.h"
 #include "game/combat/shooter.h"
+#include "game/crowd/passer_system.h"
 #include "game/scene/area_transition.h"
 #include "game/scene/scene_slots.h"
+#include "tests/game/script/tag_characters_fixture.h"
 #include "tests/support/scene_world_builder.h"
 #include "tests/support/tag_assembler.h"
 
@@ -85,9 +88,18 @@ private:
     Log& log_;
 };
 
-class RecordingShooter : public Shooter {
+// What a shooter is built on; a base of RecordingShooter so that it exists before the
+// shooter that keeps references to it.
+struct ShooterParts {
+    testfix::TagCharactersRig rig;
+    NavMap map;
+    PasserSystem crowd;
+};
+
+class RecordingShooter : private ShooterParts, public Shooter {
 public:
-    explicit RecordingShooter(Log& log) : log_(log) {}
+    explicit RecordingShooter(Log& log)
+        : Shooter(rig.persos, rig.updater, rig.characters, rig.slots, map, crowd, rig.objects), log_(log) {}
     Result<vm::TagWorldResult> startSpawnSearch(const vm::TagWorldCall& c) override { return note("startSpawnSearch", c); }
     Result<vm::TagWorldResult> triggerCharacterAction(const vm::TagWorldCall& c) override {
         return note("triggerCharacterAction", c);

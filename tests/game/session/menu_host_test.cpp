@@ -10,6 +10,7 @@
 #include "formats/save_games.h"
 #include "game/combat/duel.h"
 #include "game/combat/shooter.h"
+#include "game/crowd/passer_system.h"
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
 #include "tests/support/synthetic_install.h"
@@ -234,7 +235,9 @@ TEST_F(MenuHostTest, TheDecorSwitchIsTakenOnLoadOnlyAndNotFromAnOlderHeader) {
 
 TEST_F(MenuHostTest, SettingsChangedCopiesTheSixSettingsWithTheirSigns) {
     Duel duel;
-    Shooter shooter;
+    PasserSystem passers;
+    Shooter shooter(session->persos, session->updater, session->tagCharacters, session->slots, session->navMap, passers,
+                    session->sceneObjects);
     session->world.duel = &duel;
     session->world.shooter = &shooter;
     GameSettings& s = session->settings;
@@ -248,7 +251,7 @@ TEST_F(MenuHostTest, SettingsChangedCopiesTheSixSettingsWithTheirSigns) {
     menu().settingsChanged();
     EXPECT_EQ(duel.level, -2);
     EXPECT_FALSE(duel.fightFlag);
-    EXPECT_EQ(shooter.level, 2);
+    EXPECT_EQ(shooter.difficulty, 2u);
     EXPECT_EQ(session->crowdLevel, -1);
     EXPECT_EQ(session->updater.controller.mouseSensitivityX, 300);
     EXPECT_EQ(session->updater.controller.mouseSensitivityY, -4);

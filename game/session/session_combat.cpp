@@ -1,0 +1,208 @@
+// The session's side of shooting mode: the navigation map load, the shooting mode's hooks,
+// the character host's fight operations and the opener of the shooting screens.
+#include <string>
+#include <utility>
+
+#include "formats/ani.h"
+#include "formats/mpt.h"
+#include "game/session/game_session.h"
+
+namespace velmora::game {
+
+namespace {
+
+constexpr std::uint32_t kSiteRandomEntry = 0x43460F;
+constexpr std::int32_t kMechScreen = 0x21;
+constexpr std::int32_t kOnFootScreen = 0x22;
+
+}  // namespace
+
+void GameSession::loadNavigationMap(const std::string& name, std::uint32_t area) {
+    auto bytes = files.read("MAP2D/" + name);
+    if (!bytes) {
+        fail("MAP2D/" + name + ": " + bytes.error().message);
+        return;
+    }
+    auto parsed = formats::parseMpt(bytes.value());
+    if (!parsed) {
+        fail("MAP2D/" + name + ": " + parsed.error().message);
+        return;
+    }
+    // A map the navigation code cannot index safely (a tile size of zero or less) is
+    // refused, and the map loaded before stays.
+    if (auto loaded = navMap.load(std::move(parsed.value()), area); !loaded) {
+        fail("MAP2D/" + name + ": " + loaded.error().message);
+        return;
+    }
+    // The radar of the area comes with the head-up display's radar.
+}
+
+const formats::AniClass* GameSession::combatAnimationClass(int bank) {
+    const std::optional<std::uint32_t> area = firstActiveArea();
+    const formats::Area* record = area ? slots.areaRecord(*area) : nullptr;
+    if (record == nullptr || record->crowdAnimName.empty()) return nullptr;
+    if (record->crowdAnimName != combatAnimationsName) {
+        // A catalogue that cannot be read is remembered as absent until the name changes, so
+        // that a fault met on every step reads the file once.
+        combatAnimationsName = record->crowdAnimName;
+        combatAnimations.reset();
+        const std::string path = "ANIMS/" + record->crowdAnimName + ".ANI";
+        auto bytes = files.read(path);
+        if (!bytes) {
+            fail(path + ": " + bytes.error().message);
+        } else if (auto parsed = formats::parseAni(bytes.value()); !parsed) {
+            fail(path + ": " + parsed.error().message);
+        } else {
+            combatAnimations = std::make_shared<const formats::AniFile>(std::move(parsed.value()));
+        }
+    }
+    if (combatAnimations == nullptr || bank < 0) return nullptr;
+    const formats::AniClass* found = combatAnimations->findClass(static_cast<std::uint32_t>(bank));
+    if (found == nullptr) fail("Passers: character " + std::to_string(bank) + " not in the .ani");
+    return found;
+}
+
+void GameSession::openShootingScreen(int code) {
+    const bool present = interfaceScreens != nullptr && interfaceScreens->present(code);
+    if (interfaceScreens != nullptr) interfaceScreens->open(code, -1, -1);
+    if (!present) {
+        if (code == kMechScreen) {
+            std::uint8_t none = 0;
+            for (int i = 0; i < static_cast<int>(CombatActionLog::kEntryCount); ++i) actionLog.consume(none, nullptr);
+            loadAnimationFile("MECA.CTL");
+        } else {
+            weaponModelChanged = false;
+            uiScenes.release(7);
+            absent("UiScenes::load(anneau.3DO)");
+        }
+        // The radar's layout for the screen awaits the head-up display's radar.
+        absent("Radar::setupScreen");
+    }
+    pendingSceneRelease = code;
+    if (code == kOnFootScreen && hud) hud->initializeGauges();
+}
+
+void GameSession::renderShootScreen() {
+    shootScreenVisible = false;
+    if (pendingSceneRelease == 0) return;
+    if (const Perso* player = persos.player();
+        player != nullptr && (player->mode == Shooter::kModeKnockedDown || player->mode == Shooter::kModeShooting)) {
+        if (characterHost.cameraMode() != 4) {
+            updater.worldBehindScreens = 1;
+            return;
+        }
+    }
+    shootScreenVisible = true;
+    if (pendingSceneRelease == kMechScreen) {
+        actionLog.consume(shooter.logEvent, [this] { armFadeNoise(); });
+    }
+}
+
+void GameSession::fillCombatHooks() {
+    world.shooter = &shooter;
+    shooter.random.generator = &random;
+    shooter.effects = &shotEffects;
+    shooter.difficulty = static_cast<std::uint32_t>(settings.gameOptionRow17);
+    graph.navigationMapLoader = [this](const std::string& name, std::uint32_t area) {  // 10
+        loadNavigationMap(name, area);
+    };
+    shooter.footstep = [this](const formats::AniAnimation* animation, float from, float to,
+                              const Shooter::Vec3& position) {  // 33
+        audio.playFootsteps(animation, from, to, position);
+    };
+    sceneGraphEffects.objectHitsPlayer = [this](int slot, int damage, const float* move) {  // 48
+        return shooter.persoMeleeAttack(slot, damage, move);
+    };
+    characterHost.playerCharacterHook = [this](Perso& perso) { shooter.updatePlayer(perso); };  // 51
+    characterHost.updateAttackAnimationHook = [this](Perso& perso, bool& fire) {  // 52
+        shooter.attackAnimationTick(perso, fire);
+    };
+    shooter.readFile = [this](const std::string& name) { return files.read(name); };  // 53
+    shooter.weaponObjectId = [this](int index) {                                        // 54
+        if (!global || index < 0 || index >= static_cast<int>(formats::Global::kWeaponObjectCount)) return -1;
+        return static_cast<int>(global->headerValues[formats::Global::kWeaponObjects + static_cast<std::size_t>(index)]);
+    };
+    shooter.inventoryIndex = [this](int id) { return world.lists.find(0, id); };  // 55
+    shooter.objectModelName = [this](int id) -> std::string {                    // 56
+        (void)objectHeader(id);
+        if (id < 0 || static_cast<std::size_t>(id) >= objectCatalogue.shortNames.size()) return {};
+        return objectCatalogue.shortNames[static_cast<std::size_t>(id)];
+    };
+    shooter.objectKind = [this](int id) -> std::optional<int> {  // 57
+        const ObjectLists::Header* header = objectHeader(id);
+        if (header == nullptr) return std::nullopt;
+        return static_cast<int>(header->type());
+    };
+    shooter.segmentBlocked = [this](const Shooter::Vec3& from, const Shooter::Vec3& to) {  // 58
+        CollisionQueries::Segment hit;
+        return physics->queries.intersectSegmentObjects(from, to, hit, true);
+    };
+    shooter.segmentHit = [this](const Shooter::Vec3& from, const Shooter::Vec3& to, Shooter::Vec3& point,
+                                ObjectRef* node) {  // 59
+        CollisionQueries::Segment hit;
+        if (!physics->queries.intersectSegmentObjects(from, to, hit, true)) return false;
+        point = hit.point;
+        if (node != nullptr) *node = hit.ref;
+        return true;
+    };
+    shooter.nodeByName = [this](const std::string& name) {  // 60
+        const std::optional<std::uint32_t> area = firstActiveArea();
+        const std::int32_t entry = area ? graph.findEntry(*area) : -1;
+        if (entry < 0) return ObjectRef{};
+        const SceneNodeTree& tree = graph.entries[static_cast<std::size_t>(entry)].tree;
+        const std::int32_t node = tree.find(name, 0);
+        return node < 0 ? ObjectRef{} : ObjectRef{&tree, node, 0};
+    };
+    shooter.shakeCamera = [this](float duration, int amplitude) { cameraSystem->startShake(duration, amplitude); };  // 61
+    shooter.loadGlobalEffects = [this](const std::vector<std::uint8_t>& bytes) { loadGlobalEffects(bytes); };  // 62
+    characterHost.spawnAttachedObjectHook = [this](Perso& perso) { shooter.spawnAttachedObject(perso); };  // 78
+    characterHost.afterShootingHook = [this] {  // 95
+        const std::int32_t player = persos.playerSlot;
+        if (shooter.active && !shooter.aiSuspended && player >= 0 && player < Shooter::kSlotCount) {
+            shootHealthValue = shooter.slots[static_cast<std::size_t>(player)].health;
+        }
+    };
+    shooter.showHealth = [this](int value) { shootHealthValue = value; };           // 96
+    shooter.showAmmunition = [this](int value) { shootAmmunitionValue = value; };   // 97
+    shooter.weaponAttached = [this] { weaponModelChanged = true; };                 // 98
+    shooter.openScreen = [this](int code) { openShootingScreen(code); };            // 99
+    shooter.bankClassHook = [this](int bank) { return combatAnimationClass(bank); };
+    shooter.randomEntryHook = [this](const formats::AniClass* cls, unsigned kind) -> const formats::AniAnimation* {
+        if (cls == nullptr) return nullptr;
+        std::size_t count = 0;
+        for (const formats::AniAnimation& a : cls->animations) count += a.kind == kind ? 1 : 0;
+        if (count == 0) return nullptr;
+        std::size_t pick = static_cast<std::uint32_t>(random.rand(kSiteRandomEntry)) % count;
+        for (const formats::AniAnimation& a : cls->animations) {
+            if (a.kind == kind && pick-- == 0) return &a;
+        }
+        return nullptr;
+    };
+}
+
+void GameSession::clearCombatHooks() {
+    if (world.shooter == &shooter) world.shooter = nullptr;
+    graph.navigationMapLoader = nullptr;
+    sceneGraphEffects.objectHitsPlayer = nullptr;
+    shooter.random.generator = nullptr;
+    shooter.effects = nullptr;
+    shooter.footstep = nullptr;
+    shooter.readFile = nullptr;
+    shooter.weaponObjectId = nullptr;
+    shooter.inventoryIndex = nullptr;
+    shooter.objectModelName = nullptr;
+    shooter.objectKind = nullptr;
+    shooter.segmentBlocked = nullptr;
+    shooter.segmentHit = nullptr;
+    shooter.nodeByName = nullptr;
+    shooter.shakeCamera = nullptr;
+    shooter.loadGlobalEffects = nullptr;
+    shooter.showHealth = nullptr;
+    shooter.showAmmunition = nullptr;
+    shooter.weaponAttached = nullptr;
+    shooter.openScreen = nullptr;
+    shooter.bankClassHook = nullptr;
+    shooter.randomEntryHook = nullptr;
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/combat/enemy_state_table.h"
+#include "tests/game/combat/enemy_fixture.h"
+
+namespace velmora::game::testing {
+namespace {
+
+constexpr std::int32_t kEnemy = EnemyFixture::kEnemy;
+constexpr std::int32_t kPlayer = EnemyFixture::kPlayer;
+
+// Row 3 of the map: type 0 at column 1, a wall at 3, type 1 at 5 and 6, a held tile at 8;
+// type 0 above (5, 3); everything else type 4.
+std::vector<std::string> testArt() {
+    std::vector<std::string> art(20, std::string(20, '4'));
+    art[3] = "4o4#4..4H44444444444";
+    art[2][5] = 'o';
+    return art;
+}
+
+TEST(EnemyPathCheck, ResultsByTheTileReached) {
+    struct Case {
+        const char* name;
+        float dx, dz;
+        int count;
+        int result;
+        std::int32_t column;  // tileX afterwards
+    };
+    // From the centre of (5, 3): x 155, z 235.
+    const Case cases[] = {
+            {"free to the right", 10, 0, 1, 0, 6},
+            {"three steps onto the held tile", 10, 0, 3, -127, 5},
+            {"onto a wall", -10, 0, 2, 3, 5},
+            {"type 0 blocks", 0, -10, 1, 1, 5},
+            {"outside the map", -200, 0, 1, -1, 5},
+            {"no step stays", 0, 0, 1, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnemyFixture f;
+        f.loadMap(testArt());
+        CombatSlot& s = f.slot(kEnemy);
+        s.layer = 0;
+        s.tileX = 5;
+        s.tileZ = 3;
+        EXPECT_EQ(f.shooter.moveCharacterAlongPath(kEnemy, {155, 235, c.dx, c.dz}, c.count), c.result);
+        EXPECT_EQ(s.tileX, c.column);
+        EXPECT_EQ(s.tileZ, 3);
+        if (c.result > 0) {
+            // Blocked: the scratch point is the centre of the tile it stands on.
+            EXPECT_EQ(f.shooter.pathScratch, (std::array<float, 2>{155, 235}));
+        }
+    }
+}
+
+TEST(EnemyPathCheck, TileChangeFlagAndCrossing) {
+    EnemyFixture f;
+    f.loadMap();
+    CombatSlot& s = f.slot(kEnemy);
+    s.layer = 0;
+    s.tileX = 5;
+    s.tileZ = 3;
+    EXPECT_EQ(f.shooter.moveCharacterAlongPath(kEnemy, {155, 235, 0, 10}, 1), 0);
+    EXPECT_NE(s.flags & CombatSlot::kTileChanged, 0u);
+    EXPECT_EQ(f.shooter.pathScratch, (std::array<float, 2>{155, 245}));
+    EXPECT_EQ(f.shooter.moveCharacterAlongPath(kEnemy, {155, 245, 0, 1}, 1), 0);
+    EXPECT_EQ(s.flags & CombatSlot::kTileChanged, 0u);
+    // While crossing a link the enemy holds no tile and nothing is checked.
+    s.state = kStateCrossing;
+    EXPECT_EQ(f.shooter.moveCharacterAlongPath(kEnemy, {155, 245, -500, 0}, 1), 0);
+}
+
+TEST(EnemyTiles, EnteringHoldsTheTileAndLeavingGivesItsTypeBack) {
+    EnemyFixture f;
+    f.loadMap(testArt());
+    CombatSlot& s = f.slot(kEnemy);
+    Perso& p = f.perso(kEnemy);
+    s.layer = 0;
+    s.tileX = 6;
+    s.tileZ = 3;
+    p.position = {167.0f, 0.0f, 236.0f};
+    f.shooter.enterTile(p, kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 6, 3), -128);
+    EXPECT_EQ(s.tileType, 1);
+    EXPECT_EQ(s.doorX, 167.0f);
+    EXPECT_EQ(s.doorZ, 236.0f);
+    // Entering again in the same step keeps the type the tile had.
+    f.shooter.enterTile(p, kEnemy);
+    EXPECT_EQ(s.tileType, 1);
+    f.shooter.leaveTile(kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 6, 3), 1);
+    // No layer, or crossing a link alive: nothing is held or given back.
+    s.layer = -1;
+    f.shooter.enterTile(p, kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 6, 3), 1);
+    s.layer = 0;
+    s.state = kStateCrossing;
+    f.shooter.enterTile(p, kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 6, 3), 1);
+}
+
+// An enemy on (5, 5) facing -z, walking 4 inches a frame along -z.
+struct WalkFixture : EnemyFixture {
+    explicit WalkFixture(std::vector<std::string> art = {}) {
+        addAnimation(9, 9, 20, {0.0f, 0.0f, -4.0f});
+        loadMap(std::move(art));
+        place(kEnemy, 5, 5);
+        shooter.setMoveAnimation(perso(kEnemy), kEnemy, &cls.animations.back(), 0);
+        shooter.leaveTile(kEnemy);
+    }
+    void step(float speed = 1.0f) {
+        std::array<float, 4> p = shooter.position(kEnemy);
+        shooter.updateCharacterMovement(perso(kEnemy), kEnemy, p, speed);
+    }
+};
+
+TEST(EnemyWalk, FreeGroundMovesByTheAnimation) {
+    WalkFixture f;
+    f.step();
+    EXPECT_FLOAT_EQ(f.perso(kEnemy).position[2], 251.0f);
+    EXPECT_EQ(f.perso(kEnemy).position[0], 155.0f);
+    // The tile held is the last one the two-step check reached.
+    EXPECT_EQ(f.slot(kEnemy).tileZ, 4);
+    EXPECT_EQ(f.navMap.tileType(0, 5, 4), -128);
+    EXPECT_EQ(f.navMap.tileType(0, 5, 5), 1);
+    EXPECT_EQ(f.slot(kEnemy).lastZ, 255.0f);
+}
+
+TEST(EnemyWalk, AClosedDoorPairHoldsTheEnemy) {
+    WalkFixture f;
+    f.slot(kEnemy).flags |= CombatSlot::kDoorClosed;
+    f.step();
+    EXPECT_EQ(f.perso(kEnemy).position[2], 255.0f);
+    EXPECT_EQ(f.navMap.tileType(0, 5, 5), -128);
+}
+
+TEST(EnemyWalk, StandingEnemiesDoNotMove) {
+    WalkFixture f;
+    f.slot(kEnemy).flags |= CombatSlot::kStands;
+    const float frame = f.perso(kEnemy).animation->frame;
+    f.step();
+    EXPECT_EQ(f.perso(kEnemy).position[2], 255.0f);
+    EXPECT_EQ(f.perso(kEnemy).animation->frame, frame);
+}
+
+TEST(EnemyWalk, AWallAlongZTurnsItToSlideAlongX) {
+    std::vector<std::string> art(20, std::string(20, '.'));
+    art[4] = std::string(20, '#');  // the row ahead
+    WalkFixture f(art);
+    f.step();
+    EXPECT_EQ(f.perso(kEnemy).heading, 270.0f);
+    EXPECT_EQ(f.perso(kEnemy).position[2], 255.0f);
+    EXPECT_NE(f.slot(kEnemy).flags & CombatSlot::kCornered, 0u);
+}
+
+TEST(EnemyWalk, WhileTurningTheHeadingIsLeftAlone) {
+    std::vector<std::string> art(20, std::string(20, '.'));
+    art[4] = std::string(20, '#');
+    WalkFixture f(art);
+    f.slot(kEnemy).flags |= CombatSlot::kTurning;
+    f.perso(kEnemy).heading = 3.0f;
+    f.step();
+    EXPECT_EQ(f.perso(kEnemy).heading, 3.0f);
+}
+
+TEST(EnemyWalk, CorneredOnBothAxesTurnsAround) {
+    std::vector<std::string> art(20, std::string(20, '.'));
+    art[4] = std::string(20, '#');
+    art[5][4] = '#';
+    WalkFixture f(art);
+    f.step();
+    EXPECT_EQ(f.perso(kEnemy).heading, 450.0f);  // 270, then half a turn; brought into range later
+}
+
+// ---- Close attack with side steps ----
+
+struct SideAttackFixture : EnemyFixture {
+    explicit SideAttackFixture(std::vector<std::string> art) {
+        for (std::uint32_t kind : {20u, 21u, 22u}) addAnimation(kind, kind);
+        loadMap(std::move(art));
+        place(kEnemy, 5, 15);
+        place(kPlayer, 5, 12);
+        setStat(kEnemy, 32, 100);
+        setStat(kEnemy, 33, 10);
+    }
+};
+
+TEST(EnemySideAttack, ChoosesByDrawAndFreeSides) {
+    struct Case {
+        const char* name;
+        int pick;  // draw at 0x424A2C
+        bool wallSide1, wallSide0;
+        int kind;
+    };
+    const Case cases[] = {
+            {"side 1 blocked, side 0 free: the side-0 step", 1, true, false, 20},
+            {"both blocked: the plain attack", 2, true, true, 22},
+            {"side 0 wanted and free", 2, false, false, 20},
+            {"plain attack", 0, false, false, 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> art(20, std::string(20, '.'));
+        if (c.wallSide1) art[15][4] = '#';
+        if (c.wallSide0) art[15][6] = '#';
+        SideAttackFixture f(art);
+        f.answers[kSiteSideAttackPick] = c.pick;
+        f.shooter.chooseCloseAttackAnimation(kEnemy, kPlayer);
+        EXPECT_EQ(f.currentKind(), c.kind);
+        EXPECT_NE(f.slot(kEnemy).flags & CombatSlot::kTransition, 0u);
+    }
+}
+
+TEST(EnemySideAttack, TheChanceStatisticAndExclusions) {
+    std::vector<std::string> art(20, std::string(20, '.'));
+    {
+        SideAttackFixture f(art);
+        f.setStat(kEnemy, 32, 30);
+        f.answers[kSiteSideAttackChance] = 131;  // 31 is above the chance
+        f.shooter.chooseCloseAttackAnimation(kEnemy, kPlayer);
+        EXPECT_EQ(f.currentKind(), -1);
+        EXPECT_EQ(f.draws, (std::vector<std::uint32_t>{kSiteSideAttackChance}));
+    }
+    {
+        SideAttackFixture f(art);
+        f.slot(kEnemy).flags |= CombatSlot::kBehaviour;
+        f.shooter.chooseCloseAttackAnimation(kEnemy, kPlayer);
+        EXPECT_EQ(f.currentKind(), -1);
+        EXPECT_TRUE(f.draws.empty());
+    }
+    {
+        // No plain attack and a pick of 0: the side is drawn.
+        SideAttackFixture f(art);
+        f.cls.animations.erase(f.cls.animations.begin() + 2);
+        f.answers[kSiteSideAttackSide] = 1;
+        f.shooter.chooseCloseAttackAnimation(kEnemy, kPlayer);
+        EXPECT_EQ(f.currentKind(), 20);  // 1 + 1 = 2: side 0
+        EXPECT_TRUE(f.drew(kSiteSideAttackSide));
+    }
+    {
+        // A boss backs off instead of marking a transition.
+        SideAttackFixture f(art);
+        f.slot(kEnemy).flags |= CombatSlot::kBoss;
+        f.shooter.chooseCloseAttackAnimation(kEnemy, kPlayer);
+        EXPECT_NE(f.slot(kEnemy).flags & CombatSlot::kBackingOff, 0u);
+        EXPECT_EQ(f.slot(kEnemy).flags & CombatSlot::kTransition, 0u);
+    }
+}
+
+// ---- Turns ----
+
+TEST(EnemyTurn, ATurnRequestQueuesItsAnimationOrTurnsInPlace) {
+    EnemyFixture f;
+    f.addAnimation(32, 32, 36);
+    f.shooter.startTurn(f.perso(kEnemy), kEnemy, 180, 0x425321);
+    EXPECT_EQ(f.slot(kEnemy).pendingAnimation, &f.cls.animations.back());
+    EXPECT_EQ(f.slot(kEnemy).turnRate, -5.0f);
+    EXPECT_EQ(f.draws, (std::vector<std::uint32_t>{0x425321}));
+    // No kind-31 animation: five degrees per tick in place.
+    f.perso(kEnemy).heading = 10.0f;
+    f.shooter.startTurn(f.perso(kEnemy), kEnemy, 90, 0x425321);
+    EXPECT_EQ(f.perso(kEnemy).heading, 15.0f);
+    EXPECT_EQ(f.draws.size(), 1u);
+}
+
+TEST(EnemyTurn, ATurnAnimationWithoutFramesNeverDivides) {
+    EnemyFixture f;
+    f.addAnimation(30, 30, 0);
+    f.shooter.startTurn(f.perso(kEnemy), kEnemy, -90, 0);
+    EXPECT_EQ(f.slot(kEnemy).pendingAnimation, &f.cls.animations.back());
+    EXPECT_EQ(f.slot(kEnemy).turnRate, 0.0f);
+}
+
+}  // namespace
+}  // namespace velmora::game::testing

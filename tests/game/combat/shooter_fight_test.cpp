@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/combat/combat_slot.h"
+#include "game/combat/shooter.h"
+#include "tests/game/combat/nav_map_fixtures.h"
+#include "tests/game/combat/shooter_fixture.h"
+
+namespace velmora::game {
+namespace {
+
+using testing::ShooterFixture;
+
+constexpr std::uint32_t kArea = testfix::TagCharactersRig::kArea;
+
+// A fixture with an area whose record holds the characters, and a way to write their
+// statistics as the scripts would (stat 7 is read-only for scripts: it goes into the
+// record's bytes).
+struct FightFixture : ShooterFixture {
+    FightFixture() { rig.area(0, kArea); }
+
+    Perso& character(std::int32_t slot, std::int16_t id) {
+        Perso& p = rig.character(slot, id);
+        rig.persos.persos[static_cast<std::size_t>(slot)].id = id;
+        return p;
+    }
+    void setStat(std::int32_t slot, int stat, int value) {
+        ASSERT_TRUE(rig.characters.setCharacterStat(slot, stat, value).ok()) << stat;
+    }
+    void setAmmunition(std::int32_t slot, int entry, int count) {
+        setStat(slot, 35, static_cast<int>((static_cast<std::uint32_t>(entry) << 16) | static_cast<std::uint32_t>(count)));
+    }
+    int ammunition(std::int32_t slot, int entry) { return rig.characters.getCharacterStat(slot, 35, entry).value(); }
+    void setClass(std::int16_t id, std::int32_t cls) {
+        auto bytes = rig.persos.ficheBytes(id);
+        ASSERT_GE(bytes.size(), 180u);
+        for (int i = 0; i < 4; ++i) bytes[176 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(cls >> (8 * i));
+    }
+};
+
+TEST(ShooterWeapons, CyclingSkipsUnusableSlotsAndAlwaysEnds) {
+    struct Case {
+        const char* what;
+        std::int32_t start;
+        std::set<int> inInventory;  // weapon slots whose object the inventory holds
+        std::array<int, 5> ammunition;  // statistic 35, entries 0 to 4 (slots 5 to 9)
+        std::int32_t slotAfter;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the next slot with ammunition", 5, {5, 6, 12}, {0, 3, 0, 0, 0}, 6, true},
+        {"slots 5 to 9 without ammunition are passed", 6, {5, 6, 7, 12}, {0, 3, 0, 0, 0}, 12, true},
+        {"past 14 the cycle wraps to 5", 12, {5, 6, 12}, {4, 0, 0, 0, 0}, 5, true},
+        {"back at the start: no weapon", 6, {6}, {0, 3, 0, 0, 0}, 6, false},
+        {"from no weapon slot at all the search ends", -1, {}, {0, 0, 0, 0, 0}, -1, false},
+        {"from no weapon slot a usable one is found", -1, {13}, {0, 0, 0, 0, 0}, 13, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& perso = f.character(3, 40);
+        for (int entry = 0; entry < 5; ++entry) f.setAmmunition(3, entry, c.ammunition[static_cast<std::size_t>(entry)]);
+        f.shooter.weaponObjectId = [](int slot) { return 100 + slot; };
+        f.shooter.inventoryIndex = [&](int id) { return c.inInventory.count(id - 100) != 0 ? 0 : -1; };
+        f.shooter.weaponSlot = c.start;
+        f.shooter.cycleWeapon = true;
+        EXPECT_EQ(f.shooter.spawnScenarioObject(perso), -1) << "no model name hook: nothing is created";
+        EXPECT_EQ(f.shooter.weaponSlot, c.slotAfter);
+        EXPECT_EQ(f.shooter.weaponShown, c.shown);
+        EXPECT_TRUE(f.shooter.cycleWeapon);
+    }
+}
+
+TEST(ShooterWeapons, SpawnSearchTakesTheSlotHoldingTheObjectElseSlot11) {
+    struct Case {
+        const char* what;
+        std::int32_t operand;
+        bool hook;
+        std::int32_t slot;
+    };
+    const Case cases[] = {
+        {"object in slot 7", 107, true, 7},
+        {"object outside slots 5 to 14", 104, true, 11},
+        {"operand -1", 0xFFFF, true, 11},
+        {"no hook", 107, false, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        if (c.hook) f.shooter.weaponObjectId = [](int slot) { return 100 + slot; };
+        vm::TagContext context;
+        vm::TagWorldCall call{80, context, f.rig.vm, {c.operand, 0, 0, 0}};
+        // No player: the spawn scene fails, but the slot is chosen before it.
+        auto result = f.shooter.startSpawnSearch(call);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().message, "Shooter: no player");
+        EXPECT_EQ(f.shooter.weaponSlot, c.slot);
+        EXPECT_TRUE(f.shooter.weaponShown);
+        EXPECT_FALSE(f.shooter.cycleWeapon);
+    }
+}
+
+// A character holding a weapon object of kind 2, whose ammunition is counted in entry 0 of
+// statistic 35. The object has a node but no muzzle, so the shot stops once it has spent its
+// ammunition.
+TEST(ShooterWeapons, FiringSpendsOneShotOfTheWeaponsOwnEntryAndNeverWraps) {
+    struct Case {
+        const char* what;
+        const WeaponRow* weapon;
+        int before;
+        int after;
+        int otherEntry;
+    };
+    const Case cases[] = {
+        {"a loaded weapon loses one shot", &kEnemyWeapons[1], 3, 2, 9},
+        {"the last shot leaves 0", &kEnemyWeapons[1], 1, 0, 9},
+        {"an empty weapon is not written below 0", &kEnemyWeapons[1], 0, 0, 9},
+        {"entry 3 of a kind-4 weapon", &kEnemyWeapons[3], 5, 4, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& perso = f.character(3, 40);
+        const int entry = c.weapon->ammunition - 1;
+        f.setAmmunition(3, entry, c.before);
+        f.setAmmunition(3, entry + 1, c.otherEntry);
+        perso.heldObject = 0;
+        f.rig.objects.objects[0].node = 5;
+        f.shooter.slots[3].weapon = c.weapon;
+        EXPECT_FALSE(f.shooter.addFireProjectile(perso)) << "no muzzle: no projectile";
+        EXPECT_EQ(f.ammunition(3, entry), c.after);
+        EXPECT_EQ(f.ammunition(3, entry + 1), c.otherEntry) << "the next weapon's entry is untouched";
+        for (const Projectile& p : f.shooter.projectiles) EXPECT_EQ(p.active, 0);
+    }
+}
+
+// An enemy's shot aims at its target with a spread drawn at three call sites whatever the
+// target's size. A target with no radius (D = 0) or standing at the shooter's chest (no aim
+// direction) must neither divide by zero nor turn NaN into an integer.
+TEST(ShooterAim, EnemySpreadDrawsAllThreeSitesAndDegenerateAimsStayFinite) {
+    struct Case {
+        const char* what;
+        std::array<float, 3> target;
+    };
+    const Case cases[] = {
+        {"a target ahead", {0.0f, 0.0f, -300.0f}},
+        {"a target on the shooter", {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& enemy = f.character(3, 40);
+        Perso& target = f.character(4, 41);
+        target.position = c.target;
+        std::vector<std::uint32_t> sites;
+        f.shooter.random.override = [&](std::uint32_t site) {
+            sites.push_back(site);
+            return 7;
+        };
+        CombatSlot& slot = f.shooter.slots[3];
+        slot.weapon = &kEnemyWeapons[0];
+        slot.cooldown = kEnemyWeapons[0].interval;
+        slot.aimWeight = 0.0f;
+        slot.flags = CombatSlot::kAttacking | CombatSlot::kAttackFlagsSet;
+        EXPECT_EQ(f.shooter.updatePersoAttackAnimation(enemy, 4, true, slot), 2);
+        EXPECT_EQ(sites, (std::vector<std::uint32_t>{Shooter::kSiteSpreadX, Shooter::kSiteSpreadY,
+                                                      Shooter::kSiteSpreadZ}));
+        EXPECT_NE(slot.flags & CombatSlot::kShotFired, 0u);
+        EXPECT_EQ(slot.flags & CombatSlot::kAttacking, 0u);
+    }
+}
+
+TEST(ShooterAim, AttackResultsFollowTheCooldownAndTheAimWeight) {
+    FightFixture f;
+    Perso& enemy = f.character(3, 40);
+    CombatSlot& slot = f.shooter.slots[3];
+    slot.weapon = &kEnemyWeapons[0];  // interval 15
+    slot.cooldown = 15.0f;
+    slot.aimWeight = 0.5f;
+    f.rig.updater.frameDelta = 1.0f;
+    // Not attacking: result 0, the weight rises, the cooldown never drops below 1.
+    EXPECT_EQ(f.shooter.updatePersoAttackAnimation(enemy, 4, false, slot), 0);
+    EXPECT_FLOAT_EQ(slot.aimWeight, 0.6f);
+    EXPECT_FLOAT_EQ(slot.cooldown, 14.0f);
+    // Attacking: the weight falls by 0.2 a tick; while it is above 0 the result is 1 and the
+    // cooldown waits.
+    slot.cooldown = 15.0f;
+    EXPECT_EQ(f.shooter.updatePersoAttackAnimation(enemy, 4, true, slot), 1);
+    EXPECT_EQ(f.shooter.updatePersoAttackAnimation(enemy, 4, true, slot), 1);
+    EXPECT_EQ(f.shooter.updatePersoAttackAnimation(enemy, 4, true, slot), 1);
+    EXPECT_FLOAT_EQ(slot.cooldown, 15.0f);
+    EXPECT_EQ(f.shooter.updatePersoAttackAnimation(enemy, 4, true, slot), 2) << "weight 0 with a full cooldown";
+    EXPECT_FLOAT_EQ(slot.cooldown, 14.0f);
+}
+
+TEST(ShooterFight, CombatStatisticsAndTheCombatFlag) {
+    FightFixture f;
+    f.character(3, 40);
+    f.setStat(3, 1, 0);
+    f.shooter.active = false;
+    f.shooter.setCombatFlag(true);
+    EXPECT_FALSE(f.shooter.combatHold) << "before the spawn scene the flag does nothing";
+    EXPECT_TRUE(f.shooter.loadCombatStats(3));
+    EXPECT_EQ(f.shooter.slots[3].health, 10) << "health 0 reads as 10";
+    EXPECT_EQ(f.shooter.slots[3].flags, CombatSlot::kSetUp);
+    f.shooter.active = true;
+    f.shooter.setCombatFlag(true);
+    EXPECT_NE(f.shooter.slots[3].flags & CombatSlot::kCombatHold, 0u);
+    f.setStat(3, 1, 42);
+    EXPECT_TRUE(f.shooter.loadCombatStats(3));
+    EXPECT_EQ(f.shooter.slots[3].health, 42);
+    EXPECT_EQ(f.shooter.slots[3].flags, CombatSlot::kSetUp | CombatSlot::kCombatHold) << "later slots take the hold";
+}
+
+// Characters enter the fight on the navigation map; a class-10 character always stands on
+// layer 1, and the end of the fight gives every tile and door cell back.
+TEST(ShooterFight, EntryPlacesCharactersAndTheEndRestoresTheirTiles) {
+    struct Case {
+        const char* what;
+        std::int32_t cls;
+        int layer;
+    };
+    const Case cases[] = {{"an ordinary enemy on the layer under it", 4, 0}, {"class 10 on layer 1", 10, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        ASSERT_TRUE(f.navMap
+                            .load(testing::makeMap({testing::makeLayer(8, 8, 1, {}, 50.0f),
+                                                    testing::makeLayer(8, 8, 1, {}, 100.0f)}),
+                                  kArea)
+                            .ok());
+        formats::AniClass cls;
+        cls.id = static_cast<std::uint32_t>(c.cls);
+        f.shooter.bankClassHook = [&](int) { return &cls; };
+        Perso& enemy = f.character(3, 40);
+        f.setClass(40, c.cls);
+        enemy.position = {testing::kOriginX + 35.0f, 0.0f, testing::kOriginZ + 45.0f};
+        f.shooter.active = true;
+        f.shooter.startCharacterShooting(3);
+        const CombatSlot& slot = f.shooter.slots[3];
+        EXPECT_EQ(enemy.mode, Shooter::kModeShooting);
+        EXPECT_EQ(slot.layer, c.layer);
+        EXPECT_EQ(slot.tileX, 3);
+        EXPECT_EQ(slot.tileZ, 4);
+        EXPECT_EQ(f.navMap.tileType(c.layer, 3, 4), -128) << "the tile is held";
+        EXPECT_EQ(slot.aniClass, c.cls);
+        // Entering again does nothing: the character is already fighting.
+        f.shooter.startCharacterShooting(3);
+        EXPECT_EQ(f.navMap.tileType(c.layer, 3, 4), -128);
+
+        f.shooter.endFightScene();
+        EXPECT_FALSE(f.shooter.active);
+        EXPECT_EQ(enemy.mode, 0);
+        EXPECT_EQ(f.navMap.tileType(c.layer, 3, 4), 1) << "the tile is given back";
+        EXPECT_EQ(slot.flags & CombatSlot::kSetUp, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::game
+
+namespace velmora::game {
+namespace {
+
+// A projectile of the player on an enemy in the fight: health, the log code and the
+// reaction; only the player's shots hurt enemies, and a kill writes its code over a
+// pending one.
+TEST(ShooterStrikes, PlayerShotsHurtAndKillEnemiesWithTheirLogCodes) {
+    struct Case {
+        const char* what;
+        std::int32_t owner;
+        int damage;
+        int health;
+        std::uint8_t pendingLog;
+        int result;
+        int healthAfter;
+        std::uint8_t logAfter;
+    };
+    // Slot 2 is the player, slot 3 the enemy, slot 5 another enemy.
+    const Case cases[] = {
+        {"a hit", 2, 5, 10, 0, 0, 5, Shooter::kLogEnemyHurt},
+        {"a hit leaves a pending code", 2, 5, 10, Shooter::kLogEnemyFired, 0, 5, Shooter::kLogEnemyFired},
+        {"a kill writes over a pending code", 2, 5, 5, Shooter::kLogEnemyFired, 0, 0, Shooter::kLogEnemyDied},
+        {"another enemy's shot is refused", 5, 5, 10, 0, -1, 10, 0},
+        {"the player's damage 6 hurts only class 11", 2, 6, 10, 0, -1, 10, 0},
+        {"an enemy already down answers its bit", 2, 5, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        f.rig.persos.playerSlot = 2;
+        Perso& enemy = f.character(3, 40);
+        enemy.mode = Shooter::kModeShooting;
+        f.shooter.active = true;
+        CombatSlot& slot = f.shooter.slots[3];
+        slot.health = c.health;
+        slot.aniClass = 4;
+        slot.requestedAction = -1;
+        f.shooter.logEvent = c.pendingLog;
+        Projectile p;
+        p.owner = c.owner;
+        p.velocity = {0.0f, 0.0f, -10.0f};
+        const float segment[6] = {0, 0, 0, 0, 0, -10};
+        EXPECT_EQ(f.shooter.Shooter::persoAttackSecondStrike(3, c.damage, p, segment), c.result);
+        EXPECT_EQ(slot.health, c.healthAfter);
+        EXPECT_EQ(f.shooter.logEvent, c.logAfter);
+        if (c.result != -1 && c.health > 0) {
+            EXPECT_NE(slot.flags & CombatSlot::kStruck, 0u);
+            EXPECT_NE(slot.flags & CombatSlot::kEngaged, 0u);
+        }
+    }
+}
+
+TEST(ShooterStrikes, AnExplosionHurtsOnlyWithinItsReach) {
+    struct Case {
+        const char* what;
+        int strength;
+        float distance;
+        int healthAfter;
+    };
+    const Case cases[] = {
+        {"strength 11 at 38 inches", 11, 38.0f, 9},
+        {"strength 11 at 39 inches", 11, 39.0f, 10},
+        {"strength 10 next to it", 10, 0.0f, 10},
+        {"strength 30 at 100 inches kills", 30, 100.0f, -8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& enemy = f.character(3, 40);
+        enemy.mode = Shooter::kModeShooting;
+        enemy.position = {c.distance, 0.0f, 0.0f};
+        f.shooter.active = true;
+        f.shooter.slots[3].health = 10;
+        f.shooter.slots[3].requestedAction = -1;
+        f.shooter.Shooter::applyPersoAreaDamage({0.0f, 0.0f, 0.0f}, c.strength, -1, -1);
+        EXPECT_EQ(f.shooter.slots[3].health, c.healthAfter);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::game
+
+namespace velmora::game {
+namespace {
+
+// The player's bookkeeping: a knock-down counts down and then sends the fight camera again;
+// on the map the player's tile is held only while it has no health left.
+TEST(ShooterPlayer, KnockDownCountsDownAndTheTileIsHeldOnlyWithoutHealth) {
+    FightFixture f;
+    ASSERT_TRUE(f.navMap.load(testing::makeMap({testing::makeLayer(8, 8, 1, {}, 50.0f)}), kArea).ok());
+    Perso& player = f.character(2, 40);
+    f.rig.persos.playerSlot = 2;
+    player.position = {testing::kOriginX + 35.0f, 0.0f, testing::kOriginZ + 45.0f};
+    f.shooter.active = true;
+    f.rig.updater.frameDelta = 1.0f;
+    CombatSlot& slot = f.shooter.slots[2];
+
+    player.mode = Shooter::kModeKnockedDown;
+    f.shooter.recoverTime = 1.5f;
+    f.shooter.updatePersoObject(player, 2);
+    EXPECT_FLOAT_EQ(f.shooter.recoverTime, 0.5f);
+    EXPECT_EQ(player.mode, Shooter::kModeKnockedDown);
+    EXPECT_TRUE(f.rig.host.cameraRequests.empty());
+    f.shooter.updatePersoObject(player, 2);
+    f.shooter.updatePersoObject(player, 2);
+    EXPECT_EQ(player.mode, Shooter::kModeShooting) << "back in the fight once the time ran out";
+    ASSERT_EQ(f.rig.host.cameraRequests.size(), 1u);
+    EXPECT_EQ(f.rig.host.cameraRequests[0].mode, 4);
+    EXPECT_EQ(f.rig.host.cameraRequests[0].targetArgA, 2);
+
+    struct Case {
+        const char* what;
+        int health;
+        int tileAfter;
+    };
+    const Case cases[] = {{"alive: the tile is given back at once", 5, 1}, {"no health: the tile stays held", 0, -128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        slot.health = c.health;
+        f.shooter.updatePersoObject(player, 2);
+        EXPECT_EQ(slot.layer, 0);
+        EXPECT_EQ(slot.tileX, 3);
+        EXPECT_EQ(slot.tileZ, 4);
+        EXPECT_EQ(f.navMap.tileType(0, 3, 4), c.tileAfter);
+        EXPECT_EQ(f.navMap.fieldLayer(), 0) << "the distance field grows from the player's tile";
+    }
+}
+
+}  // namespace
+}  // namespace velmora::game
