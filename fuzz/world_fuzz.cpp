@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Duel duel;
     SceneObjects sceneObjects(graph, slots, world.state, assets);
     NavMap navMap;
-    PasserSystem passers;
+    PasserSystem passers(files, assets, persos.bodies);
     Shooter shooter(persos, updater, characters, slots, navMap, passers, sceneObjects);
     world.slots = &slots;
     world.transition = &transition;

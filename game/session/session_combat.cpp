@@ -63,7 +63,7 @@ const formats::AniClass* GameSession::combatAnimationClass(int bank) {
 }
 
 void GameSession::openShootingScreen(int code) {
-    const bool present = interfaceScreens != nullptr && interfaceScreens->present(code);
+    const bool present = interfaceScreens != nullptr && interfaceScreens->slotPresent(code);
     if (interfaceScreens != nullptr) interfaceScreens->open(code, -1, -1);
     if (!present) {
         if (code == kMechScreen) {

@@ -67,7 +67,7 @@ struct EnemyFixture {
     ZoneHost host;
     CharacterUpdater updater{rig.persos, host};
     NavMap navMap;
-    PasserSystem passers;
+    PasserSystem passers{rig.files, rig.persoModels, rig.persos.bodies};
     RecordingShooter shooter{rig.persos, updater, rig.characters, rig.slots, navMap, passers, rig.objects};
     std::vector<Character> characters;
     formats::AniClass cls;

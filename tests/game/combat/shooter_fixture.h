@@ -125,7 +125,7 @@ struct RecordingShooter : Shooter {
 struct ShooterFixture {
     testfix::TagCharactersRig rig;
     NavMap navMap;
-    PasserSystem passers;
+    PasserSystem passers{rig.files, rig.persoModels, rig.persos.bodies};
     RecordingShooter shooter{rig.persos, rig.updater, rig.characters, rig.slots, navMap, passers, rig.objects};
     RecordingEffects effects;
     CollisionEntries& bodies = rig.persos.bodies;

@@ -93,7 +93,7 @@ private:
 struct ShooterParts {
     testfix::TagCharactersRig rig;
     NavMap map;
-    PasserSystem crowd;
+    PasserSystem crowd{rig.files, rig.persoModels, rig.persos.bodies};
 };
 
 class RecordingShooter : private ShooterParts, public Shooter {

@@ -235,7 +235,7 @@ TEST_F(MenuHostTest, TheDecorSwitchIsTakenOnLoadOnlyAndNotFromAnOlderHeader) {
 
 TEST_F(MenuHostTest, SettingsChangedCopiesTheSixSettingsWithTheirSigns) {
     Duel duel;
-    PasserSystem passers;
+    PasserSystem& passers = *session->crowd;
     Shooter shooter(session->persos, session->updater, session->tagCharacters, session->slots, session->navMap, passers,
                     session->sceneObjects);
     session->world.duel = &duel;
