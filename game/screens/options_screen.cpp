@@ -255,8 +255,11 @@ void OptionsScreen::enterPage(ui::Instance& instance, int classIndex) {
     layoutListEntryPositions(instance);
 
     instance.input = 0;
-    capturing = false;
-    ui::System::setRenderFlagBits(system_.classes[static_cast<std::size_t>(classIndex)], kPageCapturing, false);
+    // Only a capture set the page's capture bits; a page's own flags stay as defined.
+    if (capturing) {
+        ui::System::setRenderFlagBits(system_.classes[static_cast<std::size_t>(classIndex)], kPageCapturing, false);
+        capturing = false;
+    }
     if (isBindingPage(classId) && system_.delayHook) system_.delayHook(kDelayCode, kDelayMs, instance);
 }
 

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "game/ui/ui_instance.h"
+#include "game/ui/text_surface.h"
+#include "game/ui/ui_draw.h"
 #include "game/ui/ui_predraw_hooks.h"
+#include "render/ui2d_list.h"
+#include "tests/game/ui/text_test_fonts.h"
 
 namespace velmora::game {
 namespace {
@@ -382,6 +386,31 @@ TEST_F(OptionsScreenTest, EntriesAreLaidOutByHowManyThePageShows) {
     EXPECT_EQ(entry(2).y, 120 + 120);
     // Titles without a target cannot be selected; the first enabled entry is.
     EXPECT_EQ(screen.currentPageSelection(), 1);
+}
+
+TEST_F(OptionsScreenTest, FullestPageFitsTheScreenAndTheQuadCap) {
+    chooseDevice(1);
+    enter(0x4DD778);
+    for (int p = 0; p < OptionsScreen::kPositions; ++p) ASSERT_NE(entry(p).value, -1) << p;
+    // Sixteen entries: a step of 20 + (280 - 320) / 15 from 120, the last one still on screen.
+    EXPECT_EQ(entry(15).y, 120 + 15 * 18);
+
+    FontSet fonts = testing::makeTestFonts({{'J', 20}, {'S', 20}, {'C', 16}});
+    TextSurface plane;
+    plane.width = 1280;
+    plane.height = 960;
+    plane.pixels.assign(static_cast<std::size_t>(plane.width) * plane.height, 0u);
+    render::Ui2dList list;
+    ui::UiDrawEnv env;
+    env.text.fonts = &fonts;
+    env.text.width = 1280;
+    env.text.height = 960;
+    env.text.surface = &plane;
+    env.target = &list;
+    env.fade = 200;
+    ui::drawInstance(system, instance, env);
+    // Reaching the cap would mean a refused quad.
+    EXPECT_LT(list.counters[render::Ui2dList::kQuads], render::Ui2dList::kQuadCap);
 }
 
 TEST_F(OptionsScreenTest, SavePageAsksOnlyAfterAChange) {
