@@ -1,18 +1,20 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
+#include "game/screens/options_records.h"
 #include "game/ui/ui_system.h"
 
 namespace velmora::game {
 
-// The options screen. Awaits the options screen of the screens subsystem: only its host
-// interface, its unsaved-changes flag, its construction and its opening on the main page
-// stand here so far.
+// The options screen (slot 35): a main page and fourteen sub-pages built from one table of
+// option records. Every change goes at once into the settings header or the engine
+// settings and is announced to the host; the host writes them to disk when the user saves.
 class OptionsScreen {
 public:
     // How the options screen reaches the game. The defaults edit settings of the host's
@@ -63,22 +65,79 @@ public:
     };
 
     static constexpr std::uint32_t kMainPage = 0x4DD438;
+    static constexpr std::uint32_t kSavePage = 0x4DD3D0;
+    static constexpr std::uint32_t kDisplayPage = 0x4DD4A0;
+    static constexpr std::uint32_t kControlsPage = 0x4DD5D8;
+    static constexpr std::uint32_t kConfigurationsPage = 0x4DD640;
+    static constexpr std::uint32_t kEntryList = 0x4DD2A8;
+    static constexpr std::uint32_t kSaveList = 0x4DD3B0;
+    static constexpr std::uint32_t kFirstEntry = 0x4DCDE8;  // then every 0x48
+    static constexpr std::uint32_t kListColourElement = 0x4DE0D0;
+    static constexpr int kPositions = 16;
 
-    OptionsScreen(ui::System& system, Host& host) : system_(system), host_(host) { bindHandlers(); }
+    OptionsScreen(ui::System& system, Host& host);
 
-    void bindHandlers() { mainClass_ = system_.classAt(kMainPage); }
-    void initialize(ui::Instance& instance) {
-        instance.currentClass = mainClass_;
-        system_.activate(instance);
-    }
+    void bindHandlers();
+    void initialize(ui::Instance& instance);
 
-    // Set when an option changes and not yet saved; a save of the game clears it.
+    // 1 keyboard, 2 joypad, else 0: the selection the controls page keeps.
+    int deviceMode() const;
+    // The captions of a runtime list once it is ready (record 8 the devices, 2 the display
+    // modes); null otherwise.
+    const std::vector<std::string>* displayNames(int record) const;
+    int currentPageSelection() const;
+    void layoutListEntryPositions(ui::Instance& instance);
+
+    void enterPage(ui::Instance& instance, int classIndex);
+    void leavePage(ui::Instance& instance, int classIndex);
+    int menuInput(ui::Instance& instance, int widget);
+    int screenInput(ui::Instance& instance);
+
+    // Reads a record from the settings (out-of-range stored values are clamped) and writes
+    // one back; records outside 0 to 93 are ignored.
+    void clamp(int record);
+    void apply(int record);
+    // A record's value changed: applied at once, or marked for later.
+    void recordChanged(int record);
+
+    void enumerateDisplayModes();
+    void applyDisplayResolution(int record);
+
+    // Set when an option changes and not yet saved; a save of the game clears it, and so
+    // does leaving the save-changes page.
     bool changed = false;
+    bool capturing = false;
+    std::array<OptionRecord, kOptionRecordCount> records{};
+    std::vector<Host::DisplayMode> displayModes;
+    std::vector<std::string> displayModeNames;
+    std::int32_t currentDisplayMode = 0;
+    bool modesReady = false;
+    std::vector<std::string> deviceNames;
+    std::int32_t currentDevice = 0;
+    bool devicesReady = false;
+    // The entry position each page keeps, by row of kPages.
+    std::array<std::int32_t, kOptionPageCount> keptSelection{};
+
+    std::int32_t mainClass = -1;
+    std::int32_t saveClass = -1;
+    std::int32_t entryList = -1;
+    std::int32_t saveList = -1;
+    std::int32_t controlsClass = -1;
+    std::array<std::int32_t, kPositions> entries{};
 
 private:
+    int pageRow(std::uint32_t classId) const;
+    void configureSlot(int position, int record, std::uint32_t target);
+    void choiceInput(int record, std::uint32_t input);
+    void sliderInput(int record, std::uint32_t input);
+    void bindingInput(ui::Instance& instance, int record, std::uint32_t input);
+    bool captureButton(int record, int column);
+    void restoreDefaults(ui::Instance& instance);
+    void readAdded(OptionRecord& r, int record);
+    void applyAdded(const OptionRecord& r, int record);
+
     ui::System& system_;
-    [[maybe_unused]] Host& host_;
-    std::int32_t mainClass_ = -1;
+    Host& host_;
 };
 
 }  // namespace velmora::game

@@ -36,6 +36,15 @@ std::string formatBestTime(std::int32_t milliseconds) {
     return buffer;
 }
 
+OptionSliderColours optionSliderColours(std::int32_t level) {
+    const double g = std::clamp(level, 0, 100);
+    // n runs from -11 down to -256. Only its low bits are the green byte: the sign bits
+    // of a negative n must not spill into the alpha and red bytes.
+    const auto n = static_cast<std::uint32_t>(-static_cast<std::int32_t>(2.0 * g * 0.005 * 245.0) - 11);
+    const std::uint32_t half = static_cast<std::uint32_t>(static_cast<std::int32_t>(n) >> 1);
+    return {0x64FF0000u | (n & 0xFFu) << 8, 0x647F0000u | (half & 0x7Fu) << 8};
+}
+
 void drawSceneTimerPage(const UiElementView& view, PagePosition position, UiDrawEnv& env, const UiHookState& state) {
     TextRenderParams params = buildUiElementRenderParams(view, nullptr, env.text);
     params.fontKey = 'C';

@@ -53,6 +53,14 @@ void blitUiElementSurface(const UiElementView& view, PagePosition position, UiDr
 // Television static over the element's rectangle.
 void drawUiNoiseOverlay(const UiElementView& view, PagePosition position, UiDrawEnv& env);
 
+// The right-hand corner colours of an option slider at a level of 0 to 100: red with a
+// green that falls as the level rises (at level 0 they equal the left-hand corners).
+struct OptionSliderColours {
+    std::uint32_t top = 0;
+    std::uint32_t bottom = 0;
+};
+OptionSliderColours optionSliderColours(std::int32_t level);
+
 // A time of a best-time table as shown: minutes, seconds and hundredths.
 std::string formatBestTime(std::int32_t milliseconds);
 
