@@ -51,6 +51,9 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
         sound = dir.path() / "sound.raw";
+        // An earlier case of this process may have left the audio started on another
+        // driver; the driver is chosen when the audio starts.
+        while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         setEnv("SDL_AUDIO_DRIVER", "disk");
         setEnv("SDL_AUDIO_DISK_OUTPUT_FILE", sound.c_str());
         if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
