@@ -17,6 +17,7 @@
 #include "formats/bmp.h"
 #include "game/ui/text_menu.h"
 #include "tests/support/gpu_skip.h"
+#include "tests/support/steering.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -115,13 +116,7 @@ protected:
             const float dx = x - p->position[0];
             const float dz = z - p->position[2];
             if (std::hypot(dx, dz) < radius) return true;
-            float heading = std::atan2(-dx, dz) * 57.29578f;  // 0 walks toward +Z, 270 toward +X
-            if (heading < 0.0f) heading += 360.0f;
-            const float d = std::fmod(heading - p->heading + 540.0f, 360.0f) - 180.0f;
-            std::uint32_t word = 0;
-            if (d < -syn::kTurnPerStep) word |= syn::kTurnLeftInput;
-            if (d > syn::kTurnPerStep) word |= syn::kTurnRightInput;
-            if (std::fabs(d) < 10.0f) word |= syn::kForwardInput;
+            const std::uint32_t word = testkit::steerInput(testkit::headingToward(dx, dz) - p->heading);
             stepWith(word);
         }
         return false;

@@ -11,6 +11,7 @@
 #include "core/game_files.h"
 #include "game/session/game_session.h"
 #include "game/session/session_digest.h"
+#include "tests/support/steering.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,12 +84,7 @@ public:
         for (int i = 0; i < count; ++i) step(word);
     }
 
-    // The heading (degrees) that walks from the player toward (x, z): heading 0 walks
-    // toward +Z, 270 toward +X.
-    static float headingToward(float dx, float dz) {
-        float h = std::atan2(-dx, dz) * 57.29578f;
-        return h < 0.0f ? h + 360.0f : h;
-    }
+    static float headingToward(float dx, float dz) { return testkit::headingToward(dx, dz); }
 
     // Walks toward (x, z) as a player would: turns toward it while it lies to one side,
     // walks while it lies ahead. Stops when within `radius` inches, when the player leaves
@@ -117,17 +113,7 @@ public:
         return false;
     }
 
-    // The keys for a wanted change of heading: a turn key while it is more than the turn
-    // rate off, and the walk key while it is less than 10 degrees off.
-    static std::uint32_t steer(float change) {
-        namespace syn = testkit::synthetic;
-        const float d = std::fmod(change + 540.0f, 360.0f) - 180.0f;
-        std::uint32_t word = 0;
-        if (d < -syn::kTurnPerStep) word |= syn::kTurnLeftInput;
-        if (d > syn::kTurnPerStep) word |= syn::kTurnRightInput;
-        if (std::fabs(d) < 10.0f) word |= syn::kForwardInput;
-        return word;
-    }
+    static std::uint32_t steer(float change) { return testkit::steerInput(change); }
 };
 
 }  // namespace velmora::integration

@@ -12,6 +12,7 @@
 #include "game/screens/i2d_screens.h"
 #include "game/ui/text_menu.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/support/steering.h"
 
 namespace velmora::game {
 namespace {
@@ -51,13 +52,7 @@ protected:
             const float dx = x - p->position[0];
             const float dz = z - p->position[2];
             if (std::hypot(dx, dz) < radius) return true;
-            float heading = std::atan2(-dx, dz) * 57.29578f;  // 0 walks toward +Z, 270 toward +X
-            if (heading < 0.0f) heading += 360.0f;
-            const float d = std::fmod(heading - p->heading + 540.0f, 360.0f) - 180.0f;
-            std::uint32_t word = 0;
-            if (d < -syn::kTurnPerStep) word |= syn::kTurnLeftInput;
-            if (d > syn::kTurnPerStep) word |= syn::kTurnRightInput;
-            if (std::fabs(d) < 10.0f) word |= syn::kForwardInput;
+            const std::uint32_t word = testkit::steerInput(testkit::headingToward(dx, dz) - p->heading);
             step(word);
         }
         return false;
