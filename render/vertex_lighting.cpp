@@ -40,45 +40,117 @@ ViewLight transformLight(const formats::Light& light, const std::array<float, 9>
     return v;
 }
 
-void computeVertexLighting(const ViewLight& light, const std::array<float, 3>& nodeViewPosition,
-                           const std::array<float, 9>& m, std::uint32_t nodeFlags,
-                           std::span<const formats::Vertex> vertices, std::span<std::uint32_t> colours) {
-    if (nodeFlags & kUnlitFlags) return;
+namespace {
+
+// One light reduced to what each vertex needs: the light's direction turned into the
+// node's frame and scaled by its strength, and its channels.
+struct PreparedLight {
+    std::array<float, 3> t{};
+    std::array<std::int32_t, 3> channels{};
+};
+
+// False when the light adds nothing to the node at all.
+bool prepareLight(const ViewLight& light, const std::array<float, 3>& nodeViewPosition,
+                  const std::array<float, 9>& m, PreparedLight& out) {
     double d2 = 0.0;
     for (int k = 0; k < 3; ++k) {
         const float d = nodeViewPosition[k] - light.position[k];
         d2 += static_cast<double>(d) * d;
     }
-    if (d2 > light.maxDistanceSquared) return;
+    if (d2 > light.maxDistanceSquared) return false;
     float f = light.intensity * 256.0f;
     if (d2 > light.innerDistanceSquared) {
         const float band = light.outerRadius - light.innerRadius;
         // Equal radii leave no band to fall off over: the light ends at its inner radius.
-        if (band == 0.0f) return;
+        if (band == 0.0f) return false;
         f *= 1.0f - (static_cast<float>(std::sqrt(d2)) - light.innerRadius) / band;
     }
-    std::array<float, 3> t{};
     for (int k = 0; k < 3; ++k)
-        t[k] = f * (m[k * 3 + 0] * light.direction[0] + m[k * 3 + 1] * light.direction[1] +
-                    m[k * 3 + 2] * light.direction[2]);
-    const std::int64_t channels[3] = {light.blue, light.green, light.red};
+        out.t[k] = f * (m[k * 3 + 0] * light.direction[0] + m[k * 3 + 1] * light.direction[1] +
+                        m[k * 3 + 2] * light.direction[2]);
+    out.channels = {light.blue, light.green, light.red};
+    return true;
+}
+
+// Four vertices at a time. Every lane does the scalar steps in the scalar order (no fused
+// multiply-add, the same float operations), so the colours are bit for bit those of one
+// vertex at a time.
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+
+I4 select(I4 mask, I4 a, I4 b) { return (mask & a) | (~mask & b); }
+I4 clampI4(I4 v, std::int32_t lo, std::int32_t hi) {
+    v = select(v < lo, I4{} + lo, v);
+    return select(v > hi, I4{} + hi, v);
+}
+
+void applyLights(std::span<const PreparedLight> lights, std::span<const formats::Vertex> vertices,
+                 std::span<std::uint32_t> colours) {
     const std::size_t count = std::min(vertices.size(), colours.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& n = vertices[i].normal;
-        const float a = t[0] * n[0] + t[1] * n[1] + t[2] * n[2];
-        if (!(a < 0.0f)) continue;
-        // 64 bits: an out-of-range strength converts to INT32_MIN like every conversion of
-        // the renderer, and the product then only pushes the channel to a bound.
-        const std::int64_t c = truncToI32(-static_cast<double>(a));
-        std::uint32_t colour = colours[i] & 0xFF000000u;
-        for (int k = 0; k < 3; ++k) {
-            const int shift = 8 * k;
-            const std::int64_t channel = (colours[i] >> shift) & 0xFF;
-            const std::int64_t sum = channel + ((channels[k] * c) >> 8);
-            colour |= static_cast<std::uint32_t>(std::clamp<std::int64_t>(sum, 0, 255)) << shift;
+    for (std::size_t base = 0; base < count; base += 4) {
+        const std::size_t lanes = std::min<std::size_t>(4, count - base);
+        // Missing lanes get a zero normal, which no light reaches (the strength is not
+        // below zero), and are not written back.
+        F4 nx{}, ny{}, nz{};
+        I4 channel[3] = {};
+        for (std::size_t j = 0; j < lanes; ++j) {
+            const auto& n = vertices[base + j].normal;
+            nx[j] = n[0];
+            ny[j] = n[1];
+            nz[j] = n[2];
+            const std::uint32_t colour = colours[base + j];
+            for (int k = 0; k < 3; ++k) channel[k][j] = static_cast<std::int32_t>((colour >> (8 * k)) & 0xFF);
         }
-        colours[i] = colour;
+        for (const PreparedLight& light : lights) {
+            const F4 a = light.t[0] * nx + light.t[1] * ny + light.t[2] * nz;
+            const I4 lit = a < 0.0f;
+            if (!(lit[0] | lit[1] | lit[2] | lit[3])) continue;
+            // The strength -a is positive on lit lanes; one of 2^31 or more takes the
+            // renderer's out-of-range value INT32_MIN, as a conversion through double does.
+            const F4 strength = -a;
+            const I4 inRange = strength < 2147483648.0f;
+            const F4 safe = reinterpret_cast<F4>(inRange & reinterpret_cast<I4>(strength));
+            I4 c = select(inRange, __builtin_convertvector(safe, I4), I4{} + INT32_MIN);
+            // Beyond +-65536 every nonzero channel already ends at a bound (255 * 65536 / 256
+            // exceeds any channel), so the products fit 32 bits and give the 64-bit result.
+            c = clampI4(c, -65536, 65536);
+            for (int k = 0; k < 3; ++k) {
+                const I4 sum = channel[k] + ((light.channels[k] * c) >> 8);
+                channel[k] = select(lit, clampI4(sum, 0, 255), channel[k]);
+            }
+        }
+        for (std::size_t j = 0; j < lanes; ++j) {
+            colours[base + j] = (colours[base + j] & 0xFF000000u) | static_cast<std::uint32_t>(channel[0][j]) |
+                                static_cast<std::uint32_t>(channel[1][j]) << 8 |
+                                static_cast<std::uint32_t>(channel[2][j]) << 16;
+        }
     }
+}
+
+}  // namespace
+
+void computeVertexLighting(const ViewLight& light, const std::array<float, 3>& nodeViewPosition,
+                           const std::array<float, 9>& m, std::uint32_t nodeFlags,
+                           std::span<const formats::Vertex> vertices, std::span<std::uint32_t> colours) {
+    computeVertexLighting(std::span<const ViewLight>(&light, 1), nodeViewPosition, m, nodeFlags, vertices, colours);
+}
+
+void computeVertexLighting(std::span<const ViewLight> lights, const std::array<float, 3>& nodeViewPosition,
+                           const std::array<float, 9>& m, std::uint32_t nodeFlags,
+                           std::span<const formats::Vertex> vertices, std::span<std::uint32_t> colours) {
+    if (nodeFlags & kUnlitFlags) return;
+    // Lights apply to each vertex in their order, and a vertex depends on no other: all
+    // of a node's lights are applied in one pass over its vertices.
+    std::array<PreparedLight, 16> prepared;
+    std::size_t used = 0;
+    for (const ViewLight& light : lights) {
+        if (!prepareLight(light, nodeViewPosition, m, prepared[used])) continue;
+        if (++used == prepared.size()) {
+            applyLights(prepared, vertices, colours);
+            used = 0;
+        }
+    }
+    if (used != 0) applyLights(std::span<const PreparedLight>(prepared.data(), used), vertices, colours);
 }
 
 const std::vector<float>& LightFade::weights(const void* object, int index, const void* lightsModel,
@@ -199,10 +271,8 @@ void SceneRasterList::lightRoot(Context& context, int root, float radius, const 
             colours.resize(state.vertices.size());
             for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = state.vertices[i].colour;
             const std::uint32_t flags = tree.nodes[static_cast<std::size_t>(index)].flags;
-            for (const ViewLight& light : active) {
-                computeVertexLighting(light, state.viewPosition, state.viewMatrix, flags, vertices, colours);
-                ++stats.lightPasses;
-            }
+            computeVertexLighting(active, state.viewPosition, state.viewMatrix, flags, vertices, colours);
+            stats.lightPasses += active.size();
             for (std::size_t i = 0; i < colours.size(); ++i) state.vertices[i].colour = colours[i];
         }
     }

@@ -37,6 +37,10 @@ ViewLight transformLight(const formats::Light& light, const std::array<float, 9>
 void computeVertexLighting(const ViewLight& light, const std::array<float, 3>& nodeViewPosition,
                            const std::array<float, 9>& nodeViewMatrix, std::uint32_t nodeFlags,
                            std::span<const formats::Vertex> vertices, std::span<std::uint32_t> colours);
+// The same for several lights, applied in their order.
+void computeVertexLighting(std::span<const ViewLight> lights, const std::array<float, 3>& nodeViewPosition,
+                           const std::array<float, 9>& nodeViewMatrix, std::uint32_t nodeFlags,
+                           std::span<const formats::Vertex> vertices, std::span<std::uint32_t> colours);
 
 // Blends lights in and out over half a second of clock time per lit object, instead of
 // switching them when an object enters or leaves a light's box. Owned by the session.

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "render/scene_raster_list.h"
+#include "render/float_to_int.h"
 #include "tests/render/raster_fixture.h"
 
 namespace velmora::render {
@@ -74,6 +79,73 @@ TEST(VertexLightingTest, DegenerateLightsGiveDefinedColours) {
     EXPECT_EQ(lightOne(huge, {0, 0, 0}, 0xAA808080), 0xAA000000u);
     const ViewLight notANumber = whiteLight(std::numeric_limits<float>::quiet_NaN(), {0, 0, 1});
     EXPECT_EQ(lightOne(notANumber, {0, 0, 0}, 0x00808080), 0x00808080u);
+}
+
+// One light on one vertex, one step after another in 64-bit integers, as the lighting is
+// defined; the renderer's batched form must give the same colour bit for bit.
+std::uint32_t referenceLight(const ViewLight& light, std::array<float, 3> p, const std::array<float, 9>& m,
+                             std::array<float, 3> n, std::uint32_t colour) {
+    double d2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const float d = p[k] - light.position[k];
+        d2 += static_cast<double>(d) * d;
+    }
+    if (d2 > light.maxDistanceSquared) return colour;
+    float f = light.intensity * 256.0f;
+    if (d2 > light.innerDistanceSquared) {
+        const float band = light.outerRadius - light.innerRadius;
+        if (band == 0.0f) return colour;
+        f *= 1.0f - (static_cast<float>(std::sqrt(d2)) - light.innerRadius) / band;
+    }
+    float t[3];
+    for (int k = 0; k < 3; ++k)
+        t[k] = f * (m[k * 3 + 0] * light.direction[0] + m[k * 3 + 1] * light.direction[1] +
+                    m[k * 3 + 2] * light.direction[2]);
+    const float a = t[0] * n[0] + t[1] * n[1] + t[2] * n[2];
+    if (!(a < 0.0f)) return colour;
+    const std::int64_t c = truncToI32(-static_cast<double>(a));
+    const std::int64_t channels[3] = {light.blue, light.green, light.red};
+    std::uint32_t out = colour & 0xFF000000u;
+    for (int k = 0; k < 3; ++k) {
+        const std::int64_t sum = ((colour >> (8 * k)) & 0xFF) + ((channels[k] * c) >> 8);
+        out |= static_cast<std::uint32_t>(std::clamp<std::int64_t>(sum, 0, 255)) << (8 * k);
+    }
+    return out;
+}
+
+TEST(VertexLightingTest, ManyLightsAtOnceMatchOneLightAtATimeBitForBit) {
+    // Random lights (some far beyond the 32-bit strength range, some opposite in sign)
+    // over node sizes that leave every remainder of the four-vertex groups, and more
+    // lights than one pass holds.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float strengths[] = {0.001f, 0.3f, 1.0f, 40.0f, 1e6f, 1e12f, -0.5f, -1e9f};
+    for (std::size_t vertexCount : {1u, 3u, 4u, 5u, 11u, 121u}) {
+        std::vector<ViewLight> lights;
+        for (int i = 0; i < 19; ++i) {
+            ViewLight light = whiteLight(strengths[static_cast<std::size_t>(i) % 8], {unit(random), unit(random), unit(random)},
+                                         100.0f, i % 5 == 0 ? 100.0f : 40.0f, 150.0f);
+            light.position = {unit(random) * 60, unit(random) * 60, unit(random) * 60};
+            light.blue = static_cast<std::uint8_t>(random());
+            light.green = static_cast<std::uint8_t>(random());
+            light.red = static_cast<std::uint8_t>(random() % 3 == 0 ? 0 : random());
+            lights.push_back(light);
+        }
+        std::vector<formats::Vertex> vertices;
+        std::vector<std::uint32_t> colours, expected;
+        for (std::size_t i = 0; i < vertexCount; ++i) {
+            vertices.push_back(vtx(0, 0, 0, 0, {unit(random), unit(random), unit(random)}));
+            colours.push_back(static_cast<std::uint32_t>(random()));
+        }
+        const std::array<float, 9> m = {0.8f, 0.6f, 0, -0.6f, 0.8f, 0, 0, 0, 1};
+        const std::array<float, 3> node = {5, -3, 20};
+        expected = colours;
+        for (const ViewLight& light : lights)
+            for (std::size_t i = 0; i < vertexCount; ++i)
+                expected[i] = referenceLight(light, node, m, vertices[i].normal, expected[i]);
+        computeVertexLighting(lights, node, m, 0, vertices, colours);
+        EXPECT_EQ(colours, expected) << vertexCount << " vertices";
+    }
 }
 
 TEST(VertexLightingTest, TransformLightMovesPositionAndTurnsDirection) {
