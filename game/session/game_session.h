@@ -81,6 +81,9 @@ namespace velmora::game {
 
 namespace ui {
 struct UiHookState;
+struct ObjectTextSource;
+struct ObjectTextScreen;
+struct UiTextEnv;
 }
 class Weather;
 class CameraSystem;
@@ -355,6 +358,11 @@ public:
     // The object, character and map values of the draw hooks for one screen.
     void fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHookState& state);
     std::vector<const formats::GlobalDestination*> enabledDestinations() const;
+    // The objects of the selected list as the screens' texts read them.
+    ui::ObjectTextSource objectTextSource();
+    // The element text routines of one screen; `objects` must outlive the drawing.
+    void registerTextRoutines(const I2dScreens::Instance& instance, const ui::ObjectTextScreen& objects,
+                              ui::UiTextEnv& text);
     void queueCloudOverlay(int width, int height);
     void wireScreens();
     std::filesystem::path saveFilePath() const;
