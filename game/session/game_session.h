@@ -245,6 +245,24 @@ public:
     StartMenuIdle startMenuIdle;
     // 76 - 79
     std::int32_t objectListContext = -1;
+    // The screens' object side (session_objects.cpp): the active object shown as a model in
+    // interface scene kObjectSceneBase + its object slot, its text, the examined object's
+    // picture, and the outcome of the last single-object combination test.
+    static constexpr std::int32_t kObjectSceneBase = 256;
+    std::int32_t activeObjectId = -1;
+    std::int32_t activeObjectSlot = -1;
+    std::string activeObjectText;
+    std::int32_t scenarObjectImage = -1;
+    std::int32_t combineState = 0;
+    ui::Host::Reply loadActiveObject(int position);
+    std::int32_t registerZone(std::int32_t objectId);
+    void unloadActiveObject();
+    ui::Host::Reply useObjectFromList(int position);
+    void removeUsedObject(int position, std::int16_t id);
+    ui::Host::Reply combineObjects(std::uint32_t packed);
+    // The id at a position of the selected list; nullopt when no list 0 to 3 is selected
+    // or the position is outside it.
+    std::optional<std::int16_t> selectedObjectAt(int position) const;
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
