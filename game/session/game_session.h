@@ -81,6 +81,7 @@ namespace velmora::game {
 
 namespace ui {
 struct UiHookState;
+struct ObjectTextSource;
 }
 class Weather;
 class CameraSystem;
@@ -266,6 +267,8 @@ public:
     // The id at a position of the selected list; nullopt when no list 0 to 3 is selected
     // or the position is outside it.
     std::optional<std::int16_t> selectedObjectAt(int position) const;
+    // The objects of the selected list as the screens' texts read them.
+    ui::ObjectTextSource objectTextSource();
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;

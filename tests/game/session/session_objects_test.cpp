@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/session/screen_host.h"
+#include "game/ui/ui_formatters.h"
 #include "tests/game/session/frame_fixture.h"
 #include "tests/game/session/session_test_fixture.h"
 
@@ -248,6 +249,39 @@ TEST_F(SessionObjects, UsingAnObject) {
     host().setObjectListContext(1);
     EXPECT_EQ(host().useObjectFromList(0).code, 2);
     EXPECT_EQ(list(0), (std::vector<std::int16_t>{kLampObject}));
+}
+
+// The texts' view of the list: names and prices from the catalogue, counts from the
+// character record's table (an index outside the record reads 0), destinations by name.
+TEST_F(SessionObjects, TheObjectTextSourceReadsTheListAndTheRecordSafely) {
+    fill(0, {kKeyObject, kLampObject});
+    host().setObjectListContext(0);
+    const ui::ObjectTextSource source = session->objectTextSource();
+    EXPECT_EQ(source.list, 0);
+    EXPECT_EQ(source.count, 2);
+    EXPECT_EQ(source.entry(1).name, "Oil lamp");
+    EXPECT_EQ(source.entry(1).price, 20);
+    EXPECT_EQ(source.entry(2).name, "");
+    EXPECT_EQ(source.entry(-1).price, 0);
+    const std::span<std::uint8_t> record = session->world.state.activePersoRecordMutable();
+    ASSERT_GT(record.size(), 262u);
+    record[262] = 0xF9;
+    record[263] = 0xFF;
+    const int last = static_cast<int>((record.size() - 258) / 2);
+    struct Case {
+        int index;
+        int value;
+    };
+    for (const Case& c : {Case{3, -7}, Case{-1, 0}, Case{-100000, 0}, Case{last + 1, 0}, Case{0x7FFFFFFF, 0}}) {
+        EXPECT_EQ(source.typeCount(c.index), c.value) << c.index;
+    }
+    (void)source.typeCount(last);  // the last word inside the record is read
+    EXPECT_EQ(source.nameOverride(0, 0), std::optional<std::string>("Hall of Velmora"));
+    EXPECT_EQ(source.nameOverride(1, 0), std::optional<std::string>("Yard"));
+    EXPECT_EQ(source.nameOverride(2, 0), std::nullopt);
+    EXPECT_EQ(source.nameOverride(-1, 0), std::nullopt);
+    host().setObjectListContext(-1);
+    EXPECT_EQ(session->objectTextSource().count, 0);
 }
 
 TEST_F(SessionObjects, TheMapPictureOfTheScenesDistrict) {
