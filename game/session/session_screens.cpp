@@ -135,6 +135,7 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
     objectScreen.classIndex = instance.currentClass;
     objectScreen.fullPrice = instance.mode;
     objectScreen.texts = texts;
+    objectScreen.overrideText = activeObjectText;
     objectScreen.source = &objects;
     objectScreen.stat = [this](int stat) { return screenHost->characterStat(stat); };
     registerTextRoutines(instance, objectScreen, env.text);

@@ -1,7 +1,8 @@
 // What the interface screens' draw hooks read of the game: the 3D scenes shown inside
 // elements, the sneak screen's selection, the player's statistics and the district map's
 // player and markers.
-#include "formats/object_record.h"
+#include <algorithm>
+
 #include "game/session/game_session.h"
 #include "game/session/screen_host.h"
 #include "game/ui/ui_draw.h"
@@ -15,8 +16,9 @@ namespace {
 // Interface scenes: the three cinematic scenes, and the objects' scenes from 256 on.
 constexpr std::int32_t kCinematicScenes[3] = {2, 3, 4};
 constexpr std::int32_t kAnimationSceneSlot = 5;
-constexpr std::int32_t kObjectSceneBase = 256;
 constexpr int kObjectSceneCount = 48;
+// The pictures of the objects, by object id.
+constexpr std::int32_t kObjectPictureBase = 1024;
 // The renderer's id of the game world's active scene.
 constexpr std::int32_t kActiveSceneTree = 1;
 // The sneak screen's object list.
@@ -24,8 +26,6 @@ constexpr std::uint32_t kObjectListWidget = 0x4DE6F0;
 // The other lists whose selection a text shows: the lift keypad and the advice rows.
 constexpr std::uint32_t kLiftKeypadWidget = 0x4E5058;
 constexpr std::uint32_t kAdviceWidget = 0x4E2AF0;
-// The character record's words from this byte on count the objects held by type.
-constexpr std::size_t kRecordWordsStart = 256;
 
 // The display text of the element selected in a widget; empty when there is none.
 std::string selectedElementText(ui::System& system, const ui::TextObject* texts, std::uint32_t widgetId) {
@@ -48,7 +48,7 @@ void GameSession::fillSceneHooks(ui::UiHookState& state) {
     };
     state.sceneView = [this](int n) {
         if (n < 0 || n >= kObjectSceneCount) return ui::UiScene{};
-        return uiScenes.view(kObjectSceneBase + n);
+        return uiScenes.view(GameSession::kObjectSceneBase + n);
     };
     const bool activeScene = !graph.activeChain.empty() && graph.findEntry(graph.activeChain.front()) >= 0;
     state.activeTreeId = activeScene ? kActiveSceneTree : 0;
@@ -73,6 +73,21 @@ void GameSession::fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHo
             state.selectedObjectElement = system.elements[static_cast<std::size_t>(selected)].id;
         }
     }
+    // Inferred, not specified: the sneak screen keeps one object of the pair being combined,
+    // which stands first of the three; the others name none.
+    if (const Sneak* sneak = interfaceScreens->sneak.get()) {
+        state.combineSwitch = sneak->combining ? 1 : 0;
+        state.combineObjects = {sneak->firstObject, -1, -1};
+    }
+    if (scenarObjectImage >= 0) {
+        const std::int32_t picture = kObjectPictureBase + scenarObjectImage;
+        if (const std::shared_ptr<const formats::Bitmap> bitmap = screenImage(picture)) {
+            state.pictureId = picture;
+            state.pictureWidth = static_cast<std::int32_t>(std::min<std::uint32_t>(bitmap->width, 0x7FFF));
+            state.pictureHeight = static_cast<std::int32_t>(std::min<std::uint32_t>(bitmap->height, 0x7FFF));
+        }
+    }
+    state.scenarioText = activeObjectText;
     state.characterStat = [this](int stat) { return screenHost ? screenHost->characterStat(stat) : 0; };
     state.elementType = [this](int value) { return ui::getObjectTypeCode(objectTextSource(), value); };
     state.valueText = [this](int n) {
@@ -109,37 +124,6 @@ void GameSession::fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHo
                     static_cast<float>(sphere->position[2])};
         return true;
     };
-}
-
-ui::ObjectTextSource GameSession::objectTextSource() {
-    ui::ObjectTextSource source;
-    source.list = objectListContext;
-    source.count = ObjectLists::validList(objectListContext) ? world.lists.count[static_cast<std::size_t>(objectListContext)] : 0;
-    source.entry = [this, list = objectListContext](int position) {
-        ui::ObjectEntry entry;
-        if (position < 0) return entry;
-        const std::int32_t id = world.lists.slot(list, static_cast<std::size_t>(position));
-        const ObjectLists::Header* header = objectHeader(id);
-        if (header == nullptr || static_cast<std::size_t>(id) >= objectCatalogue.names.size()) return entry;
-        entry.name = objectCatalogue.names[static_cast<std::size_t>(id)];
-        entry.type = static_cast<std::uint16_t>(header->values[formats::ObjectRecord::kType]);
-        entry.flags = static_cast<std::uint16_t>(header->values[formats::ObjectRecord::kFlags]);
-        entry.count = header->values[formats::ObjectRecord::kSecondValue];
-        entry.price = header->values[formats::ObjectRecord::kPrice];
-        return entry;
-    };
-    source.typeCount = [this](int i) {
-        const std::span<const std::uint8_t> record = world.state.activePersoRecord();
-        if (i < 0 || kRecordWordsStart + 2 * static_cast<std::size_t>(i) + 1 >= record.size()) return 0;
-        const std::size_t at = kRecordWordsStart + 2 * static_cast<std::size_t>(i);
-        return static_cast<int>(static_cast<std::int16_t>(record[at] | record[at + 1] << 8));
-    };
-    source.nameOverride = [this](int n, std::uint32_t) -> std::optional<std::string> {
-        const std::vector<const formats::GlobalDestination*> enabled = enabledDestinations();
-        if (n < 0 || static_cast<std::size_t>(n) >= enabled.size()) return std::nullopt;
-        return enabled[static_cast<std::size_t>(n)]->rawName;
-    };
-    return source;
 }
 
 void GameSession::registerTextRoutines(const I2dScreens::Instance& instance, const ui::ObjectTextScreen& objects,
