@@ -6,6 +6,7 @@
 #include "game/ui/ui_formatters.h"
 #include "game/ui/ui_predraw_hooks.h"
 #include "tests/game/session/frame_fixture.h"
+#include "tests/game/session/started_session.h"
 
 namespace velmora::game {
 namespace {
@@ -79,6 +80,48 @@ TEST_F(FrameSessionTest, ObjectTextsReadTheSelectedListFromTheCatalogue) {
     const ui::ObjectTextSource none = session->objectTextSource();
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(ui::getObjectTypeCode(none, 0), 3);
+}
+
+// The district map's callables on the started game in the hall: both destinations are
+// markers; the hall's is placed at its touch sphere, and the yard's is not placed, since
+// finding it would load the yard while the frame is drawn.
+TEST(MapHooks, MarkersOfTheShownAreaArePlacedAndDrawingLoadsNoArea) {
+    testing::SessionOnInstall game;
+    GameSession& s = game.s();
+    s.start();
+    for (int i = 0; i < 5; ++i) s.frame(1.0f);
+    ASSERT_TRUE(s.errors().empty()) << s.errors().front();
+    const std::int32_t area = s.slots.slots[static_cast<std::size_t>(s.slots.activeSlot)].areaId;
+
+    I2dScreens::Instance instance;
+    ui::UiHookState state;
+    s.fillObjectHooks(instance, state);
+    s.fillSceneHooks(state);
+    EXPECT_EQ(state.activeTreeId, 1);  // the hall is shown
+
+    ASSERT_TRUE(state.markerCount && state.markerName && state.markerPosition && state.playerPosition);
+    EXPECT_EQ(state.markerCount(), 2);
+    EXPECT_EQ(state.markerName(0), "Hall of Velmora");
+    EXPECT_EQ(state.markerName(1), "Yard");
+    EXPECT_EQ(state.markerName(2), "");
+    EXPECT_EQ(state.markerName(-1), "");
+
+    std::array<float, 3> at{};
+    ASSERT_TRUE(state.markerPosition(0, at));
+    const formats::SceneShortKey* sphere = s.slots.findShortKey(1);
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(at[0], static_cast<float>(sphere->position[0]));
+    EXPECT_EQ(at[2], static_cast<float>(sphere->position[2]));
+    EXPECT_FALSE(state.markerPosition(1, at));
+    EXPECT_FALSE(state.markerPosition(2, at));
+    EXPECT_EQ(s.slots.slots[static_cast<std::size_t>(s.slots.activeSlot)].areaId, area);
+
+    float x = 0.0f, z = 0.0f, heading = 0.0f;
+    ASSERT_TRUE(state.playerPosition(x, z, heading));
+    ASSERT_NE(game.player(), nullptr);
+    EXPECT_EQ(x, game.player()->position[0]);
+    EXPECT_EQ(z, game.player()->position[2]);
+    EXPECT_EQ(heading, game.player()->heading);
 }
 
 }  // namespace
