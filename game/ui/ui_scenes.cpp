@@ -75,6 +75,9 @@ std::int32_t clampToInt(std::int64_t v) {
 float cameraFitDistance(const UiScene& scene) {
     if (scene.valid == 0) return 0.0f;
     const float e = std::max({scene.box[3] - scene.box[0], scene.box[4] - scene.box[1], scene.box[5] - scene.box[2]});
+    // The box comes from the model file: one that is not a finite size puts the camera on
+    // the centre rather than at an infinite or undefined distance.
+    if (!std::isfinite(e)) return 0.0f;
     const double tan50 = std::tan(50.0 * 3.14159265358979323846 / 180.0);
     return e + static_cast<float>(static_cast<double>(e) / tan50);
 }

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <variant>
 
@@ -109,6 +110,14 @@ TEST(UiScenesCamera, FitOrGivenDistanceAlongZ) {
     EXPECT_EQ(fit.fieldOfView, 50.0f);
     EXPECT_EQ(calculateCameraFitDistance(view, 10.0f).eye[2], 13.0f);
     EXPECT_NEAR(calculateCameraFitDistance(view, -1.0f).eye[2], 3.0f + kFit, 1e-4f);
+
+    // A box read as not finite from the file leaves the camera on the centre.
+    UiScene broken = view;
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        broken.box[3] = bad;
+        EXPECT_EQ(cameraFitDistance(broken), 0.0f);
+        EXPECT_EQ(calculateCameraFitDistance(broken, 0.0f).eye[2], 3.0f);
+    }
 }
 
 class SceneSprites : public ::testing::Test {
