@@ -8,6 +8,7 @@
 #include "game/session/menu_host.h"
 #include "game/session/screen_host.h"
 #include "game/ui/ui_draw.h"
+#include "game/ui/ui_formatters.h"
 #include "game/ui/ui_predraw_hooks.h"
 #include "game/ui/ui_tables.h"
 
@@ -128,6 +129,17 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
     env.stepTime = rawStepTime;
     env.random = [this] { return uiRandom(); };
 
+    const ui::ObjectTextSource objects = objectTextSource();
+    ui::ObjectTextScreen objectScreen;
+    objectScreen.engine = &screens.system;
+    objectScreen.classIndex = instance.currentClass;
+    objectScreen.fullPrice = instance.mode;
+    objectScreen.texts = texts;
+    objectScreen.overrideText = activeObjectText;
+    objectScreen.source = &objects;
+    objectScreen.stat = [this](int stat) { return screenHost->characterStat(stat); };
+    registerTextRoutines(instance, objectScreen, env.text);
+
     ui::UiHookState state;
     state.system = &screens.system;
     state.slotCode = static_cast<std::uint32_t>(instance.slotCode);
@@ -148,6 +160,8 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
         return std::pair<std::int32_t, std::int32_t>{static_cast<std::int32_t>(std::min<std::uint32_t>(picture->width, 0x7FFF)),
                                                      static_cast<std::int32_t>(std::min<std::uint32_t>(picture->height, 0x7FFF))};
     };
+    fillObjectHooks(instance, state);
+    fillSceneHooks(state);
     env.preDrawHook = [&env, &state](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         if (!ui::runPreDrawHook(hookId, view, position, env, state)) env.countMissing(ui::preDrawMissingName(hookId));
     };
