@@ -79,6 +79,10 @@ ui::Element* CombinationLocks::element(int index) {
 void CombinationLocks::initialize(ui::Instance& instance, int slot) {
     instance.slotCode = slot;
     instance.mode = -1;
+    // A lock answers 0 until it is solved, also when it is cancelled or the board is
+    // filled wrongly: the opener's -1 ("no answer yet") must not reach the game as the
+    // answer of a lock that was tried.
+    result_ = 0;
     if (slot == kDigitSlot) {
         const int page = classes[1];
         if (page >= 0) system_.classes[static_cast<std::size_t>(page)].currentWidget = 0;

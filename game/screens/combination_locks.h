@@ -10,8 +10,8 @@ namespace velmora::game {
 // The three puzzle locks: a board on which four pieces go on the right cells (slot 12),
 // four digit wheels that must show the right number (slot 13) and four symbol dials that
 // must show the right symbols (slot 14). Solving one sets the screen result to 1, plays a
-// success sound and closes the screen after a delay; cancel closes it at any time with the
-// result unchanged. The solutions live in combination_locks_data.cpp.
+// success sound and closes the screen after a delay; cancel closes it at any time. A lock
+// that is not solved answers 0. The solutions live in combination_locks_data.cpp.
 class CombinationLocks {
 public:
     static constexpr std::int32_t kBoardSlot = 12;

@@ -26,6 +26,7 @@
 #include "tests/support/scx_builder.h"
 #include "tests/support/scx_camera_builder.h"
 #include "tests/support/synthetic_parts.h"
+#include "tests/support/synthetic_shops.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/three_do_builder.h"
 #include "tests/support/wav_builder.h"
@@ -812,6 +813,16 @@ Bytes hallRecord() {
     TagAssembler picture;
     picture.op("LoadTagBitmap", kStillPicture).op("EndTagScriptBlock");
     hall.row(7, addressRow(hall.payload(script(picture)), kPictureEvent));
+    // Two locks opened by script: each result lands in a variable; the digit lock's script
+    // then copies its result on.
+    TagAssembler digitLock;
+    digitLock.op("ShowTagI2DBitmap", 13, -1, kDigitLockVar)
+        .op("AssignTagVariableFromVar", kLockCopyVar, kDigitLockVar)
+        .op("EndTagScriptBlock");
+    hall.row(7, addressRow(hall.payload(script(digitLock)), kDigitLockEvent));
+    TagAssembler boardLock;
+    boardLock.op("ShowTagI2DBitmap", 12, -1, kBoardLockVar).op("EndTagScriptBlock");
+    hall.row(7, addressRow(hall.payload(script(boardLock)), kBoardLockEvent));
     return hall.build();
 }
 
@@ -1200,6 +1211,7 @@ SyntheticInstall::SyntheticInstall() {
     synthetic_parts::addArenaFiles(files);
     synthetic_parts::addDuelFiles(files);
     synthetic_parts::addCrowdFiles(files);
+    synthetic_parts::addShopFiles(files);
 }
 
 const std::vector<std::uint8_t>& SyntheticInstall::file(const std::string& name) const {

@@ -210,7 +210,7 @@ TEST_F(LocksTest, DigitWheelsWrapAndTheFrameStopsAtTheEdges) {
     EXPECT_EQ(wheels.selectedPosition, 3);
     EXPECT_EQ(at(CombinationLocks::kWheelSlots + 3).styleFlags & 0x84u, 0x84u);
     EXPECT_EQ(at(CombinationLocks::kWheelSlots).styleFlags & 0x84u, 0u) << "the frame moved on";
-    EXPECT_EQ(globals.screenResult, -1);
+    EXPECT_EQ(globals.screenResult, 0) << "an unsolved lock answers 0";
 }
 
 // Dialling the solution: the wheels turn green, the lock pieces lose their style, sound 34
@@ -262,11 +262,11 @@ TEST_F(LocksTest, TheBoardCursorStopsAtTheEdgesAndPlacesWhereItStands) {
     EXPECT_EQ(piece.y, 61 + 63 * 5);
 }
 
-// Four pieces, the same wrong cell twice among them: the screen closes after 1500 ms with
-// the result unchanged; four right cells close after 4000 ms with result 1, sounds 38 then 39.
+// Four pieces, the same wrong cell thrice among them: the screen closes after 1500 ms with
+// result 0; four right cells close after 4000 ms with result 1, sounds 38 then 39.
 TEST_F(LocksTest, TheFourthPieceEndsTheBoardRightOrWrong) {
+    globals.screenResult = -1;  // as a script leaves it before a screen answers
     ASSERT_TRUE(screens.open(CombinationLocks::kBoardSlot, -1, -1));
-    globals.screenResult = 0;
     for (int i = 0; i < 3; ++i) press(ui::kInputValidate);  // cell 0, 0 three times
     press(ui::kInputRight);
     press(ui::kInputValidate);
