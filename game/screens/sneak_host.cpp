@@ -63,7 +63,7 @@ bool Sneak::Host::callSliderToPosition(const std::array<float, 3>&) {
 
 int Sneak::Host::sceneAreaTransitionId() {
     note("sceneAreaTransitionId");
-    return 0;
+    return -1;  // no destination pending
 }
 
 void Sneak::Host::setSceneAreaTransitionId(int) { note("setSceneAreaTransitionId"); }

@@ -79,6 +79,10 @@
 
 namespace velmora::game {
 
+namespace ui {
+struct UiHookState;
+struct ObjectTextSource;
+}
 class Weather;
 class CameraSystem;
 
@@ -245,6 +249,26 @@ public:
     StartMenuIdle startMenuIdle;
     // 76 - 79
     std::int32_t objectListContext = -1;
+    // The screens' object side (session_objects.cpp): the active object shown as a model in
+    // interface scene kObjectSceneBase + its object slot, its text, the examined object's
+    // picture, and the outcome of the last single-object combination test.
+    static constexpr std::int32_t kObjectSceneBase = 256;
+    std::int32_t activeObjectId = -1;
+    std::int32_t activeObjectSlot = -1;
+    std::string activeObjectText;
+    std::int32_t scenarObjectImage = -1;
+    std::int32_t combineState = 0;
+    ui::Host::Reply loadActiveObject(int position);
+    std::int32_t registerZone(std::int32_t objectId);
+    void unloadActiveObject();
+    ui::Host::Reply useObjectFromList(int position);
+    void removeUsedObject(int position, std::int16_t id);
+    ui::Host::Reply combineObjects(std::uint32_t packed);
+    // The id at a position of the selected list; nullopt when no list 0 to 3 is selected
+    // or the position is outside it.
+    std::optional<std::int16_t> selectedObjectAt(int position) const;
+    // The objects of the selected list as the screens' texts read them.
+    ui::ObjectTextSource objectTextSource();
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
@@ -347,6 +371,11 @@ public:
     const ui::TextObject* textObject(const std::string& name);
     // One open interface screen into the frame's list, with the session's hooks.
     void drawScreen(const I2dScreens::Instance& instance, FontSet* fonts);
+    // The interface scenes and the game's camera, as the screens' draw hooks show them.
+    void fillSceneHooks(ui::UiHookState& state);
+    // The object, character and map values of the draw hooks for one screen.
+    void fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHookState& state);
+    std::vector<const formats::GlobalDestination*> enabledDestinations() const;
     void queueCloudOverlay(int width, int height);
     void wireScreens();
     std::filesystem::path saveFilePath() const;

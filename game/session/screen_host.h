@@ -17,11 +17,31 @@ public:
 
     // The interface engine's object lists.
     void setObjectListContext(int list) override;
+    Reply objectListCount() override;
+    Reply loadActiveObjectRecord(int index) override;
+    Reply objectField(int index) override;
+    Reply moveObjectBetweenLists(int index, int op) override;
+    Reply isObjectInList(int index) override;
+    int countVisibleObjects() override;
+    void loadScenarObjectImage(int index) override;
+    void freeScenarObjectImage() override;
     void loadCinematicScenes() override;
     void releaseCinematicScenes() override;
     // The sneak screen's.
+    Reply useObjectFromList(int index) override;
+    Reply buyObject(int index) override;
+    Reply sellObject(int index) override;
     int characterStat(int stat) override;
+    void addZoneToScene(int zone, int record) override;
+    void attachObjectToPlayer(int object) override;
+    bool combineObjects(int first, int second) override;
     bool playerPosition(std::array<float, 3>& position) override;
+    bool destinationPosition(int destination, std::array<float, 3>& position) override;
+    std::string activeSceneBaseName() override;
+    int loadSceneBackgroundImage(const std::string& name) override;
+    void freeSceneBackgroundImage(int image) override;
+    void clearActiveObjectSlot() override;
+    int objectTypeCode(int index) override;
     void enableCinematicScene() override;
     void message(int line) override;
     void screenMessage(int slot, int line) override;

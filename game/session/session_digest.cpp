@@ -62,6 +62,25 @@ std::uint32_t digestDuel(const Duel& duel, std::int32_t replayCounter) {
     return h.hash;
 }
 
+// Where an open screen's page has the focus: its current widget and that widget's selected
+// row (-1 for each when there is none).
+void digestPageFocus(Fnv& h, const ui::System& system, std::int32_t page) {
+    std::int32_t position = -1;
+    std::int32_t selected = -1;
+    if (page >= 0 && static_cast<std::size_t>(page) < system.classes.size()) {
+        const ui::Class& c = system.classes[static_cast<std::size_t>(page)];
+        position = c.currentWidget;
+        if (position >= 0 && static_cast<std::size_t>(position) < c.widgets.size()) {
+            const std::int32_t widget = c.widgets[static_cast<std::size_t>(position)];
+            if (widget >= 0 && static_cast<std::size_t>(widget) < system.widgets.size()) {
+                selected = system.widgets[static_cast<std::size_t>(widget)].selectedPosition;
+            }
+        }
+    }
+    h.number(position);
+    h.number(selected);
+}
+
 }  // namespace
 
 std::array<std::uint32_t, SessionDigest::kFieldCount> SessionDigest::values() const {
@@ -183,6 +202,7 @@ SessionDigest digestSession(const GameSession& session) {
             screens.number(instance.mode);
             screens.number(instance.state);
             screens.number(instance.currentClass);
+            digestPageFocus(screens, manager->system, instance.currentClass);
             screens.byte(instance.focus);
             screens.byte(instance.held);
             screens.byte(instance.hidden);
@@ -204,6 +224,11 @@ SessionDigest digestSession(const GameSession& session) {
         screens.byte(manager->terminal->secondChoice);
         screens.number(manager->terminal->rememberedPage);
         screens.number(manager->multiplan->listShown);
+        if (const Sneak* sneak = manager->sneak.get()) {
+            screens.number(sneak->listMode);
+            screens.byte(sneak->combining ? 1 : 0);
+            screens.number(sneak->firstObject);
+        }
     }
     d.screens = screens.hash;
     Fnv crowd;

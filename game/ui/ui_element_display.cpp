@@ -4,12 +4,11 @@
 // blue, layer, draw hook, static text, font key, display byte, highlighted and normal
 // source point. The font key byte always equals the low byte of the definition's font key.
 //
-// Given rows: 0 (the sneak screen's first tab), 5 (the first object row) and 46 (the start
-// menu's message line), and the static text of row 200 ("{C}" and 19 spaces, which the
-// shooting screen's rings counter writes over). Every other row is still zero apart from
-// its font key: geometry, colour, layer, draw hook and source points come with the screen
-// that uses them. Screens whose rows are still zero: the sneak screen (all rows but 0 and
-// 5, including the draw hooks its panels, previews and map need), the start menu and save
+// The sneak screen's rows 0 to 40 are in ui_element_display_sneak.inc. Given rows here: 46
+// (the start menu's message line), and the static text of row 200 ("{C}" and 19 spaces,
+// which the shooting screen's rings counter writes over). Every other row is still zero
+// apart from its font key: geometry, colour, layer, draw hook and source points come with
+// the screen that uses them. Screens whose rows are still zero: the start menu and save
 // screen (all but 46), the options lists and both shooting screens. The rows of the shop,
 // the terminal, the three locks, the multiplan and the lift keypad are authored in
 // ui_element_display_shops.inc: inferred, not specified.
@@ -17,47 +16,7 @@
 namespace velmora::game::ui {
 
 const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
-    {15, 60, 63, 63, 20, 165, 250, 6, 0, nullptr, 'S', 0, 128, 193, 15, 60},  // 0: sneak screen, tab bar, given
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'S', 0, 0, 0, 0, 0},  // 1: sneak screen, tab bar, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 2: sneak screen, slider actions, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 3: sneak screen, slider actions, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 4: sneak screen, slider actions, awaits its screen
-    {190, 100, 400, 20, 255, 0, 0, 6, 0x49C090, nullptr, 'J', 0, 0, 0, 0, 0},  // 5: sneak screen, object list, given; source points not given
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 6: sneak screen, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 7: sneak screen, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 8: sneak screen, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 9: sneak screen, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 10: sneak screen, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 11: sneak screen, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 12: sneak screen, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 13: sneak screen, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 14: sneak screen, page frame, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 15: sneak screen, page frame, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'S', 0, 0, 0, 0, 0},  // 16: sneak screen, tab bar, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 17: sneak screen, inventory extras, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 18: sneak screen, inventory extras, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 19: sneak screen, inventory extras, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 20: sneak screen, inventory actions, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 21: sneak screen, inventory actions, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 22: sneak screen, inventory actions, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'S', 0, 0, 0, 0, 0},  // 23: sneak screen, tab bar, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 24: sneak screen, memory text, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'S', 0, 0, 0, 0, 0},  // 25: sneak screen, tab bar, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'S', 0, 0, 0, 0, 0},  // 26: sneak screen, tab bar, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 27: sneak screen, leave question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 28: sneak screen, leave question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 29: sneak screen, tab bar, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 30: sneak screen, tab bar and videophone, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 31: sneak screen, identity sub-tabs, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 32: sneak screen, identity sub-tabs, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 33: sneak screen, identity sub-tabs, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 34: sneak screen, identity sub-tabs, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 35: sneak screen, identity sub-tabs, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 36: sneak screen, object preview, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 37: sneak screen, videophone, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 38: sneak screen, map, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 39: sneak screen, map, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 40: sneak screen, map, awaits its screen
+#include "game/ui/ui_element_display_sneak.inc"
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 41: start menu, main menu, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 42: start menu, name field, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 43: start menu, new-game buttons, awaits its screen

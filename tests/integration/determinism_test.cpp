@@ -122,6 +122,7 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"hud", [](game::GameSession& s) { s.hud->particles[1][34].age += 0x4000000u; }},
         {"duel", [](game::GameSession& s) { s.duel.duelFighters[1].health += 1; }},
         {"screens", [](game::GameSession& s) { ASSERT_TRUE(s.interfaceScreens->open(36, 0, 0)); }},
+        {"screens", [](game::GameSession& s) { s.interfaceScreens->sneak->firstObject = 3; }},
         {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
         {"combat", [](game::GameSession& s) { s.shooter.projectiles[17].active = 1; }},
     };

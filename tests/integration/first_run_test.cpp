@@ -44,7 +44,7 @@ TEST_F(FirstRunTest, TheHallLoadsThroughTheNineStepsAndRunsItsBytecode) {
     const auto& entry = game.graph->entries[0];
     EXPECT_EQ(entry.state, game::SceneGraph::kEntryInUse);
     EXPECT_EQ(entry.areaId, kHall);
-    EXPECT_EQ(entry.decorName, "HALL.3DO");
+    EXPECT_EQ(entry.decorName, "ANEKBAH.3DO");  // the hall is named after its district
     EXPECT_TRUE(entry.decorReady);
     for (const char* node : {"hall", "floor", "pillar", "arch"}) EXPECT_TRUE(hasNode(entry.tree, node)) << node;
     // 2: the entry is shown and has its own copy of the scene script.

@@ -50,7 +50,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The screens' texts, named as the screen table spells their short names: lines each ended
 // by a NUL byte.
-const std::set<std::string> kScreenTexts = {"IAM/Pause", "IAM/HScore", "IAM/Buy",  "IAM/Multip", "IAM/Term", "IAM/Fsim",
+const std::set<std::string> kScreenTexts = {"IAM/Pause", "IAM/HScore", "IAM/Sneak", "IAM/Buy", "IAM/Multip", "IAM/Term", "IAM/Fsim",
                                             "IAM/Surv",  "IAM/Arch",   "IAM/Morg", "IAM/Gand",   "IAM/Den",  "IAM/Lift"};
 
 std::string extensionOf(const std::string& name) {
@@ -174,9 +174,9 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 7},   {"FONTS", 14},   {"IAM", 9 + 10},    {"MAP2D", 1},
-                                                 {"MESHES", 24}, {"SCPTDATA", 6}, {"SOUNDS", 1}, {"TRACKS", 1},
-                                                 {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 2 + 45 + 7},
+    const std::map<std::string, int> expected = {{"ANIMS", 7},   {"FONTS", 14},   {"IAM", 10 + 10},   {"MAP2D", 1},
+                                                 {"MESHES", 28}, {"SCPTDATA", 6}, {"SOUNDS", 1}, {"TRACKS", 1},
+                                                 {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 3 + 45 + 7},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
 }
@@ -367,7 +367,7 @@ TEST_F(SyntheticInstallTest, AnimationTracksAndScriptNodesMatchTheModels) {
         }
     }
 
-    const auto hall = model("MESHES/DECORS/HALL.3DO");
+    const auto hall = model("MESHES/DECORS/ANEKBAH.3DO");
     const auto script = parsed(formats::parseScx(install.file("SCPTDATA/HALL.SCX")), "hall script");
     ASSERT_EQ(script.objects.size(), 2u);
     for (const auto& object : script.objects) {

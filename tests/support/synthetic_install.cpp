@@ -736,7 +736,7 @@ void areaColours(SceneRecordBuilder& b, std::int32_t viewDistance) {
 Bytes hallRecord() {
     SceneRecordBuilder hall = SceneRecordBuilder::area();
     AreaNames names;
-    names.decor = "HALL";
+    names.decor = "ANEKBAH";  // the district the hall lies in: the map page shows its map
     names.script = "HALL";
     names.navMap = "HALL";
     names.crowdAnim = "CROWD";
@@ -1131,7 +1131,7 @@ SyntheticInstall::SyntheticInstall() {
         files[path + ".3DO"] = model.model;
         files[path + ".3DT"] = model.textures;
     };
-    addModel("MESHES/DECORS/HALL",
+    addModel("MESHES/DECORS/ANEKBAH",
              buildModel({{1, "hall", -1, false},
                          {2, "floor", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, -1000.0f, kHallFloorEnd)}},
                          // The pillar the door raises, its box around the node's origin.
@@ -1181,6 +1181,8 @@ SyntheticInstall::SyntheticInstall() {
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
     addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
+    addModel("MESHES/OBJETS/LAMP", buildModel({{1, "lamp", -1, true}}, {{"BRASS", 4, 64, 64, false}}, false, 8.0f));
+    addModel("MESHES/OBJETS/LANTERN", buildModel({{1, "lantern", -1, true}}, {{"GLASS", 4, 64, 64, false}}, false, 10.0f));
     // The interface's cinematic scenes and the pose they show the player in.
     addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 4, 64, 64, false}}, false, 8.0f));
     addModel("MESHES/OBJETS/ANNEAU", buildModel({{1, "anneau", -1, true}}, {{"ANNEAU", 4, 64, 64, false}}, false, 8.0f));
@@ -1212,6 +1214,7 @@ SyntheticInstall::SyntheticInstall() {
     synthetic_parts::addDuelFiles(files);
     synthetic_parts::addCrowdFiles(files);
     synthetic_parts::addShopFiles(files);
+    synthetic_parts::addSneakFiles(files);
 }
 
 const std::vector<std::uint8_t>& SyntheticInstall::file(const std::string& name) const {

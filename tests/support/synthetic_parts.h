@@ -19,5 +19,6 @@ void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena a
 void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
 void addCrowdFiles(Files& files);   // synthetic_crowd.cpp: passer paths, skins, shadows, traffic
 void addShopFiles(Files& files);    // synthetic_shops.cpp: shop, multiplan, terminal, lock and lift screens
+void addSneakFiles(Files& files);   // synthetic_sneak.cpp: sneak bitmap and texts, district map, object pictures
 
 }  // namespace velmora::testkit::synthetic_parts

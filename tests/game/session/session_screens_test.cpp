@@ -28,7 +28,7 @@ TEST_F(FrameSessionTest, PictureIdsOverTheWholeSpace) {
     const Case cases[] = {
         {-5, false, false, 0},
         {0, false, false, 0},
-        {1, false, true, 0},                 // the sneak screen's bitmap is not installed
+        {1, true, true, 0xFF106010u},        // sneak.bmp, tile (0, 0): (16, 96, 16)
         {30, true, true, 0xFF601010u},       // gfxint.bmp, tile (0, 0): (16, 16, 96)
         {37, true, true, 0xFF101060u},       // shooting.bmp, tile (0, 0): (96, 16, 16)
         {36, false, true, 0},                // slot 35 names no bitmap

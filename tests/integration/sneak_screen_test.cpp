@@ -1,0 +1,136 @@
+// The sneak screen in a running game, driven only by the step's input bits: the inventory
+// lists the player's objects, the key and the lamp combine into the lantern, the slider tab
+// lists the destinations and the map page shows the hall's district.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/session/screen_host.h"
+#include "game/session/session_digest.h"
+#include "tests/integration/game_route.h"
+#include "tests/integration/played_session.h"
+#include "tests/support/synthetic_sneak.h"
+
+namespace velmora::integration {
+namespace {
+
+namespace syn = testkit::synthetic;
+
+constexpr std::uint32_t kLeft = 0x1;
+constexpr std::uint32_t kRight = 0x2;
+constexpr std::uint32_t kUp = 0x4;
+constexpr std::uint32_t kDown = 0x8;
+constexpr std::uint32_t kReturn = 0x10;
+constexpr std::uint32_t kEscape = 0x20;
+constexpr std::int32_t kSneak = 9;
+
+// One press: a step with the bits, then one without, so the next press is a new edge.
+void press(PlayedSession& g, std::uint32_t word) {
+    for (const std::uint32_t bits : {word, 0u}) {
+        g.s().updater.inputEvents = bits;
+        g.s().world.clockNow += 33;
+        g.step(bits);
+    }
+}
+
+class SneakScreen : public ::testing::Test {
+protected:
+    PlayedSession g;
+    game::I2dScreens* screens = nullptr;
+    game::Sneak* sneak = nullptr;
+
+    void SetUp() override {
+        g.s().start();
+        route::settle(g);
+        ASSERT_NE(g.player(), nullptr);
+        // The key picked up: the inventory holds it in front of the lamp.
+        ASSERT_TRUE(g.s().world.lists.insert(0, syn::kKeyObject));
+        screens = g.s().interfaceScreens.get();
+        sneak = screens->sneak.get();
+        ASSERT_TRUE(screens->open(kSneak, -1, -1));
+        for (int i = 0; i < 20; ++i) press(g, 0);  // past the screen's input hold-off
+    }
+
+    std::uint32_t page() const { return screens->activeClassAddress(); }
+    std::vector<std::int16_t> inventory() {
+        std::vector<std::int16_t> ids;
+        for (int p = 0; p < g.s().world.lists.count[0]; ++p) ids.push_back(g.s().world.lists.slot(0, static_cast<std::size_t>(p)));
+        return ids;
+    }
+    // The objects the list rows stand for, by the catalogue's names.
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> names;
+        const game::ui::Widget& list = screens->system.widgets[static_cast<std::size_t>(sneak->objectList)];
+        for (int p = 0; p < list.elementCount; ++p) {
+            const int value = screens->system.elements[static_cast<std::size_t>(list.elements[static_cast<std::size_t>(p)])].value;
+            if (value < 0) continue;
+            const std::int16_t id = g.s().world.lists.slot(g.s().objectListContext, static_cast<std::size_t>(value));
+            names.push_back(g.s().objectCatalogue.names[static_cast<std::size_t>(id)]);
+        }
+        return names;
+    }
+};
+
+TEST_F(SneakScreen, TheKeyAndTheLampCombineIntoTheLantern) {
+    ASSERT_EQ(page(), game::Sneak::kInventoryTab);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Bronze key", "Oil lamp"}));
+    press(g, kReturn);  // the key: to the use-on page, on its actions
+    ASSERT_EQ(page(), game::Sneak::kUseOnPage);
+    press(g, kRight);  // from use to combine
+    press(g, kReturn);  // the key passes the single test alone: two more picks follow
+    ASSERT_TRUE(sneak->combining);
+    press(g, kDown);
+    press(g, kReturn);  // the lamp
+    press(g, kUp);
+    press(g, kReturn);  // the key
+    EXPECT_EQ(inventory(), (std::vector<std::int16_t>{syn::kLanternObject}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Lantern"}));
+    EXPECT_EQ(page(), game::Sneak::kInventoryTab);
+    EXPECT_FALSE(sneak->combining);
+    press(g, kEscape);
+    EXPECT_FALSE(screens->slotPresent(kSneak));
+    EXPECT_EQ(g.s().activeObjectSlot, -1) << "the preview's object slot is freed";
+    EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
+}
+
+TEST_F(SneakScreen, TheSliderTabListsTheDestinationsAndTheMapShowsTheDistrict) {
+    // Left from the list past the extras to the tab bar, then up the tabs to the slider tab.
+    press(g, kLeft);
+    press(g, kLeft);
+    press(g, kUp);
+    ASSERT_EQ(page(), game::Sneak::kSliderTab);
+    EXPECT_EQ(sneak->listMode, game::Sneak::kListDestinations);
+    EXPECT_EQ(g.s().screenHost->countVisibleObjects(), 2);
+    press(g, kDown);
+    ASSERT_EQ(page(), game::Sneak::kInventoryTab);
+    // The extras row: its third entry opens the map.
+    press(g, kRight);
+    const game::ui::Widget& extras = screens->system.widgets[static_cast<std::size_t>(sneak->inventoryExtras)];
+    for (int i = 0; i < 3 && extras.selectedPosition != 2; ++i) press(g, kDown);
+    ASSERT_EQ(extras.selectedPosition, 2);
+    press(g, kReturn);
+    ASSERT_EQ(page(), game::Sneak::kMapPage);
+    const auto element = [&](std::uint32_t id) {
+        return screens->system.elements[static_cast<std::size_t>(screens->system.elementAt(id))].value;
+    };
+    EXPECT_EQ(element(game::Sneak::kMapPicture), 768) << "ANEKBAH's picture";
+    EXPECT_EQ(element(game::Sneak::kMapOverlay), 0);
+    ASSERT_TRUE(g.s().screenImage(768));
+    EXPECT_EQ(g.s().screenImage(768)->width, syn::kDistrictMapWidth);
+    press(g, kEscape);
+    EXPECT_EQ(page(), game::Sneak::kInventoryTab);
+    EXPECT_EQ(g.s().screenImages.count(768), 0u) << "the map's picture is freed with its page";
+}
+
+// The digest follows the screen's focus: a selection moved in the list changes it.
+TEST_F(SneakScreen, TheDigestFollowsTheSelection) {
+    const game::SessionDigest before = game::digestSession(g.s());
+    game::ui::Widget& list = screens->system.widgets[static_cast<std::size_t>(sneak->objectList)];
+    list.selectedPosition = 1;
+    const game::SessionDigest after = game::digestSession(g.s());
+    EXPECT_NE(before.screens, after.screens);
+    EXPECT_EQ(before.scenario, after.scenario);
+}
+
+}  // namespace
+}  // namespace velmora::integration
