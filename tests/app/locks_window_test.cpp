@@ -1,11 +1,13 @@
-// The combination locks in the game view's window, opened by the hall's scripts and played
-// with keys pressed through the X server: the digit lock dialled open hands result 1 to
-// its script, and the board filled wrongly hands it 0. The screenshots are checked where
-// the locks' element rows put the wheels and the pieces.
+// The combination locks and the shops in the game view's window, opened by the hall's
+// scripts and played with keys pressed through the X server: the digit lock dialled open
+// hands result 1 to its script, and the board filled wrongly hands it 0; shop 0 buys the
+// lamp for half its price, and a shop refuses a purchase the money does not cover. The
+// screenshots are checked where the locks' element rows put the wheels and the pieces.
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "formats/bmp.h"
 #include "game/screens/combination_locks.h"
 #include "game/screens/combination_locks_data.h"
+#include "game/screens/shop_screen.h"
 #include "tests/app/x_input.h"
 #include "tests/support/gpu_skip.h"
 #include "tests/support/synthetic_install.h"
@@ -39,7 +42,7 @@ constexpr unsigned long kXkDown = 0xFF54;
 // One turn of the window's loop lets this much game time pass (two steps of 1/30 s).
 constexpr int kTurnMs = 1000 / 15;
 
-class LocksWindow : public ::testing::Test {
+class ScreenWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
@@ -85,7 +88,7 @@ protected:
         turn();
     }
     static bool isDown(void* self) {
-        return SDL_GetKeyboardState(nullptr)[SDL_GetScancodeFromKey(keyOf(static_cast<LocksWindow*>(self)->pressed), nullptr)];
+        return SDL_GetKeyboardState(nullptr)[SDL_GetScancodeFromKey(keyOf(static_cast<ScreenWindow*>(self)->pressed), nullptr)];
     }
     static bool isUp(void* self) { return !isDown(self); }
     static SDL_Keycode keyOf(unsigned long xkey) {
@@ -147,6 +150,31 @@ protected:
     AppWindow app;
     GameView view;
     unsigned long pressed = 0;
+};
+
+class LocksWindow : public ScreenWindow {};
+class ShopWindow : public ScreenWindow {
+protected:
+    int money() {
+        game::GameSession& s = *view.session;
+        return s.tagCharacters.getCharacterStat(s.persos.playerSlot, 4, 0).value();
+    }
+    void setMoney(int value) {
+        game::GameSession& s = *view.session;
+        ASSERT_TRUE(s.tagCharacters.setCharacterStat(s.persos.playerSlot, 4, value));
+    }
+    std::vector<std::int16_t> list(int n) {
+        const game::ObjectLists& lists = view.session->world.lists;
+        std::vector<std::int16_t> out;
+        for (int i = 0; i < lists.count[static_cast<std::size_t>(n)]; ++i) {
+            out.push_back(lists.slot(n, static_cast<std::size_t>(i)));
+        }
+        return out;
+    }
+    const game::ShopScreen& shop() { return *view.session->interfaceScreens->shop; }
+    const game::ui::Widget& widget(int index) {
+        return view.session->interfaceScreens->system.widgets[static_cast<std::size_t>(index)];
+    }
 };
 
 TEST_F(LocksWindow, DiallingTheDigitsOpensTheLockAndTheScriptGetsOne) {
@@ -235,6 +263,64 @@ TEST_F(LocksWindow, FourWrongCellsCloseTheBoardWithZero) {
     EXPECT_EQ(view.session->interfaceScreens->lastClosed.result, 0);
     turns(3);
     EXPECT_EQ(variable(syn::kBoardLockVar), 0);
+}
+
+}  // namespace
+}  // namespace velmora::debug
+
+namespace velmora::debug {
+namespace {
+
+// Shop 0 buys from the player: Return on the sell button, the lamp's row, then "yes".
+TEST_F(ShopWindow, ShopZeroBuysTheLampForHalfItsPrice) {
+    const std::vector<std::int16_t> carried = list(0);
+    const auto lamp = std::find(carried.begin(), carried.end(), syn::kLampObject);
+    ASSERT_NE(lamp, carried.end()) << "the saved game carries the lamp";
+    const int lampRow = static_cast<int>(lamp - carried.begin());
+    const int before = money();
+    openByScript(syn::kSellShopEvent, 20);
+    ASSERT_EQ(shop().mode(), game::ShopScreen::kSell);
+    press(kXkReturn);
+    ASSERT_EQ(view.session->interfaceScreens->system.classes[static_cast<std::size_t>(shop().shopClass)].currentWidget, 1);
+    for (int i = 0; i < lampRow; ++i) press(kXkDown);
+    ASSERT_EQ(widget(shop().list).selectedPosition, lampRow);
+    press(kXkReturn);
+    ASSERT_EQ(view.session->interfaceScreens->instances.back().currentClass, shop().confirmClass);
+    press(kXkReturn);
+    EXPECT_EQ(money(), before + 20 / 2) << "the lamp costs 20";
+    const std::vector<std::int16_t> after = list(0);
+    EXPECT_EQ(std::find(after.begin(), after.end(), syn::kLampObject), after.end()) << "the lamp is gone";
+    EXPECT_EQ(after.size() + 1, carried.size());
+    EXPECT_EQ(view.session->interfaceScreens->instances.back().currentClass, shop().shopClass);
+    // Out through the exit button: the focus back on the buttons, down to exit, Return.
+    if (view.session->interfaceScreens->system.classes[static_cast<std::size_t>(shop().shopClass)].currentWidget != 0) {
+        press(kXkLeft);
+    }
+    for (int i = 0; i < 3 && shop().mode() != game::ShopScreen::kExit; ++i) press(kXkDown);
+    ASSERT_EQ(shop().mode(), game::ShopScreen::kExit);
+    press(kXkReturn);
+    turns(3);
+    EXPECT_FALSE(open(20));
+}
+
+// The hall's stock in shop 1: the key costs 5, the player has 3; Return on it shows the
+// money message and changes nothing.
+TEST_F(ShopWindow, BuyingWithTooLittleMoneyChangesNothing) {
+    setMoney(3);
+    const std::vector<std::int16_t> carried = list(0);
+    ASSERT_EQ(std::find(carried.begin(), carried.end(), syn::kKeyObject), carried.end());
+    const std::vector<std::int16_t> stock = list(syn::kStockList);
+    ASSERT_FALSE(stock.empty());
+    ASSERT_EQ(stock.front(), syn::kKeyObject);
+    openByScript(syn::kBuyShopEvent, 21);
+    ASSERT_EQ(shop().mode(), game::ShopScreen::kBuy);
+    press(kXkReturn);
+    press(kXkReturn);  // the key
+    EXPECT_EQ(money(), 3);
+    EXPECT_EQ(list(0), carried);
+    EXPECT_EQ(list(syn::kStockList), stock);
+    EXPECT_TRUE(view.session->interfaceScreens->message.shown) << "the player is told why";
+    EXPECT_TRUE(open(21));
 }
 
 }  // namespace

@@ -39,4 +39,13 @@ inline constexpr int kDigitLockVar = 53;
 inline constexpr int kLockCopyVar = 54;
 inline constexpr int kBoardLockVar = 55;
 
+// The hall's shop events: kSellShopEvent opens shop 0 (slot 20), which buys from the
+// player's inventory; kBuyShopEvent opens shop 1 (slot 21) on the hall's stock (object
+// list 3: the key and the lamp). Each script waits for its shop and puts its answer into
+// kShopVar.
+inline constexpr std::int16_t kSellShopEvent = 53;
+inline constexpr std::int16_t kBuyShopEvent = 54;
+inline constexpr int kShopVar = 56;
+inline constexpr int kStockList = 3;
+
 }  // namespace velmora::testkit::synthetic
