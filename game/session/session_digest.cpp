@@ -212,6 +212,18 @@ SessionDigest digestSession(const GameSession& session) {
             screens.number(timer->elapsed);
         }
         screens.number(manager->lastClosed.count);
+        // What the puzzle and terminal screens remember between steps and openings.
+        screens.word(manager->locks->placed);
+        screens.word(manager->locks->correctCells);
+        for (const std::int32_t e : manager->locks->elements) {
+            if (e >= 0 && static_cast<std::size_t>(e) < manager->system.elements.size()) {
+                screens.number(manager->system.elements[static_cast<std::size_t>(e)].value);
+            }
+        }
+        screens.byte(manager->terminal->firstChoice);
+        screens.byte(manager->terminal->secondChoice);
+        screens.number(manager->terminal->rememberedPage);
+        screens.number(manager->multiplan->listShown);
         if (const Sneak* sneak = manager->sneak.get()) {
             screens.number(sneak->listMode);
             screens.byte(sneak->combining ? 1 : 0);

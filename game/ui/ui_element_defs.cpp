@@ -195,17 +195,17 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4E4518, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 154: dial lock, dials: dial 1
     {0x4E4560, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 155: dial lock, dials: dial 2
     {0x4E45A8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 156: dial lock, dials: dial 3
-    {0x4E47A8, kNoText, 0, kNoFont, 0, -1, 0x20000000, 0x40000100, 0},  // 157: digit lock, wheels: wheel 0
-    {0x4E47F0, kNoText, 0, kNoFont, 0, -1, 0x20000000, 0x40000100, 0},  // 158: digit lock, wheels: wheel 1
-    {0x4E4838, kNoText, 0, kNoFont, 0, -1, 0x20000000, 0x40000100, 0},  // 159: digit lock, wheels: wheel 2
-    {0x4E4880, kNoText, 0, kNoFont, 0, -1, 0x20000000, 0x40000100, 0},  // 160: digit lock, wheels: wheel 3
+    {0x4E47A8, kNoText, 0, kNoFont, 0, -1, 0x20000000, 0x40000110, 0},  // 157: digit lock, wheels: wheel 0, its digit over a quad of its colour
+    {0x4E47F0, kNoText, 0, kNoFont, 0, -1, 0x20000000, 0x40000110, 0},  // 158: digit lock, wheels: wheel 1, its digit over a quad of its colour
+    {0x4E4838, kNoText, 0, kNoFont, 0, -1, 0x20000000, 0x40000110, 0},  // 159: digit lock, wheels: wheel 2, its digit over a quad of its colour
+    {0x4E4880, kNoText, 0, kNoFont, 0, -1, 0x20000000, 0x40000110, 0},  // 160: digit lock, wheels: wheel 3, its digit over a quad of its colour
     {0x4E48C8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000100, 0},  // 161: digit lock, wheels: lock piece cleared when the lock opens
     {0x4E4910, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000100, 0},  // 162: digit lock, wheels: lock piece cleared when the lock opens
     {0x4E4B18, kNoText, 0, kNoFont, 0x4AFF90, -1, 0x20000000, 0x40000100, 0},  // 163: board lock, cursor and pieces: cursor
-    {0x4E4B60, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000100, 0},  // 164: board lock, cursor and pieces: piece 0
-    {0x4E4BA8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000100, 0},  // 165: board lock, cursor and pieces: piece 1
-    {0x4E4BF0, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000100, 0},  // 166: board lock, cursor and pieces: piece 2
-    {0x4E4C38, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000100, 0},  // 167: board lock, cursor and pieces: piece 3
+    {0x4E4B60, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 164: board lock, cursor and pieces: piece 0, always its piece sprite
+    {0x4E4BA8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 165: board lock, cursor and pieces: piece 1, always its piece sprite
+    {0x4E4BF0, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 166: board lock, cursor and pieces: piece 2, always its piece sprite
+    {0x4E4C38, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 167: board lock, cursor and pieces: piece 3, always its piece sprite
     {0x4E5270, whole(0), 0x476860, 'J', 0x4B0760, -1, 0x20000000, 0x40000210, 0x80000010},  // 168: multiplan, mode buttons: deposit
     {0x4E52B8, whole(1), 0x476860, 'J', 0x4B07E0, -1, 0x20000000, 0x40000210, 0x80000010},  // 169: multiplan, mode buttons: withdraw
     {0x4E5300, whole(2), 0x476860, 'J', 0x4B0860, -1, 0x20000000, 0x40000210, 0x80000010},  // 170: multiplan, mode buttons: examine

@@ -9,8 +9,9 @@
 // which the shooting screen's rings counter writes over). Every other row is still zero
 // apart from its font key: geometry, colour, layer, draw hook and source points come with
 // the screen that uses them. Screens whose rows are still zero: the start menu and save
-// screen (all but 46), the options lists, the shop, the terminal, the three
-// locks, the multiplan, the lift keypad and both shooting screens.
+// screen (all but 46), the options lists and both shooting screens. The rows of the shop,
+// the terminal, the three locks, the multiplan and the lift keypad are authored in
+// ui_element_display_shops.inc: inferred, not specified.
 
 namespace velmora::game::ui {
 
@@ -86,92 +87,8 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 108: options, save-changes list, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 109: options, save-changes list, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 110: options, save-changes list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 111: shop, mode buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 112: shop, mode buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 113: shop, mode buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 114: shop, mode buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 115: shop, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 116: shop, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 117: shop, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 118: shop, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 119: shop, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 120: shop, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 121: shop, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 122: shop, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 123: shop, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 124: shop, title lines, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 125: shop, title lines, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 126: shop, title lines, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 127: shop, title lines, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 128: shop, confirm-sale question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 129: shop, confirm-sale question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 130: shop, confirm-sale question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 131: shop, confirm-sale question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 132: shop, object preview, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 133: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 134: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 135: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 136: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 137: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 138: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 139: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 140: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 141: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 142: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 143: terminal, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 144: terminal, text area, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 145: terminal, text area, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 146: terminal, text area, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 147: terminal, frame, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 148: terminal, frame, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 149: dial lock, dial buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 150: dial lock, dial buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 151: dial lock, dial buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 152: dial lock, dial buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 153: dial lock, dials, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 154: dial lock, dials, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 155: dial lock, dials, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 156: dial lock, dials, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 157: digit lock, wheels, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 158: digit lock, wheels, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 159: digit lock, wheels, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 160: digit lock, wheels, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 161: digit lock, wheels, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 162: digit lock, wheels, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 163: board lock, cursor and pieces, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 164: board lock, cursor and pieces, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 165: board lock, cursor and pieces, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 166: board lock, cursor and pieces, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 167: board lock, cursor and pieces, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 168: multiplan, mode buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 169: multiplan, mode buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 170: multiplan, mode buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 171: multiplan, mode buttons, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 172: multiplan, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 173: multiplan, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 174: multiplan, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 175: multiplan, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 176: multiplan, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 177: multiplan, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 178: multiplan, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 179: multiplan, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 180: multiplan, object list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 181: multiplan, title line, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 182: multiplan, screen noise, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 183: multiplan, description, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 184: multiplan, delete question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 185: multiplan, delete question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 186: multiplan, delete question, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 187: multiplan, delete question, awaits its screen
-    {0, 0, 640, 480, 240, 240, 240, 6, 0x4ADAD0, nullptr, 'C', 0, 0, 0, 0, 0},  // 188: high scores, page: the best-times table; geometry given (fills the page), colour and layer inferred
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 189: lift, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 190: lift, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 191: lift, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 192: lift, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 193: lift, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 194: lift, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 195: lift, keypad, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 196: lift, floor display, awaits its screen
+    // 111 to 196: the shop, terminal, lock, multiplan and lift rows (and the high scores' 188).
+#include "game/ui/ui_element_display_shops.inc"
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 197: shooting screen on foot, overlay, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 198: shooting screen on foot, overlay, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 199: shooting screen on foot, overlay, awaits its screen

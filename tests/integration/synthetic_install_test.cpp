@@ -48,6 +48,11 @@ namespace {
 using namespace synthetic;
 using Bytes = std::vector<std::uint8_t>;
 
+// The screens' texts, named as the screen table spells their short names: lines each ended
+// by a NUL byte.
+const std::set<std::string> kScreenTexts = {"IAM/Pause", "IAM/HScore", "IAM/Sneak", "IAM/Buy", "IAM/Multip", "IAM/Term", "IAM/Fsim",
+                                            "IAM/Surv",  "IAM/Arch",   "IAM/Morg", "IAM/Gand",   "IAM/Den",  "IAM/Lift"};
+
 std::string extensionOf(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos) return {};
@@ -106,7 +111,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseScene(r), name);
             } else if (name == "IAM/DIALOG") {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseDialog(r), name);
-            } else if (name == "IAM/Pause" || name == "IAM/HScore" || name == "IAM/Sneak") {
+            } else if (kScreenTexts.count(name) != 0) {
                 // A screen's texts: lines each ended by a NUL byte.
                 EXPECT_FALSE(bytes.empty());
                 if (!bytes.empty()) EXPECT_EQ(bytes.back(), 0u);
@@ -169,9 +174,9 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 7},   {"FONTS", 14},   {"IAM", 10},   {"MAP2D", 1},
+    const std::map<std::string, int> expected = {{"ANIMS", 7},   {"FONTS", 14},   {"IAM", 10 + 10},   {"MAP2D", 1},
                                                  {"MESHES", 28}, {"SCPTDATA", 6}, {"SOUNDS", 1}, {"TRACKS", 1},
-                                                 {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 3 + 45},
+                                                 {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 3 + 45 + 7},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
 }
@@ -253,9 +258,9 @@ TEST_F(SyntheticInstallTest, TextContentIsDrawableAndAudible) {
 TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
     const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav",
                                                   "IMAGES/velmora.BMP", "IMAGES/001a2b.BMP", "IMAGES/cloud.bmp",
-                                                  "IAM/Pause", "IAM/HScore", "IAM/Sneak", "SCPTDATA/shoot2.sfx"};
+                                                  "SCPTDATA/shoot2.sfx"};
     for (const auto& [name, bytes] : install.files) {
-        if (lowerCaseNames.count(name)) continue;
+        if (lowerCaseNames.count(name) || kScreenTexts.count(name)) continue;
         // The screens' bitmaps and sounds are named as the screen tables spell them.
         if (name.rfind("I2D/", 0) == 0) continue;
         EXPECT_TRUE(std::none_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }))

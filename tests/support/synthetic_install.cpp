@@ -26,6 +26,7 @@
 #include "tests/support/scx_builder.h"
 #include "tests/support/scx_camera_builder.h"
 #include "tests/support/synthetic_parts.h"
+#include "tests/support/synthetic_shops.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/three_do_builder.h"
 #include "tests/support/wav_builder.h"
@@ -812,6 +813,22 @@ Bytes hallRecord() {
     TagAssembler picture;
     picture.op("LoadTagBitmap", kStillPicture).op("EndTagScriptBlock");
     hall.row(7, addressRow(hall.payload(script(picture)), kPictureEvent));
+    // Two locks opened by script: each result lands in a variable; the digit lock's script
+    // then copies its result on.
+    TagAssembler digitLock;
+    digitLock.op("ShowTagI2DBitmap", 13, -1, kDigitLockVar)
+        .op("AssignTagVariableFromVar", kLockCopyVar, kDigitLockVar)
+        .op("EndTagScriptBlock");
+    hall.row(7, addressRow(hall.payload(script(digitLock)), kDigitLockEvent));
+    TagAssembler boardLock;
+    boardLock.op("ShowTagI2DBitmap", 12, -1, kBoardLockVar).op("EndTagScriptBlock");
+    hall.row(7, addressRow(hall.payload(script(boardLock)), kBoardLockEvent));
+    TagAssembler sellShop;
+    sellShop.op("ShowTagI2DBitmap", 20, -1, kShopVar).op("EndTagScriptBlock");
+    hall.row(7, addressRow(hall.payload(script(sellShop)), kSellShopEvent));
+    TagAssembler buyShop;
+    buyShop.op("ShowTagI2DBitmap", 21, kStockList, kShopVar).op("EndTagScriptBlock");
+    hall.row(7, addressRow(hall.payload(script(buyShop)), kBuyShopEvent));
     return hall.build();
 }
 
@@ -942,14 +959,15 @@ Bytes objectCatalogue() {
         std::int16_t id;
         std::int16_t type;
         std::int16_t price;
+        std::int16_t flags;  // 0x2: a shop buys it
         const char* shortName;
         const char* name;
         const char* text;
     };
     const std::array<Item, 3> items = {{
-        {kKeyObject, 1, 5, "KEY", "Bronze key", "Opens the hall's east door."},
-        {kLampObject, 1, 20, "LAMP", "Oil lamp", "Empty, but the wick is dry."},
-        {kLanternObject, 1, 40, "LANTERN", "Lantern", "A lamp with a bronze key inside. Tr\xE8s utile."},
+        {kKeyObject, 1, 5, 0, "KEY", "Bronze key", "Opens the hall's east door."},
+        {kLampObject, 1, 20, 2, "LAMP", "Oil lamp", "Empty, but the wick is dry."},
+        {kLanternObject, 1, 40, 0, "LANTERN", "Lantern", "A lamp with a bronze key inside. Tr\xE8s utile."},
     }};
     // The game finds an object's record by its id: record i is object i. The ids below the
     // first item are unused objects without names or texts.
@@ -964,7 +982,7 @@ Bytes objectCatalogue() {
         if (at != static_cast<std::size_t>(item.id) * 2048) {
             throw std::logic_error("synthetic catalogue: ids not in order");
         }
-        w.i16(item.id).i16(item.type).i16(0).i16(0).i16(0).i16(item.price).i16(0);
+        w.i16(item.id).i16(item.type).i16(item.flags).i16(0).i16(0).i16(item.price).i16(0);
         w.fixed(item.shortName, 10).fixed(item.name, 32).zeros(224).fixed(item.text, 1024);
         w.padTo(at + 2048);
     }
@@ -1202,6 +1220,7 @@ SyntheticInstall::SyntheticInstall() {
     synthetic_parts::addArenaFiles(files);
     synthetic_parts::addDuelFiles(files);
     synthetic_parts::addCrowdFiles(files);
+    synthetic_parts::addShopFiles(files);
     synthetic_parts::addSneakFiles(files);
 }
 

@@ -18,6 +18,7 @@ void addHudFiles(Files& files);     // synthetic_hud.cpp: gauge strips, radar
 void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena and its enemies
 void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
 void addCrowdFiles(Files& files);   // synthetic_crowd.cpp: passer paths, skins, shadows, traffic
+void addShopFiles(Files& files);    // synthetic_shops.cpp: shop, multiplan, terminal, lock and lift screens
 void addSneakFiles(Files& files);   // synthetic_sneak.cpp: sneak bitmap and texts, district map, object pictures
 
 }  // namespace velmora::testkit::synthetic_parts

@@ -226,17 +226,19 @@ TEST_F(ScreensTest, TheLastReleaseResumesOnceAndCountsTheClose) {
     globals.screenResult = 4;
     globals.screenValue = 9;
     ASSERT_TRUE(screens.open(2, -1, -1));
-    ASSERT_TRUE(screens.open(5, -1, -1));
+    // A terminal whose closing leaves the result as it is (slot 5 would set it from the
+    // pages read).
+    ASSERT_TRUE(screens.open(15, -1, -1));
     const std::int32_t resets = globals.resetCounter;
     EXPECT_TRUE(screens.processSlotNow(2));
     EXPECT_EQ(host.resumes, 0);
     EXPECT_EQ(screens.instances[0].focus, 1);
-    EXPECT_TRUE(screens.processSlotNow(5));
-    EXPECT_FALSE(screens.processSlotNow(5));
+    EXPECT_TRUE(screens.processSlotNow(15));
+    EXPECT_FALSE(screens.processSlotNow(15));
     EXPECT_EQ(host.resumes, 1);
     EXPECT_EQ(globals.resetCounter, resets + 1);
     EXPECT_EQ(globals.inputMask, 0u);
-    EXPECT_EQ(screens.lastClosed.slot, 5);
+    EXPECT_EQ(screens.lastClosed.slot, 15);
     EXPECT_EQ(screens.lastClosed.result, 4);
     EXPECT_EQ(screens.lastClosed.value, 9);
     EXPECT_EQ(screens.lastClosed.count, 2);

@@ -1,0 +1,327 @@
+// The combination locks and the shops in the game view's window, opened by the hall's
+// scripts and played with keys pressed through the X server: the digit lock dialled open
+// hands result 1 to its script, and the board filled wrongly hands it 0; shop 0 buys the
+// lamp for half its price, and a shop refuses a purchase the money does not cover. The
+// screenshots are checked where the locks' element rows put the wheels and the pieces.
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "app/app_window.h"
+#include "app/game_view.h"
+#include "formats/bmp.h"
+#include "game/screens/combination_locks.h"
+#include "game/screens/combination_locks_data.h"
+#include "game/screens/shop_screen.h"
+#include "tests/app/x_input.h"
+#include "tests/support/gpu_skip.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/synthetic_shops.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::debug {
+namespace {
+
+namespace syn = testkit::synthetic;
+using game::CombinationLocks;
+
+constexpr unsigned long kXkReturn = 0xFF0D;
+constexpr unsigned long kXkLeft = 0xFF51;
+constexpr unsigned long kXkUp = 0xFF52;
+constexpr unsigned long kXkRight = 0xFF53;
+constexpr unsigned long kXkDown = 0xFF54;
+
+// One turn of the window's loop lets this much game time pass (two steps of 1/30 s).
+constexpr int kTurnMs = 1000 / 15;
+
+class ScreenWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
+        if (!app.init("locks", 640, 480)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        testkit::SyntheticInstall().writeTo(dir.path() / "game");
+        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
+        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", syn::kSavedSlot, "", true, false))
+            << view.statusText;
+        ASSERT_TRUE(x_input::attach(app.window)) << "the window did not get the keyboard focus";
+        turns(12);  // the save loads and the hall comes into view
+    }
+    void TearDown() override {
+        for (const unsigned long key : {kXkReturn, kXkLeft, kXkUp, kXkRight, kXkDown}) x_input::key(key, false);
+        x_input::detach();
+        view.shutdown();
+        app.shutdown();
+    }
+
+    void turn() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) view.handleEvent(e);
+        view.update(1000.0f / 15.0f);
+        SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
+        ASSERT_NE(cmd, nullptr);
+        SDL_GPUTexture* target = nullptr;
+        Uint32 w = 0, h = 0;
+        if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &target, &w, &h) && target)
+            view.render(cmd, target, w, h);
+        SDL_SubmitGPUCommandBuffer(cmd);
+    }
+    void turns(int n) {
+        for (int i = 0; i < n; ++i) turn();
+    }
+    // A key pressed for two turns and let go.
+    void press(unsigned long key) {
+        x_input::key(key, true);
+        pressed = key;
+        ASSERT_TRUE(x_input::waitFor(&isDown, this));
+        turns(2);
+        x_input::key(key, false);
+        ASSERT_TRUE(x_input::waitFor(&isUp, this));
+        turn();
+    }
+    static bool isDown(void* self) {
+        return SDL_GetKeyboardState(nullptr)[SDL_GetScancodeFromKey(keyOf(static_cast<ScreenWindow*>(self)->pressed), nullptr)];
+    }
+    static bool isUp(void* self) { return !isDown(self); }
+    static SDL_Keycode keyOf(unsigned long xkey) {
+        switch (xkey) {
+        case kXkReturn: return SDLK_RETURN;
+        case kXkLeft: return SDLK_LEFT;
+        case kXkUp: return SDLK_UP;
+        case kXkRight: return SDLK_RIGHT;
+        default: return SDLK_DOWN;
+        }
+    }
+
+    formats::Bitmap screenshot(const char* name) {
+        const std::filesystem::path path = dir.path() / name;
+        EXPECT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto parsed = formats::parseBmp(bytes);
+        EXPECT_TRUE(parsed.ok());
+        return parsed.ok() ? parsed.value() : formats::Bitmap{};
+    }
+    static std::array<int, 3> rgbAt(const formats::Bitmap& b, int x, int y) {
+        const std::uint32_t p = b.pixels[static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)];
+        return {static_cast<int>(p & 0xFFu), static_cast<int>((p >> 8) & 0xFFu), static_cast<int>((p >> 16) & 0xFFu)};
+    }
+    static bool near(const std::array<int, 3>& a, const std::array<std::uint8_t, 3>& b, int tolerance = 12) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (std::abs(a[k] - static_cast<int>(b[k])) > tolerance) return false;
+        }
+        return true;
+    }
+
+    bool open(int slot) { return view.session->interfaceScreens->slotPresent(slot); }
+    void openByScript(std::int16_t event, int slot) {
+        game::GameSession& s = *view.session;
+        ASSERT_TRUE(s.slots.addZone(event, s.slots.activeSlot, 0));
+        for (int i = 0; i < 10 && !open(slot); ++i) turn();
+        ASSERT_TRUE(open(slot));
+        turns(2);
+    }
+    std::int32_t variable(int n) { return view.session->world.state.getScenarioVariable(n).value(); }
+    const game::ui::Element& element(int index) {
+        return view.session->interfaceScreens->system.elements[static_cast<std::size_t>(index)];
+    }
+    const game::ui::Element& wheel(int i) {
+        return element(view.session->interfaceScreens->locks->elements[static_cast<std::size_t>(CombinationLocks::kWheelSlots + i)]);
+    }
+    // The turns until the slot's screen has gone.
+    int turnsUntilClosed(int slot) {
+        int n = 0;
+        while (open(slot) && n < 200) {
+            turn();
+            ++n;
+        }
+        return n;
+    }
+
+    testkit::TempDir dir;
+    AppWindow app;
+    GameView view;
+    unsigned long pressed = 0;
+};
+
+class LocksWindow : public ScreenWindow {};
+class ShopWindow : public ScreenWindow {
+protected:
+    int money() {
+        game::GameSession& s = *view.session;
+        return s.tagCharacters.getCharacterStat(s.persos.playerSlot, 4, 0).value();
+    }
+    void setMoney(int value) {
+        game::GameSession& s = *view.session;
+        ASSERT_TRUE(s.tagCharacters.setCharacterStat(s.persos.playerSlot, 4, value));
+    }
+    std::vector<std::int16_t> list(int n) {
+        const game::ObjectLists& lists = view.session->world.lists;
+        std::vector<std::int16_t> out;
+        for (int i = 0; i < lists.count[static_cast<std::size_t>(n)]; ++i) {
+            out.push_back(lists.slot(n, static_cast<std::size_t>(i)));
+        }
+        return out;
+    }
+    const game::ShopScreen& shop() { return *view.session->interfaceScreens->shop; }
+    const game::ui::Widget& widget(int index) {
+        return view.session->interfaceScreens->system.widgets[static_cast<std::size_t>(index)];
+    }
+};
+
+TEST_F(LocksWindow, DiallingTheDigitsOpensTheLockAndTheScriptGetsOne) {
+    openByScript(syn::kDigitLockEvent, CombinationLocks::kDigitSlot);
+    // Each wheel the short way round: down counts up, up counts down.
+    const auto dial = [this](int digit) {
+        for (int d = 0; d < (digit <= 5 ? digit : 10 - digit); ++d) press(digit <= 5 ? kXkDown : kXkUp);
+    };
+    for (int i = 0; i < 3; ++i) {
+        dial(game::locks::kDigitSolution[static_cast<std::size_t>(i)]);
+        press(kXkRight);
+    }
+    const int last = game::locks::kDigitSolution[3];
+    ASSERT_NE(last, 0);
+    ASSERT_NE(last, 9) << "the last wheel needs two presses for this test";
+    const int lastShort = last <= 5 ? last : 10 - last;
+    const unsigned long lastKey = last <= 5 ? kXkDown : kXkUp;
+    for (int d = 0; d + 1 < lastShort; ++d) press(lastKey);
+    const int shown = last <= 5 ? last - 1 : last + 1;  // the last wheel, a step short
+    ASSERT_EQ(wheel(3).value, shown);
+    ASSERT_EQ(view.session->updater.screenResult, 0) << "a lock answers 0 until it is solved";
+
+    // Each wheel shows its digit's sprite from the strip over its red quad. The selected
+    // wheel blinks to a blank every half second, so two pictures half a second apart show
+    // it at least once.
+    const formats::Bitmap first = screenshot("dialling.bmp");
+    turns(8);
+    const formats::Bitmap second = screenshot("dialling2.bmp");
+    ASSERT_EQ(first.width, 640u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "wheel " << i);
+        const game::ui::Element& w = wheel(i);
+        const int digit = i < 3 ? game::locks::kDigitSolution[static_cast<std::size_t>(i)] : shown;
+        const int cx = w.x + w.width / 2;
+        const int cy = w.y + w.height / 2;
+        const auto& colour = syn::kDigitColours[static_cast<std::size_t>(digit)];
+        if (i < 3) {
+            EXPECT_TRUE(near(rgbAt(first, cx, cy), colour)) << "digit " << digit;
+            EXPECT_TRUE(near(rgbAt(second, cx, cy), colour)) << "digit " << digit;
+        } else {
+            EXPECT_TRUE(near(rgbAt(first, cx, cy), colour) || near(rgbAt(second, cx, cy), colour)) << "digit " << digit;
+        }
+        // Around the digit the wheel's quad tints the page red through the strip's keyed
+        // frame.
+        const std::array<int, 3> edge = rgbAt(first, w.x + 2, w.y + 2);
+        EXPECT_GT(edge[0], edge[1] + 40) << edge[0] << ", " << edge[1] << ", " << edge[2];
+    }
+
+    press(lastKey);
+    ASSERT_EQ(view.session->updater.screenResult, 1);
+    const formats::Bitmap solved = screenshot("solved.bmp");
+    for (int i = 0; i < 4; ++i) {
+        const game::ui::Element& w = wheel(i);
+        const std::array<int, 3> edge = rgbAt(solved, w.x + 2, w.y + 2);
+        EXPECT_GT(edge[1], edge[0] + 40) << "wheel " << i << " turned green: " << edge[0] << ", " << edge[1];
+    }
+    // The lock opened in the press's first turn, two more turns went by in it; the screen
+    // closes 2000 ms after the solving step.
+    const int closedAfter = turnsUntilClosed(CombinationLocks::kDigitSlot) + 2;
+    EXPECT_GE(closedAfter * kTurnMs, 2000 - 2 * kTurnMs);
+    EXPECT_LE(closedAfter * kTurnMs, 2000 + 2 * kTurnMs);
+    EXPECT_EQ(view.session->interfaceScreens->lastClosed.result, 1);
+    turns(3);
+    EXPECT_EQ(variable(syn::kDigitLockVar), 1);
+    EXPECT_EQ(variable(syn::kLockCopyVar), 1) << "the script copied the lock's answer";
+}
+
+TEST_F(LocksWindow, FourWrongCellsCloseTheBoardWithZero) {
+    openByScript(syn::kBoardLockEvent, CombinationLocks::kBoardSlot);
+    // Cells 0 to 3 of the top row: no solution cell among them.
+    for (int i = 0; i < 3; ++i) {
+        for (const game::locks::Cell& cell : game::locks::kBoardSolution) ASSERT_FALSE(cell.row == 0 && cell.column <= 3);
+        press(kXkReturn);
+        press(kXkRight);
+    }
+    const formats::Bitmap placed = screenshot("pieces.bmp");
+    for (int column = 0; column < 3; ++column) {
+        const int cx = CombinationLocks::kBoardLeft + CombinationLocks::kCellSide * column + 31;
+        const int cy = CombinationLocks::kBoardTop + 31;
+        EXPECT_TRUE(near(rgbAt(placed, cx, cy), syn::kPieceColour)) << "a piece on cell " << column << ", 0";
+    }
+    press(kXkReturn);  // the fourth piece, in the press's first turn
+    const int closedAfter = turnsUntilClosed(CombinationLocks::kBoardSlot) + 2;
+    EXPECT_GE(closedAfter * kTurnMs, 1500 - 2 * kTurnMs);
+    EXPECT_LE(closedAfter * kTurnMs, 1500 + 2 * kTurnMs);
+    EXPECT_EQ(view.session->interfaceScreens->lastClosed.result, 0);
+    turns(3);
+    EXPECT_EQ(variable(syn::kBoardLockVar), 0);
+}
+
+}  // namespace
+}  // namespace velmora::debug
+
+namespace velmora::debug {
+namespace {
+
+// Shop 0 buys from the player: Return on the sell button, the lamp's row, then "yes".
+TEST_F(ShopWindow, ShopZeroBuysTheLampForHalfItsPrice) {
+    const std::vector<std::int16_t> carried = list(0);
+    const auto lamp = std::find(carried.begin(), carried.end(), syn::kLampObject);
+    ASSERT_NE(lamp, carried.end()) << "the saved game carries the lamp";
+    const int lampRow = static_cast<int>(lamp - carried.begin());
+    const int before = money();
+    openByScript(syn::kSellShopEvent, 20);
+    ASSERT_EQ(shop().mode(), game::ShopScreen::kSell);
+    press(kXkReturn);
+    ASSERT_EQ(view.session->interfaceScreens->system.classes[static_cast<std::size_t>(shop().shopClass)].currentWidget, 1);
+    for (int i = 0; i < lampRow; ++i) press(kXkDown);
+    ASSERT_EQ(widget(shop().list).selectedPosition, lampRow);
+    press(kXkReturn);
+    ASSERT_EQ(view.session->interfaceScreens->instances.back().currentClass, shop().confirmClass);
+    press(kXkReturn);
+    EXPECT_EQ(money(), before + 20 / 2) << "the lamp costs 20";
+    const std::vector<std::int16_t> after = list(0);
+    EXPECT_EQ(std::find(after.begin(), after.end(), syn::kLampObject), after.end()) << "the lamp is gone";
+    EXPECT_EQ(after.size() + 1, carried.size());
+    EXPECT_EQ(view.session->interfaceScreens->instances.back().currentClass, shop().shopClass);
+    // Out through the exit button: the focus back on the buttons, down to exit, Return.
+    if (view.session->interfaceScreens->system.classes[static_cast<std::size_t>(shop().shopClass)].currentWidget != 0) {
+        press(kXkLeft);
+    }
+    for (int i = 0; i < 3 && shop().mode() != game::ShopScreen::kExit; ++i) press(kXkDown);
+    ASSERT_EQ(shop().mode(), game::ShopScreen::kExit);
+    press(kXkReturn);
+    turns(3);
+    EXPECT_FALSE(open(20));
+}
+
+// The hall's stock in shop 1: the key costs 5, the player has 3; Return on it shows the
+// money message and changes nothing.
+TEST_F(ShopWindow, BuyingWithTooLittleMoneyChangesNothing) {
+    setMoney(3);
+    const std::vector<std::int16_t> carried = list(0);
+    ASSERT_EQ(std::find(carried.begin(), carried.end(), syn::kKeyObject), carried.end());
+    const std::vector<std::int16_t> stock = list(syn::kStockList);
+    ASSERT_FALSE(stock.empty());
+    ASSERT_EQ(stock.front(), syn::kKeyObject);
+    openByScript(syn::kBuyShopEvent, 21);
+    ASSERT_EQ(shop().mode(), game::ShopScreen::kBuy);
+    press(kXkReturn);
+    press(kXkReturn);  // the key
+    EXPECT_EQ(money(), 3);
+    EXPECT_EQ(list(0), carried);
+    EXPECT_EQ(list(syn::kStockList), stock);
+    EXPECT_TRUE(view.session->interfaceScreens->message.shown) << "the player is told why";
+    EXPECT_TRUE(open(21));
+}
+
+}  // namespace
+}  // namespace velmora::debug

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/app_window.h"
+#include "app/game_view.h"
+#include "formats/bmp.h"
+#include "game/ui/ui_formatters.h"
+#include "game/ui/ui_tables.h"
+#include "tests/app/x_input.h"
+#include "tests/support/gpu_skip.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/synthetic_sneak.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::debug {
+namespace {
+
+namespace syn = testkit::synthetic;
+
+constexpr unsigned long kXkReturn = 0xFF0D;
+constexpr unsigned long kXkLeft = 0xFF51;
+constexpr unsigned long kXkUp = 0xFF52;
+constexpr unsigned long kXkRight = 0xFF53;
+constexpr unsigned long kXkDown = 0xFF54;
+constexpr std::int32_t kSneak = 9;
+
+// The saved game in the hall with the key picked up, the sneak screen opened on it as
+// --open-screen 9 opens it, and keys pressed through the X server as a player presses them.
+class SneakWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
+        if (!app.init("sneak", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        testkit::SyntheticInstall().writeTo(dir.path() / "game");
+        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
+        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", syn::kSavedSlot, "", true, false))
+            << view.statusText;
+        ASSERT_TRUE(x_input::attach(app.window)) << "the window did not get the keyboard focus";
+    }
+    void TearDown() override {
+        for (const unsigned long key : {kXkReturn, kXkLeft, kXkUp, kXkRight, kXkDown}) x_input::key(key, false);
+        x_input::detach();
+        view.shutdown();
+        app.shutdown();
+    }
+
+    // One main-loop turn: the events, the due steps and a drawn frame.
+    void turn() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) view.handleEvent(e);
+        view.update(1000.0f / 15.0f);
+        SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
+        ASSERT_NE(cmd, nullptr);
+        SDL_GPUTexture* target = nullptr;
+        Uint32 w = 0, h = 0;
+        if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &target, &w, &h) && target)
+            view.render(cmd, target, w, h);
+        SDL_SubmitGPUCommandBuffer(cmd);
+    }
+    void turns(int n) {
+        for (int i = 0; i < n; ++i) turn();
+    }
+    // A key pressed for two turns and let go.
+    void press(unsigned long key) {
+        x_input::key(key, true);
+        pressed = key;
+        ASSERT_TRUE(x_input::waitFor(&isDown, this));
+        turns(2);
+        x_input::key(key, false);
+        ASSERT_TRUE(x_input::waitFor(&isUp, this));
+        turns(2);
+    }
+    static bool isDown(void* self) {
+        return SDL_GetKeyboardState(nullptr)[SDL_GetScancodeFromKey(keyOf(static_cast<SneakWindow*>(self)->pressed), nullptr)];
+    }
+    static bool isUp(void* self) { return !isDown(self); }
+    static SDL_Keycode keyOf(unsigned long xkey) {
+        switch (xkey) {
+        case kXkReturn: return SDLK_RETURN;
+        case kXkLeft: return SDLK_LEFT;
+        case kXkUp: return SDLK_UP;
+        case kXkRight: return SDLK_RIGHT;
+        default: return SDLK_DOWN;
+        }
+    }
+
+    formats::Bitmap screenshot(const char* name) {
+        const std::filesystem::path path = dir.path() / name;
+        EXPECT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto parsed = formats::parseBmp(bytes);
+        EXPECT_TRUE(parsed.ok());
+        return parsed.ok() ? parsed.value() : formats::Bitmap{};
+    }
+    static std::uint32_t rgbAt(const formats::Bitmap& b, int x, int y) {
+        const std::uint32_t p = b.pixels[static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)];
+        return (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+    }
+    static int channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFFu); }
+
+    game::GameSession& session() { return *view.session; }
+    game::I2dScreens& screens() { return *view.session->interfaceScreens; }
+    std::uint32_t page() { return screens().activeClassAddress(); }
+    std::vector<std::string> rowNames() {
+        std::vector<std::string> names;
+        const game::Sneak& sneak = *screens().sneak;
+        const game::ui::Widget& list = screens().system.widgets[static_cast<std::size_t>(sneak.objectList)];
+        const game::ui::ObjectTextSource source = session().objectTextSource();
+        for (int p = 0; p < list.elementCount; ++p) {
+            const int value = screens().system.elements[static_cast<std::size_t>(list.elements[static_cast<std::size_t>(p)])].value;
+            if (value < 0) continue;
+            names.push_back(sneak.listMode == game::Sneak::kListDestinations ? source.nameOverride(value, 0).value_or("")
+                                                                             : source.entry(value).name);
+        }
+        return names;
+    }
+
+    testkit::TempDir dir;
+    AppWindow app;
+    GameView view;
+    unsigned long pressed = 0;
+};
+
+TEST_F(SneakWindow, TheInventoryCombinesTheKeyAndTheLampAndTheMapMarksThePlayer) {
+    view.openScreen = kSneak;  // as --open-screen 9 asks: some steps after the save is loaded
+    turns(12);                 // the save loads and the hall comes into view
+    ASSERT_NE(view.port->player(), nullptr);
+    ASSERT_FALSE(screens().slotPresent(kSneak));
+    ASSERT_TRUE(session().world.lists.insert(0, syn::kKeyObject));
+    for (int i = 0; i < 40 && !screens().slotPresent(kSneak); ++i) turn();
+    turns(10);  // past the screen's input hold-off
+    ASSERT_TRUE(screens().slotPresent(kSneak));
+    ASSERT_EQ(page(), game::Sneak::kInventoryTab);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Bronze key", "Oil lamp"}));
+
+    // The map: from the list to the extras, down to their third entry.
+    press(kXkLeft);
+    press(kXkDown);
+    press(kXkDown);
+    press(kXkReturn);
+    ASSERT_EQ(page(), game::Sneak::kMapPage);
+    turns(2);
+    const formats::Bitmap map = screenshot("map.bmp");
+    ASSERT_EQ(map.width, 640u);
+    // The district's picture fills the page's picture element; the player's cone stands on
+    // it where the hall lies in the district.
+    const game::ui::MapZone& zone = game::ui::kMapZones[0];
+    const game::Perso& player = *view.port->player();
+    const int px = 90 + static_cast<int>((player.position[0] - zone.xOrigin) * 540.0f / zone.xExtent);
+    const int py = 60 + static_cast<int>((player.position[2] - zone.zOrigin) * 405.0f / zone.zExtent);
+    ASSERT_GT(px, 130);
+    ASSERT_LT(px, 590);
+    ASSERT_GT(py, 100);
+    ASSERT_LT(py, 420);
+    EXPECT_EQ(rgbAt(map, 100, 455), syn::kDistrictMapColour) << "the map picture, away from the cone";
+    int cone = 0;
+    for (int y = py - 45; y <= py + 45; ++y) {
+        for (int x = px - 45; x <= px + 45; ++x) {
+            const std::uint32_t c = rgbAt(map, x, y);
+            if (channel(c, 0) > channel(c, 16) + 60 && channel(c, 0) > channel(syn::kDistrictMapColour, 0) + 60) ++cone;
+        }
+    }
+    EXPECT_GT(cone, 30) << "the blue of the camera cone at the player's place";
+    press(kXkReturn);  // the picture leads back to the inventory
+    ASSERT_EQ(page(), game::Sneak::kInventoryTab);
+
+    // The slider tab lists the destinations.
+    press(kXkLeft);
+    press(kXkUp);
+    ASSERT_EQ(page(), game::Sneak::kSliderTab);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Hall of Velmora", "Yard"}));
+    press(kXkDown);
+    ASSERT_EQ(page(), game::Sneak::kInventoryTab);
+    press(kXkRight);
+    press(kXkRight);
+
+    // The key, combine, then the lamp and the key.
+    press(kXkReturn);
+    ASSERT_EQ(page(), game::Sneak::kUseOnPage);
+    press(kXkRight);
+    press(kXkReturn);
+    press(kXkDown);
+    press(kXkReturn);
+    press(kXkUp);
+    press(kXkReturn);
+    std::vector<std::int16_t> held;
+    for (int p = 0; p < session().world.lists.count[0]; ++p) held.push_back(session().world.lists.slot(0, static_cast<std::size_t>(p)));
+    EXPECT_EQ(held, (std::vector<std::int16_t>{syn::kLanternObject}));
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Lantern"}));
+    EXPECT_EQ(page(), game::Sneak::kInventoryTab);
+}
+
+}  // namespace
+}  // namespace velmora::debug

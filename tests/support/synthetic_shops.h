@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// The shop-like screens' files of the synthetic installation (synthetic_shops.cpp): the
+// bitmaps of the shop, the multiplan, the terminals, the three locks and the lift, and
+// their texts. The pictures follow the screens' element rows, so a screenshot can be
+// checked where the rows put their sprites.
+namespace velmora::testkit::synthetic {
+
+// Den00.bmp, the digit lock: a plain kDigitLockBackground picture with the digit strip,
+// digit d's sprite (kDigitColours[d], framed in black, which the screens key out) at
+// y = 46 d in the strip's column; a black blank beside it that a blinking wheel shows.
+inline constexpr std::array<std::uint8_t, 3> kDigitLockBackground = {40, 40, 90};
+inline constexpr std::array<std::array<std::uint8_t, 3>, 10> kDigitColours{{{250, 250, 250},
+                                                                            {250, 60, 60},
+                                                                            {60, 250, 60},
+                                                                            {60, 60, 250},
+                                                                            {250, 250, 60},
+                                                                            {60, 250, 250},
+                                                                            {250, 60, 250},
+                                                                            {250, 150, 40},
+                                                                            {150, 40, 250},
+                                                                            {40, 150, 110}}};
+// The black frame around each digit's block, in bitmap pixels.
+inline constexpr int kDigitMargin = 6;
+
+// Gandhar.bmp, the board lock: a 6 x 6 board of two greys where the cursor and the pieces
+// go, the cursor's sprite (a yellow frame) and the piece's (a red block) in the margin.
+inline constexpr std::array<std::uint8_t, 3> kPieceColour = {220, 30, 30};
+
+// The hall's events that open two locks by script (opcode ShowTagI2DBitmap): the digit
+// lock's result lands in kDigitLockVar, which the script then copies into kLockCopyVar;
+// the board lock's result lands in kBoardLockVar.
+inline constexpr std::int16_t kDigitLockEvent = 51;
+inline constexpr std::int16_t kBoardLockEvent = 52;
+inline constexpr int kDigitLockVar = 53;
+inline constexpr int kLockCopyVar = 54;
+inline constexpr int kBoardLockVar = 55;
+
+// The hall's shop events: kSellShopEvent opens shop 0 (slot 20), which buys from the
+// player's inventory; kBuyShopEvent opens shop 1 (slot 21) on the hall's stock (object
+// list 3: the key and the lamp). Each script waits for its shop and puts its answer into
+// kShopVar.
+inline constexpr std::int16_t kSellShopEvent = 53;
+inline constexpr std::int16_t kBuyShopEvent = 54;
+inline constexpr int kShopVar = 56;
+inline constexpr int kStockList = 3;
+
+}  // namespace velmora::testkit::synthetic
