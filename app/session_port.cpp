@@ -7,7 +7,7 @@ void SessionPort::start() {
         startGame(session);
         return;
     }
-    session.start();
+    session.startAtMenu();
 }
 
 bool SessionPort::loadSlot(int slot, std::string& error) {
