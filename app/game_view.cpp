@@ -59,6 +59,7 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
     port = std::make_unique<SessionPort>(*session);
     port->startGame = startGame;
     port->loadSave = loadSave;
+    port->startAtMenu = startAtMenu;
     // 4 - 5
     port->setFinishOnExactEnd(recording ? recording->header.finishOnExactEnd
                                         : timing.mode == FrameTiming::Mode::Deterministic);

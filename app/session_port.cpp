@@ -7,7 +7,11 @@ void SessionPort::start() {
         startGame(session);
         return;
     }
-    session.startAtMenu();
+    if (startAtMenu) {
+        session.startAtMenu();
+        return;
+    }
+    session.start();
 }
 
 bool SessionPort::loadSlot(int slot, std::string& error) {

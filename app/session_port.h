@@ -40,6 +40,7 @@ public:
     // then starts at once instead of at its start menu.
     std::function<void(game::GameSession&)> startGame;
     std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
+    bool startAtMenu = false;
     void start();
     bool loadSlot(int slot, std::string& error);
 

@@ -192,6 +192,10 @@ SessionDigest digestSession(const GameSession& session) {
             screens.number(timer->elapsed);
         }
         screens.number(manager->lastClosed.count);
+        if (const StartMenu* menu = manager->startMenu.get()) {
+            for (std::int32_t v : {menu->selectedRow, menu->rowCount, menu->nameCount, menu->cursor}) screens.number(v);
+            screens.chars(menu->typedName);
+        }
     }
     d.screens = screens.hash;
     Fnv crowd;
