@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/save_games.h"
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
 #include "game/ui/ui_draw.h"
@@ -158,6 +159,33 @@ TEST_F(TitleMenu, HookStateAnswersEveryListRowAndDrawsNamesPlain) {
     ui::UiElementView view;
     view.textRoutine = ui::kSaveSlotTextRoutine;
     EXPECT_NE(ui::buildUiElementRenderParams(view, nullptr, env.text).flags & kTextPlain, 0u);
+}
+
+// A saved-games file with all 256 slots used: the new-game page takes no name and says so.
+TEST_F(TitleMenu, AFullFileOffersNoNewGame) {
+    std::vector<std::uint8_t> full = games();
+    for (std::size_t slot = 0; slot < 256; ++slot) {
+        const std::size_t at = formats::saveSlotOffset(slot);
+        const std::string name = "P" + std::to_string(slot % 7);
+        std::fill_n(full.begin() + static_cast<std::ptrdiff_t>(at), 32, std::uint8_t{0});
+        std::copy(name.begin(), name.end(), full.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    game.replace("IAM/GAMES", full);
+    I2dScreens::Instance& title = *instance(29);
+    ui::System& system = game.s().interfaceScreens->system;
+    system.switchClass(title, menu().ids.newGamePage);
+    EXPECT_TRUE(menu().fileFull());
+    EXPECT_EQ(menu().currentWidget(title.currentClass), menu().ids.newGameButtons);
+    EXPECT_EQ(system.elements[static_cast<std::size_t>(menu().ids.messageLine)].styleFlags & ui::kStyleHidden, 0u);
+    menu().typedName = "Ana";
+    menu().cursor = 3;
+    menu().createNewSave(title);
+    steps(2);
+    EXPECT_NE(instance(29), nullptr) << "no slot is free: nothing starts";
+    system.switchClass(title, menu().ids.savesPage);
+    EXPECT_EQ(menu().nameCount, 7);
+    EXPECT_EQ(menu().rowCount, 37);
+    EXPECT_EQ(menu().uniqueName(6), "P6");
 }
 
 }  // namespace
