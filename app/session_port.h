@@ -36,10 +36,10 @@ public:
     // --- Life cycle -------------------------------------------------------------------
     // A new game (the opening scene script and the scenario's first run) and the loading of
     // a save slot into the running game (false with the error text). When set, these
-    // replace the session's own operations (tests watch the calls through them): the game
-    // then starts at once instead of at its start menu.
+    // replace the session's own operations (tests watch the calls through them).
     std::function<void(game::GameSession&)> startGame;
     std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
+    // The session begins at its start menu (the program) rather than in a new game.
     bool startAtMenu = false;
     void start();
     bool loadSlot(int slot, std::string& error);
