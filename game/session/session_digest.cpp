@@ -229,6 +229,10 @@ SessionDigest digestSession(const GameSession& session) {
             screens.byte(sneak->combining ? 1 : 0);
             screens.number(sneak->firstObject);
         }
+        if (const StartMenu* menu = manager->startMenu.get()) {
+            for (std::int32_t v : {menu->selectedRow, menu->rowCount, menu->nameCount, menu->cursor}) screens.number(v);
+            screens.chars(menu->typedName);
+        }
     }
     d.screens = screens.hash;
     Fnv crowd;

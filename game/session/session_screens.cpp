@@ -162,6 +162,7 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
     };
     fillObjectHooks(instance, state);
     fillSceneHooks(state);
+    fillStartMenuHooks(instance, texts, env, state);
     env.preDrawHook = [&env, &state](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         if (!ui::runPreDrawHook(hookId, view, position, env, state)) env.countMissing(ui::preDrawMissingName(hookId));
     };

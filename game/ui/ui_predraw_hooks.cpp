@@ -6,6 +6,7 @@
 
 #include "game/ui/element_text.h"
 #include "game/ui/ui_predraw_routines.h"
+#include "game/ui/ui_predraw_saves.h"
 
 namespace velmora::game::ui {
 
@@ -123,6 +124,10 @@ bool runPreDrawHook(std::uint32_t hookId, UiElementView& view, PagePosition posi
     case kHookStatPanel: drawCharacterStatPanel(view, position, env, state); return true;
     case kHookVitalsPanel: drawCharacterVitalsPanel(view, position, env, state); return true;
     case kHookAreaLocation: drawAreaLocationOverlay(view, position, env, state); return true;
+    case kHookThumbnail: drawUiSaveThumbnail(view, position, env, state); return true;
+    case kHookSaveNameEntry: drawSaveSlotEntryText(view, position, env, state); return true;
+    case kHookSaveList: drawUiListEntries(view, position, env, state); return true;
+    case kHookSaveListHighlight: drawUiListHighlight(view, position, env, state); return true;
     default: return false;
     }
 }
