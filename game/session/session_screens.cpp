@@ -7,6 +7,7 @@
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
 #include "game/session/screen_host.h"
+#include "game/session/session_options.h"
 #include "game/ui/ui_draw.h"
 #include "game/ui/ui_predraw_hooks.h"
 #include "game/ui/ui_tables.h"
@@ -148,6 +149,7 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
         return std::pair<std::int32_t, std::int32_t>{static_cast<std::int32_t>(std::min<std::uint32_t>(picture->width, 0x7FFF)),
                                                      static_cast<std::int32_t>(std::min<std::uint32_t>(picture->height, 0x7FFF))};
     };
+    if (instance.slotCode == I2dScreens::kOptionsCompanion && screens.options) fillOptionHookState(state, *screens.options);
     env.preDrawHook = [&env, &state](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         if (!ui::runPreDrawHook(hookId, view, position, env, state)) env.countMissing(ui::preDrawMissingName(hookId));
     };

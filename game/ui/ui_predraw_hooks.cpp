@@ -110,6 +110,7 @@ bool runPreDrawHook(std::uint32_t hookId, UiElementView& view, PagePosition posi
     case kHookBestTimes: drawSceneTimerPage(view, position, env, state); return true;
     case kHookNoise: drawUiNoiseOverlay(view, position, env); return true;
     case kHookSurface: blitUiElementSurface(view, position, env, state); return true;
+    case kHookOptionText: drawOptionElementText(view, position, env, state); return true;
     default: return false;
     }
 }

@@ -122,6 +122,8 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"hud", [](game::GameSession& s) { s.hud->particles[1][34].age += 0x4000000u; }},
         {"duel", [](game::GameSession& s) { s.duel.duelFighters[1].health += 1; }},
         {"screens", [](game::GameSession& s) { ASSERT_TRUE(s.interfaceScreens->open(36, 0, 0)); }},
+        {"screens", [](game::GameSession& s) { s.interfaceScreens->options->records[10][game::kOptionValue] += 10; }},
+        {"screens", [](game::GameSession& s) { s.interfaceScreens->options->keptSelection[4] = 2; }},
         {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
         {"combat", [](game::GameSession& s) { s.shooter.projectiles[17].active = 1; }},
     };
