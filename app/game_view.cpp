@@ -59,6 +59,7 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
     port = std::make_unique<SessionPort>(*session);
     port->startGame = startGame;
     port->loadSave = loadSave;
+    port->startAtMenu = startAtMenu;
     // 4 - 5
     port->setFinishOnExactEnd(recording ? recording->header.finishOnExactEnd
                                         : timing.mode == FrameTiming::Mode::Deterministic);
@@ -133,6 +134,7 @@ bool GameView::init(SDL_GPUDevice* gpu, SDL_Window* win, const std::filesystem::
     port->setMoviePlayer(moviePlayer.get(), skipMovies);
     // 21
     port->playStartupMovies(interactive);
+    if (port->startMenuOpen()) spdlog::info("Game view: the start menu is open");
     return true;
 }
 
@@ -237,8 +239,8 @@ void GameView::logProgress() {
 }
 
 void GameView::runTestHooks() {
-    // 2: the save slot. Without interface screens there is no start menu to close, so the
-    // slot is loaded directly in the first step.
+    // 2: the save slot, asked of the start menu as soon as it can be closed. A game started
+    // without its menu (the test hook) loads the slot directly in the first step.
     if (slot >= 0 && !slotRequested) {
         if (!port->hasStartMenu()) {
             slotRequested = true;

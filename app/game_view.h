@@ -146,6 +146,9 @@ public:
     // by init (tests observe the calls through them); empty: the session's own.
     std::function<void(game::GameSession&)> startGame;
     std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
+    // The program opens the game at its start menu (a save slot is then asked of the menu);
+    // false: the game starts at once, as a view made for a test or a benchmark wants it.
+    bool startAtMenu = false;
 
     SDL_GPUDevice* device = nullptr;
     SDL_Window* window = nullptr;

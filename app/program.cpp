@@ -143,7 +143,8 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
         else view.recordFolder = pathFromUtf8(options.record);
     }
 
-    // 16
+    // 16: the game opens at its start menu; --slot closes it and loads the slot.
+    view.startAtMenu = true;
     if (!view.init(app.device, app.window, gameDir, options.slot, options.save, run.skipMovies, interactive)) {
         spdlog::error("Game: {}", view.statusText);
         if (interactive) showFatalError(dialogs, app.window, "The game could not start.\n\n" + view.statusText);

@@ -7,6 +7,10 @@ void SessionPort::start() {
         startGame(session);
         return;
     }
+    if (startAtMenu) {
+        session.startAtMenu();
+        return;
+    }
     session.start();
 }
 

@@ -36,15 +36,18 @@ public:
     // --- Life cycle -------------------------------------------------------------------
     // A new game (the opening scene script and the scenario's first run) and the loading of
     // a save slot into the running game (false with the error text). When set, these
-    // replace the session's own operations (tests watch the calls through them).
+    // replace the session's own operations (tests watch the calls through them): the game
+    // then starts at once instead of at its start menu.
     std::function<void(game::GameSession&)> startGame;
     std::function<bool(game::GameSession&, int slot, std::string& error)> loadSave;
+    bool startAtMenu = false;
     void start();
     bool loadSlot(int slot, std::string& error);
 
-    // Whether the start menu can be asked for anything: only while it is open; otherwise
-    // the game view loads a save slot directly.
-    bool hasStartMenu() const { return startMenuOpen(); }
+    // Whether the game began at its start menu: a save slot is then asked of the menu,
+    // and waits until the menu can be closed. A game started by the startGame hook has
+    // none, and the game view loads a slot directly.
+    bool hasStartMenu() const { return session.startedAtMenu; }
     bool startMenuOpen() const;
     // True when the start menu was open and starts closing.
     bool closeStartMenu();

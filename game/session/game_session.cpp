@@ -188,6 +188,7 @@ void GameSession::frame(float dt) {
     audio.updateVolumes(stepTime, settings.soundLevel1, settings.soundLevel2, settings.soundLevel3, false);
     updateStartMenuIdle(stepTime);
     loop->frame(stepTime);
+    followStartMenu();
     updateSpeech();
     pausedAtStepEnd = updater.pauseFlags;
 }

@@ -68,6 +68,7 @@
 #include "game/ui/text_call.h"
 #include "game/ui/text_layout.h"
 #include "game/ui/text_message.h"
+#include "game/ui/ui_predraw_hooks.h"
 #include "game/ui/ui_scenes.h"
 #include "render/character_shadows.h"
 #include "render/screen_effects.h"
@@ -363,6 +364,17 @@ public:
 
     // New game, scenario start and saved-game loading.
     void start();
+    // The game at its title: settings and the opening script scene loaded, no scenario
+    // running, the start menu open. Its closing starts the new game or loads the save.
+    void startAtMenu();
+    void followStartMenu();
+    bool startedAtMenu = false;
+    bool titleMenuOpen = false;
+    std::uint32_t newGamesStarted = 0;
+    // Forgets the picture kept for a slot, which has just been written.
+    void dropSlotThumbnail(int slot);
+    void fillStartMenuHooks(const I2dScreens::Instance& instance, const ui::TextObject* texts, ui::UiDrawEnv& env,
+                            ui::UiHookState& state);
     void playStartupMovies(bool showSplash);
     void seedScenario(bool reseed);
     void initializeScenario();

@@ -40,8 +40,9 @@ public:
     void clearSlotsByName(const std::string& name) override;
     void setNewGameName(const std::string& name) override;
     // Makes a new saved-games file, but only where none exists: a file that is there but
-    // could not be read is reported and left alone, never replaced by an empty one.
-    void createSaveFile() override;
+    // could not be read is reported and left alone, never replaced by an empty one; false
+    // then, so that no game starts whose saves would have nowhere to go.
+    bool createSaveFile() override;
     void setPendingScenarioId(int slot) override;
     void captureChars(bool on) override;
     int consumeChar() override;
@@ -49,7 +50,8 @@ public:
     int characterStat(int stat) override;
     void setCharacterStat(int stat, int value) override;
     std::string saveName() override;
-    void saveToSlot(int slot) override;
+    // False when the game was not saved (the reason is in the session's error list).
+    bool saveToSlot(int slot) override;
     int addZoneAndGetVariable() override;
     bool buyAdvice(int cost) override;
 

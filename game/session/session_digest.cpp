@@ -212,6 +212,10 @@ SessionDigest digestSession(const GameSession& session) {
         }
         screens.number(manager->lastClosed.count);
         if (const OptionsScreen* options = manager->options.get()) digestOptions(screens, *options);
+        if (const StartMenu* menu = manager->startMenu.get()) {
+            for (std::int32_t v : {menu->selectedRow, menu->rowCount, menu->nameCount, menu->cursor}) screens.number(v);
+            screens.chars(menu->typedName);
+        }
     }
     d.screens = screens.hash;
     Fnv crowd;

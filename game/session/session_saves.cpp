@@ -307,36 +307,45 @@ void GameSession::MenuHost::setNewGameName(const std::string& name) { session->s
 
 std::string GameSession::MenuHost::saveName() { return session->gameName; }
 
-void GameSession::MenuHost::createSaveFile() {
+bool GameSession::MenuHost::createSaveFile() {
     session->characterHost.note("WriteSaveGameData (new game)");
-    if (!session->saveFileWritable) return;
+    if (!session->saveFileWritable) return true;
     const std::filesystem::path path = session->saveFilePath();
     switch (pathState(path)) {
         case PathState::Missing:
             break;
         case PathState::Unknown:
             session->fail("WriteSaveGameData: IAM\\GAMES: cannot check " + path.string() + "; not replaced");
-            return;
+            return false;
         case PathState::Present: {
             // The start menu asks for a new file when it could not read the old one; the
             // old one may still hold every saved game, so it stays as it is.
             auto existing = formats::readSaveFile(path);
-            if (!existing) session->fail("WriteSaveGameData: " + existing.error().message + "; not replaced");
-            return;
+            if (!existing) {
+                session->fail("WriteSaveGameData: " + existing.error().message + "; not replaced");
+                return false;
+            }
+            return true;
         }
     }
     auto bytes = formats::makeNewSaveFile(session->settings.toHeader());
     if (!bytes) {
         session->fail("WriteSaveGameData: " + bytes.error().message);
-        return;
+        return false;
     }
     auto written = formats::writeSaveFile(path, bytes.value());
-    if (!written) session->fail("WriteSaveGameData: " + written.error().message);
+    if (!written) {
+        session->fail("WriteSaveGameData: " + written.error().message);
+        return false;
+    }
+    return true;
 }
 
-void GameSession::MenuHost::saveToSlot(int slot) {
-    if (!validSlot(slot)) return;
+bool GameSession::MenuHost::saveToSlot(int slot) {
+    if (!validSlot(slot)) return false;
     const bool ok = session->saveCurrentGameToSlot(slot);
+    // The slot's picture kept for the save list is the old game's once the slot is written.
+    if (ok) session->dropSlotThumbnail(slot);
     if (session->interfaceScreens != nullptr) {
         if (OptionsScreen* options = session->interfaceScreens->options.get()) options->changed = false;
     }
@@ -345,15 +354,16 @@ void GameSession::MenuHost::saveToSlot(int slot) {
             clearedSlots.erase(slot);
             forgetSlot(slot);
         }
-        return;
+        return ok;
     }
     // A save that was refused (no area to stamp the state with) left the slot as it was;
     // the overlay must not show a game there that could never be loaded.
-    if (!ok) return;
+    if (!ok) return false;
     clearedSlots.erase(slot);
     savedSlotNames[slot] = session->gameName;
     savedSlotDetails[slot] = SaveSlotDetails{static_cast<std::uint32_t>(session->updater.hours),
                                              hourOffset(session->updater), std::string()};
+    return true;
 }
 
 int GameSession::MenuHost::addZoneAndGetVariable() {

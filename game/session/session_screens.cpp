@@ -150,6 +150,7 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
                                                      static_cast<std::int32_t>(std::min<std::uint32_t>(picture->height, 0x7FFF))};
     };
     if (instance.slotCode == I2dScreens::kOptionsCompanion && screens.options) fillOptionHookState(state, *screens.options);
+    fillStartMenuHooks(instance, texts, env, state);
     env.preDrawHook = [&env, &state](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         if (!ui::runPreDrawHook(hookId, view, position, env, state)) env.countMissing(ui::preDrawMissingName(hookId));
     };

@@ -117,6 +117,8 @@ TextRenderParams buildUiElementRenderParams(const UiElementView& view, const std
     params.fontKey = view.fontKey;
     params.layer = view.layer;
     params.flags = kTextColour | kTextFont | kTextLayer;
+    // The save list's texts carry player names as typed: braces and brackets are not markup.
+    if (view.textRoutine == kSaveSlotTextRoutine) params.flags |= kTextPlain;
 
     const std::uint32_t third = view.thirdFlags;
     if ((third & 0x4) != 0) {

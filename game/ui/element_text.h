@@ -35,6 +35,8 @@ struct UiTextEnv {
 };
 
 // Element text flags (the third flag word).
+// The text routine of the save list's texts, which hold player names.
+inline constexpr std::uint32_t kSaveSlotTextRoutine = 0x47BC30;
 inline constexpr std::uint32_t kTextFlagWhite = 0x1;
 inline constexpr std::uint32_t kTextFlagScroll = 0x2;
 inline constexpr std::uint32_t kTextFlagWholeLine = 0x200;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/ui/element_text.h"
+#include "game/ui/ui_predraw_saves.h"
 
 namespace velmora::game::ui {
 
@@ -111,6 +112,10 @@ bool runPreDrawHook(std::uint32_t hookId, UiElementView& view, PagePosition posi
     case kHookNoise: drawUiNoiseOverlay(view, position, env); return true;
     case kHookSurface: blitUiElementSurface(view, position, env, state); return true;
     case kHookOptionText: drawOptionElementText(view, position, env, state); return true;
+    case kHookThumbnail: drawUiSaveThumbnail(view, position, env, state); return true;
+    case kHookSaveNameEntry: drawSaveSlotEntryText(view, position, env, state); return true;
+    case kHookSaveList: drawUiListEntries(view, position, env, state); return true;
+    case kHookSaveListHighlight: drawUiListHighlight(view, position, env, state); return true;
     default: return false;
     }
 }

@@ -33,8 +33,22 @@ struct BestTimeRow {
 struct UiHookState {
     System* system = nullptr;
     std::uint32_t slotCode = 0;
+    // The start menu's save list: selected row (-1 none), list end, name count, last row
+    // and the cursor in the typed name; the typed name; whether the saves buttons hold the
+    // focus.
+    std::int32_t selectedRow = -1;
+    std::int32_t listEnd = 0;
+    std::int32_t nameCount = 0;
+    std::int32_t lastRow = 0;
+    std::int32_t cursor = 0;
+    std::string typedName;
+    std::uint8_t buttonsFocus = 0;
     // Line n of the screen's text resource.
     std::function<std::string(int)> screenText;
+    // The text of row n of the save list (-1 the header); empty for a row that is none.
+    std::function<std::string(int)> slotName;
+    // The picture the thumbnail element shows (512 + the slot); 0 none.
+    std::int32_t thumbnailIndex = 0;
     // The best times: the table shown (the instance's mode), the tables' entries (absent
     // when the callable is empty; race 0 to 3, entry 0 to 4), and the new-record message.
     std::uint32_t raceIndex = 0;

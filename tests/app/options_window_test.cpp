@@ -1,7 +1,8 @@
 // The options screen in the program's window, driven by keys pressed through the X server as
-// a player presses them: the pause screen gives way to the start menu, whose options entry
-// hands the options screen the focus; the music slider, the Video page and a key binding
-// are changed there, and what the screen saves is read back from the files.
+// a player presses them, opened from the start menu at the program's start and from the
+// pause screen in game (through the start menu that replaces it): the music slider, the
+// Video page and a key binding are changed there, and what the screen saves is read back
+// from the files.
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
 #include "game/screens/i2d_screens.h"
-#include "game/screens/start_menu.h"
 #include "game/session/game_session.h"
 #include "tests/app/x_input.h"
 #include "tests/support/gpu_skip.h"
@@ -41,6 +41,8 @@ constexpr unsigned long kKeys[] = {kXkEscape, kXkReturn, kXkLeft, kXkUp, kXkRigh
 constexpr std::int32_t kPause = 31;
 constexpr std::int32_t kStartMenu = 29;
 constexpr std::int32_t kOptions = 35;
+constexpr std::uint32_t kStartMenuEntries = 0x4CE820;
+constexpr std::uint32_t kStartMenuOptionsEntry = 0x4CE780;
 
 // Records of the options screen.
 constexpr std::int32_t kSoundEntry = 9;
@@ -63,7 +65,9 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class OptionsWindow : public ::testing::Test {
+enum class Path { Pause, StartMenu };
+
+class OptionsWindow : public ::testing::TestWithParam<Path> {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
@@ -75,8 +79,12 @@ protected:
         if (!app.init("options", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
         testkit::SyntheticInstall().writeTo(dir.path() / "game");
         view.setTiming(FrameTiming::Mode::Deterministic, 5u);
-        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", testkit::synthetic::kSavedSlot, "", true,
-                              false))
+        // From the start menu the program opens at it; from the pause screen it plays the
+        // saved game in the hall.
+        const bool atMenu = GetParam() == Path::StartMenu;
+        view.startAtMenu = atMenu;
+        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", atMenu ? -1 : testkit::synthetic::kSavedSlot,
+                              "", true, false))
             << view.statusText;
         ASSERT_FALSE(view.engineSettingsPath.empty());
         ASSERT_EQ(view.engineSettingsPath.string().rfind(dir.path().string(), 0), 0u) << view.engineSettingsPath;
@@ -172,23 +180,40 @@ protected:
         ASSERT_EQ(selected(), record);
     }
 
-    // In game: Escape pauses; the start menu opens over the pause screen, which gives way to
-    // it and to the options screen beside it; the start menu's options entry hands the
-    // options screen the focus.
-    void openOptionsFromThePause() {
-        turns(12);  // the save loads and the hall comes into view
-        press(kXkEscape);
-        ASSERT_TRUE(screens().slotPresent(kPause));
-        view.port->openScreen(kStartMenu);
-        turns(2);
-        ASSERT_FALSE(screens().slotPresent(kPause));
+    // The options screen opened as a player opens it. From the pause screen: in game,
+    // Escape pauses, and the start menu opens over the pause screen, which gives way to it
+    // and to the options screen beside it. Then, as from the start menu at the program's
+    // start, the menu's options entry hands the options screen the focus.
+    void openOptions() {
+        turns(12);  // the menu, or the saved game in the hall, comes into view
+        if (GetParam() == Path::Pause) {
+            press(kXkEscape);
+            ASSERT_TRUE(screens().slotPresent(kPause));
+            view.port->openScreen(kStartMenu);
+            turns(2);
+            ASSERT_FALSE(screens().slotPresent(kPause));
+        }
+        ASSERT_TRUE(screens().slotPresent(kStartMenu));
         ASSERT_TRUE(screens().slotPresent(kOptions));
-        ASSERT_TRUE(screens().startMenu->focusOptions);
-        screens().startMenu->focusOptions();
-        turns(10);  // past the opening slide and the hold-off
-        ASSERT_EQ(page(), game::OptionsScreen::kMainPage);
+        turns(10);  // past the menu's opening hold-off
+        game::ui::System& system = screens().system;
+        const int menu = system.widgetAt(kStartMenuEntries);
+        const int entry = system.elementAt(kStartMenuOptionsEntry);
+        ASSERT_GE(menu, 0);
+        ASSERT_GE(entry, 0);
+        const game::ui::Widget& entries = system.widgets[static_cast<std::size_t>(menu)];
+        const auto onOptions = [&] {
+            const int p = entries.selectedPosition;
+            return p >= 0 && static_cast<std::size_t>(p) < entries.elements.size() &&
+                   entries.elements[static_cast<std::size_t>(p)] == entry;
+        };
+        for (int i = 0; i < 4 && !onOptions(); ++i) press(kXkDown);
+        ASSERT_TRUE(onOptions());
+        press(kXkReturn);
+        turns(10);  // past the slides and the hold-off
         ASSERT_NE(optionsInstance(), nullptr);
         EXPECT_EQ(optionsInstance()->focus, 1);
+        ASSERT_EQ(page(), game::OptionsScreen::kMainPage);
     }
     // Back from a sub-page: its back entry leads to the save question, whose save entry
     // is selected after a change; Return there saves.
@@ -215,10 +240,10 @@ protected:
     unsigned long pressed = 0;
 };
 
-TEST_F(OptionsWindow, RightMovesTheMusicSliderByTenAndBackSavesTheHeader) {
+TEST_P(OptionsWindow, RightMovesTheMusicSliderByTenAndBackSavesTheHeader) {
     // Attenuation 20 shows the slider at 50.
     view.session->settings.soundLevel2 = 20;
-    openOptionsFromThePause();
+    openOptions();
     select(kSoundEntry);
     press(kXkReturn);
     ASSERT_EQ(page(), 0x4DD508u);
@@ -232,8 +257,8 @@ TEST_F(OptionsWindow, RightMovesTheMusicSliderByTenAndBackSavesTheHeader) {
     EXPECT_EQ(savedHeader().soundLevel2, 16);
 }
 
-TEST_F(OptionsWindow, TheVideoPageSwitchesFilmGrainIntoEngineIni) {
-    openOptionsFromThePause();
+TEST_P(OptionsWindow, TheVideoPageSwitchesFilmGrainIntoEngineIni) {
+    openOptions();
     const std::int32_t before = view.session->engineSettings.film_grain;
     select(kVideoEntry);
     press(kXkReturn);
@@ -248,8 +273,8 @@ TEST_F(OptionsWindow, TheVideoPageSwitchesFilmGrainIntoEngineIni) {
     EXPECT_EQ(ini.value().film_grain, after);
 }
 
-TEST_F(OptionsWindow, APressedKeyIsBoundAndAKeyInUseSwaps) {
-    openOptionsFromThePause();
+TEST_P(OptionsWindow, APressedKeyIsBoundAndAKeyInUseSwaps) {
+    openOptions();
     select(kControlsEntry);
     press(kXkReturn);
     ASSERT_EQ(page(), game::OptionsScreen::kControlsPage);
@@ -284,6 +309,11 @@ TEST_F(OptionsWindow, APressedKeyIsBoundAndAKeyInUseSwaps) {
     EXPECT_EQ(keys[3], kDikA);
     EXPECT_EQ(keys[2], kDikDown);
 }
+
+INSTANTIATE_TEST_SUITE_P(FromEachMenu, OptionsWindow, ::testing::Values(Path::Pause, Path::StartMenu),
+                         [](const ::testing::TestParamInfo<Path>& info) {
+                             return info.param == Path::Pause ? std::string("FromThePause") : std::string("FromTheStartMenu");
+                         });
 
 }  // namespace
 }  // namespace velmora::debug

@@ -106,7 +106,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseScene(r), name);
             } else if (name == "IAM/DIALOG") {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseDialog(r), name);
-            } else if (name == "IAM/Pause" || name == "IAM/HScore" || name == "IAM/Options") {
+            } else if (name == "IAM/Pause" || name == "IAM/HScore" || name == "IAM/Menu" || name == "IAM/Save" ||
+                       name == "IAM/Options") {
                 // A screen's texts: lines each ended by a NUL byte.
                 EXPECT_FALSE(bytes.empty());
                 if (!bytes.empty()) EXPECT_EQ(bytes.back(), 0u);
@@ -169,7 +170,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 7},   {"FONTS", 14},   {"IAM", 10},   {"MAP2D", 1},
+    const std::map<std::string, int> expected = {{"ANIMS", 7},   {"FONTS", 14},   {"IAM", 12},    {"MAP2D", 1},
                                                  {"MESHES", 24}, {"SCPTDATA", 6}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 2 + 45},
                                                  {"TRAJECTOIRES", 1}};

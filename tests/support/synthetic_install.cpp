@@ -1201,6 +1201,7 @@ SyntheticInstall::SyntheticInstall() {
     synthetic_parts::addDuelFiles(files);
     synthetic_parts::addCrowdFiles(files);
     synthetic_parts::addOptionsFiles(files);
+    synthetic_parts::addMenuFiles(files);
 }
 
 const std::vector<std::uint8_t>& SyntheticInstall::file(const std::string& name) const {

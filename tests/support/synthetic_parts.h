@@ -19,5 +19,6 @@ void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena a
 void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
 void addCrowdFiles(Files& files);   // synthetic_crowd.cpp: passer paths, skins, shadows, traffic
 void addOptionsFiles(Files& files); // synthetic_options.cpp: the options screen's texts
+void addMenuFiles(Files& files);    // synthetic_menu.cpp: start menu and save screen texts, more saves
 
 }  // namespace velmora::testkit::synthetic_parts

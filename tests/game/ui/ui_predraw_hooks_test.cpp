@@ -137,7 +137,7 @@ TEST(PreDrawHooks, UnknownIdsAreLeftToTheCallerAndNoiseCoversTheElement) {
     view.height = 50;
     view.layer = 7;
     const UiHookState state;
-    EXPECT_FALSE(runPreDrawHook(0x47B180, view, PagePosition{}, env, state));
+    EXPECT_FALSE(runPreDrawHook(0x12345678, view, PagePosition{}, env, state));
     EXPECT_TRUE(list.nodes.empty());
     ASSERT_TRUE(runPreDrawHook(kHookNoise, view, PagePosition::of(5, 0), env, state));
     ASSERT_EQ(list.nodes.size(), 1u);

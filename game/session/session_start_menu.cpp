@@ -1,0 +1,84 @@
+#include <string>
+
+#include "game/screens/save_slot_texts.h"
+#include "game/session/game_session.h"
+#include "game/session/menu_host.h"
+#include "game/ui/element_text.h"
+#include "game/ui/ui_predraw_hooks.h"
+
+// The session's side of the start menu: a game that opens at its title, the menu's outcome
+// (a new game or a saved one), and what the start menu's pages draw from the session.
+//
+// Inferred, not specified: the title is a session with no scenario running; the menu's
+// closing with result 1 starts the new scenario under the typed name, a closing with a
+// pending save slot leaves the load to the scenario engine, whose next run finds no
+// remembered script context at the title and loads the slot.
+
+namespace velmora::game {
+
+namespace {
+
+constexpr std::int32_t kThumbnailFirst = 512;
+constexpr std::int32_t kTimerIdle = 1;
+constexpr std::int32_t kNewGameResult = 1;
+
+}  // namespace
+
+void GameSession::startAtMenu() {
+    loadSettings();
+    loadScptDataScene("aventure.SCX");
+    world.timer.flags = kTimerIdle;
+    startedAtMenu = true;
+    titleMenuOpen = interfaceScreens != nullptr && interfaceScreens->open(kStartMenuSlot, -1, -1) &&
+                    interfaceScreens->slotPresent(kStartMenuSlot);
+}
+
+void GameSession::followStartMenu() {
+    if (!titleMenuOpen || interfaceScreens == nullptr || interfaceScreens->slotPresent(kStartMenuSlot)) return;
+    titleMenuOpen = false;
+    const I2dScreens::ClosedReport& closed = interfaceScreens->lastClosed;
+    if (closed.slot != kStartMenuSlot || closed.result != kNewGameResult) return;
+    // The typed name was handed over by the menu before it closed; the scenario keeps it.
+    loop->engine.run(ScenarioEngine::RunType::NewScenario);
+    world.timer.flags = kTimerIdle;
+    newGamesStarted += 1;
+}
+
+void GameSession::dropSlotThumbnail(int slot) {
+    if (slot < 0 || slot >= StartMenu::kSlotCount) return;
+    screenImages.erase(kThumbnailFirst + slot);
+}
+
+void GameSession::fillStartMenuHooks(const I2dScreens::Instance& instance, const ui::TextObject* texts,
+                                     ui::UiDrawEnv& env, ui::UiHookState& state) {
+    if (interfaceScreens == nullptr || !interfaceScreens->startMenu) return;
+    const StartMenu& menu = *interfaceScreens->startMenu;
+    state.selectedRow = menu.selectedRow;
+    state.listEnd = menu.listEnd;
+    state.nameCount = menu.nameCount;
+    state.lastRow = menu.lastRow;
+    state.cursor = menu.cursor;
+    state.typedName = menu.typedName;
+    state.buttonsFocus = menu.ids.savesButtons >= 0 && menu.currentWidget(instance.currentClass) == menu.ids.savesButtons;
+    const int code = instance.slotCode;
+    const int dayLength = updater.hourLength;
+    const auto lines = [texts](int line) { return ui::textLineByIndex(texts, line, -1); };
+    // Rows run from the header (-1) past the end of the list: the view answers every row,
+    // an empty text for one that names no save.
+    state.slotName = [&menu, code, dayLength, lines](int row) {
+        SlotListView view = menu.slotListView(code, false, dayLength, lines);
+        view.row = row;
+        return formatUiListEntryText(view);
+    };
+    state.thumbnailIndex = 0;
+    if (menu.selectedRow >= 0 && menu.selectedRow < menu.rowCount) {
+        const int slot = menu.nthSlotByName(menu.selectedName, menu.selectedRow);
+        if (slot >= 0) state.thumbnailIndex = kThumbnailFirst + slot;
+    }
+    const bool editing = instance.currentClass >= 0 && instance.currentClass == menu.ids.overwritePage;
+    env.text.formatters[ui::kSaveSlotTextRoutine] = [&menu, code, editing, dayLength, lines](const ui::UiElementView&) {
+        return formatSaveSlotListText(menu.slotListView(code, editing, dayLength, lines));
+    };
+}
+
+}  // namespace velmora::game

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/app_window.h"
+#include "app/game_view.h"
+#include "formats/bmp.h"
+#include "formats/save_games.h"
+#include "game/session/menu_host.h"
+#include "tests/app/log_capture.h"
+#include "tests/app/x_input.h"
+#include "tests/support/gpu_skip.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::debug {
+namespace {
+
+constexpr unsigned long kXkReturn = 0xFF0D;
+constexpr unsigned long kXkDown = 0xFF54;
+constexpr unsigned long kXkShift = 0xFFE1;
+constexpr std::int32_t kStartMenu = 29;
+constexpr std::int32_t kSaveScreen = 30;
+
+// The program's game at its start menu, in a window, driven by keys pressed through the X
+// server as a player presses them.
+class StartMenuWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
+        if (!app.init("start menu", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        testkit::SyntheticInstall().writeTo(dir.path() / "game");
+        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
+        view.startAtMenu = true;
+        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", -1, "", true, false)) << view.statusText;
+        ASSERT_TRUE(x_input::attach(app.window)) << "the window did not get the keyboard focus";
+    }
+    void TearDown() override {
+        for (const unsigned long key : {kXkReturn, kXkDown, kXkShift}) x_input::key(key, false);
+        x_input::detach();
+        view.shutdown();
+        app.shutdown();
+    }
+
+    // One main-loop turn: the events, the due steps (two at 1/15 s), a drawn frame and the
+    // save thumbnail when one was asked for.
+    void turn() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) view.handleEvent(e);
+        view.update(1000.0f / 15.0f);
+        SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
+        ASSERT_NE(cmd, nullptr);
+        SDL_GPUTexture* target = nullptr;
+        Uint32 w = 0, h = 0;
+        if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &target, &w, &h) && target)
+            view.render(cmd, target, w, h);
+        SDL_SubmitGPUCommandBuffer(cmd);
+        view.finishThumbnail();
+    }
+    void turns(int n) {
+        for (int i = 0; i < n; ++i) turn();
+    }
+    // A key pressed for two turns and let go; then four turns, past the list's throttle.
+    void press(unsigned long key) {
+        x_input::key(key, true);
+        turns(2);
+        x_input::key(key, false);
+        turns(4);
+    }
+    void typeLetter(unsigned long letter, bool capital) {
+        if (capital) x_input::key(kXkShift, true);
+        press(letter);
+        if (capital) x_input::key(kXkShift, false);
+    }
+
+    formats::Bitmap screenshot(const char* name) {
+        const std::filesystem::path path = dir.path() / name;
+        EXPECT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        auto parsed = formats::parseBmp(bytes);
+        EXPECT_TRUE(parsed.ok());
+        return parsed.ok() ? parsed.value() : formats::Bitmap{};
+    }
+    bool open(int slot) { return view.session->interfaceScreens->slotPresent(slot); }
+    std::vector<std::uint8_t> games() const { return testkit::readFileBytes(dir.path() / "game" / "IAM" / "GAMES"); }
+
+    testkit::TempDir dir;
+    AppWindow app;
+    GameView view;
+};
+
+TEST_F(StartMenuWindow, OpensAtTheMenuOverTheCloudsWithItsEntries) {
+    EXPECT_TRUE(open(kStartMenu));
+    turns(12);
+    EXPECT_EQ(view.port->player(), nullptr) << "nothing plays behind the title";
+    const formats::Bitmap shot = screenshot("menu.bmp");
+    ASSERT_EQ(shot.width, 640u);
+    // The clouds fill the band behind the entries: grey, never black; the entries are the
+    // warm text of the main menu, one 80 pixels under the other from y 120.
+    int cloud = 0;
+    int text = 0;
+    for (std::uint32_t y = 0; y < 480; y += 4) {
+        for (std::uint32_t x = 0; x < 640; x += 4) {
+            const std::uint32_t p = shot.pixels[std::size_t{y} * shot.width + x];
+            const int r = static_cast<int>(p & 0xFFu), g = static_cast<int>((p >> 8) & 0xFFu), b = static_cast<int>((p >> 16) & 0xFFu);
+            if (r > 20 && std::abs(r - b) < 24 && std::abs(r - g) < 24) ++cloud;
+        }
+    }
+    for (std::uint32_t y = 120; y < 400; ++y) {
+        for (std::uint32_t x = 160; x < 480; ++x) {
+            const std::uint32_t p = shot.pixels[std::size_t{y} * shot.width + x];
+            const int r = static_cast<int>(p & 0xFFu), b = static_cast<int>((p >> 16) & 0xFFu);
+            if (r > 90 && r > b + 40) ++text;
+        }
+    }
+    EXPECT_GT(cloud, 640 * 480 / 16 / 4) << "the cloud band";
+    EXPECT_GT(text, 100) << "the entries";
+}
+
+TEST_F(StartMenuWindow, LoadingTheFirstSaveFromTheMenuPutsThePlayerInTheHall) {
+    turns(12);
+    press(kXkDown);    // load
+    press(kXkReturn);  // the load list, on its header
+    press(kXkDown);    // the first save
+    press(kXkReturn);  // the buttons, load selected
+    press(kXkReturn);  // load
+    turns(12);
+    EXPECT_FALSE(open(kStartMenu));
+    ASSERT_NE(view.port->player(), nullptr);
+    EXPECT_EQ(view.session->gameName, testkit::synthetic::kSavedName);
+}
+
+TEST_F(StartMenuWindow, ANewGameUnderATypedNameThenSavedFromTheSaveScreen) {
+    const std::vector<std::uint8_t> before = games();
+    turns(12);
+    press(kXkReturn);  // new game: the name field
+    typeLetter('a', true);
+    typeLetter('n', false);
+    typeLetter('a', false);
+    EXPECT_EQ(view.session->interfaceScreens->startMenu->typedName, "Ana");
+    press(kXkReturn);  // the name is done: confirm is selected
+    press(kXkReturn);  // confirm
+    turns(30);
+    EXPECT_FALSE(open(kStartMenu));
+    ASSERT_NE(view.port->player(), nullptr);
+    EXPECT_EQ(view.session->gameName, "Ana");
+    EXPECT_EQ(games(), before) << "a new game writes nothing";
+
+    // The save screen, free of charge, saves into the first free slot.
+    view.session->interfaceScreens->open(kSaveScreen, 0, -1);
+    turns(12);
+    press(kXkReturn);  // save: the list, on its new-save row
+    press(kXkReturn);  // the buttons, save selected
+    press(kXkReturn);  // save
+    turns(6);
+    EXPECT_FALSE(open(kSaveScreen));
+    const std::vector<std::uint8_t> after = games();
+    ASSERT_EQ(after.size(), formats::kSaveFileSize);
+    int slot = -1;
+    for (int s = 0; s < 256 && slot < 0; ++s) {
+        const std::size_t at = formats::saveSlotOffset(static_cast<std::size_t>(s));
+        if (std::string(reinterpret_cast<const char*>(after.data() + at), 3) == "Ana" && after[at + 3] == 0) slot = s;
+    }
+    ASSERT_GE(slot, 0) << "a slot under the typed name";
+    const std::size_t picture = formats::saveSlotOffset(static_cast<std::size_t>(slot)) + formats::kSaveSlotRecordSize;
+    int lit = 0;
+    for (std::size_t i = 0; i < formats::kSaveThumbnailSize; i += 2) lit += (after[picture + i] | after[picture + i + 1]) != 0;
+    EXPECT_GT(lit, 128 * 96 / 4) << "the thumbnail is the game's picture, not black";
+
+    // The save list offers the new save with its picture.
+    view.session->interfaceScreens->open(kSaveScreen, 0, -1);
+    turns(12);
+    press(kXkReturn);  // the list, on the new-save row
+    game::StartMenu& menu = *view.session->interfaceScreens->startMenu;
+    ASSERT_EQ(menu.rowCount, 1);
+    press(0xFF52);  // up: the saved row
+    EXPECT_EQ(menu.selectedRow, 0);
+    const auto shown = view.session->screenImage(512 + slot);
+    ASSERT_NE(shown, nullptr);
+    int shownLit = 0;
+    for (const std::uint32_t p : shown->pixels) shownLit += (p & 0xFFFFFFu) != 0;
+    EXPECT_GT(shownLit, 128 * 96 / 4);
+    x_input::key(0xFF52, false);
+}
+
+}  // namespace
+}  // namespace velmora::debug

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/session/game_session.h"
+#include "game/session/menu_host.h"
+#include "game/ui/ui_draw.h"
+#include "tests/game/session/started_session.h"
+#include "tests/support/synthetic_install.h"
+
+namespace velmora::game {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::SessionOnInstall;
+
+// The game opened at its title: no scenario, the start menu open over nothing.
+class TitleMenu : public ::testing::Test {
+protected:
+    SessionOnInstall game;
+
+    void SetUp() override {
+        game.s().saveFileWritable = true;
+        game.s().settingsWritable = true;
+        game.s().startAtMenu();
+    }
+    StartMenu& menu() { return *game.s().interfaceScreens->startMenu; }
+    I2dScreens::Instance* instance(int slot) {
+        for (I2dScreens::Instance& i : game.s().interfaceScreens->instances) {
+            if (i.slotCode == slot) return &i;
+        }
+        return nullptr;
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) game.s().frame(1.0f);
+    }
+    std::vector<std::uint8_t> games() const { return testkit::readFileBytes(game.path("IAM/GAMES")); }
+};
+
+TEST_F(TitleMenu, OpensWithNoScenarioAndStartsTheNewGameItConfirms) {
+    ASSERT_NE(instance(29), nullptr);
+    EXPECT_TRUE(game.s().titleMenuOpen);
+    steps(3);
+    EXPECT_EQ(game.player(), nullptr) << "nothing plays behind the title";
+    const std::vector<std::uint8_t> before = games();
+
+    I2dScreens::Instance& title = *instance(29);
+    game.s().interfaceScreens->system.switchClass(title, menu().ids.newGamePage);
+    menu().typedName = "Ana";
+    menu().cursor = 3;
+    menu().createNewSave(title);
+    steps(2);
+    EXPECT_EQ(instance(29), nullptr);
+    EXPECT_EQ(game.s().newGamesStarted, 1u);
+    ASSERT_NE(game.player(), nullptr) << "the new game stands in the hall";
+    EXPECT_EQ(game.s().gameName, "Ana");
+    EXPECT_EQ(games(), before) << "a new game writes no save";
+}
+
+TEST_F(TitleMenu, ALoadChosenOnTheMenuLoadsThatSlot) {
+    I2dScreens::Instance& title = *instance(29);
+    game.s().interfaceScreens->system.switchClass(title, menu().ids.savesPage);
+    ASSERT_EQ(menu().selectedName, testkit::synthetic::kSavedName);
+    menu().selectedRow = 0;
+    menu().loadSelectedSave(title);
+    steps(2);
+    EXPECT_EQ(game.s().newGamesStarted, 0u);
+    ASSERT_NE(game.player(), nullptr);
+    EXPECT_EQ(game.s().gameName, testkit::synthetic::kSavedName);
+}
+
+// A save that cannot be written reports it: the ring stays, the screen stays open with
+// its message line, and the file is untouched.
+TEST_F(TitleMenu, AFailedSaveChargesNoRingAndKeepsTheFile) {
+    I2dScreens::Instance& title = *instance(29);
+    game.s().interfaceScreens->system.switchClass(title, menu().ids.newGamePage);
+    menu().typedName = "Ana";
+    menu().cursor = 3;
+    menu().createNewSave(title);
+    steps(3);
+    ASSERT_NE(game.player(), nullptr);
+    game.s().menuHost->setCharacterStat(5, 2);
+    const int rings = game.s().menuHost->characterStat(5);
+
+    // A damaged file: the saved games cannot be read, so none can be written.
+    std::vector<std::uint8_t> damaged = games();
+    damaged.resize(5000);
+    game.replace("IAM/GAMES", damaged);
+    game.s().interfaceScreens->open(30, -1, -1);
+    I2dScreens::Instance* save = instance(30);
+    ASSERT_NE(save, nullptr);
+    game.s().interfaceScreens->system.switchClass(*save, menu().ids.savesPage);
+    menu().selectedRow = menu().rowCount;  // the new-save row
+    menu().saveToSelected(*save);
+    EXPECT_EQ(save->state, ui::kInstanceActive);
+    EXPECT_EQ(game.s().menuHost->characterStat(5), rings);
+    const ui::Element& message = game.s().interfaceScreens->system.elements[static_cast<std::size_t>(menu().ids.messageLine)];
+    EXPECT_EQ(message.styleFlags & ui::kStyleHidden, 0u);
+    EXPECT_EQ(games(), damaged);
+    EXPECT_FALSE(game.s().errors().empty());
+}
+
+TEST_F(TitleMenu, ANewGameWhoseFileCannotBeMadeDoesNotStart) {
+    fs::remove(game.path("IAM/GAMES"));
+    fs::create_directories(game.path("IAM/GAMES/inside"));  // a folder where the file would go
+    I2dScreens::Instance& title = *instance(29);
+    game.s().interfaceScreens->system.switchClass(title, menu().ids.newGamePage);
+    menu().typedName = "Ana";
+    menu().cursor = 3;
+    menu().createNewSave(title);
+    steps(2);
+    EXPECT_NE(instance(29), nullptr) << "still at the title";
+    EXPECT_EQ(game.s().newGamesStarted, 0u);
+    EXPECT_EQ(game.player(), nullptr);
+}
+
+TEST_F(TitleMenu, WritingASlotDropsItsKeptThumbnail) {
+    I2dScreens::Instance& title = *instance(29);
+    game.s().interfaceScreens->system.switchClass(title, menu().ids.newGamePage);
+    menu().typedName = "Ana";
+    menu().cursor = 3;
+    menu().createNewSave(title);
+    steps(3);
+    const auto old = game.s().screenImage(512 + 0);
+    ASSERT_NE(old, nullptr);
+    game.s().thumbnail.fill(0xFF);
+    ASSERT_TRUE(game.s().menuHost->saveToSlot(0));
+    const auto fresh = game.s().screenImage(512 + 0);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(fresh->pixels[0] & 0xFFFFFFu, 0xFFFFFFu) << "the new game's picture";
+}
+
+// The save list's row callable and the list text are made for any row the draw asks for.
+TEST_F(TitleMenu, HookStateAnswersEveryListRowAndDrawsNamesPlain) {
+    I2dScreens::Instance& title = *instance(29);
+    game.s().interfaceScreens->system.switchClass(title, menu().ids.savesPage);
+    ui::UiDrawEnv env;
+    ui::UiHookState state;
+    const ui::TextObject* texts = game.s().textObject("Menu");
+    game.s().fillStartMenuHooks(title, texts, env, state);
+    ASSERT_TRUE(state.slotName);
+    for (int row = -1; row <= 257; ++row) (void)state.slotName(row);
+    const std::string header = state.slotName(-1);
+    const std::string saved = testkit::synthetic::kSavedName;
+    ASSERT_GE(header.size(), saved.size());
+    EXPECT_EQ(header.substr(header.size() - saved.size()), saved) << "the header names the player";
+    EXPECT_NE(state.slotName(1), "") << "the player's second save";
+    EXPECT_EQ(state.slotName(3), "") << "past the player's saves";
+    EXPECT_EQ(state.thumbnailIndex, 0) << "the header row shows no picture";
+    menu().selectedRow = 0;
+    game.s().fillStartMenuHooks(title, texts, env, state);
+    EXPECT_EQ(state.thumbnailIndex, 512 + testkit::synthetic::kSavedSlot);
+    ASSERT_EQ(env.text.formatters.count(ui::kSaveSlotTextRoutine), 1u);
+
+    ui::UiElementView view;
+    view.textRoutine = ui::kSaveSlotTextRoutine;
+    EXPECT_NE(ui::buildUiElementRenderParams(view, nullptr, env.text).flags & kTextPlain, 0u);
+}
+
+}  // namespace
+}  // namespace velmora::game
