@@ -25,6 +25,9 @@ constexpr std::int32_t kNewGameResult = 1;
 }  // namespace
 
 void GameSession::startAtMenu() {
+    // Seeded at the start as a new scenario seeds it: a saved game loaded from the menu
+    // draws from the clock's seed, which a recording keeps and its replay forces.
+    random.srand(static_cast<unsigned>(world.elapsedTime()));
     loadSettings();
     loadScptDataScene("aventure.SCX");
     world.timer.flags = kTimerIdle;

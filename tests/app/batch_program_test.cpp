@@ -112,10 +112,11 @@ namespace {
 
 // --open-screen 36 opens the best-times page over the loaded save: the shooting screen's
 // picture fills the screen (its colour-coded tiles where no text lies) and the first rank
-// shows the synthetic installation's best time.
+// shows the synthetic installation's best time. The screenshot is taken once the white
+// flash of the save's loading from the start menu is over.
 TEST_F(BatchProgramRun, OpenScreen36ShowsTheBestTimesPage) {
     const std::filesystem::path shot = dir.path() / "scores.bmp";
-    EXPECT_EQ(run({"--slot", "0", "--open-screen", "36", "--open-screen-after", "2", "--run-frames", "8",
+    EXPECT_EQ(run({"--slot", "0", "--open-screen", "36", "--open-screen-after", "2", "--run-frames", "40",
                    "--screenshot", pathToUtf8(shot)}),
               0)
         << logText();

@@ -26,10 +26,12 @@ class ProgramReplay : public ProgramFixture {
 protected:
     std::filesystem::path folder() const { return dir.path() / "rec"; }
 
-    // A short recording with the player walking, made through the game view.
+    // A short recording with the player walking, made through the game view as the
+    // program makes one: the game opens at its start menu, which the saved game closes.
     void record(std::uint32_t steps) {
         GameView view;
         view.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);
+        view.startAtMenu = true;
         view.recordFolder = folder();
         ASSERT_TRUE(view.init(nullptr, nullptr, install(), testkit::synthetic::kSavedSlot, "", true, false))
             << view.statusText;

@@ -254,7 +254,8 @@ TEST_F(SyntheticInstallTest, TextContentIsDrawableAndAudible) {
 TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
     const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav",
                                                   "IMAGES/velmora.BMP", "IMAGES/001a2b.BMP", "IMAGES/cloud.bmp",
-                                                  "IAM/Pause", "IAM/HScore", "IAM/Options", "SCPTDATA/shoot2.sfx"};
+                                                  "IAM/Pause", "IAM/HScore", "IAM/Menu", "IAM/Save", "IAM/Options",
+                                                  "SCPTDATA/shoot2.sfx"};
     for (const auto& [name, bytes] : install.files) {
         if (lowerCaseNames.count(name)) continue;
         // The screens' bitmaps and sounds are named as the screen tables spell them.
