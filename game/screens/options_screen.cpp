@@ -159,6 +159,18 @@ const std::vector<std::string>* OptionsScreen::displayNames(int record) const {
     return nullptr;
 }
 
+std::int32_t OptionsScreen::optionField(int record, int column) const {
+    if (record >= 0 && record < kGameOptionRecordCount) {
+        const std::int64_t flat = std::int64_t{record} * kOptionColumnCount + column;
+        if (flat < 0 || flat >= std::int64_t{kGameOptionRecordCount} * kOptionColumnCount) return 0;
+        return records[static_cast<std::size_t>(flat / kOptionColumnCount)][static_cast<int>(flat % kOptionColumnCount)];
+    }
+    if (record >= kGameOptionRecordCount && record < kOptionRecordCount && column >= 0 && column < kOptionColumnCount) {
+        return records[static_cast<std::size_t>(record)][column];
+    }
+    return 0;
+}
+
 int OptionsScreen::currentPageSelection() const {
     if (entryList < 0 || static_cast<std::size_t>(entryList) >= system_.widgets.size()) return -1;
     return system_.widgets[static_cast<std::size_t>(entryList)].selectedPosition;

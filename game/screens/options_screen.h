@@ -86,6 +86,10 @@ public:
     // modes); null otherwise.
     const std::vector<std::string>* displayNames(int record) const;
     int currentPageSelection() const;
+    // Column `column` of record `record` as the draw hook reads it: a game record's
+    // column counts on through the records that follow it (the game's 74 rows are one
+    // table), an added record's stays within it; 0 outside.
+    std::int32_t optionField(int record, int column) const;
     void layoutListEntryPositions(ui::Instance& instance);
 
     void enterPage(ui::Instance& instance, int classIndex);

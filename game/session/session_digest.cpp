@@ -34,6 +34,25 @@ struct Fnv {
     }
 };
 
+// The options screen's own state: what its records show (kind-specific values, current
+// index and pending bits), the pages' kept entries, the runtime lists' choices and the
+// change and capture flags. The settings it edits are the session's.
+void digestOptions(Fnv& h, const OptionsScreen& options) {
+    h.byte(options.changed ? 1 : 0);
+    h.byte(options.capturing ? 1 : 0);
+    for (const OptionRecord& r : options.records) {
+        h.number(r[kOptionValueCount]);
+        h.number(r[kOptionCurrent]);
+        for (int i = 0; i < kOptionMaxValues; ++i) h.number(r[kOptionValue + i]);
+        h.number(r[kOptionState]);
+    }
+    for (const std::int32_t kept : options.keptSelection) h.number(kept);
+    h.number(options.currentDisplayMode);
+    h.number(options.currentDevice);
+    h.byte(options.modesReady ? 1 : 0);
+    h.byte(options.devicesReady ? 1 : 0);
+}
+
 std::uint32_t digestDuel(const Duel& duel, std::int32_t replayCounter) {
     Fnv h;
     h.number(duel.opponent);
@@ -229,6 +248,7 @@ SessionDigest digestSession(const GameSession& session) {
             screens.byte(sneak->combining ? 1 : 0);
             screens.number(sneak->firstObject);
         }
+        if (const OptionsScreen* options = manager->options.get()) digestOptions(screens, *options);
         if (const StartMenu* menu = manager->startMenu.get()) {
             for (std::int32_t v : {menu->selectedRow, menu->rowCount, menu->nameCount, menu->cursor}) screens.number(v);
             screens.chars(menu->typedName);

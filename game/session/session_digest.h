@@ -35,7 +35,7 @@ struct SessionDigest {
     std::uint32_t textState = 0;   // the message on screen, its voice and the still picture
     std::uint32_t hud = 0;         // gauge particles, the active gauge, timing, phase and panel values
     std::uint32_t duel = 0;        // the duel's fighters, finisher, record, replay and camera rig
-    std::uint32_t screens = 0;     // the open screens, their pages and timers, the pause flag
+    std::uint32_t screens = 0;     // the open screens, their pages and timers, the pause flag, the options screen
     std::uint32_t crowd = 0;       // the crowd's path choices and each passer's place, motion and animation
     // Shooting mode: whether it runs, the pending log code, each set-up combat slot's health,
     // flags, state and tile, and each projectile in flight.

@@ -7,6 +7,7 @@
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
 #include "game/session/screen_host.h"
+#include "game/session/session_options.h"
 #include "game/ui/ui_draw.h"
 #include "game/ui/ui_formatters.h"
 #include "game/ui/ui_predraw_hooks.h"
@@ -162,6 +163,7 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
     };
     fillObjectHooks(instance, state);
     fillSceneHooks(state);
+    if (instance.slotCode == I2dScreens::kOptionsCompanion && screens.options) fillOptionHookState(state, *screens.options);
     fillStartMenuHooks(instance, texts, env, state);
     env.preDrawHook = [&env, &state](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         if (!ui::runPreDrawHook(hookId, view, position, env, state)) env.countMissing(ui::preDrawMissingName(hookId));

@@ -9,7 +9,7 @@
 // static text of row 200 ("{C}" and 19 spaces, which the shooting screen's rings counter
 // writes over). Every other row is still zero apart from its font key: geometry, colour,
 // layer, draw hook and source points come with the screen that uses them. Screens whose
-// rows are still zero: the options lists and both shooting screens. The rows of the shop,
+// rows are still zero: both shooting screens. The rows of the shop,
 // the terminal, the three locks, the multiplan and the lift keypad are authored in
 // ui_element_display_shops.inc: inferred, not specified.
 
@@ -25,25 +25,33 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
     {200, 176, 240, 32, 255, 220, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 89: pause menu, confirmation list: title; inferred
     {220, 222, 200, 30, 230, 200, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 90: pause menu, confirmation list: yes; inferred
     {220, 260, 200, 30, 230, 200, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 91: pause menu, confirmation list: no; inferred
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 92: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 93: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 94: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 95: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 96: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 97: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 98: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 99: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 100: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 101: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 102: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 103: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 104: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 105: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 106: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 107: options, entry list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 108: options, save-changes list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 109: options, save-changes list, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 110: options, save-changes list, awaits its screen
+    // The options entries: x and y are where the screen puts them in game (the list at x 100,
+    // the sixteen-entry layout from y 80 in steps of 20 + (280 - 20 * 16) / 15 = 18), and it
+    // moves them again on every page; the hook draws each record. Inferred, not specified:
+    // 440 wide, so that the label half and the value half each keep 200 units beside the
+    // 40-unit gap at the middle; 18 high, the step of the fullest page, so that no two
+    // entries overlap; the colour, which the screen replaces by the list colour on opening.
+    {100, 80, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 92: options, entry list: position 0
+    {100, 98, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 93: options, entry list: position 1
+    {100, 116, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 94: options, entry list: position 2
+    {100, 134, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 95: options, entry list: position 3
+    {100, 152, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 96: options, entry list: position 4
+    {100, 170, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 97: options, entry list: position 5
+    {100, 188, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 98: options, entry list: position 6
+    {100, 206, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 99: options, entry list: position 7
+    {100, 224, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 100: options, entry list: position 8
+    {100, 242, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 101: options, entry list: position 9
+    {100, 260, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 102: options, entry list: position 10
+    {100, 278, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 103: options, entry list: position 11
+    {100, 296, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 104: options, entry list: position 12
+    {100, 314, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 105: options, entry list: position 13
+    {100, 332, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 106: options, entry list: position 14
+    {100, 350, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 107: options, entry list: position 15
+    // The save-changes list sits at x 160 in game; its y, sizes and colour are inferred, not
+    // specified.
+    {160, 200, 320, 32, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 108: options, save-changes list: question
+    {160, 240, 320, 24, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 109: options, save-changes list: save
+    {160, 270, 320, 24, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 110: options, save-changes list: discard
     // 111 to 196: the shop, terminal, lock, multiplan and lift rows (and the high scores' 188).
 #include "game/ui/ui_element_display_shops.inc"
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 197: shooting screen on foot, overlay, awaits its screen

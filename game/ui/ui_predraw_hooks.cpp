@@ -124,6 +124,7 @@ bool runPreDrawHook(std::uint32_t hookId, UiElementView& view, PagePosition posi
     case kHookStatPanel: drawCharacterStatPanel(view, position, env, state); return true;
     case kHookVitalsPanel: drawCharacterVitalsPanel(view, position, env, state); return true;
     case kHookAreaLocation: drawAreaLocationOverlay(view, position, env, state); return true;
+    case kHookOptionText: drawOptionElementText(view, position, env, state); return true;
     case kHookThumbnail: drawUiSaveThumbnail(view, position, env, state); return true;
     case kHookSaveNameEntry: drawSaveSlotEntryText(view, position, env, state); return true;
     case kHookSaveList: drawUiListEntries(view, position, env, state); return true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/ui/ui_draw.h"
 #include "game/ui/ui_scenes.h"
@@ -20,6 +21,7 @@ namespace velmora::game::ui {
 inline constexpr std::uint32_t kHookSurface = 0x477CA0;
 inline constexpr std::uint32_t kHookNoise = 0x477ED0;
 inline constexpr std::uint32_t kHookBestTimes = 0x4ADAD0;
+inline constexpr std::uint32_t kHookOptionText = 0x493380;
 
 // One entry of a best-time table: a NUL-padded name and a time in milliseconds.
 struct BestTimeRow {
@@ -88,6 +90,15 @@ struct UiHookState {
     std::string newRecordMessage;
     // The width and height of the picture an element value names; (0, 0) when none.
     std::function<std::pair<std::int32_t, std::int32_t>(std::int32_t)> surfaceSize;
+    // The options screen: a column of an option record (0 outside the records); which
+    // codes a binding row shows (1 keyboard and mouse, 2 joystick, else none); the name of
+    // a control (device 1 keyboard, 2 joystick, 3 mouse); the switch that names the first
+    // graphics device by the game's text; the names of a runtime list, null when it has none.
+    std::function<std::int32_t(int record, int column)> optionField;
+    std::int32_t bindingDisplayMode = 0;
+    std::function<std::string(int device, std::uint32_t code)> keyName;
+    std::uint8_t deviceSpecialSwitch = 0;
+    std::function<const std::vector<std::string>*(int record)> deviceNames;
 };
 
 bool runPreDrawHook(std::uint32_t hookId, UiElementView& view, PagePosition position, UiDrawEnv& env,
@@ -99,6 +110,12 @@ void drawSceneTimerPage(const UiElementView& view, PagePosition position, UiDraw
 void blitUiElementSurface(const UiElementView& view, PagePosition position, UiDrawEnv& env, const UiHookState& state);
 // Television static over the element's rectangle.
 void drawUiNoiseOverlay(const UiElementView& view, PagePosition position, UiDrawEnv& env);
+
+// The label and value of the option record the element stands for (its value), by the
+// record's kind: a choice's caption, a slider's level bar, a binding's control names or a
+// runtime list's entry beside the label; titles and buttons over the whole element.
+void drawOptionElementText(const UiElementView& view, PagePosition position, UiDrawEnv& env,
+                           const UiHookState& state);
 
 // The right-hand corner colours of an option slider at a level of 0 to 100: red with a
 // green that falls as the level rises (at level 0 they equal the left-hand corners).

@@ -123,6 +123,8 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"duel", [](game::GameSession& s) { s.duel.duelFighters[1].health += 1; }},
         {"screens", [](game::GameSession& s) { ASSERT_TRUE(s.interfaceScreens->open(36, 0, 0)); }},
         {"screens", [](game::GameSession& s) { s.interfaceScreens->sneak->firstObject = 3; }},
+        {"screens", [](game::GameSession& s) { s.interfaceScreens->options->records[10][game::kOptionValue] += 10; }},
+        {"screens", [](game::GameSession& s) { s.interfaceScreens->options->keptSelection[4] = 2; }},
         {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
         {"combat", [](game::GameSession& s) { s.shooter.projectiles[17].active = 1; }},
     };

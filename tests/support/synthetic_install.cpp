@@ -1222,6 +1222,7 @@ SyntheticInstall::SyntheticInstall() {
     synthetic_parts::addCrowdFiles(files);
     synthetic_parts::addShopFiles(files);
     synthetic_parts::addSneakFiles(files);
+    synthetic_parts::addOptionsFiles(files);
     synthetic_parts::addMenuFiles(files);
 }
 

@@ -10,6 +10,7 @@
 #include "game/ui/ui_instance.h"
 #include "game/ui/text_surface.h"
 #include "game/ui/ui_draw.h"
+#include "game/ui/particle_emitter.h"
 #include "game/ui/ui_predraw_hooks.h"
 #include "render/ui2d_list.h"
 #include "tests/game/ui/text_test_fonts.h"
@@ -388,29 +389,99 @@ TEST_F(OptionsScreenTest, EntriesAreLaidOutByHowManyThePageShows) {
     EXPECT_EQ(screen.currentPageSelection(), 1);
 }
 
-TEST_F(OptionsScreenTest, FullestPageFitsTheScreenAndTheQuadCap) {
+// The draw hook's view of the records: the game's rows are one flat table, so a column past
+// 34 reads on into the next row; an added row keeps to itself; anything outside reads 0.
+TEST_F(OptionsScreenTest, OptionFieldsReadTheGameRowsAsOneTable) {
+    for (int r = 0; r < kOptionRecordCount; ++r) {
+        for (int c = 0; c < kOptionColumnCount; ++c) screen.records[static_cast<std::size_t>(r)][c] = 1000 * r + c + 1;
+    }
+    struct Case {
+        int record;
+        int column;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {3, 2, 3003},     {0, 35, 1001},   {1, -35, 1},       {72, 69, 73035}, {73, 35, 0}, {0, -1, 0},
+        {93, 34, 93035},  {74, 35, 0},     {80, -1, 0},       {94, 0, 0},      {-1, 0, 0}, {2, 1 << 30, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(screen.optionField(c.record, c.column), c.value) << c.record << " " << c.column;
+}
+
+TEST_F(OptionsScreenTest, EveryPageFitsTheScreenAndTheQuadCap) {
     chooseDevice(1);
     enter(0x4DD778);
     for (int p = 0; p < OptionsScreen::kPositions; ++p) ASSERT_NE(entry(p).value, -1) << p;
     // Sixteen entries: a step of 20 + (280 - 320) / 15 from 120, the last one still on screen.
     EXPECT_EQ(entry(15).y, 120 + 15 * 18);
+    EXPECT_LE(entry(15).y + entry(15).height, 480);
 
+    // Drawn in game (mode 0, the focused entry's particles on) at 1280 x 960, with the
+    // entries' hook, every page stays below the quad cap; the fullest one draws each of its
+    // sixteen labels.
+    instance.mode = 0;
+    host.slots = {9};
+    screen.initialize(instance);
+    chooseDevice(1);
     FontSet fonts = testing::makeTestFonts({{'J', 20}, {'S', 20}, {'C', 16}});
     TextSurface plane;
     plane.width = 1280;
     plane.height = 960;
     plane.pixels.assign(static_cast<std::size_t>(plane.width) * plane.height, 0u);
-    render::Ui2dList list;
-    ui::UiDrawEnv env;
-    env.text.fonts = &fonts;
-    env.text.width = 1280;
-    env.text.height = 960;
-    env.text.surface = &plane;
-    env.target = &list;
-    env.fade = 200;
-    ui::drawInstance(system, instance, env);
-    // Reaching the cap would mean a refused quad.
-    EXPECT_LT(list.counters[render::Ui2dList::kQuads], render::Ui2dList::kQuadCap);
+    ui::TextObject texts;  // line n of group 0 reads "Ln"
+    for (int n = 0; n < 90; ++n) texts.bytes += "[L" + std::to_string(n) + "]" + '\0';
+    ui::ParticleEmitter emitter;
+    std::uint32_t seed = 1;
+    ui::UiHookState state;
+    state.system = &system;
+    state.slotCode = 35;
+    state.optionField = [this](int r, int c) { return screen.optionField(r, c); };
+    state.bindingDisplayMode = screen.deviceMode();
+    state.keyName = [](int device, std::uint32_t code) { return std::to_string(device) + ":" + std::to_string(code); };
+    state.deviceNames = [this](int r) { return screen.displayNames(r); };
+    std::uint64_t fullest = 0;
+    for (const OptionPage& page : kPages) {
+        SCOPED_TRACE(::testing::Message() << std::hex << page.pageClass);
+        enter(page.pageClass);
+        ASSERT_EQ(system.classes[static_cast<std::size_t>(instance.currentClass)].id, page.pageClass);
+        render::Ui2dList list;
+        std::vector<TextCall> calls;
+        ui::UiDrawEnv env;
+        env.text.fonts = &fonts;
+        env.text.width = 1280;
+        env.text.height = 960;
+        env.text.surface = &plane;
+        env.text.calls = &calls;
+        env.text.texts = &texts;
+        env.target = &list;
+        env.fade = 200;
+        env.particlesEnabled = 1;
+        env.sparkle = 255;
+        env.emitter = &emitter;
+        env.random = [&seed] {
+            seed = seed * 214013u + 2531011u;
+            return static_cast<int>((seed >> 16) & 0x7FFFu);
+        };
+        env.preDrawHook = [&env, &state](std::uint32_t id, ui::UiElementView& view, ui::PagePosition position) {
+            ASSERT_TRUE(ui::runPreDrawHook(id, view, position, env, state)) << id;
+        };
+        for (int frame = 0; frame < 8; ++frame) {
+            list.clear();
+            calls.clear();
+            ui::drawInstance(system, instance, env);
+            // Reaching the cap would mean a refused quad.
+            EXPECT_LT(list.counters[render::Ui2dList::kQuads], render::Ui2dList::kQuadCap);
+        }
+        if (page.pageClass == 0x4DD778) {
+            fullest = list.counters[render::Ui2dList::kQuads];
+            std::set<std::string> labels;
+            for (const TextCall& call : calls) {
+                if (call.text.rfind('L', 0) == 0) labels.insert(call.text);
+            }
+            EXPECT_EQ(labels.size(), 16u) << ::testing::PrintToString(labels);
+        }
+    }
+    // The focused entry's particles at least; the count is the real list's.
+    EXPECT_GT(fullest, 0u);
 }
 
 TEST_F(OptionsScreenTest, SavePageAsksOnlyAfterAChange) {

@@ -1,0 +1,319 @@
+// The options screen in the program's window, driven by keys pressed through the X server as
+// a player presses them, opened from the start menu at the program's start and from the
+// pause screen in game (through the start menu that replaces it): the music slider, the
+// Video page and a key binding are changed there, and what the screen saves is read back
+// from the files.
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_window.h"
+#include "app/game_view.h"
+#include "game/screens/engine_settings.h"
+#include "game/screens/game_settings.h"
+#include "game/screens/i2d_screens.h"
+#include "game/session/game_session.h"
+#include "tests/app/x_input.h"
+#include "tests/support/gpu_skip.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::debug {
+namespace {
+
+constexpr unsigned long kXkEscape = 0xFF1B;
+constexpr unsigned long kXkReturn = 0xFF0D;
+constexpr unsigned long kXkLeft = 0xFF51;
+constexpr unsigned long kXkUp = 0xFF52;
+constexpr unsigned long kXkRight = 0xFF53;
+constexpr unsigned long kXkDown = 0xFF54;
+constexpr unsigned long kXkA = 0x61;
+constexpr unsigned long kKeys[] = {kXkEscape, kXkReturn, kXkLeft, kXkUp, kXkRight, kXkDown, kXkA};
+
+constexpr std::int32_t kPause = 31;
+constexpr std::int32_t kStartMenu = 29;
+constexpr std::int32_t kOptions = 35;
+constexpr std::uint32_t kStartMenuEntries = 0x4CE820;
+constexpr std::uint32_t kStartMenuOptionsEntry = 0x4CE780;
+
+// Records of the options screen.
+constexpr std::int32_t kSoundEntry = 9;
+constexpr std::int32_t kMusicLevel = 11;
+constexpr std::int32_t kVideoEntry = 91;
+constexpr std::int32_t kFilmGrain = 84;
+constexpr std::int32_t kControlsEntry = 19;
+constexpr std::int32_t kKeyboardEntry = 20;
+constexpr std::int32_t kFirstConfiguration = 28;
+constexpr std::int32_t kBindUp = 29;    // configuration 0, action 2
+constexpr std::int32_t kBindDown = 30;  // configuration 0, action 3
+constexpr std::int32_t kBack = 72;
+
+// Keyboard codes of the bindings.
+constexpr std::int32_t kDikA = 30;
+constexpr std::int32_t kDikDown = 208;
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+enum class Path { Pause, StartMenu };
+
+class OptionsWindow : public ::testing::TestWithParam<Path> {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+        // engine.ini goes to the preferences folder, which follows XDG_DATA_HOME; SDL keeps
+        // its own copy of the environment.
+        if (const char* old = std::getenv("XDG_DATA_HOME")) savedData = old;
+        setData((dir.path() / "data").c_str());
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
+        if (!app.init("options", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        testkit::SyntheticInstall().writeTo(dir.path() / "game");
+        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
+        // From the start menu the program opens at it; from the pause screen it plays the
+        // saved game in the hall.
+        const bool atMenu = GetParam() == Path::StartMenu;
+        view.startAtMenu = atMenu;
+        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", atMenu ? -1 : testkit::synthetic::kSavedSlot,
+                              "", true, false))
+            << view.statusText;
+        ASSERT_FALSE(view.engineSettingsPath.empty());
+        ASSERT_EQ(view.engineSettingsPath.string().rfind(dir.path().string(), 0), 0u) << view.engineSettingsPath;
+        ASSERT_TRUE(x_input::attach(app.window)) << "the window did not get the keyboard focus";
+        attached = true;
+    }
+    void TearDown() override {
+        if (attached) {
+            for (const unsigned long key : kKeys) x_input::key(key, false);
+            x_input::detach();
+        }
+        view.shutdown();
+        app.shutdown();
+        setData(savedData ? savedData->c_str() : nullptr);
+    }
+    static void setData(const char* value) {
+        if (value) {
+            setenv("XDG_DATA_HOME", value, 1);
+            SDL_SetEnvironmentVariable(SDL_GetEnvironment(), "XDG_DATA_HOME", value, true);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+            SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "XDG_DATA_HOME");
+        }
+    }
+
+    // One main-loop turn: the events, the due steps and a drawn frame.
+    void turn() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) view.handleEvent(e);
+        view.update(1000.0f / 15.0f);
+        SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
+        ASSERT_NE(cmd, nullptr);
+        SDL_GPUTexture* target = nullptr;
+        Uint32 w = 0, h = 0;
+        if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &target, &w, &h) && target)
+            view.render(cmd, target, w, h);
+        SDL_SubmitGPUCommandBuffer(cmd);
+    }
+    void turns(int n) {
+        for (int i = 0; i < n; ++i) turn();
+    }
+    // A key pressed for two turns and let go, then a few turns for the screen's input
+    // throttle and hold-offs to pass.
+    void press(unsigned long key) {
+        x_input::key(key, true);
+        pressed = key;
+        ASSERT_TRUE(x_input::waitFor(&isDown, this)) << std::hex << key;
+        turns(2);
+        x_input::key(key, false);
+        ASSERT_TRUE(x_input::waitFor(&isUp, this)) << std::hex << key;
+        turns(4);
+    }
+    static bool isDown(void* self) {
+        const SDL_Scancode sc = SDL_GetScancodeFromKey(keyOf(static_cast<OptionsWindow*>(self)->pressed), nullptr);
+        return SDL_GetKeyboardState(nullptr)[sc];
+    }
+    static bool isUp(void* self) { return !isDown(self); }
+    static SDL_Keycode keyOf(unsigned long xkey) {
+        switch (xkey) {
+        case kXkEscape: return SDLK_ESCAPE;
+        case kXkReturn: return SDLK_RETURN;
+        case kXkLeft: return SDLK_LEFT;
+        case kXkUp: return SDLK_UP;
+        case kXkRight: return SDLK_RIGHT;
+        case kXkA: return SDLK_A;
+        default: return SDLK_DOWN;
+        }
+    }
+
+    game::I2dScreens& screens() { return *view.session->interfaceScreens; }
+    game::OptionsScreen& options() { return *screens().options; }
+    const game::I2dScreens::Instance* optionsInstance() {
+        for (const game::I2dScreens::Instance& instance : screens().instances) {
+            if (instance.slotCode == kOptions) return &instance;
+        }
+        return nullptr;
+    }
+    std::uint32_t page() {
+        const game::I2dScreens::Instance* instance = optionsInstance();
+        if (instance == nullptr || instance->currentClass < 0) return 0;
+        return screens().system.classes[static_cast<std::size_t>(instance->currentClass)].id;
+    }
+    // The record of the selected entry.
+    std::int32_t selected() {
+        const int position = options().currentPageSelection();
+        if (position < 0 || position >= game::OptionsScreen::kPositions) return -1;
+        const int element = options().entries[static_cast<std::size_t>(position)];
+        return element < 0 ? -1 : screens().system.elements[static_cast<std::size_t>(element)].value;
+    }
+    // Down until the entry of `record` is selected.
+    void select(std::int32_t record) {
+        for (int i = 0; i < game::OptionsScreen::kPositions && selected() != record; ++i) press(kXkDown);
+        ASSERT_EQ(selected(), record);
+    }
+
+    // The options screen opened as a player opens it. From the pause screen: in game,
+    // Escape pauses, and the start menu opens over the pause screen, which gives way to it
+    // and to the options screen beside it. Then, as from the start menu at the program's
+    // start, the menu's options entry hands the options screen the focus.
+    void openOptions() {
+        turns(12);  // the menu, or the saved game in the hall, comes into view
+        if (GetParam() == Path::Pause) {
+            press(kXkEscape);
+            ASSERT_TRUE(screens().slotPresent(kPause));
+            view.port->openScreen(kStartMenu);
+            turns(2);
+            ASSERT_FALSE(screens().slotPresent(kPause));
+        }
+        ASSERT_TRUE(screens().slotPresent(kStartMenu));
+        ASSERT_TRUE(screens().slotPresent(kOptions));
+        turns(10);  // past the menu's opening hold-off
+        game::ui::System& system = screens().system;
+        const int menu = system.widgetAt(kStartMenuEntries);
+        const int entry = system.elementAt(kStartMenuOptionsEntry);
+        ASSERT_GE(menu, 0);
+        ASSERT_GE(entry, 0);
+        const game::ui::Widget& entries = system.widgets[static_cast<std::size_t>(menu)];
+        const auto onOptions = [&] {
+            const int p = entries.selectedPosition;
+            return p >= 0 && static_cast<std::size_t>(p) < entries.elements.size() &&
+                   entries.elements[static_cast<std::size_t>(p)] == entry;
+        };
+        for (int i = 0; i < 4 && !onOptions(); ++i) press(kXkDown);
+        ASSERT_TRUE(onOptions());
+        press(kXkReturn);
+        turns(10);  // past the slides and the hold-off
+        ASSERT_NE(optionsInstance(), nullptr);
+        EXPECT_EQ(optionsInstance()->focus, 1);
+        ASSERT_EQ(page(), game::OptionsScreen::kMainPage);
+    }
+    // Back from a sub-page: its back entry leads to the save question, whose save entry
+    // is selected after a change; Return there saves.
+    void backAndSave() {
+        select(kBack);
+        press(kXkReturn);
+        ASSERT_EQ(page(), game::OptionsScreen::kSavePage);
+        press(kXkReturn);
+        EXPECT_EQ(page(), game::OptionsScreen::kMainPage);
+        EXPECT_TRUE(view.session->errorList.empty()) << view.session->errorList.last();
+    }
+    game::GameSettings savedHeader() {
+        const std::vector<std::uint8_t> bytes = readBytes(view.session->saveFilePath());
+        auto header = game::GameSettings::fromHeader(bytes);
+        EXPECT_TRUE(header.ok());
+        return header.ok() ? header.value() : game::GameSettings{};
+    }
+
+    testkit::TempDir dir;
+    std::optional<std::string> savedData;
+    AppWindow app;
+    GameView view;
+    bool attached = false;
+    unsigned long pressed = 0;
+};
+
+TEST_P(OptionsWindow, RightMovesTheMusicSliderByTenAndBackSavesTheHeader) {
+    // Attenuation 20 shows the slider at 50.
+    view.session->settings.soundLevel2 = 20;
+    openOptions();
+    select(kSoundEntry);
+    press(kXkReturn);
+    ASSERT_EQ(page(), 0x4DD508u);
+    select(kMusicLevel);
+    EXPECT_EQ(options().records[kMusicLevel][game::kOptionValue], 50);
+    press(kXkRight);
+    EXPECT_EQ(options().records[kMusicLevel][game::kOptionValue], 60);
+    EXPECT_EQ(view.session->settings.soundLevel2, 16);
+    EXPECT_NE(savedHeader().soundLevel2, 16) << "nothing is written before the save";
+    backAndSave();
+    EXPECT_EQ(savedHeader().soundLevel2, 16);
+}
+
+TEST_P(OptionsWindow, TheVideoPageSwitchesFilmGrainIntoEngineIni) {
+    openOptions();
+    const std::int32_t before = view.session->engineSettings.film_grain;
+    select(kVideoEntry);
+    press(kXkReturn);
+    ASSERT_EQ(page(), 0xE0000104u);
+    select(kFilmGrain);
+    press(kXkRight);
+    const std::int32_t after = view.session->engineSettings.film_grain;
+    EXPECT_EQ(after, (before + 1) % 4);
+    backAndSave();
+    auto ini = game::loadEngineSettings(view.engineSettingsPath);
+    ASSERT_TRUE(ini.ok()) << ini.error().message;
+    EXPECT_EQ(ini.value().film_grain, after);
+}
+
+TEST_P(OptionsWindow, APressedKeyIsBoundAndAKeyInUseSwaps) {
+    openOptions();
+    select(kControlsEntry);
+    press(kXkReturn);
+    ASSERT_EQ(page(), game::OptionsScreen::kControlsPage);
+    select(kKeyboardEntry);
+    press(kXkReturn);
+    ASSERT_EQ(page(), game::OptionsScreen::kConfigurationsPage);
+    EXPECT_EQ(options().deviceMode(), 1);
+    select(kFirstConfiguration);
+    press(kXkReturn);
+    ASSERT_EQ(page(), 0x4DD6A8u);
+    const auto& keys = view.session->settings.keyboardBindings;
+    turns(10);  // a binding page holds its input back for half a second
+
+    // Return starts a capture on the Up binding; the next key held is bound to it.
+    select(kBindUp);
+    press(kXkReturn);
+    ASSERT_TRUE(options().capturing);
+    turns(10);  // the held Return is not taken: the capture waits half a second
+    EXPECT_TRUE(options().capturing);
+    press(kXkA);
+    EXPECT_FALSE(options().capturing);
+    EXPECT_EQ(keys[2], kDikA);
+
+    // The Down binding takes the same key: Up gets the one Down had.
+    turns(10);
+    select(kBindDown);
+    press(kXkReturn);
+    ASSERT_TRUE(options().capturing);
+    turns(10);
+    press(kXkA);
+    EXPECT_FALSE(options().capturing);
+    EXPECT_EQ(keys[3], kDikA);
+    EXPECT_EQ(keys[2], kDikDown);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEachMenu, OptionsWindow, ::testing::Values(Path::Pause, Path::StartMenu),
+                         [](const ::testing::TestParamInfo<Path>& info) {
+                             return info.param == Path::Pause ? std::string("FromThePause") : std::string("FromTheStartMenu");
+                         });
+
+}  // namespace
+}  // namespace velmora::debug
