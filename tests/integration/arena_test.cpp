@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -70,10 +71,12 @@ struct ArenaRun {
     game::CombatSlot& slot(std::int32_t i) { return shooter().slots[static_cast<std::size_t>(i)]; }
     game::Perso& perso(std::int32_t i) { return g.s().persos.persos[static_cast<std::size_t>(i)]; }
 
-    // Walks into the zone at (x, z) from `from` (inches short of it along -z): true once the
-    // fight has started.
-    bool enterZone(float x, float z, float fromX, float fromZ) {
-        if (!g.walkTo(fromX, fromZ, 15.0f, 400)) return false;
+    // Walks over the waypoints, then into the zone at (x, z): true once the fight has
+    // started.
+    bool enterZone(float x, float z, std::initializer_list<std::array<float, 2>> waypoints) {
+        for (const auto& w : waypoints) {
+            if (!g.walkTo(w[0], w[1], 15.0f, 400)) return false;
+        }
         g.walkTo(x, z, 5.0f, 200);
         return shooter().active;
     }
@@ -130,8 +133,8 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     const std::int8_t doorType = static_cast<std::int8_t>(s.navMap.tileType(0, syn::kArenaDoorColumn, syn::kArenaDoorRow));
     EXPECT_EQ(doorType, 0x10);
 
-    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, syn::kArenaZonePoint.x,
-                            syn::kArenaZonePoint.z - 120.0f));
+    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
+                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
     const std::int32_t player = s.persos.playerSlot;
     EXPECT_EQ(a.g.player()->mode, Shooter::kModeShooting);
     EXPECT_EQ(s.pendingSceneRelease, Shooter::kMechScreen) << "the mech screen opened";
@@ -185,6 +188,99 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     EXPECT_EQ(s.navMap.doorSlots()[0].occupancy, 0) << "the door cell is left";
     EXPECT_TRUE(a.shooter().errors.empty()) << a.shooter().errors.front();
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// What the enemy fight did, step by step.
+struct EnemyFight {
+    float closest = 1.0e9f;
+    int playerHealthBefore = 0;
+    int playerHealthLeast = 0;
+    bool tookCover = false;
+    float coverGained = 0.0f;  // how far it moved away from the player while in cover
+    int steps = 0;
+};
+
+// The enemy's fight as a player plays it: into the enemy zone from the east, then every
+// step turning toward the enemy, and once it has struck, firing whenever the aim is on it.
+EnemyFight playEnemyFight(ArenaRun& a, int limit) {
+    EnemyFight f;
+    const float east = syn::kEnemyZonePoint.x + 175.0f;
+    if (!a.enterZone(syn::kEnemyZonePoint.x, syn::kEnemyZonePoint.z, {{east, 960.0f}, {east, syn::kEnemyZonePoint.z}})) {
+        return f;
+    }
+    const std::int32_t player = a.s().persos.playerSlot;
+    f.playerHealthBefore = a.slot(player).health;
+    f.playerHealthLeast = f.playerHealthBefore;
+    float coverStart = 0.0f;
+    for (; f.steps < limit && a.shooter().active; ++f.steps) {
+        const auto& at = a.perso(a.enemy).position;
+        const auto& me = a.g.player()->position;
+        const float distance = std::hypot(at[0] - me[0], at[2] - me[2]);
+        f.closest = std::min(f.closest, distance);
+        const bool inCover = a.slot(a.enemy).action == 4;
+        if (inCover && !f.tookCover) coverStart = distance;
+        if (inCover) f.coverGained = std::max(f.coverGained, distance - coverStart);
+        f.tookCover = f.tookCover || inCover;
+        // The player holds fire until the enemy has struck, then fires every fourth step.
+        const bool struck = a.slot(player).health < f.playerHealthBefore;
+        a.aimStep(at[0], at[2], struck && f.steps % 4 == 0, 2.0f);
+        f.playerHealthLeast = std::min(f.playerHealthLeast, a.slot(player).health);
+    }
+    a.g.steps(10);
+    return f;
+}
+
+TEST(Arena, TheEnemyComesOverTheMapStrikesTakesCoverAndFalls) {
+    ArenaRun a;
+    ASSERT_GE(a.enemy, 0);
+    const EnemyFight f = playEnemyFight(a, 1500);
+    game::GameSession& s = a.s();
+    ASSERT_GT(f.steps, 0) << "the fight started";
+    EXPECT_LT(f.closest, 120.0f) << "it came over the map";
+    EXPECT_LT(f.playerHealthLeast, f.playerHealthBefore) << "its strikes hurt the player";
+    EXPECT_TRUE(f.tookCover);
+    EXPECT_GT(f.coverGained, 0.0f) << "it backed away in cover";
+    EXPECT_LT(a.slot(a.enemy).health, 1);
+    EXPECT_FALSE(a.shooter().active) << "its fall ended the fight";
+    EXPECT_EQ(variable(s, syn::kFightOverVar), 1);
+    EXPECT_EQ(a.g.player()->mode, 1);
+    EXPECT_TRUE(a.shooter().errors.empty()) << a.shooter().errors.front();
+    EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// The enemy's fight is part of the per-step digest: played twice it gives the same digests
+// at every step, and the optimised build's run (given the sanitizer run's digests in
+// VELMORA_DIGEST_REFERENCE, with ".arena" added) matches it too.
+TEST(GameDeterminism, AnArenaFightPlaysTheSameWayInEveryBuild) {
+    std::vector<std::vector<game::SessionDigest>> runs;
+    for (int run = 0; run < 2; ++run) {
+        ArenaRun a;
+        const EnemyFight f = playEnemyFight(a, 1500);
+        EXPECT_FALSE(a.shooter().active) << "the fight ended";
+        EXPECT_GT(f.steps, 0);
+        runs.push_back(a.g.digests);
+    }
+    const auto difference = game::firstDifference(runs[0], runs[1]);
+    EXPECT_FALSE(difference) << difference->step << " " << difference->field;
+    if (const char* out = std::getenv("VELMORA_DIGEST_OUT"); out != nullptr && *out != '\0') {
+        std::ofstream file(std::string(out) + ".arena", std::ios::trunc);
+        for (const game::SessionDigest& d : runs[0]) file << d.text() << '\n';
+        file.close();
+        ASSERT_TRUE(file) << "cannot write " << out << ".arena";
+    }
+    if (const char* ref = std::getenv("VELMORA_DIGEST_REFERENCE"); ref != nullptr && *ref != '\0') {
+        std::ifstream file(std::string(ref) + ".arena");
+        ASSERT_TRUE(file) << "cannot read " << ref << ".arena";
+        std::vector<game::SessionDigest> reference;
+        std::string line;
+        while (std::getline(file, line)) {
+            const auto parsed = game::SessionDigest::parse(line);
+            ASSERT_TRUE(parsed) << "line " << reference.size() + 1 << " is not a digest";
+            reference.push_back(*parsed);
+        }
+        const auto across = game::firstDifference(reference, runs[0]);
+        EXPECT_FALSE(across) << "against the reference: step " << across->step << " " << across->field;
+    }
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // them, start the fights and end them (see kArenaWeapon and its neighbours in
 // synthetic_install.h).
 //
-// The map is one layer at the floor's height: blocked tiles round the edge, a wall of three
-// blocked tiles across the middle that the enemy walks round, the door cell under the
-// target, a patrol path and a link at each end of the arena.
+// The map is one layer at the floor's height: blocked tiles round the edge, a wall of two
+// blocked tiles on the east side of the way between the enemy and the enemy zone (so that
+// the enemy sees the player come in), the door cell under the target, a patrol path and a
+// link at each end of the arena.
 
 #include <array>
 #include <cmath>
@@ -40,8 +41,8 @@ constexpr std::uint8_t kOpen = 1;
 constexpr std::uint8_t kDoorCell = 0x10;  // door slot 0 of layer 0
 // The wall across the arena: row kWallRow, columns kWallFrom to kWallTo.
 constexpr std::int32_t kWallRow = 13;
-constexpr std::int32_t kWallFrom = 3;
-constexpr std::int32_t kWallTo = 5;
+constexpr std::int32_t kWallFrom = 6;
+constexpr std::int32_t kWallTo = 7;
 constexpr std::int32_t kPatrolPath = 5;
 constexpr std::int32_t kLinkKey = 1;
 
@@ -212,9 +213,9 @@ void addArenaRows(SceneRecordBuilder& yard) {
     // The target never sees the player: it stands where it is put.
     yard.row(4, fighterRecord({kTargetId, "Dummy", kTargetHealth, 0, 0, 0, 0, 0, 0, 0}));
     yard.row(4, fighterRecord({kEnemyId, "Raider", kEnemyHealth, 20, 2, 30, 80, 3, 2, kEnemyHealth - 1}));
-    // Both face the way in (-z).
-    yard.row(0, spawnAt(kTargetId, kTargetPoint, 2048));
-    yard.row(0, spawnAt(kEnemyId, kEnemyPoint, 2048));
+    // Both face the way in: heading 0 turns a character's facing (0, 0, -1) not at all.
+    yard.row(0, spawnAt(kTargetId, kTargetPoint, 0));
+    yard.row(0, spawnAt(kEnemyId, kEnemyPoint, 0));
 
     // The fight against the target: the player takes the weapon, the fight starts with it
     // and the target joins it standing (action 5).

@@ -226,8 +226,9 @@ inline constexpr float kArenaOriginZ = 950.0f;
 inline constexpr float kArenaTileSize = 50.0f;
 inline constexpr std::int32_t kArenaColumns = 9;
 inline constexpr std::int32_t kArenaRows = 20;
-inline constexpr Point kArenaZonePoint{725.0f, 0.0f, 1100.0f};
-inline constexpr Point kEnemyZonePoint{725.0f, 0.0f, 1300.0f};
+// The zones lie off the straight ways from the yard's middle to its pool.
+inline constexpr Point kArenaZonePoint{725.0f, 0.0f, 1050.0f};
+inline constexpr Point kEnemyZonePoint{725.0f, 0.0f, 1200.0f};
 inline constexpr float kArenaZoneHalf = 40.0f;
 inline constexpr Point kTargetPoint{575.0f, 0.0f, 1425.0f};
 inline constexpr Point kEnemyPoint{725.0f, 0.0f, 1825.0f};
