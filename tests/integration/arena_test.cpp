@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -53,16 +56,17 @@ std::int32_t mouseFor(game::GameSession& s, float change) {
     return static_cast<std::int32_t>(std::lround(units));
 }
 
-// A game in the yard, the player walked to just short of a zone of the arena.
+// A new game played into the yard, where the arena's two characters stand.
 struct ArenaRun {
     PlayedSession g;
+    bool inYard = false;
     std::int32_t target = -1;
     std::int32_t enemy = -1;
 
     ArenaRun() {
         g.s().start();
         route::settle(g);
-        route::walkIntoYard(g);
+        inYard = route::walkIntoYard(g);
         target = slotOf(g.s(), syn::kTargetId);
         enemy = slotOf(g.s(), syn::kEnemyId);
     }
@@ -128,6 +132,7 @@ bool playersShotInFlight(Shooter& shooter, std::int32_t player) {
 TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     ArenaRun a;
     game::GameSession& s = a.s();
+    ASSERT_TRUE(a.inYard);
     ASSERT_GE(a.target, 0);
     ASSERT_TRUE(s.navMap.loaded()) << "the yard's map";
     const std::int8_t doorType = static_cast<std::int8_t>(s.navMap.tileType(0, syn::kArenaDoorColumn, syn::kArenaDoorRow));
@@ -232,6 +237,7 @@ EnemyFight playEnemyFight(ArenaRun& a, int limit) {
 
 TEST(Arena, TheEnemyComesOverTheMapStrikesTakesCoverAndFalls) {
     ArenaRun a;
+    ASSERT_TRUE(a.inYard);
     ASSERT_GE(a.enemy, 0);
     const EnemyFight f = playEnemyFight(a, 1500);
     game::GameSession& s = a.s();
