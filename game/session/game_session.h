@@ -285,13 +285,10 @@ public:
     NavMap navMap;
     std::unique_ptr<NavDoorHost> navDoorHost;
     // The shooting mode, its way to the effects, and what the shooting screens show of it
-    // (session_combat.cpp). The ANI catalogue its characters animate from is read from the
-    // area's crowd settings until the crowd holds it.
+    // (session_combat.cpp). Its characters animate from the crowd's ANI catalogue.
     Shooter shooter{persos, updater, tagCharacters, slots, navMap, *crowd, sceneObjects};
     SessionShotEffects shotEffects{effects};
     CombatActionLog actionLog;
-    std::string combatAnimationsName;
-    std::shared_ptr<const formats::AniFile> combatAnimations;
     // Awaiting the head-up display's gauge values: the values hooks 96 and 97 hand over.
     std::int32_t shootHealthValue = 0;
     std::int32_t shootAmmunitionValue = -1;
@@ -302,7 +299,6 @@ public:
     void loadNavigationMap(const std::string& name, std::uint32_t area);
     void openShootingScreen(int code);
     void renderShootScreen();
-    const formats::AniClass* combatAnimationClass(int bank);
     std::unique_ptr<StartHost> startHost;
     std::unique_ptr<TrafficHost> trafficHost;
     // The camera request the crowd fills for the vehicle.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ani.h"
 #include "formats/ctl.h"
 #include "game/combat/shooter.h"
 #include "game/session/game_session.h"
@@ -76,6 +77,64 @@ TEST(SessionCombat, ASpawnSearchStartsTheFightAndAShotFliesThroughTheSession) {
     EXPECT_EQ(player.mode, 1);
     for (const Projectile& p : shooter.projectiles) EXPECT_EQ(p.active, 0);
     EXPECT_EQ(session.updater.controller.perso, nullptr);
+}
+
+// The fight's characters animate from the catalogue the crowd loaded with the area, and a
+// random pick of theirs is a draw of the session's generator through the crowd.
+TEST(SessionCombat, TheFightAnimatesFromTheCrowdsCatalogue) {
+    testfix::SyntheticSession synthetic;
+    GameSession& session = *synthetic.session;
+    ASSERT_GE(synthetic.loadStartArea(), 0);
+    ASSERT_TRUE(session.crowd->catalogue.has_value()) << "the hall's catalogue";
+    const formats::AniClass* walkers = session.shooter.bankClass(1);
+    ASSERT_NE(walkers, nullptr);
+    EXPECT_EQ(walkers, session.crowd->catalogue->findClass(1));
+    const std::uint32_t before = session.random.state;
+    const formats::AniAnimation* walk = session.shooter.randomEntry(walkers, 0);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->kind, 0u);
+    EXPECT_NE(session.random.state, before) << "the pick drew from the session's generator";
+    EXPECT_EQ(session.shooter.bankClass(99), nullptr);
+    EXPECT_EQ(session.crowd->errors.back(), "Passers: character 99 not in the .ani");
+}
+
+// The guide's figure has a hand but no shoulder node: the check that its muzzle is not
+// inside a wall has no segment to test, and its shot leaves the hand although a wall
+// stands between the world's origin and the guide.
+TEST(SessionCombat, AFigureWithoutAShoulderFiresItsWeapon) {
+    testfix::SyntheticSession synthetic;
+    GameSession& session = *synthetic.session;
+    const std::int32_t guide = synthetic.loadStartArea();
+    ASSERT_GE(guide, 0);
+    session.persos.playerSlot = guide;
+    auto graphBytes = synthetic.files.read("ANIMS/KAEL.CTL");
+    ASSERT_TRUE(graphBytes.ok());
+    auto graph = formats::parseCtl(graphBytes.value());
+    ASSERT_TRUE(graph.ok());
+    ASSERT_TRUE(session.updater.startControl(guide, std::make_shared<const formats::CtlFile>(std::move(graph.value())),
+                                             true));
+    // The weapon counts as carried (the inventory lists are set up when a game starts).
+    session.shooter.inventoryIndex = [](int id) { return id == synthetic::kArenaWeapon ? 0 : -1; };
+    ASSERT_TRUE(session.tagCharacters.setCharacterStat(guide, 35, 5).ok());  // entry 0: five shots
+    vm::TagContext context{};
+    auto started = session.shooter.startSpawnSearch(worldCall(session, context, 80, synthetic::kArenaWeapon));
+    ASSERT_TRUE(started.ok()) << started.error().message;
+    Perso& player = session.persos.persos[static_cast<std::size_t>(guide)];
+    ASSERT_GE(player.heldObject, 0) << "the weapon is in the guide's hand";
+    ASSERT_LT(player.partNodes[3], 0) << "the figure has no shoulder";
+
+    // Every segment from the world's origin meets a wall.
+    const Shooter::Vec3 origin{0.0f, 0.0f, 0.0f};
+    session.shooter.segmentBlocked = [&](const Shooter::Vec3& from, const Shooter::Vec3&) { return from == origin; };
+    session.shooter.segmentHit = [&](const Shooter::Vec3& from, const Shooter::Vec3&, Shooter::Vec3& point, ObjectRef*) {
+        point = from;
+        return from == origin;
+    };
+    EXPECT_TRUE(session.shooter.addFireProjectile(player));
+    int flying = 0;
+    for (const Projectile& p : session.shooter.projectiles) flying += p.active != 0 && p.owner == guide ? 1 : 0;
+    EXPECT_EQ(flying, 1);
+    EXPECT_EQ(session.tagCharacters.getCharacterStat(guide, 35, 0).value(), 4);
 }
 
 // The shooting screen is shown while its code is pending, and on the mech screen the
