@@ -158,9 +158,10 @@ void GameSession::leaveSlider(Perso& character) {
     if (physics) physics->settleAfterMove(character, nullptr);
     updater.snapToFloor = 0;
     if (character.control) character.control->resetControlSlot();
-    // Taking the character out of the vehicle comes with the crowd; without it nobody can
-    // be riding, and there is nothing to refuse.
-    absent("ExitSliderCamera");
+    if (!crowd->exitSliderCamera(character)) {
+        characterHost.showError(crowd->lastError.c_str());
+        return;
+    }
     const std::int32_t slot = persos.slotOf(character);
     character.heading = exitHeading(persos.rootWorldRotation(slot));
     setPlayerNodeMatrix(character.orientation);

@@ -31,10 +31,11 @@ void GameSession::wireCrowd() {
     crowd->loadTrafficSound = [this] { audio.loadTrafficSound(); };
     // The player's action near a passer stopped at an event starts an interaction with it.
     characterHost.interactHook = [this](Perso& perso) { return crowd->findNearbyPersoForInteraction(perso); };
-    // The traffic's looping sounds come with the traffic, which awaits its subsystem.
+    wireVehicle();
 }
 
 void GameSession::unwireCrowd() {
+    unwireVehicle();
     graph.pathHooks = nullptr;
     characterHost.interactHook = nullptr;
     if (loop) loop->crowdUpdateHook = nullptr;

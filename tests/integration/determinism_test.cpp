@@ -123,6 +123,8 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"duel", [](game::GameSession& s) { s.duel.duelFighters[1].health += 1; }},
         {"screens", [](game::GameSession& s) { ASSERT_TRUE(s.interfaceScreens->open(36, 0, 0)); }},
         {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
+        {"crowd", [](game::GameSession& s) { s.crowd->callTimer += 1.0f; }},
+        {"crowd", [](game::GameSession& s) { s.sliderDrive->heading += 0.5f; }},
         {"combat", [](game::GameSession& s) { s.shooter.projectiles[17].active = 1; }},
     };
     for (const Case& c : cases) {
