@@ -76,7 +76,8 @@ void GameSession::loadDestinationArea(std::uint32_t area) {
         }
         player.targetEntry = -1;
         persos.attach(p);
-        // Riding the crowd's current camera object comes with the crowd.
+        // The player arrives riding the vehicle: it turns with it.
+        if (const PasserSystem::Slot* vehicle = crowd->cameraSlot()) setPlayerNodeMatrix(vehicle->orientation);
         player.mode = kArrivedMode;
         persos.resetScript(p);
         player.savedMode = kArrivedMode;

@@ -64,5 +64,23 @@ TEST_F(HallWithoutTraffic, TheCharacterHooksReachTheCrowdsVehicle) {
     EXPECT_EQ(s.crowd->saved->slot.frame, 1.0f);
 }
 
+TEST_F(HallWithoutTraffic, ARidingPlayerTurnsWithTheVehicle) {
+    Perso& player = *s.persos.player();
+    const std::array<float, 9> turned{0, 0, 1, 0, 1, 0, -1, 0, 0};
+    s.crowd->saved.emplace();
+    s.crowd->saved->slot.orientation = turned;
+    s.crowd->cameraIndex = PasserSystem::kSavedCameraIndex;
+    // Not riding (no override): the crowd's step leaves the player's turn alone.
+    s.updateCrowd(1.0f);
+    EXPECT_FALSE(player.overrideOrientation.has_value());
+    player.overrideOrientation = std::array<float, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    s.updateCrowd(1.0f);
+    ASSERT_TRUE(player.overrideOrientation.has_value());
+    EXPECT_EQ(*player.overrideOrientation, turned);
+    ASSERT_GE(player.entry, 0);
+    const SceneNodeTree& tree = s.graph.entries[static_cast<std::size_t>(player.entry)].tree;
+    EXPECT_EQ(tree.nodes[static_cast<std::size_t>(player.rootNode)].rotation, turned);
+}
+
 }  // namespace
 }  // namespace velmora::game
