@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/rotation.h"
 #include "game/characters/perso.h"
@@ -441,19 +440,19 @@ void SliderDrive::updateAutoCamera() {
         pushZ = vz;
         return;
     }
-    std::vector<Point> border;
-    border.reserve(4);
+    // Two points of the border at most; kept on the stack, as the step allocates nothing.
+    std::array<Point, 2> border{};
+    std::size_t found = 0;
     const auto side = [&](std::size_t a, std::size_t b) {
-        if (border.size() >= 2 || off[a] == off[b]) return;
-        Point out{};
-        findClearPos(off[a] ? p[a] : p[b], off[a] ? p[b] : p[a], out);
-        border.push_back(out);
+        if (found >= 2 || off[a] == off[b]) return;
+        findClearPos(off[a] ? p[a] : p[b], off[a] ? p[b] : p[a], border[found]);
+        ++found;
     };
     side(0, 1);
     side(2, 3);
     side(0, 2);
     side(1, 3);
-    if (border.size() < 2) return;
+    if (found < 2) return;
     const Point m = border[0];
     float dx = border[1][0] - m[0];
     float dz = border[1][1] - m[1];
