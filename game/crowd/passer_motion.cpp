@@ -661,7 +661,7 @@ void PasserSystem::update(float dt) {
         }
     }
     if (activeHost().player() != nullptr) updateTargetAnimation();
-    // The traffic's step awaits its subsystem.
+    if (trafficLoaded) updateTraffic();
 }
 
 }  // namespace velmora::game

@@ -119,24 +119,4 @@ PasserSystem::Mat3 PasserSystem::lookAlongBasis(float a, float b, float c) {
             f[0],                   f[1],                -f[2]};
 }
 
-const PasserSystem::Slot* PasserSystem::cameraSlot() const {
-    if (cameraIndex == kSavedCameraIndex) return saved ? &saved->slot : nullptr;
-    if (cameraIndex < 0 || cameraIndex >= kTrafficCount) return nullptr;
-    const std::int32_t s = traffic[static_cast<std::size_t>(cameraIndex)].slot;
-    if (s < 0 || static_cast<std::size_t>(s) >= slots.size()) return nullptr;
-    return &slots[static_cast<std::size_t>(s)];
-}
-
-PasserSystem::Slot* PasserSystem::cameraSlotMutable() { return const_cast<Slot*>(std::as_const(*this).cameraSlot()); }
-
-void PasserSystem::initializeTrafficScene() {
-    // Awaiting the traffic subsystem: the skins are loaded, no traffic object is built.
-    traceCall(0x4543F0);
-}
-
-void PasserSystem::saveCameraObject() {
-    // Awaiting the vehicle subsystem: without a camera object nothing is saved.
-    if (cameraIndex != kSavedCameraIndex) cameraIndex = -1;
-}
-
 }  // namespace velmora::game

@@ -38,9 +38,9 @@ struct Perso;
 // of its repeats, because some of them (a draw without a generator, a missing class) can
 // come every step.
 //
-// The traffic's step and the vehicle as the camera's object (calling, boarding, seating)
-// await their subsystem: their records are here so that loading can keep and release them,
-// and the camera object stays absent (cameraIndex -1) until they come.
+// Traffic object 0 is the player's vehicle when the area has vehicle skins: the camera
+// object, which a call sends to a point, the player boards and sits in, and which a
+// traffic release saves (cameraIndex 40) for the next area's traffic to restore.
 class PasserSystem final : public PathHooks {
 public:
     using Vec3 = std::array<float, 3>;
@@ -78,6 +78,13 @@ public:
     static constexpr unsigned kSpeedFactorSite = 0x4537A6;
     static constexpr unsigned kBankSite = 0x453F40;
     static constexpr unsigned kTrafficSkinSite = 0x4546E9;
+
+    // Camera requests name traffic object i as kObjectRefBase + i.
+    static constexpr std::int32_t kObjectRefBase = 0x40000000;
+    // The player sits this far above the vehicle body's y (y grows downward).
+    static constexpr float kSeatHeight = 33.149605f;
+    // A traffic body is drawn this far above its path.
+    static constexpr float kTrafficHover = 30.75f;
 
     // One model that passers or traffic can wear.
     struct Skin {
@@ -358,13 +365,40 @@ public:
     // The renderer's answer for an instance it submitted: whether it was drawn.
     void setVisible(int slot, bool drawn);
 
-    // ---- The camera object (awaiting the vehicle subsystem: there is none yet) ----
+    // ---- Traffic ----
+    void initializeTrafficScene();
+    int createTrafficObject(int n);
+    void updateTraffic();
+    void updateTrafficObject(int i);
+    void updateTrafficMovement(int i);
+
+    // ---- The camera object ----
+    const TrafficObject* cameraObject() const;
+    TrafficObject* cameraTraffic();
     const Slot* cameraSlot() const;
     Slot* cameraSlotMutable();
-    // Awaiting the traffic subsystem: traffic objects are not built yet.
-    void initializeTrafficScene();
-    // Awaiting the vehicle subsystem: without a camera object there is nothing to save.
+    int cameraState() const;
+    void setCameraState(int state);
+    void markCameraFollow(bool follow);
+    void setInstanceActive(bool active);
+    void toggleCameraTarget();
     void saveCameraObject();
+    int restoreCameraObject(int object, int slot);
+    bool performSceneAreaTransition(const Vec3& point);
+    bool startSceneAreaTransition(int area);
+    void placeCameraObject(int object, int node, int point);
+    bool boardSlider(Perso& player);
+    bool enterSlider();
+    void attachCameraToObject(Perso& player);
+    Vec3 animateCameraObject(bool useCameraBank, float frame);
+    bool exitSliderCamera(Perso& player);
+    const Slot* slotOfObjectRef(int ref) const;
+    bool objectPosition(int ref, Vec3& out) const;
+    bool objectDirection(int ref, Vec3& out) const;
+    const formats::AnimBank* cameraAnimationBank();
+    const formats::AnimBank* persoAnimationBank();
+    // Fills the crowd's camera request (wait ids -1) and hands it to the host.
+    void sendCameraRequest(int mode, int target, int eye, float value, int argument);
 
 private:
     TrafficCameraHost defaultHost;
@@ -384,6 +418,13 @@ private:
     void changeGroup(int group, int delta);
     void testNeighbour(Slot& slot, const Vec3& position, int other);
     void wrapAnimation(Passer& passer, Slot& slot, float& t, float& from);
+    void releaseSlot(int s);
+    void seatPlayer(Perso& player, const Vec3& offset);
+    Vec3 seatOffset(const Perso& player, std::uint32_t table, const formats::AnimBank* reference);
 };
+
+// The rows turning toward (x, y, z) of the given length: the turn that a crowd slot takes
+// toward its cursor.
+PasserSystem::Mat3 buildOrientationMatrix(float x, float y, float z, float length);
 
 }  // namespace velmora::game

@@ -31,6 +31,7 @@
 #include "game/combat/nav_map.h"
 #include "game/combat/shooter.h"
 #include "game/crowd/passer_system.h"
+#include "game/crowd/slider_drive.h"
 #include "game/effects/effect_system.h"
 #include "game/effects/game_audio.h"
 #include "game/effects/speech_morph.h"
@@ -305,6 +306,11 @@ public:
     CameraModeRequest crowdRequest;
     void wireCrowd();
     void unwireCrowd();
+    // The drive of the player's vehicle over the crowd's camera object; on while the player
+    // flies it, when it runs in place of the character update.
+    std::unique_ptr<SliderDrive> sliderDrive;
+    void wireVehicle();
+    void unwireVehicle();
     std::unique_ptr<SessionCameraHost> cameraHost;
     bool thumbnailRefresh = false;
     // 88: the camera system, built on the camera host.

@@ -8,7 +8,7 @@ namespace velmora::game {
 // The session as the interface engine, the sneak screen, the shop-like screens and the
 // screen manager reach it: one adapter for the three nested hosts. Operations whose
 // session side is not built yet (the object lists' moves, use, trade and combination, the
-// map view, the flying vehicle) keep the hosts' neutral answers and are counted by name.
+// map view) keep the hosts' neutral answers and are counted by name.
 class GameSession::ScreenHost final : public I2dScreens::Host {
 public:
     explicit ScreenHost(GameSession* session) : session(session) {}
@@ -46,6 +46,12 @@ public:
     void message(int line) override;
     void screenMessage(int slot, int line) override;
     void playUiSound(int sound) override;
+    // The vehicle call tab's (session_vehicle.cpp).
+    bool callSliderToPosition(const std::array<float, 3>& position) override;
+    int sceneAreaTransitionId() override;
+    void setSceneAreaTransitionId(int id) override;
+    bool startCameraFollow() override;
+    void seatPlayerInSlider() override;
     // The screen manager's.
     void resumeGame() override;
     void flushPendingBitmap() override;

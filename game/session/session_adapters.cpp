@@ -125,15 +125,12 @@ void GameSession::SessionCameraHost::setPlayerUnderwater(bool underwater) {
     });
 }
 
-bool GameSession::SessionCameraHost::objectWorldPosition(int, Vec3&) {
-    // Traffic and vehicle objects come with the crowd.
-    session->absent("PasserObjectPosition");
-    return false;
+bool GameSession::SessionCameraHost::objectWorldPosition(int id, Vec3& out) {
+    return session->crowd->objectPosition(id, out);
 }
 
-bool GameSession::SessionCameraHost::objectAimDirection(int, Vec3&) {
-    session->absent("PasserObjectDirection");
-    return false;
+bool GameSession::SessionCameraHost::objectAimDirection(int id, Vec3& out) {
+    return session->crowd->objectDirection(id, out);
 }
 
 bool GameSession::SessionCameraHost::rawTrackPoint(int id, Vec3& point, short& value) {

@@ -76,7 +76,8 @@ void GameSession::loadDestinationArea(std::uint32_t area) {
         }
         player.targetEntry = -1;
         persos.attach(p);
-        // Riding the crowd's current camera object comes with the crowd.
+        // The player arrives riding the vehicle: it turns with it.
+        if (const PasserSystem::Slot* vehicle = crowd->cameraSlot()) setPlayerNodeMatrix(vehicle->orientation);
         player.mode = kArrivedMode;
         persos.resetScript(p);
         player.savedMode = kArrivedMode;
@@ -158,9 +159,10 @@ void GameSession::leaveSlider(Perso& character) {
     if (physics) physics->settleAfterMove(character, nullptr);
     updater.snapToFloor = 0;
     if (character.control) character.control->resetControlSlot();
-    // Taking the character out of the vehicle comes with the crowd; without it nobody can
-    // be riding, and there is nothing to refuse.
-    absent("ExitSliderCamera");
+    if (!crowd->exitSliderCamera(character)) {
+        characterHost.showError(crowd->lastError.c_str());
+        return;
+    }
     const std::int32_t slot = persos.slotOf(character);
     character.heading = exitHeading(persos.rootWorldRotation(slot));
     setPlayerNodeMatrix(character.orientation);

@@ -31,10 +31,11 @@ void GameSession::wireCrowd() {
     crowd->loadTrafficSound = [this] { audio.loadTrafficSound(); };
     // The player's action near a passer stopped at an event starts an interaction with it.
     characterHost.interactHook = [this](Perso& perso) { return crowd->findNearbyPersoForInteraction(perso); };
-    // The traffic's looping sounds come with the traffic, which awaits its subsystem.
+    wireVehicle();
 }
 
 void GameSession::unwireCrowd() {
+    unwireVehicle();
     graph.pathHooks = nullptr;
     characterHost.interactHook = nullptr;
     if (loop) loop->crowdUpdateHook = nullptr;
@@ -45,6 +46,17 @@ void GameSession::updateCrowd(float dt) {
     if (!crowd) return;
     crowd->shadowsOn = settings.displayOptionRow5 != 0;
     crowd->update(dt);
+    // A player riding the vehicle turns with it: the vehicle's orientation becomes the
+    // player's override and its root node's rotation (whose explicit flag stays as it is).
+    Perso* player = persos.player();
+    if (player == nullptr || !player->overrideOrientation) return;
+    const PasserSystem::Slot* vehicle = crowd->cameraSlot();
+    if (vehicle == nullptr) return;
+    player->overrideOrientation = vehicle->orientation;
+    if (player->rootNode < 0) return;
+    if (SceneNodeTree* tree = entryTree(player->entry); tree != nullptr && tree->validNode(player->rootNode)) {
+        tree->nodes[static_cast<std::size_t>(player->rootNode)].rotation = vehicle->orientation;
+    }
 }
 
 }  // namespace velmora::game

@@ -53,6 +53,33 @@ void digestOptions(Fnv& h, const OptionsScreen& options) {
     h.byte(options.devicesReady ? 1 : 0);
 }
 
+// The traffic objects, the vehicle as the camera object and its drive.
+void digestTraffic(Fnv& h, const PasserSystem& crowd, const SliderDrive* drive) {
+    h.number(crowd.cameraIndex);
+    h.number(crowd.pushedTraffic);
+    h.number(crowd.callTimer);
+    for (float v : crowd.callPoint) h.number(v);
+    for (std::size_t i = 0; i < crowd.traffic.size(); ++i) {
+        const PasserSystem::TrafficObject& t = crowd.traffic[i];
+        if (t.slot < 0 || static_cast<std::size_t>(t.slot) >= crowd.slots.size()) continue;
+        const PasserSystem::Slot& slot = crowd.slots[static_cast<std::size_t>(t.slot)];
+        h.number(static_cast<std::int32_t>(i));
+        h.number(t.state);
+        h.word(slot.flags);
+        h.number(slot.node);
+        h.number(slot.point);
+        for (float v : slot.cursor) h.number(v);
+        for (float v : slot.body) h.number(v);
+        for (float v : slot.orientation) h.number(v);
+        h.number(slot.baseSpeed);
+    }
+    if (drive == nullptr) return;
+    h.byte(drive->on ? 1 : 0);
+    for (float v : drive->position) h.number(v);
+    for (float v : {drive->vx, drive->vz, drive->speed, drive->heading, drive->bank, drive->drift}) h.number(v);
+    h.number(drive->recoil);
+}
+
 std::uint32_t digestDuel(const Duel& duel, std::int32_t replayCounter) {
     Fnv h;
     h.number(duel.opponent);
@@ -277,6 +304,7 @@ SessionDigest digestSession(const GameSession& session) {
             crowd.number(p.time);
             crowd.number(p.animation != nullptr ? static_cast<std::int32_t>(p.animation->id) : -1);
         }
+        digestTraffic(crowd, *c, session.sliderDrive.get());
     }
     d.crowd = crowd.hash;
     const Shooter& shooter = session.shooter;

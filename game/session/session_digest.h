@@ -36,7 +36,7 @@ struct SessionDigest {
     std::uint32_t hud = 0;         // gauge particles, the active gauge, timing, phase and panel values
     std::uint32_t duel = 0;        // the duel's fighters, finisher, record, replay and camera rig
     std::uint32_t screens = 0;     // the open screens, their pages and timers, the pause flag, the options screen
-    std::uint32_t crowd = 0;       // the crowd's path choices and each passer's place, motion and animation
+    std::uint32_t crowd = 0;       // the crowd's path choices, each passer's place, motion and animation, the traffic and the vehicle
     // Shooting mode: whether it runs, the pending log code, each set-up combat slot's health,
     // flags, state and tile, and each projectile in flight.
     std::uint32_t combat = 0;

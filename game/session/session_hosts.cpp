@@ -7,11 +7,7 @@ namespace velmora::game {
 
 
 // ---- Loop host ------------------------------------------------------------------------
-// The vehicle drive, the shooting mode, the interface screens and the camera cuts are not
-// there yet: the operations that reach them answer as absent.
-
-// The camera follows the flying vehicle only while its drive runs, and there is no drive yet.
-bool GameSession::LoopHost::cameraFollowEnabled() { return false; }
+// The vehicle drive's two operations are with the vehicle (session_vehicle.cpp).
 
 void GameSession::LoopHost::cameraCut(const World::Listener::CameraCut& cut) { session->cameraCut(cut); }
 
@@ -66,9 +62,6 @@ bool GameSession::LoopHost::insertBestTime(std::int32_t a, std::int32_t b, std::
 void GameSession::LoopHost::cameraShake(float duration, std::int32_t amplitude) {
     session->cameraSystem->startShake(duration, amplitude);
 }
-
-// Runs the vehicle drive, which is not there yet.
-void GameSession::LoopHost::updateCameraSystem() {}
 
 void GameSession::LoopHost::updateProjectiles() { session->shooter.updateProjectiles(); }
 

@@ -126,6 +126,8 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"screens", [](game::GameSession& s) { s.interfaceScreens->options->records[10][game::kOptionValue] += 10; }},
         {"screens", [](game::GameSession& s) { s.interfaceScreens->options->keptSelection[4] = 2; }},
         {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
+        {"crowd", [](game::GameSession& s) { s.crowd->callTimer += 1.0f; }},
+        {"crowd", [](game::GameSession& s) { s.sliderDrive->heading += 0.5f; }},
         {"combat", [](game::GameSession& s) { s.shooter.projectiles[17].active = 1; }},
     };
     for (const Case& c : cases) {

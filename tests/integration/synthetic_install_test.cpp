@@ -175,7 +175,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
         }
     }
     const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 10 + 13},   {"MAP2D", 2},
-                                                 {"MESHES", 30}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
+                                                 {"MESHES", 34}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 3 + 45 + 7},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
@@ -293,6 +293,11 @@ TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
             EXPECT_TRUE(has("MESHES/PERSOS/PSH_FN.3DO"));
             EXPECT_TRUE(has("MESHES/PERSOS/FSH_FN.3DO"));
             EXPECT_TRUE(has("MESHES/PERSOS/SHADOWS.3DO"));
+            // The first vehicle skin and the traffic's.
+            EXPECT_EQ(area.vehicleSkinMask, 1u);
+            EXPECT_EQ(area.trafficSkinMask, 1u);
+            EXPECT_TRUE(has("MESHES/PERSOS/SLI_FN.3DO"));
+            EXPECT_TRUE(has("MESHES/PERSOS/MOTO.3DO"));
         }
         for (const formats::ScenePerso& perso : area.persos) {
             EXPECT_TRUE(has("MESHES/PERSOS/" + perso.modelName + ".3DO")) << perso.modelName;

@@ -33,4 +33,30 @@ inline formats::OptFile yardPaths() {
     return f;
 }
 
+// The yard's traffic: the same file with two traffic nodes after the passers' (nodes 2 and
+// 3), kYardTrafficHeight above the floor beyond the passers' loop. Node 2 runs from
+// (-700, h, kYardTrafficNear) along +x in four points of 350; lane 2 takes its end through
+// one delta (0, 0, 100) and on to node 3, which runs back from (700, h, kYardTrafficFar)
+// along -x in four points of 350; lane 3 takes its end back through (0, 0, -100) to node 2.
+// Objects stand kYardTrafficSpacing x 39 inches apart.
+inline constexpr float kYardTrafficHeight = -40.0f;
+inline constexpr float kYardTrafficNear = 1750.0f;
+inline constexpr float kYardTrafficFar = 1950.0f;
+inline constexpr float kYardTrafficHalf = 700.0f;
+inline constexpr std::uint32_t kYardTrafficSpacing = 5;
+
+inline formats::OptFile yardTrafficPaths() {
+    formats::OptFile f = yardPaths();
+    f.header.trafficSpacing = kYardTrafficSpacing;
+    f.nodes.push_back({{-kYardTrafficHalf, kYardTrafficHeight, kYardTrafficNear}, 8, 2, 1, 4});
+    f.nodes.push_back({{kYardTrafficHalf, kYardTrafficHeight, kYardTrafficFar}, 12, 3, 1, 4});
+    for (int i = 0; i < 4; ++i) f.points.push_back({{350.0f, 0.0f, 0.0f}, 0xFFFF});
+    for (int i = 0; i < 4; ++i) f.points.push_back({{-350.0f, 0.0f, 0.0f}, 0xFFFF});
+    f.lanes.push_back({3, 2, -1, 1, 0});
+    f.lanes.push_back({2, 3, -1, 1, 0});
+    f.deltas.push_back({{0.0f, 0.0f, 100.0f}, -1, 0});
+    f.deltas.push_back({{0.0f, 0.0f, -100.0f}, -1, 0});
+    return f;
+}
+
 }  // namespace velmora::testkit

@@ -1,5 +1,6 @@
-// The yard's crowd: its path file, the passers' catalogue, two passer skins and the shadow
-// mesh that passers and characters share.
+// The yard's crowd: its path file with the traffic's nodes, the passers' catalogue, two
+// passer skins, the traffic's and the vehicle's models, and the shadow mesh that passers
+// and characters share.
 
 #include <array>
 #include <bit>
@@ -167,10 +168,26 @@ ModelBytes passerSkin(float height, const std::string& texture, std::array<std::
     return buildParts(parts, texture, rgb, {{0.0f, 0.0f, 0.0f, 12.0f}});
 }
 
+// A flying machine: a detailed body with two skids named as feet, and a plain slab as
+// its distant level; `length` along z, `width` along x (y grows downward).
+ModelBytes flyerSkin(float length, float width, float size, const std::string& texture, std::array<std::uint8_t, 3> rgb) {
+    const float l = length / 2.0f;
+    const float w = width / 2.0f;
+    std::vector<Face> detailed = box({-w, -8, -l}, {w, 4, l});
+    for (const Face& f : box({-w / 2, -16, -l / 2}, {w / 2, -8, l / 3})) detailed.push_back(f);
+    std::vector<Part> parts = {
+        {1, "Coque", -1, {0, 0, 0}, detailed, size},
+        {2, "Piedg", 0, {-w, 6, 0}, box({-2, -2, -l}, {2, 2, l})},
+        {3, "Piedd", 0, {w, 6, 0}, box({-2, -2, -l}, {2, 2, l})},
+        {4, "CoqueLoin", -1, {0, 0, 0}, box({-w, -8, -l}, {w, 4, l}), size},
+    };
+    return buildParts(parts, texture, rgb);
+}
+
 }  // namespace
 
 void addCrowdFiles(Files& files) {
-    files["TRAJECTOIRES/YARD.OPT"] = optBytes(yardPaths());
+    files["TRAJECTOIRES/YARD.OPT"] = optBytes(yardTrafficPaths());
     files["ANIMS/PASSERS.ANI"] = passerCatalogue();
     const ModelBytes first = passerSkin(64.0f, "PSHSKIN", {230, 200, 40});
     files["MESHES/PERSOS/PSH_FN.3DO"] = first.model;
@@ -183,6 +200,13 @@ void addCrowdFiles(Files& files) {
         buildParts({{1, "Ombre", -1, {0, 0, 0}, {{{{-200, 0, -200}, {200, 0, -200}, {200, 0, 200}, {-200, 0, 200}}}}, 0}},
                    "OMBRE", {20, 20, 20});
     files["MESHES/PERSOS/SHADOWS.3DO"] = shadow.model;
+    // The traffic's machines and the player's vehicle, which the yard's masks enable.
+    const ModelBytes moto = flyerSkin(70.0f, 30.0f, 20.0f, "MOTOSKIN", {240, 130, 30});
+    files["MESHES/PERSOS/MOTO.3DO"] = moto.model;
+    files["MESHES/PERSOS/MOTO.3DT"] = moto.texture;
+    const ModelBytes slider = flyerSkin(110.0f, 60.0f, 40.0f, "SLISKIN", {40, 220, 230});
+    files["MESHES/PERSOS/SLI_FN.3DO"] = slider.model;
+    files["MESHES/PERSOS/SLI_FN.3DT"] = slider.texture;
     files["MESHES/PERSOS/SHADOWS.3DT"] = shadow.texture;
 }
 

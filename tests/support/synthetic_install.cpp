@@ -855,8 +855,8 @@ Bytes yardRecord() {
     names.crowdAnim = "PASSERS";
     names.navMap = "ARENA";
     withNames(yard, names);
-    // The crowd's skin masks: the first skin of each passer bank, no vehicle or traffic.
-    yard.header(164, ByteWriter().u32(1).u32(1).u16(0).u16(0).take());
+    // The crowd's skin masks: the first skin of each passer bank, the vehicle and the traffic.
+    yard.header(164, ByteWriter().u32(1).u32(1).u16(1).u16(1).take());
     ByteWriter stock;
     for (int i = 0; i < 16; ++i) stock.i16(-1);
     yard.header(8, stock.take());
@@ -1189,7 +1189,9 @@ SyntheticInstall::SyntheticInstall() {
                           {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kWaterSurfaceDepth)}, kWaterSurfaceNode},
                          {6, "PoolWall", 0, true, {}, 0.0f,
                           {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}},
-                         {7, "arch", 0, true, {}, 0.0f, archQuads()}},
+                         {7, "arch", 0, true, {}, 0.0f, archQuads()},
+                         // The vehicle's lane: a strip an inch above the lawn's far end.
+                         {8, "OPpiste", 0, true, {}, 0.0f, {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f)}}},
                         {{"GRASS", 8, 64, 64, true}}, true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 64, 64, false}}, false, 4000.0f));
     // An upright figure of boxes over the root at the feet: the body from the feet up to

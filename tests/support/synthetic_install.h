@@ -166,6 +166,9 @@ inline constexpr Point kPillarPoint{-700.0f, 0.0f, -200.0f};
 inline constexpr float kPillarHalf = 25.0f;
 inline constexpr float kPillarHeight = 120.0f;
 inline constexpr Point kDoorCameraEye{-350.0f, -80.0f, -550.0f};
+// The vehicle's lane: the yard's strip from kLaneZ0 to its far end, an inch above the lawn,
+// named as a drivable lane ("OP..."); the traffic flies above it (crowd_paths.h).
+inline constexpr float kLaneZ0 = 1650.0f;
 // The yard's tree, west of the way in.
 inline constexpr Point kTreePoint{-600.0f, 0.0f, 1600.0f};
 

@@ -295,7 +295,16 @@ TEST(VehicleExit, HeadingComesFromTheRootRotationsLastRow) {
     }
 }
 
+// The player rides the saved vehicle, already left behind (state 7): leaving it again is
+// accepted by the crowd each time.
+void rideSavedVehicle(GameSession& s) {
+    s.crowd->saved.emplace();
+    s.crowd->saved->object.state = 7;
+    s.crowd->cameraIndex = PasserSystem::kSavedCameraIndex;
+}
+
 TEST_F(StartedGame, LeavingTheVehicleSettlesTheCharacterAndClearsTheRide) {
+    rideSavedVehicle(s);
     Perso& player = *game.player();
     player.overrideOrientation = std::array<float, 9>{0, 0, 1, 0, 1, 0, -1, 0, 0};
     const std::array<float, 9> root = s.persos.rootWorldRotation(s.persos.playerSlot);
@@ -309,7 +318,26 @@ TEST_F(StartedGame, LeavingTheVehicleSettlesTheCharacterAndClearsTheRide) {
     EXPECT_FLOAT_EQ(stranger.heading, 270.0f);
 }
 
+TEST_F(StartedGame, LeavingAVehicleThatIsNotThereIsReportedAndChangesNothing) {
+    Perso& player = *game.player();
+    player.heading = 33.0f;
+    player.overrideOrientation = std::array<float, 9>{0, 0, 1, 0, 1, 0, -1, 0, 0};
+    s.leaveSlider(player);
+    EXPECT_FLOAT_EQ(player.heading, 33.0f);
+    EXPECT_TRUE(player.overrideOrientation.has_value());
+    ASSERT_FALSE(s.characterHost.errors.empty());
+    EXPECT_EQ(s.characterHost.errors.back(), "no active slider !");
+    // Seated, the exit is accepted and the vehicle is left behind.
+    s.crowd->saved.emplace();
+    s.crowd->saved->object.state = 5;
+    s.crowd->cameraIndex = PasserSystem::kSavedCameraIndex;
+    s.leaveSlider(player);
+    EXPECT_EQ(s.crowd->cameraState(), 7);
+    EXPECT_FALSE(player.overrideOrientation.has_value());
+}
+
 TEST_F(StartedGame, LeavingTheVehicleReturnsTheCameraUnlessItFollowsOrRides) {
+    rideSavedVehicle(s);
     const UnhookedCamera unhooked(s);
     Perso& player = *game.player();
     CameraSystem& camera = *s.cameraSystem;

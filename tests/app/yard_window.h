@@ -1,0 +1,121 @@
+#pragma once
+
+// A game view in a window walked into the yard of the synthetic installation, as the
+// player would walk it: one held input word per step, steered from where the player
+// stands and which way it faces.
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/app_window.h"
+#include "app/game_view.h"
+#include "formats/bmp.h"
+#include "tests/support/gpu_skip.h"
+#include "tests/support/steering.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/temp_dir.h"
+
+namespace velmora::debug::yard_window {
+
+namespace syn = testkit::synthetic;
+
+inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One step holding `word`.
+inline void hold(GameView& view, std::uint32_t word) {
+    view.holds.push_back({word, 1});
+    view.step(0);
+}
+
+// Walks toward (x, z); true once within `radius`.
+inline bool walkTo(GameView& view, float x, float z, float radius, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        const game::Perso* p = view.session->persos.player();
+        if (p == nullptr) {
+            view.step(0);
+            continue;
+        }
+        const float dx = x - p->position[0];
+        const float dz = z - p->position[2];
+        if (std::hypot(dx, dz) < radius) return true;
+        hold(view, testkit::steerInput(testkit::headingToward(dx, dz) - p->heading));
+    }
+    return false;
+}
+
+// From the start through the yard door to `z` in the yard.
+inline bool walkIntoYard(GameView& view, float z) {
+    // The saved game loads and settles; held words count from GameView::kHoldAfter on.
+    for (std::uint32_t i = 0; i < GameView::kHoldAfter + 10; ++i) view.step(0);
+    return walkTo(view, -500.0f, 300.0f, 30.0f, 400) && walkTo(view, 0.0f, 600.0f, 30.0f, 400) &&
+           walkTo(view, 0.0f, 1000.0f, 30.0f, 400) && walkTo(view, 0.0f, z, 20.0f, 400);
+}
+
+// The screenshot as row-major 0xBBGGRR pixels.
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t at(std::uint32_t x, std::uint32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+inline bool shoot(GameView& view, const std::filesystem::path& path, Picture& out) {
+    if (!view.saveScreenshot(path.string(), 640, 480)) return false;
+    auto parsed = formats::parseBmp(readBytes(path));
+    if (!parsed.ok()) return false;
+    out.width = parsed.value().width;
+    out.height = parsed.value().height;
+    out.pixels = parsed.value().pixels;
+    return true;
+}
+
+// A figure's pixel as the window shows the crowd's and the vehicle's models: a grey of
+// equal channels, lighter than the yard's dark ground and unlike its brown sky.
+inline bool figure(std::uint32_t p) {
+    const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
+    return r > 40 && r < 140 && std::abs(r - g) < 8 && std::abs(r - b) < 8;
+}
+
+class YardWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
+        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
+        if (!app.init("yard", 640, 480)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+    }
+    void TearDown() override { app.shutdown(); }
+
+    // The crowd's density byte of the saved-games header (options row 6).
+    static constexpr std::size_t kDensityAt = 1446;
+
+    // An installation whose settings give the crowd `density`, in a folder of its own.
+    std::filesystem::path writeGame(std::uint8_t density) {
+        testkit::SyntheticInstall install;
+        install.files.at("IAM/GAMES").at(kDensityAt) = density;
+        const std::filesystem::path folder = dir.path() / ("game" + std::to_string(density));
+        install.writeTo(folder);
+        return folder;
+    }
+
+    bool open(GameView& view, std::uint8_t density = 3) {
+        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
+        return view.init(app.device, app.window, writeGame(density), syn::kSavedSlot, "", true, false) &&
+               view.renderersReady;
+    }
+
+    AppWindow app;
+    testkit::TempDir dir;
+};
+
+}  // namespace velmora::debug::yard_window
