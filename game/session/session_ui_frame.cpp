@@ -130,14 +130,14 @@ void GameSession::buildUiFrame() {
     }
     frameList.anchor = render::Ui2dList::kCentred;
 
-    // The open interface screens, in the manager's order; the shooting screens come with
-    // the shooting mode. No screen is drawn while the fonts cannot be loaded.
+    // The open interface screens, in the manager's order; the shooting screens draw with
+    // their own hooks. No screen is drawn while the fonts cannot be loaded.
     if (interfaceScreens != nullptr) {
         FontSet* fonts = textHost(nullptr).fonts;
         for (const I2dScreens::Instance& instance : interfaceScreens->instances) {
             if (instance.state != 2 || instance.currentClass < 0 || (instance.hidden & 1) != 0) continue;
             if (instance.slotCode == kShootScreenMeca || instance.slotCode == kShootScreenOnFoot) {
-                absent("DrawShootScreen");
+                drawShootScreen(instance.slotCode);
             } else if (fonts != nullptr) {
                 drawScreen(instance, fonts);
             }

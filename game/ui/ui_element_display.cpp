@@ -11,7 +11,11 @@
 // that uses them. Screens whose rows are still zero: the sneak screen (all rows but 0 and
 // 5, including the draw hooks its panels, previews and map need), the start menu and save
 // screen (all but 46), the options lists, the shop, the terminal, the three
-// locks, the multiplan, the lift keypad and both shooting screens.
+// locks, the multiplan and the lift keypad. The shooting screens' rows are inferred, not
+// specified, from what their screens draw: on foot the ring, weapon and counters at the
+// top and bottom left, the held object's name with the crosshair at the bottom centre, the
+// radar at the top right; in the mech the posed mech, the action log, the coordinates, the
+// crosshair and the two bars that follow the head-up display's bar.
 
 namespace velmora::game::ui {
 
@@ -213,19 +217,19 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 194: lift, keypad, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 195: lift, keypad, awaits its screen
     {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 196: lift, floor display, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 197: shooting screen on foot, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 198: shooting screen on foot, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 199: shooting screen on foot, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, "{C}                   ", 'J', 0, 0, 0, 0, 0},  // 200: shooting screen on foot, overlay, static text given; the rest awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 201: shooting screen on foot, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 202: shooting screens, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 203: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 204: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 205: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 206: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 207: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 208: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 209: shooting screen in the mech, overlay, awaits its screen
+    {16, 16, 64, 64, 0, 0, 0, 8, 0x42E980, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 197: shooting screen on foot, overlay: the ring, inferred
+    {16, 344, 160, 120, 0, 0, 0, 8, 0x42EA10, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 198: shooting screen on foot, overlay: the weapon, inferred
+    {184, 428, 112, 32, 255, 224, 32, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 199: shooting screen on foot, overlay: ammunition count, inferred
+    {88, 32, 120, 32, 255, 224, 32, 10, 0x42E9E0, "{C}                   ", 'J', 0, 0, 0, 0, 0},  // 200: shooting screen on foot, overlay: static text given; the rest inferred
+    {200, 444, 240, 24, 224, 224, 224, 10, 0x42E870, nullptr, 'J', 0, 0, 0, 0, 0},  // 201: shooting screen on foot, overlay: held object and crosshair, inferred
+    {450, 8, 180, 180, 0, 0, 0, 4, 0x42F000, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 202: shooting screens, overlay: radar, inferred
+    {8, 352, 120, 120, 0, 0, 0, 8, 0x42E600, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 203: shooting screen in the mech, overlay: posed mech, inferred
+    {488, 444, 144, 24, 64, 255, 96, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 204: shooting screen in the mech, overlay: coordinates, inferred
+    {16, 16, 240, 220, 64, 255, 96, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 205: shooting screen in the mech, overlay: action log, inferred
+    {312, 232, 16, 16, 0, 0, 0, 10, 0x42E870, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 206: shooting screen in the mech, overlay: crosshair, inferred
+    {0, 0, 0, 0, 0, 0, 0, 6, 0x42E670, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 207: shooting screen in the mech, overlay: bar bounds, inferred
+    {20, 0, 8, 0, 255, 64, 32, 8, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 208: shooting screen in the mech, overlay: left bar, inferred
+    {612, 0, 8, 0, 255, 64, 32, 8, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 209: shooting screen in the mech, overlay: right bar, inferred
 }};
 
 }  // namespace velmora::game::ui

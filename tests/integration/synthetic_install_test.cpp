@@ -106,7 +106,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseScene(r), name);
             } else if (name == "IAM/DIALOG") {
                 for (const Bytes& r : containerRecords(bytes, name)) parsed(formats::parseDialog(r), name);
-            } else if (name == "IAM/Pause" || name == "IAM/HScore") {
+            } else if (name == "IAM/Pause" || name == "IAM/HScore" || name == "IAM/Meca" || name == "IAM/Shoot") {
                 // A screen's texts: lines each ended by a NUL byte.
                 EXPECT_FALSE(bytes.empty());
                 if (!bytes.empty()) EXPECT_EQ(bytes.back(), 0u);
@@ -169,9 +169,9 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 7},   {"FONTS", 14},   {"IAM", 9},    {"MAP2D", 1},
+    const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 11},    {"MAP2D", 1},
                                                  {"MESHES", 24}, {"SCPTDATA", 6}, {"SOUNDS", 1}, {"TRACKS", 1},
-                                                 {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 2 + 45},
+                                                 {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 3 + 45},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
 }
@@ -253,7 +253,8 @@ TEST_F(SyntheticInstallTest, TextContentIsDrawableAndAudible) {
 TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
     const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav",
                                                   "IMAGES/velmora.BMP", "IMAGES/001a2b.BMP", "IMAGES/cloud.bmp",
-                                                  "IAM/Pause", "IAM/HScore", "SCPTDATA/shoot2.sfx"};
+                                                  "IAM/Pause", "IAM/HScore", "IAM/Meca", "IAM/Shoot",
+                                                  "SCPTDATA/shoot2.sfx"};
     for (const auto& [name, bytes] : install.files) {
         if (lowerCaseNames.count(name)) continue;
         // The screens' bitmaps and sounds are named as the screen tables spell them.

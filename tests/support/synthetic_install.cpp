@@ -1200,6 +1200,7 @@ SyntheticInstall::SyntheticInstall() {
     synthetic_parts::addArenaFiles(files);
     synthetic_parts::addDuelFiles(files);
     synthetic_parts::addCrowdFiles(files);
+    synthetic_parts::addShootScreenFiles(files);
 }
 
 const std::vector<std::uint8_t>& SyntheticInstall::file(const std::string& name) const {

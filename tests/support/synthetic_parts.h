@@ -18,5 +18,6 @@ void addHudFiles(Files& files);     // synthetic_hud.cpp: gauge strips, radar
 void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena and its enemies
 void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
 void addCrowdFiles(Files& files);   // synthetic_crowd.cpp: passer paths, skins, shadows, traffic
+void addShootScreenFiles(Files& files);  // synthetic_shootscreen.cpp: shooting screens' picture, texts, pose
 
 }  // namespace velmora::testkit::synthetic_parts

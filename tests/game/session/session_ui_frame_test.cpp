@@ -234,6 +234,8 @@ TEST_F(FrameSessionTest, PlayerOutsideTheOriginalFrameOnlyUnderTheWideSceneCamer
     session->graph.activeChain.clear();
 }
 
+// A shooting screen's instance is drawn by the shooting mode, with the screen's own page
+// whatever page the instance names, and only while the shooting mode shows it.
 TEST_F(FrameSessionTest, ShootingScreensAreLeftToTheShootingMode) {
     I2dScreens& screens = *session->interfaceScreens;
     I2dScreens::Instance shoot;
@@ -244,8 +246,19 @@ TEST_F(FrameSessionTest, ShootingScreensAreLeftToTheShootingMode) {
     hidden.slotCode = 34;
     hidden.hidden = 1;
     screens.instances = {shoot, hidden};
+    const auto pictureTiles = [&](std::int32_t image) {
+        int tiles = 0;
+        for (const render::Ui2dBlit& blit : commandsOf<render::Ui2dBlit>()) tiles += blit.image == image ? 1 : 0;
+        return tiles;
+    };
+    session->shootScreenVisible = false;
     session->buildUiFrame();
-    EXPECT_EQ(session->unhandledHookCounts["DrawShootScreen"], 1u);
+    EXPECT_EQ(pictureTiles(34), 0);
+    session->shootScreenVisible = true;
+    session->buildUiFrame();
+    EXPECT_EQ(pictureTiles(34), 80) << "the mech screen's picture, tile by tile";
+    EXPECT_EQ(pictureTiles(1), 0) << "not the sneak page the instance names";
+    EXPECT_EQ(session->unhandledHookCounts.count("DrawShootScreen"), 0u);
     screens.instances.clear();
 }
 
