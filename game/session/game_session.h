@@ -79,6 +79,9 @@
 
 namespace velmora::game {
 
+namespace ui {
+struct UiHookState;
+}
 class Weather;
 class CameraSystem;
 namespace ui {
@@ -361,6 +364,11 @@ public:
     const ui::TextObject* textObject(const std::string& name);
     // One open interface screen into the frame's list, with the session's hooks.
     void drawScreen(const I2dScreens::Instance& instance, FontSet* fonts);
+    // The interface scenes and the game's camera, as the screens' draw hooks show them.
+    void fillSceneHooks(ui::UiHookState& state);
+    // The object, character and map values of the draw hooks for one screen.
+    void fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHookState& state);
+    std::vector<const formats::GlobalDestination*> enabledDestinations() const;
     void queueCloudOverlay(int width, int height);
     void wireScreens();
     std::filesystem::path saveFilePath() const;

@@ -148,6 +148,8 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
         return std::pair<std::int32_t, std::int32_t>{static_cast<std::int32_t>(std::min<std::uint32_t>(picture->width, 0x7FFF)),
                                                      static_cast<std::int32_t>(std::min<std::uint32_t>(picture->height, 0x7FFF))};
     };
+    fillObjectHooks(instance, state);
+    fillSceneHooks(state);
     env.preDrawHook = [&env, &state](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         if (!ui::runPreDrawHook(hookId, view, position, env, state)) env.countMissing(ui::preDrawMissingName(hookId));
     };

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/ui/element_text.h"
+#include "game/ui/ui_predraw_routines.h"
 
 namespace velmora::game::ui {
 
@@ -110,6 +111,18 @@ bool runPreDrawHook(std::uint32_t hookId, UiElementView& view, PagePosition posi
     case kHookBestTimes: drawSceneTimerPage(view, position, env, state); return true;
     case kHookNoise: drawUiNoiseOverlay(view, position, env); return true;
     case kHookSurface: blitUiElementSurface(view, position, env, state); return true;
+    case kHookAnimationScene: drawAnimationScenePreview(view, position, env, state); return true;
+    case kHookObjectScene: drawObjectScenePreview(view, position, env, state); return true;
+    case kHookActiveScene: drawActiveSceneSprite(view, position, env, state); return true;
+    case kHookCinematicScene0: drawCinematicSceneSprite(0, view, position, env, state); return true;
+    case kHookCinematicScene1: drawCinematicSceneSprite(1, view, position, env, state); return true;
+    case kHookCinematicScene2: drawCinematicSceneSprite(2, view, position, env, state); return true;
+    case kHookScenarText: drawScenarTextElement(view, position, env, state); return true;
+    case kHookByType: renderUiElementByType(view, position, env, state); return true;
+    case kHookSelectedEntryQuad: drawSelectedListEntryQuad(view, position, env, state); return true;
+    case kHookStatPanel: drawCharacterStatPanel(view, position, env, state); return true;
+    case kHookVitalsPanel: drawCharacterVitalsPanel(view, position, env, state); return true;
+    case kHookAreaLocation: drawAreaLocationOverlay(view, position, env, state); return true;
     default: return false;
     }
 }

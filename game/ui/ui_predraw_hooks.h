@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/ui/ui_draw.h"
+#include "game/ui/ui_scenes.h"
 
 // The element draw hooks of the screens: routines named by a fixed id in an element's
 // display row, which the draw pass runs before the element's own drawing. They take what
@@ -33,6 +34,38 @@ struct UiHookState {
     std::uint32_t slotCode = 0;
     // Line n of the screen's text resource.
     std::function<std::string(int)> screenText;
+    // The sneak screen's selection: the id of the instance's current class, the element
+    // selected in its object list, and the combine switch with the objects it holds.
+    std::uint32_t pageClassId = 0;
+    std::uint32_t selectedObjectElement = 0;
+    std::uint8_t combineSwitch = 0;
+    std::array<std::int32_t, 3> combineObjects{-1, -1, -1};
+    // The picture of typed elements (0: none) and its size.
+    std::int32_t pictureId = 0;
+    std::int32_t pictureWidth = 0;
+    std::int32_t pictureHeight = 0;
+    // The text typed elements take a [ ] section of.
+    std::string scenarioText;
+    // Statistic n of the current character, and the screen's value text n.
+    std::function<int(int)> characterStat;
+    std::function<std::string(int)> valueText;
+    // The type of the object an element value stands for.
+    std::function<int(int)> elementType;
+    // The views of the cinematic scenes and the animation scene.
+    std::array<UiScene, 3> cinematicScenes;
+    UiScene animationScene;
+    // The scene index of an element value's object (-1 none) and the view of that scene.
+    std::function<int(int)> objectSceneIndex;
+    std::function<UiScene(int)> sceneView;
+    // The game world's active scene (tree id 0: none) and the camera it is shown with.
+    std::int32_t activeTreeId = 0;
+    SceneCamera activeCamera;
+    // The district map: the player's position and heading, the place markers' names and
+    // positions.
+    std::function<bool(float& x, float& z, float& heading)> playerPosition;
+    std::function<int()> markerCount;
+    std::function<std::string(int)> markerName;
+    std::function<bool(int, std::array<float, 3>&)> markerPosition;
     // The best times: the table shown (the instance's mode), the tables' entries (absent
     // when the callable is empty; race 0 to 3, entry 0 to 4), and the new-record message.
     std::uint32_t raceIndex = 0;
