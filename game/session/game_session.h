@@ -290,8 +290,6 @@ public:
     void applyBarBounds(ui::System& system, ui::UiElementView& view);
     void drawShootRadar();
     void loadShootWeapon();
-    void drawShootSceneSprite(std::int32_t scene, ui::UiElementView& view, ui::PagePosition position,
-                              ui::UiDrawEnv& env);
     const formats::AniClass* combatAnimationClass(int bank);
     std::unique_ptr<StartHost> startHost;
     std::unique_ptr<TrafficHost> trafficHost;

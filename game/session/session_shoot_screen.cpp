@@ -53,6 +53,8 @@ constexpr std::uint32_t kRadarHook = 0x42F000;
 constexpr std::int32_t kMechScene = 5;
 constexpr std::int32_t kRingScene = 6;
 constexpr std::int32_t kWeaponScene = 7;
+// How far in front of the weapon its camera stands.
+constexpr float kWeaponCameraDistance = 25.0f;
 
 // The player's statistic the rings counter shows.
 constexpr int kRingsStatistic = 5;
@@ -145,7 +147,7 @@ void GameSession::drawShootScreen(int slotCode) {
     env.preDrawHook = [this, &env, &system](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         switch (hookId) {
             case kMechSpriteHook:
-                drawShootSceneSprite(kMechScene, view, position, env);
+                ui::drawMecaAnimationSprite(uiScenes.view(kMechScene), view, position, env);
                 break;
             case kBarBoundsHook:
                 applyBarBounds(system, view);
@@ -154,7 +156,7 @@ void GameSession::drawShootScreen(int slotCode) {
                 hud_draw::drawShootCrosshair(env.text.width, env.text.height, view.layer, frameList);
                 break;
             case kRingSpriteHook:
-                drawShootSceneSprite(kRingScene, view, position, env);
+                ui::drawShootRingSprite(uiScenes.view(kRingScene), view, position, env);
                 break;
             case kRingsCounterHook: {
                 const Result<int> rings = tagCharacters.getCharacterStat(persos.playerSlot, kRingsStatistic, 0);
@@ -287,12 +289,11 @@ void GameSession::drawShootWeapon(ui::UiElementView& view, ui::PagePosition posi
         loadShootWeapon();
         weaponModelChanged = false;
     }
-    if (uiScenes.tree(kWeaponScene) != nullptr) drawShootSceneSprite(kWeaponScene, view, position, env);
-}
-
-void GameSession::drawShootSceneSprite(std::int32_t scene, ui::UiElementView&, ui::PagePosition, ui::UiDrawEnv&) {
-    (void)scene;
-    absent("UiScenes::view");
+    if (uiScenes.tree(kWeaponScene) == nullptr) return;
+    const ui::UiScene scene = uiScenes.view(kWeaponScene);
+    const ui::SceneCamera camera = ui::calculateCameraFitDistance(scene, kWeaponCameraDistance);
+    ui::buildTimerAngleMatrix(scene, env.turnAngle);
+    ui::queueUiElementSprite(view, position, env, scene.treeId, camera);
 }
 
 void GameSession::loadShootWeapon() {

@@ -22,6 +22,8 @@ namespace synthetic = testkit::synthetic;
 constexpr std::int32_t kMechScreen = Shooter::kMechScreen;
 constexpr std::int32_t kOnFootScreen = Shooter::kOnFootScreen;
 // Elements of the screens, by index of the interface tables.
+constexpr std::size_t kRingElement = 197;
+constexpr std::size_t kWeaponElement = 198;
 constexpr std::size_t kAmmunitionElement = 199;
 constexpr std::size_t kHeldObjectElement = 201;
 constexpr std::size_t kActionLogElement = 205;
@@ -68,6 +70,15 @@ int crosshairBars(const render::Ui2dList& list, int layer) {
         bars += nearCentre ? 1 : 0;
     }
     return bars;
+}
+
+// The 3D layer of an interface scene, null when the frame has none.
+const Node* sceneLayer(const render::Ui2dList& list, std::int32_t scene) {
+    for (const Node* node : nodesOf(list)) {
+        const auto* layer = std::get_if<render::Ui2dSceneLayer>(&node->command);
+        if (layer != nullptr && layer->scene == scene) return node;
+    }
+    return nullptr;
 }
 
 bool anyMissingHook(const GameSession& session) {
@@ -141,8 +152,24 @@ TEST_F(ShootScreen, TheFightOpensTheOnFootScreenAndItsDrawShowsCrosshairAndAmmun
     EXPECT_TRUE(textsIn(session.frameList, kAmmunitionElement).empty());
     ASSERT_EQ(textsIn(session.frameList, kHeldObjectElement).size(), 1u) << "the held object's name";
     EXPECT_EQ(session.heldObjectName(), "Bronze key");
-    EXPECT_NE(session.uiScenes.tree(7), nullptr) << "the held weapon's model";
     EXPECT_FALSE(session.weaponModelChanged);
+    // The ring and the weapon as 3D layers over their elements, one layer below them; the
+    // weapon's camera stands a little way in front of it.
+    for (const auto& [scene, element] : {std::pair{6, kRingElement}, std::pair{7, kWeaponElement}}) {
+        SCOPED_TRACE(scene);
+        const Node* node = sceneLayer(session.frameList, scene);
+        ASSERT_NE(node, nullptr);
+        const auto& layer = std::get<render::Ui2dSceneLayer>(node->command);
+        EXPECT_EQ(node->layer, ui::kElementDisplay[element].layer - 1);
+        EXPECT_EQ(node->anchor, render::Ui2dList::kLeftAligned);
+        const render::Ui2dRect box = rectOf(element);
+        EXPECT_EQ(layer.x, box.left);
+        EXPECT_EQ(layer.y, box.top);
+        EXPECT_EQ(layer.x + layer.width, box.right);
+        EXPECT_EQ(layer.y + layer.height, box.bottom);
+    }
+    const auto& weapon = std::get<render::Ui2dSceneLayer>(sceneLayer(session.frameList, 7)->command);
+    EXPECT_FLOAT_EQ(weapon.camera.eye[2] - weapon.camera.target[2], 25.0f);
 
     // A count: its text stands in the counter's rectangle, at the frame's left edge.
     session.shooter.showAmmunition(7);
@@ -204,6 +231,9 @@ TEST_F(ShootScreen, TheMechScreenDrawsItsLogAndCrosshairInTheFrame) {
         pictureBlits += blit != nullptr && blit->image == kMechScreen + 1 ? 1 : 0;
     }
     EXPECT_EQ(pictureBlits, 80) << "the picture's tiles";
+    const Node* mech = sceneLayer(session.frameList, 5);
+    ASSERT_NE(mech, nullptr) << "the posed player";
+    EXPECT_FLOAT_EQ(std::get<render::Ui2dSceneLayer>(mech->command).camera.fieldOfView, 20.0f);
     EXPECT_FALSE(anyMissingHook(session));
 }
 
