@@ -8,6 +8,7 @@
 #include "game/characters/move_helpers.h"
 #include "game/characters/perso_system.h"
 #include "game/combat/nav_map.h"
+#include "game/crowd/passer_system.h"
 #include "game/scene/scene_objects.h"
 #include "game/scene/scene_slots.h"
 #include "game/script/tag_characters.h"
@@ -63,11 +64,12 @@ std::array<float, 4> Shooter::position(int slot) const {
     return {p.position[0], p.position[1], p.position[2], p.heading};
 }
 
-const formats::AniClass* Shooter::bankClass(int bank) const { return bankClassHook ? bankClassHook(bank) : nullptr; }
+// The characters of a fight animate from the crowd's catalogue, and their random picks
+// draw from the crowd's stream, as the crowd's own passers do.
+const formats::AniClass* Shooter::bankClass(int bank) const { return passers.bankClass(bank); }
 
 const formats::AniAnimation* Shooter::randomEntry(const formats::AniClass* cls, unsigned kind) const {
-    if (cls == nullptr || !randomEntryHook) return nullptr;
-    return randomEntryHook(cls, kind);
+    return passers.randomEntry(cls, kind);
 }
 
 void Shooter::addZoneToScene(int zone, int slot) { updater.host.addZoneToSceneForPerso(zone, slot); }

@@ -205,12 +205,6 @@ public:
     // Failures of the fight, newest last; a failure met every step is kept once with a count.
     ErrorList errors;
 
-    // Awaiting the crowd: the ANI catalogue's class of an id and a random animation of a kind
-    // of a class (the crowd's draw at 0x43460F, no draw when the class has none). Until the
-    // crowd's catalogue arrives on PasserSystem the session answers them.
-    std::function<const formats::AniClass*(int bank)> bankClassHook;
-    std::function<const formats::AniAnimation*(const formats::AniClass* cls, unsigned kind)> randomEntryHook;
-
     Shooter(PersoSystem& persos, CharacterUpdater& updater, TagCharacters& tagCharacters, SceneSlots& sceneSlots,
             NavMap& navMap, PasserSystem& passers, SceneObjects& sceneObjects);
     virtual ~Shooter();
@@ -250,7 +244,7 @@ public:
     void note(const std::string& routineName);
     // The character's position x, y, z and heading in degrees; zeros for an empty slot.
     std::array<float, 4> position(int slot) const;
-    // The crowd's catalogue through the hooks above; null when absent.
+    // The crowd's catalogue (PasserSystem::bankClass, randomEntry); null when absent.
     const formats::AniClass* bankClass(int bank) const;
     const formats::AniAnimation* randomEntry(const formats::AniClass* cls, unsigned kind) const;
     // The character host's zone operation for a character.

@@ -269,8 +269,12 @@ bool Shooter::addFireProjectile(Perso& perso) {
     Vec3 muzzle{};
     if (!sceneObjects.linkMuzzle(perso, muzzle)) return false;
 
-    if (isPlayer && segmentBlocked) {
-        const Vec3 shoulder = persos.partPosition(self, 3);
+    // The muzzle is tested against walls from the shoulder; a figure without a shoulder node
+    // has no such segment (its part position would be the world's origin, and the test would
+    // find whatever wall lies between the origin and the muzzle), so its shots are not tested.
+    constexpr std::size_t kShoulderPart = 3;
+    if (isPlayer && segmentBlocked && perso.partNodes[kShoulderPart] >= 0) {
+        const Vec3 shoulder = persos.partPosition(self, static_cast<std::int32_t>(kShoulderPart));
         Vec3 hitPoint = muzzle;
         const bool inside = segmentHit ? segmentHit(shoulder, muzzle, hitPoint, nullptr) : segmentBlocked(shoulder, muzzle);
         if (inside) {

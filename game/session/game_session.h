@@ -265,13 +265,10 @@ public:
     NavMap navMap;
     std::unique_ptr<NavDoorHost> navDoorHost;
     // The shooting mode, its way to the effects, and what the shooting screens show of it
-    // (session_combat.cpp). The ANI catalogue its characters animate from is read from the
-    // area's crowd settings until the crowd holds it.
+    // (session_combat.cpp). Its characters animate from the crowd's ANI catalogue.
     Shooter shooter{persos, updater, tagCharacters, slots, navMap, *crowd, sceneObjects};
     SessionShotEffects shotEffects{effects};
     CombatActionLog actionLog;
-    std::string combatAnimationsName;
-    std::shared_ptr<const formats::AniFile> combatAnimations;
     // 96: the shooting screen's visibility this step, the rings counter's last text (the
     // element shows it) and the weapon model waiting to be reloaded.
     bool shootScreenVisible = false;
@@ -290,7 +287,6 @@ public:
     void applyBarBounds(ui::System& system, ui::UiElementView& view);
     void drawShootRadar();
     void loadShootWeapon();
-    const formats::AniClass* combatAnimationClass(int bank);
     std::unique_ptr<StartHost> startHost;
     std::unique_ptr<TrafficHost> trafficHost;
     // The camera request the crowd fills for the vehicle.

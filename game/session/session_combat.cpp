@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "formats/ani.h"
 #include "formats/mpt.h"
 #include "game/session/game_session.h"
 
@@ -12,7 +11,6 @@ namespace velmora::game {
 
 namespace {
 
-constexpr std::uint32_t kSiteRandomEntry = 0x43460F;
 constexpr std::int32_t kMechScreen = 0x21;
 constexpr std::int32_t kOnFootScreen = 0x22;
 // The interface scenes of the on-foot screen: its ring and the weapon held.
@@ -43,31 +41,6 @@ void GameSession::loadNavigationMap(const std::string& name, std::uint32_t area)
         return;
     }
     loadRadar(name);
-}
-
-const formats::AniClass* GameSession::combatAnimationClass(int bank) {
-    const std::optional<std::uint32_t> area = firstActiveArea();
-    const formats::Area* record = area ? slots.areaRecord(*area) : nullptr;
-    if (record == nullptr || record->crowdAnimName.empty()) return nullptr;
-    if (record->crowdAnimName != combatAnimationsName) {
-        // A catalogue that cannot be read is remembered as absent until the name changes, so
-        // that a fault met on every step reads the file once.
-        combatAnimationsName = record->crowdAnimName;
-        combatAnimations.reset();
-        const std::string path = "ANIMS/" + record->crowdAnimName + ".ANI";
-        auto bytes = files.read(path);
-        if (!bytes) {
-            fail(path + ": " + bytes.error().message);
-        } else if (auto parsed = formats::parseAni(bytes.value()); !parsed) {
-            fail(path + ": " + parsed.error().message);
-        } else {
-            combatAnimations = std::make_shared<const formats::AniFile>(std::move(parsed.value()));
-        }
-    }
-    if (combatAnimations == nullptr || bank < 0) return nullptr;
-    const formats::AniClass* found = combatAnimations->findClass(static_cast<std::uint32_t>(bank));
-    if (found == nullptr) fail("Passers: character " + std::to_string(bank) + " not in the .ani");
-    return found;
 }
 
 void GameSession::openShootingScreen(int code) {
@@ -180,18 +153,9 @@ void GameSession::fillCombatHooks() {
     };
     shooter.weaponAttached = [this] { weaponModelChanged = true; };                 // 98
     shooter.openScreen = [this](int code) { openShootingScreen(code); };            // 99
-    shooter.bankClassHook = [this](int bank) { return combatAnimationClass(bank); };
-    shooter.randomEntryHook = [this](const formats::AniClass* cls, unsigned kind) -> const formats::AniAnimation* {
-        if (cls == nullptr) return nullptr;
-        std::size_t count = 0;
-        for (const formats::AniAnimation& a : cls->animations) count += a.kind == kind ? 1 : 0;
-        if (count == 0) return nullptr;
-        std::size_t pick = static_cast<std::uint32_t>(random.rand(kSiteRandomEntry)) % count;
-        for (const formats::AniAnimation& a : cls->animations) {
-            if (a.kind == kind && pick-- == 0) return &a;
-        }
-        return nullptr;
-    };
+    // The end of a fight scene (EndTagFight, a scene reload) ends the shooting mode's fight
+    // with it: the characters leave the map and their tiles and door cells are given back.
+    duel.endOfFight = [this] { shooter.endFightScene(); };
 }
 
 void GameSession::clearCombatHooks() {
@@ -215,8 +179,7 @@ void GameSession::clearCombatHooks() {
     shooter.showAmmunition = nullptr;
     shooter.weaponAttached = nullptr;
     shooter.openScreen = nullptr;
-    shooter.bankClassHook = nullptr;
-    shooter.randomEntryHook = nullptr;
+    duel.endOfFight = nullptr;
 }
 
 }  // namespace velmora::game

@@ -15,7 +15,8 @@
 // specified, from what their screens draw: on foot the ring, weapon and counters at the
 // top and bottom left, the held object's name with the crosshair at the bottom centre, the
 // radar at the top right; in the mech the posed mech, the action log, the coordinates, the
-// crosshair and the two bars that follow the head-up display's bar.
+// crosshair with the ammunition count beside it and the two bars that follow the head-up
+// display's bar.
 
 namespace velmora::game::ui {
 
@@ -226,7 +227,7 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
     {8, 352, 120, 120, 0, 0, 0, 8, 0x42E600, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 203: shooting screen in the mech, overlay: posed mech, inferred
     {488, 444, 144, 24, 64, 255, 96, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 204: shooting screen in the mech, overlay: coordinates, inferred
     {16, 16, 240, 220, 64, 255, 96, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 205: shooting screen in the mech, overlay: action log, inferred
-    {312, 232, 16, 16, 0, 0, 0, 10, 0x42E870, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 206: shooting screen in the mech, overlay: crosshair, inferred
+    {336, 248, 96, 24, 255, 224, 32, 10, 0x42E870, nullptr, 'J', 0, 0, 0, 0, 0},  // 206: shooting screen in the mech, overlay: crosshair and ammunition count, inferred
     {0, 0, 0, 0, 0, 0, 0, 6, 0x42E670, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 207: shooting screen in the mech, overlay: bar bounds, inferred
     {20, 0, 8, 0, 255, 64, 32, 8, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 208: shooting screen in the mech, overlay: left bar, inferred
     {612, 0, 8, 0, 255, 64, 32, 8, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 209: shooting screen in the mech, overlay: right bar, inferred

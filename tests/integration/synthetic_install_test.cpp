@@ -169,8 +169,8 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 11},    {"MAP2D", 1},
-                                                 {"MESHES", 24}, {"SCPTDATA", 6}, {"SOUNDS", 1}, {"TRACKS", 1},
+    const std::map<std::string, int> expected = {{"ANIMS", 9},   {"FONTS", 14},   {"IAM", 11},   {"MAP2D", 2},
+                                                 {"MESHES", 26}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 3 + 45},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
@@ -254,7 +254,7 @@ TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
     const std::set<std::string> lowerCaseNames = {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da", "SOUNDS/sliderm01.wav",
                                                   "IMAGES/velmora.BMP", "IMAGES/001a2b.BMP", "IMAGES/cloud.bmp",
                                                   "IAM/Pause", "IAM/HScore", "IAM/Meca", "IAM/Shoot",
-                                                  "SCPTDATA/shoot2.sfx"};
+                                                  "SCPTDATA/shoot2.sfx", "SCPTDATA/shoot2.SCX"};
     for (const auto& [name, bytes] : install.files) {
         if (lowerCaseNames.count(name)) continue;
         // The screens' bitmaps and sounds are named as the screen tables spell them.
@@ -304,7 +304,8 @@ TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
         EXPECT_EQ(objects[i].header[formats::ObjectRecord::kId], static_cast<int>(i));
         if (!objects[i].shortName.empty()) objectIds.insert(objects[i].header[formats::ObjectRecord::kId]);
     }
-    EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject}));
+    EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject, kArenaWeapon}));
+    EXPECT_TRUE(has("MESHES/OBJETS/" + objects[static_cast<std::size_t>(kArenaWeapon)].shortName + ".3DO"));
     for (const auto& placement : all[kHall].placements) EXPECT_TRUE(objectIds.count(placement.objectId));
     for (const formats::Area& area : all) {
         for (const auto& def : area.objectDefs) {

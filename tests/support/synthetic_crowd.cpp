@@ -48,6 +48,7 @@ Bytes passerCatalogue() {
         }
         ani.cls(cls);
     }
+    addArenaClasses(ani);  // the arena's fighters animate from the yard's catalogue
     return ani.build().bytes;
 }
 

@@ -504,7 +504,14 @@ Bytes moveGraph() {
     aim.flags = 0x20;
     aim.name = "AIM";
     aim.bank = characterBank(8, 0.0f);
-    ctl.table({200, 0, "SHOOT", {aim}});
+    aim.children = {21};
+    // The fire key sends the shot command.
+    CtlBuilder::Move fire;
+    fire.id = 21;
+    fire.inputKey = kFireInput;
+    fire.flags = 0x2 | 0x10 | 0x200000;  // link move, script, sent each step the key is down
+    fire.script = "MDSHOOT0";
+    ctl.table({200, 0, "SHOOT", {aim, fire}});
     CtlBuilder::Profile profile;
     profile.id = 1;
     profile.values = {10, 30, 0, 0};
@@ -691,6 +698,12 @@ Bytes characterRecord(std::int16_t id, std::string_view name, std::string_view s
     for (std::size_t b = 0; b < 2; ++b) w.patchFixed(72 + 9 * b, "KAEL", 9);
     w.patchFixed(72 + 9 * 2, "KAELDUEL", 9);  // the fight graph
     w.patchFixed(108, "ADVENT", 8);
+    if (id == kPlayerId) {
+        // Class 5 (statistic 7): the player fights from the mech screen; and the arena
+        // weapon's ammunition (statistic 35, entry 0).
+        w.patchU32(176, 5);
+        w.patchI16(260, static_cast<std::int16_t>(kPlayerAmmunition));
+    }
     return w.take();
 }
 
@@ -823,6 +836,7 @@ Bytes yardRecord() {
     names.sky = "SKY";
     names.paths = "YARD";
     names.crowdAnim = "PASSERS";
+    names.navMap = "ARENA";
     withNames(yard, names);
     // The crowd's skin masks: the first skin of each passer bank, no vehicle or traffic.
     yard.header(164, ByteWriter().u32(1).u32(1).u16(0).u16(0).take());
@@ -840,6 +854,7 @@ Bytes yardRecord() {
     yard.row(2, squareZone(kGateZone, 0, 6400, 1280, {gateIn, 0, 0}));
     yard.row(5, shortKeyAt(0, 0, 1024, 2));
     yard.row(6, cameraRow(kFollowOffsets, kYardCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
+    synthetic_parts::addArenaRows(yard);
     return yard.build();
 }
 
@@ -905,6 +920,8 @@ formats::ScenarioState startState() {
     state.setTagZoneEnabled(static_cast<unsigned>(kGuideZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kGateZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kYardDoorZone), true);
+    state.setTagZoneEnabled(static_cast<unsigned>(kArenaZone), true);
+    state.setTagZoneEnabled(static_cast<unsigned>(kEnemyZone), true);
     state.setAddressEnabled(1, true);
     state.setAddressEnabled(2, true);
     return state;
@@ -925,8 +942,9 @@ Bytes globalFile() {
     ByteWriter w;
     w.u32(0x424F4C47).u32(1).u32(kEvents).u32(kPairs).u32(kDestinations).u32(kCameras);
     w.i16(1).i16(1).i16(2).i16(1);
+    // The shooting mode's weapon objects by inventory slot: the arena's weapon in slot 5.
     w.i16(kLampObject);
-    for (int i = 1; i < 16; ++i) w.i16(-1);
+    for (int i = 1; i < 16; ++i) w.i16(i == 5 ? kArenaWeapon : -1);
     w.i16(kKeyObject).i16(kKeyObject).i16(kLampObject).i16(kLanternObject).i16(kAdviceVar).i16(0).i16(0).i16(0);
     w.u32(kCode).i16(kGlobalEvent).i16(0);
     w.i16(kKeyObject).i16(kLampObject).i16(kLanternObject).i16(1);
@@ -946,10 +964,12 @@ Bytes objectCatalogue() {
         const char* name;
         const char* text;
     };
-    const std::array<Item, 3> items = {{
+    const std::array<Item, 4> items = {{
         {kKeyObject, 1, 5, "KEY", "Bronze key", "Opens the hall's east door."},
         {kLampObject, 1, 20, "LAMP", "Oil lamp", "Empty, but the wick is dry."},
         {kLanternObject, 1, 40, "LANTERN", "Lantern", "A lamp with a bronze key inside. Tr\xE8s utile."},
+        // The arena's weapon: kind 2, whose shots count down the ammunition of entry 0.
+        {kArenaWeapon, 2, 60, "BOLT", "Bolt caster", "Throws bolts of light."},
     }};
     // The game finds an object's record by its id: record i is object i. The ids below the
     // first item are unused objects without names or texts.
@@ -1170,6 +1190,12 @@ SyntheticInstall::SyntheticInstall() {
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
     addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
+    // The arena's weapon: its root names its projectile's effect, "tir" is the muzzle; held
+    // in the hand it takes no collision (node flag 0x1), so the check that the muzzle is
+    // not inside a wall does not meet the weapon itself.
+    addModel("MESHES/OBJETS/BOLT",
+             buildModel({{1, kShotEffect, -1, true, {}, 0.0f, {}, 0x1}, {2, "tir", 0, false}},
+                        {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
     // The interface's cinematic scenes and the pose they show the player in.
     addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 4, 64, 64, false}}, false, 8.0f));
     addModel("MESHES/OBJETS/ANNEAU", buildModel({{1, "anneau", -1, true}}, {{"ANNEAU", 4, 64, 64, false}}, false, 8.0f));

@@ -206,6 +206,42 @@ inline constexpr int kDialogueCount = 1;
 // The shooting effects of SCPTDATA/shoot2.sfx: the descriptor of the weapon's projectile.
 inline constexpr const char* kShotEffect = "BOLT";
 
+// The arena, on the yard's east side (synthetic_arena.cpp): the yard's navigation map
+// MAP2D/ARENA.MPT covers it, a kArenaTileSize grid of kArenaColumns x kArenaRows tiles from
+// (kArenaOriginX, kArenaOriginZ), walled round by blocked tiles. Walking into the arena zone
+// (on from the start) starts a fight against the standing target: the player gets the
+// weapon object kArenaWeapon (model "BOLT", whose projectile is kShotEffect) in inventory
+// slot 5 with the shooting graph's fire move on kFireInput, and the target joins the fight
+// standing on the arena's door cell. Walking into the enemy zone starts a fight against the
+// enemy, which stands at the arena's far end. A character killed in a fight ends it.
+inline constexpr std::int16_t kArenaWeapon = 13;
+inline constexpr std::int16_t kTargetId = 3;  // "Dummy", a standing target
+inline constexpr std::int16_t kEnemyId = 4;   // "Raider", the enemy
+inline constexpr std::int32_t kArenaAniClass = 4;  // both characters' class in the yard's ANI
+inline constexpr std::uint32_t kFireInput = 0x100;  // the duel's strike key
+inline constexpr std::int16_t kArenaZone = 9;
+inline constexpr std::int16_t kEnemyZone = 11;
+inline constexpr float kArenaOriginX = 500.0f;
+inline constexpr float kArenaOriginZ = 950.0f;
+inline constexpr float kArenaTileSize = 50.0f;
+inline constexpr std::int32_t kArenaColumns = 9;
+inline constexpr std::int32_t kArenaRows = 20;
+// The zones lie off the straight ways from the yard's middle to its pool.
+inline constexpr Point kArenaZonePoint{725.0f, 0.0f, 1050.0f};
+inline constexpr Point kEnemyZonePoint{725.0f, 0.0f, 1200.0f};
+inline constexpr float kArenaZoneHalf = 40.0f;
+inline constexpr Point kTargetPoint{575.0f, 0.0f, 1425.0f};
+inline constexpr Point kEnemyPoint{725.0f, 0.0f, 1825.0f};
+inline constexpr std::int32_t kTargetHealth = 12;  // two of the weapon's shots (7 each)
+inline constexpr std::int32_t kEnemyHealth = 20;   // three shots
+inline constexpr std::int32_t kPlayerAmmunition = 30;
+// The tile of the arena's door cell (door slot 0 of the map, no door objects), where the
+// target stands, and the scenario variable that the end of each fight (a character's death
+// event) raises by one.
+inline constexpr std::int32_t kArenaDoorColumn = 1;
+inline constexpr std::int32_t kArenaDoorRow = 9;
+inline constexpr int kFightOverVar = 12;
+
 // IAM/GAMES holds one saved game.
 inline constexpr int kSavedSlot = 0;
 inline constexpr const char* kSavedName = "Kael in the hall";

@@ -8,6 +8,11 @@
 // The synthetic installation's files by topic, each in a file of its own so that the
 // interface, combat and crowd content can grow apart. Every function adds its files to the
 // installation's map; the constructor calls them after the areas, characters and fonts.
+namespace velmora::testkit {
+class AniBuilder;
+class SceneRecordBuilder;
+}  // namespace velmora::testkit
+
 namespace velmora::testkit::synthetic_parts {
 
 using Files = std::map<std::string, std::vector<std::uint8_t>>;
@@ -16,6 +21,9 @@ void addTextFiles(Files& files);    // synthetic_text.cpp: fonts, object texts a
 void addScreenFiles(Files& files);  // synthetic_screens.cpp: screen bitmaps, sounds, pages, cloud
 void addHudFiles(Files& files);     // synthetic_hud.cpp: gauge strips, radar
 void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena and its enemies
+// The arena's rows of the yard's area record and its characters' class in the yard's ANI.
+void addArenaRows(SceneRecordBuilder& yard);
+void addArenaClasses(AniBuilder& ani);
 void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
 void addCrowdFiles(Files& files);   // synthetic_crowd.cpp: passer paths, skins, shadows, traffic
 void addShootScreenFiles(Files& files);  // synthetic_shootscreen.cpp: shooting screens' picture, texts, pose

@@ -80,14 +80,9 @@ struct EnemyFixture {
     EnemyFixture() {
         shooter.characters = &characters;
         shooter.active = true;
-        shooter.bankClassHook = [this](int) { return &cls; };
-        // The first animation of the kind: the crowd's draw is not the shooter's to test.
-        shooter.randomEntryHook = [](const formats::AniClass* c, unsigned kind) -> const formats::AniAnimation* {
-            for (const formats::AniAnimation& a : c->animations) {
-                if (a.kind == kind) return &a;
-            }
-            return nullptr;
-        };
+        // The crowd answers its draw with 0, the first animation of the kind: the crowd's
+        // draw is not the shooter's to test.
+        passers.randomOverride = [](unsigned) { return 0; };
         shooter.random.override = [this](std::uint32_t site) {
             draws.push_back(site);
             const auto it = answers.find(site);

@@ -235,9 +235,8 @@ TEST(ShooterFight, EntryPlacesCharactersAndTheEndRestoresTheirTiles) {
                                                     testing::makeLayer(8, 8, 1, {}, 100.0f)}),
                                   kArea)
                             .ok());
-        formats::AniClass cls;
-        cls.id = static_cast<std::uint32_t>(c.cls);
-        f.shooter.bankClassHook = [&](int) { return &cls; };
+        f.passers.catalogue.emplace();
+        f.passers.catalogue->classes.emplace_back().id = static_cast<std::uint32_t>(c.cls);
         Perso& enemy = f.character(3, 40);
         f.setClass(40, c.cls);
         enemy.position = {testing::kOriginX + 35.0f, 0.0f, testing::kOriginZ + 45.0f};
@@ -259,6 +258,60 @@ TEST(ShooterFight, EntryPlacesCharactersAndTheEndRestoresTheirTiles) {
         EXPECT_EQ(enemy.mode, 0);
         EXPECT_EQ(f.navMap.tileType(c.layer, 3, 4), 1) << "the tile is given back";
         EXPECT_EQ(slot.flags & CombatSlot::kSetUp, 0u);
+    }
+}
+
+// A character joining the fight finds its animation class in the crowd's catalogue and its
+// first idle animation by the crowd's draw; a class the catalogue lacks leaves it out of the
+// fight with the crowd's message.
+TEST(ShooterFight, CharactersAnimateFromTheCrowdsCatalogueAndDraws) {
+    struct Case {
+        const char* what;
+        std::uint32_t catalogueClass;
+        int draw;
+        int idlePicked;  // index among the kind-11 animations; -1: not entered
+    };
+    const Case cases[] = {{"draw 0: the first idle", 4, 0, 0},
+                          {"draw 5 of three idles: the third", 4, 5, 2},
+                          {"draw 7 of three idles: the second", 4, 7, 1},
+                          {"class not in the catalogue", 6, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        ASSERT_TRUE(f.navMap.load(testing::makeMap({testing::makeLayer(8, 8, 1, {}, 50.0f)}), kArea).ok());
+        f.passers.catalogue.emplace();
+        formats::AniClass& cls = f.passers.catalogue->classes.emplace_back();
+        cls.id = c.catalogueClass;
+        for (std::uint32_t id = 1; id <= 4; ++id) {
+            formats::AniAnimation& a = cls.animations.emplace_back();
+            a.kind = id == 2 ? 12u : 11u;  // idles 1, 3, 4 around an attack
+            a.id = id;
+        }
+        std::vector<unsigned> sites;
+        f.passers.randomOverride = [&](unsigned site) {
+            sites.push_back(site);
+            return c.draw;
+        };
+        Perso& enemy = f.character(3, 40);
+        f.setClass(40, 4);
+        enemy.position = {testing::kOriginX + 35.0f, 0.0f, testing::kOriginZ + 45.0f};
+        f.shooter.startCharacterShooting(3);
+        const CombatSlot& slot = f.shooter.slots[3];
+        if (c.idlePicked < 0) {
+            EXPECT_EQ(slot.bankClass, nullptr);
+            EXPECT_EQ(enemy.mode, 0) << "not in the fight";
+            EXPECT_TRUE(sites.empty());
+            ASSERT_FALSE(f.passers.errors.empty());
+            EXPECT_EQ(f.passers.errors.front(), "Passers: character 4 not in the .ani");
+            continue;
+        }
+        EXPECT_EQ(slot.bankClass, &cls);
+        EXPECT_EQ(enemy.mode, Shooter::kModeShooting);
+        EXPECT_EQ(sites, std::vector<unsigned>{0x43460F}) << "one draw of the crowd's stream";
+        const std::array<std::uint32_t, 3> idles = {1, 3, 4};
+        ASSERT_NE(slot.moveAnimation, nullptr);
+        EXPECT_EQ(slot.moveAnimation->id, idles[static_cast<std::size_t>(c.idlePicked)]);
+        EXPECT_EQ(slot.attackOptions[0], 2u);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ani.h"
 #include "formats/ctl.h"
 #include "game/combat/shooter.h"
 #include "game/session/game_session.h"
@@ -76,6 +77,25 @@ TEST(SessionCombat, ASpawnSearchStartsTheFightAndAShotFliesThroughTheSession) {
     EXPECT_EQ(player.mode, 1);
     for (const Projectile& p : shooter.projectiles) EXPECT_EQ(p.active, 0);
     EXPECT_EQ(session.updater.controller.perso, nullptr);
+}
+
+// The fight's characters animate from the catalogue the crowd loaded with the area, and a
+// random pick of theirs is a draw of the session's generator through the crowd.
+TEST(SessionCombat, TheFightAnimatesFromTheCrowdsCatalogue) {
+    testfix::SyntheticSession synthetic;
+    GameSession& session = *synthetic.session;
+    ASSERT_GE(synthetic.loadStartArea(), 0);
+    ASSERT_TRUE(session.crowd->catalogue.has_value()) << "the hall's catalogue";
+    const formats::AniClass* walkers = session.shooter.bankClass(1);
+    ASSERT_NE(walkers, nullptr);
+    EXPECT_EQ(walkers, session.crowd->catalogue->findClass(1));
+    const std::uint32_t before = session.random.state;
+    const formats::AniAnimation* walk = session.shooter.randomEntry(walkers, 0);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->kind, 0u);
+    EXPECT_NE(session.random.state, before) << "the pick drew from the session's generator";
+    EXPECT_EQ(session.shooter.bankClass(99), nullptr);
+    EXPECT_EQ(session.crowd->errors.back(), "Passers: character 99 not in the .ani");
 }
 
 // The shooting screen is shown while its code is pending, and on the mech screen the

@@ -132,7 +132,9 @@ TEST(ScriptScene, ANameIsCachedExactlyAsGiven) {
 // ---- Shooting effects ------------------------------------------------------------------
 
 TEST(GlobalEffects, LoadIntoTheGlobalBankEvenWithoutTheirScript) {
-    SessionOnInstall game;
+    testkit::SyntheticInstall install;
+    install.files.erase("SCPTDATA/shoot2.SCX");
+    SessionOnInstall game(install);
     GameSession& s = game.s();
     s.loadGlobalEffects(emptyEffects());
     ASSERT_EQ(s.effectErrors.size(), 1u);
@@ -144,7 +146,7 @@ TEST(GlobalEffects, LoadIntoTheGlobalBankEvenWithoutTheirScript) {
 
 TEST(GlobalEffects, WithTheirScriptTheSoundsFillTheScriptSceneBank) {
     testkit::SyntheticInstall install;
-    install.files["SCPTDATA/SHOOT2.SCX"] = install.file("SCPTDATA/HALL.SCX");
+    install.files["SCPTDATA/shoot2.SCX"] = install.file("SCPTDATA/HALL.SCX");
     SessionOnInstall game(install);
     GameSession& s = game.s();
     s.loadGlobalEffects(emptyEffects());

@@ -217,6 +217,7 @@ TEST_F(ShootScreen, TheMechScreenDrawsItsLogAndCrosshairInTheFrame) {
     ASSERT_EQ(session.pendingSceneRelease, kMechScreen);
     EXPECT_EQ(session.radar.on, 1) << "the mech screen switches its radar on";
     session.shooter.logEvent = Shooter::kLogEnemyHurt;
+    session.shooter.showAmmunition(12);
     session.renderShootScreen();
     ASSERT_TRUE(session.shootScreenVisible);
     EXPECT_EQ(session.actionLog.entries()[0], Shooter::kLogEnemyHurt);
@@ -224,6 +225,7 @@ TEST_F(ShootScreen, TheMechScreenDrawsItsLogAndCrosshairInTheFrame) {
 
     EXPECT_EQ(crosshairBars(session.frameList, ui::kElementDisplay[kMechCrosshairElement].layer), 4);
     EXPECT_EQ(textsIn(session.frameList, kActionLogElement).size(), 1u) << "the log's text";
+    EXPECT_EQ(textsIn(session.frameList, kMechCrosshairElement).size(), 1u) << "the ammunition count";
     int pictureBlits = 0;
     for (const Node* node : nodesOf(session.frameList)) {
         EXPECT_EQ(node->anchor, render::Ui2dList::kCentred);

@@ -1,0 +1,287 @@
+// Fights in the arena on the yard's east side, played as input only: the arena zone starts
+// shooting mode with the mech screen, the fire key launches the weapon's bolts at a
+// standing target until it falls, and the fight's end gives the map its tiles back; then
+// the enemy comes over the map, strikes the player, takes cover when shot, and falls.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "game/characters/perso.h"
+#include "game/combat/shooter.h"
+#include "game/combat/shot_effects.h"
+#include "game/session/session_digest.h"
+#include "tests/integration/game_route.h"
+
+namespace velmora::integration {
+namespace {
+
+namespace syn = testkit::synthetic;
+using game::Shooter;
+
+int variable(game::GameSession& s, int index) { return s.world.state.getScenarioVariable(index).value(); }
+
+std::int32_t slotOf(game::GameSession& s, std::int16_t id) {
+    for (std::size_t i = 0; i < s.slots.characterIds.size(); ++i) {
+        if (s.slots.characterIds[i] == id) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+// The heading change that makes a shot from the player's hand pass through (x, z). A shot
+// of heading h flies along (sin h, 0, -cos h), the way the character's facing turns
+// (0, 0, -1); it leaves from the hand, which sits beside the body.
+float aimChange(game::GameSession& s, float x, float z) {
+    const game::Perso* p = s.persos.player();
+    const auto hand = s.persos.partPosition(s.persos.playerSlot, static_cast<std::int32_t>(game::kHandPart));
+    float wanted = std::atan2(x - hand[0], hand[2] - z) * 57.29578f;
+    if (wanted < 0.0f) wanted += 360.0f;
+    return std::fmod(wanted - p->heading + 540.0f, 360.0f) - 180.0f;
+}
+
+// The mouse movement that turns the player by `change` degrees in shooting mode.
+std::int32_t mouseFor(game::GameSession& s, float change) {
+    const float perUnit = static_cast<float>(s.updater.controller.mouseSensitivityX) * -0.01f;
+    if (perUnit == 0.0f) return 0;
+    const float units = change / perUnit;
+    if (!(std::fabs(units) < 10000.0f)) return 0;
+    return static_cast<std::int32_t>(std::lround(units));
+}
+
+// A game in the yard, the player walked to just short of a zone of the arena.
+struct ArenaRun {
+    PlayedSession g;
+    std::int32_t target = -1;
+    std::int32_t enemy = -1;
+
+    ArenaRun() {
+        g.s().start();
+        route::settle(g);
+        route::walkIntoYard(g);
+        target = slotOf(g.s(), syn::kTargetId);
+        enemy = slotOf(g.s(), syn::kEnemyId);
+    }
+    game::GameSession& s() { return g.s(); }
+    Shooter& shooter() { return g.s().shooter; }
+    game::CombatSlot& slot(std::int32_t i) { return shooter().slots[static_cast<std::size_t>(i)]; }
+    game::Perso& perso(std::int32_t i) { return g.s().persos.persos[static_cast<std::size_t>(i)]; }
+
+    // Walks over the waypoints, then into the zone at (x, z): true once the fight has
+    // started.
+    bool enterZone(float x, float z, std::initializer_list<std::array<float, 2>> waypoints) {
+        for (const auto& w : waypoints) {
+            if (!g.walkTo(w[0], w[1], 15.0f, 400)) return false;
+        }
+        g.walkTo(x, z, 5.0f, 200);
+        return shooter().active;
+    }
+
+    // One step turning toward (x, z) with the mouse, firing when `fire` is set and the
+    // aim is within `tolerance` degrees.
+    void aimStep(float x, float z, bool fire, float tolerance = 1.0f) {
+        const float change = aimChange(s(), x, z);
+        const bool aimed = std::fabs(change) <= tolerance;
+        g.step(fire && aimed ? syn::kFireInput : 0u, mouseFor(s(), change), 0);
+    }
+};
+
+// Counts the shooting effects a fight starts, passing each on to the session's.
+struct RecordingEffects final : game::ShotEffects {
+    explicit RecordingEffects(game::ShotEffects& inner) : next(inner) {}
+    game::ShotEffects& next;
+    int flashes = 0;
+    int trails = 0;
+    int impacts = 0;
+    int hits = 0;
+    bool spawnById(std::int32_t id, const Vec3& at, const std::array<float, 9>* orientation, std::uint32_t mute) override {
+        ++hits;
+        return next.spawnById(id, at, orientation, mute);
+    }
+    bool spawnByDescriptor(const formats::EffectDescriptor* d, const Vec3& at, const std::array<float, 9>* orientation,
+                           std::uint32_t mute) override {
+        ++flashes;
+        return next.spawnByDescriptor(d, at, orientation, mute);
+    }
+    bool emitTrail(const formats::EffectDescriptor* d, const Vec3& at, const std::array<float, 9>* orientation) override {
+        ++trails;
+        return next.emitTrail(d, at, orientation);
+    }
+    bool triggerImpact(const formats::EffectDescriptor* d, const Vec3& at, const std::array<float, 9>* orientation) override {
+        ++impacts;
+        return next.triggerImpact(d, at, orientation);
+    }
+    void unloadGlobal() override { next.unloadGlobal(); }
+};
+
+bool playersShotInFlight(Shooter& shooter, std::int32_t player) {
+    for (const game::Projectile& p : shooter.projectiles) {
+        if (p.active != 0 && p.owner == player) return true;
+    }
+    return false;
+}
+
+TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
+    ArenaRun a;
+    game::GameSession& s = a.s();
+    ASSERT_GE(a.target, 0);
+    ASSERT_TRUE(s.navMap.loaded()) << "the yard's map";
+    const std::int8_t doorType = static_cast<std::int8_t>(s.navMap.tileType(0, syn::kArenaDoorColumn, syn::kArenaDoorRow));
+    EXPECT_EQ(doorType, 0x10);
+
+    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
+                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
+    const std::int32_t player = s.persos.playerSlot;
+    EXPECT_EQ(a.g.player()->mode, Shooter::kModeShooting);
+    EXPECT_EQ(s.pendingSceneRelease, Shooter::kMechScreen) << "the mech screen opened";
+    EXPECT_EQ(a.perso(a.target).mode, Shooter::kModeShooting);
+    EXPECT_EQ(a.slot(a.target).tileX, syn::kArenaDoorColumn);
+    EXPECT_EQ(a.slot(a.target).tileZ, syn::kArenaDoorRow);
+    EXPECT_EQ(a.slot(a.target).tileType, 0x10) << "the target stands on the door cell";
+    ASSERT_GE(a.g.player()->heldObject, 0) << "the weapon is in the player's hand";
+    ASSERT_NE(a.slot(player).weapon, nullptr);
+    EXPECT_EQ(s.hud->recordCounter, syn::kPlayerAmmunition);
+
+    // Aim, then one shot: the bolt flies from the hand, leaves its trail and strikes.
+    for (int i = 0; i < 30 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
+        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
+    }
+    RecordingEffects recorder(s.shotEffects);
+    a.shooter().effects = &recorder;
+    a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, true);
+    int flight = 0;
+    float travelled = 0.0f;
+    for (int i = 0; i < 30 && (flight == 0 || playersShotInFlight(a.shooter(), player)); ++i) {
+        a.g.step(0);
+        for (const game::Projectile& p : a.shooter().projectiles) {
+            if (p.active != 0 && p.owner == player) {
+                ++flight;
+                travelled = p.travelled;
+            }
+        }
+    }
+    a.shooter().effects = &s.shotEffects;
+    EXPECT_GT(flight, 1) << "a bolt flew";
+    EXPECT_GT(travelled, 100.0f);
+    EXPECT_EQ(recorder.flashes, 1);
+    EXPECT_GT(recorder.trails, 1) << "it left a trail";
+    EXPECT_EQ(recorder.impacts, 1) << "it struck";
+    EXPECT_EQ(recorder.hits, 1) << "the hit on the target";
+    EXPECT_EQ(a.slot(a.target).health, syn::kTargetHealth - 7);
+    EXPECT_EQ(s.hud->recordCounter, syn::kPlayerAmmunition - 1);
+    bool logged = false;
+    for (std::uint8_t code : s.actionLog.entries()) logged = logged || code == Shooter::kLogEnemyHurt;
+    EXPECT_TRUE(logged) << "the action log's line";
+
+    // More shots until it falls; its fall ends the fight.
+    for (int i = 0; i < 200 && a.shooter().active; ++i) a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, true);
+    EXPECT_LT(a.slot(a.target).health, 1);
+    EXPECT_FALSE(a.shooter().active);
+    EXPECT_EQ(variable(s, syn::kFightOverVar), 1);
+    EXPECT_EQ(a.g.player()->mode, 1);
+    EXPECT_EQ(a.perso(a.target).mode, 0);
+    EXPECT_EQ(s.navMap.tileType(0, syn::kArenaDoorColumn, syn::kArenaDoorRow), doorType) << "the tile is given back";
+    EXPECT_EQ(s.navMap.doorSlots()[0].occupancy, 0) << "the door cell is left";
+    EXPECT_TRUE(a.shooter().errors.empty()) << a.shooter().errors.front();
+    EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// What the enemy fight did, step by step.
+struct EnemyFight {
+    float closest = 1.0e9f;
+    int playerHealthBefore = 0;
+    int playerHealthLeast = 0;
+    bool tookCover = false;
+    float coverGained = 0.0f;  // how far it moved away from the player while in cover
+    int steps = 0;
+};
+
+// The enemy's fight as a player plays it: into the enemy zone from the east, then every
+// step turning toward the enemy, and once it has struck, firing whenever the aim is on it.
+EnemyFight playEnemyFight(ArenaRun& a, int limit) {
+    EnemyFight f;
+    const float east = syn::kEnemyZonePoint.x + 175.0f;
+    if (!a.enterZone(syn::kEnemyZonePoint.x, syn::kEnemyZonePoint.z, {{east, 960.0f}, {east, syn::kEnemyZonePoint.z}})) {
+        return f;
+    }
+    const std::int32_t player = a.s().persos.playerSlot;
+    f.playerHealthBefore = a.slot(player).health;
+    f.playerHealthLeast = f.playerHealthBefore;
+    float coverStart = 0.0f;
+    for (; f.steps < limit && a.shooter().active; ++f.steps) {
+        const auto& at = a.perso(a.enemy).position;
+        const auto& me = a.g.player()->position;
+        const float distance = std::hypot(at[0] - me[0], at[2] - me[2]);
+        f.closest = std::min(f.closest, distance);
+        const bool inCover = a.slot(a.enemy).action == 4;
+        if (inCover && !f.tookCover) coverStart = distance;
+        if (inCover) f.coverGained = std::max(f.coverGained, distance - coverStart);
+        f.tookCover = f.tookCover || inCover;
+        // The player holds fire until the enemy has struck, then fires every fourth step.
+        const bool struck = a.slot(player).health < f.playerHealthBefore;
+        a.aimStep(at[0], at[2], struck && f.steps % 4 == 0, 2.0f);
+        f.playerHealthLeast = std::min(f.playerHealthLeast, a.slot(player).health);
+    }
+    a.g.steps(10);
+    return f;
+}
+
+TEST(Arena, TheEnemyComesOverTheMapStrikesTakesCoverAndFalls) {
+    ArenaRun a;
+    ASSERT_GE(a.enemy, 0);
+    const EnemyFight f = playEnemyFight(a, 1500);
+    game::GameSession& s = a.s();
+    ASSERT_GT(f.steps, 0) << "the fight started";
+    EXPECT_LT(f.closest, 120.0f) << "it came over the map";
+    EXPECT_LT(f.playerHealthLeast, f.playerHealthBefore) << "its strikes hurt the player";
+    EXPECT_TRUE(f.tookCover);
+    EXPECT_GT(f.coverGained, 0.0f) << "it backed away in cover";
+    EXPECT_LT(a.slot(a.enemy).health, 1);
+    EXPECT_FALSE(a.shooter().active) << "its fall ended the fight";
+    EXPECT_EQ(variable(s, syn::kFightOverVar), 1);
+    EXPECT_EQ(a.g.player()->mode, 1);
+    EXPECT_TRUE(a.shooter().errors.empty()) << a.shooter().errors.front();
+    EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// The enemy's fight is part of the per-step digest: played twice it gives the same digests
+// at every step, and the optimised build's run (given the sanitizer run's digests in
+// VELMORA_DIGEST_REFERENCE, with ".arena" added) matches it too.
+TEST(GameDeterminism, AnArenaFightPlaysTheSameWayInEveryBuild) {
+    std::vector<std::vector<game::SessionDigest>> runs;
+    for (int run = 0; run < 2; ++run) {
+        ArenaRun a;
+        const EnemyFight f = playEnemyFight(a, 1500);
+        EXPECT_FALSE(a.shooter().active) << "the fight ended";
+        EXPECT_GT(f.steps, 0);
+        runs.push_back(a.g.digests);
+    }
+    const auto difference = game::firstDifference(runs[0], runs[1]);
+    EXPECT_FALSE(difference) << difference->step << " " << difference->field;
+    if (const char* out = std::getenv("VELMORA_DIGEST_OUT"); out != nullptr && *out != '\0') {
+        std::ofstream file(std::string(out) + ".arena", std::ios::trunc);
+        for (const game::SessionDigest& d : runs[0]) file << d.text() << '\n';
+        file.close();
+        ASSERT_TRUE(file) << "cannot write " << out << ".arena";
+    }
+    if (const char* ref = std::getenv("VELMORA_DIGEST_REFERENCE"); ref != nullptr && *ref != '\0') {
+        std::ifstream file(std::string(ref) + ".arena");
+        ASSERT_TRUE(file) << "cannot read " << ref << ".arena";
+        std::vector<game::SessionDigest> reference;
+        std::string line;
+        while (std::getline(file, line)) {
+            const auto parsed = game::SessionDigest::parse(line);
+            ASSERT_TRUE(parsed) << "line " << reference.size() + 1 << " is not a digest";
+            reference.push_back(*parsed);
+        }
+        const auto across = game::firstDifference(reference, runs[0]);
+        EXPECT_FALSE(across) << "against the reference: step " << across->step << " " << across->field;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::integration
