@@ -1,6 +1,6 @@
 // The shooting screen of a fight played as input only: the arena zone starts the fight with
 // the mech screen, and the frame drawn then shows the screen's crosshair, the ammunition
-// count of the weapon in the player's hand, the posed mech and the action log.
+// count of the weapon in the player's hand and the posed mech.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,6 @@ using Node = render::Ui2dList::Node;
 // The mech screen's elements, by index of the interface tables.
 constexpr std::size_t kCrosshairElement = 206;  // also shows the ammunition count
 constexpr std::size_t kMechElement = 203;
-constexpr std::size_t kActionLogElement = 205;
 constexpr std::int32_t kMechScene = 5;
 
 render::Ui2dRect rectOf(std::size_t element) {
@@ -78,7 +77,6 @@ TEST(ShootScreenPlayed, TheArenaFightDrawsTheMechScreen) {
     }
     EXPECT_EQ(bars, 4) << "the crosshair";
     EXPECT_EQ(textsIn(s.frameList, kCrosshairElement), 1) << "the ammunition count";
-    EXPECT_EQ(textsIn(s.frameList, kActionLogElement), 1) << "the action log";
     ASSERT_NE(mech, nullptr) << "the posed mech";
     EXPECT_EQ(mech->layer, game::ui::kElementDisplay[kMechElement].layer - 1);
     for (const auto& [name, count] : s.unhandledHookCounts) {

@@ -169,7 +169,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 9},   {"FONTS", 14},   {"IAM", 11},   {"MAP2D", 2},
+    const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 11},   {"MAP2D", 2},
                                                  {"MESHES", 26}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 6},  {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 3 + 45},
                                                  {"TRAJECTOIRES", 1}};

@@ -26,6 +26,6 @@ void addArenaRows(SceneRecordBuilder& yard);
 void addArenaClasses(AniBuilder& ani);
 void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
 void addCrowdFiles(Files& files);   // synthetic_crowd.cpp: passer paths, skins, shadows, traffic
-void addShootScreenFiles(Files& files);  // synthetic_shootscreen.cpp: shooting screens' picture, texts, pose
+void addShootScreenFiles(Files& files);  // synthetic_shootscreen.cpp: shooting screens' picture and texts
 
 }  // namespace velmora::testkit::synthetic_parts

@@ -4,8 +4,8 @@
 #include "tests/support/synthetic_parts.h"
 #include "tests/support/synthetic_shootscreen.h"
 
-// The shooting screens' files: the mech screen's picture, the texts of both screens and the
-// move graph the mech screen poses the player from.
+// The shooting screens' files: the mech screen's picture and the texts of both screens (the
+// move graph the mech screen poses the player from comes with the arena).
 
 namespace velmora::testkit::synthetic_parts {
 
@@ -53,8 +53,6 @@ void addShootScreenFiles(Files& files) {
     files["IAM/Meca"] = lines(synthetic::kActionNames);
     // The on-foot screen's own elements name no line; its file holds a title all the same.
     files["IAM/Shoot"] = lines(std::array<const char*, 1>{"SHOOT"});
-    // The mech screen poses the player as the interface's other scenes do.
-    if (const auto pose = files.find("ANIMS/F1AVNT.CTL"); pose != files.end()) files["ANIMS/MECA.CTL"] = pose->second;
 }
 
 }  // namespace velmora::testkit::synthetic_parts
