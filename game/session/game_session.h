@@ -81,13 +81,11 @@ namespace velmora::game {
 
 namespace ui {
 struct UiHookState;
-}
-class Weather;
-class CameraSystem;
-namespace ui {
 struct UiDrawEnv;
 class System;
 }
+class Weather;
+class CameraSystem;
 
 // The root of the game side: builds, owns and wires the game's subsystem objects, runs the
 // game step and holds them until it goes. An object only ever receives references to

@@ -147,9 +147,11 @@ void GameSession::buildUiFrame() {
     for (const ScreenFade::Quad& fade : fadeQuads) frameList.queueQuad(fade.quad, fade.layer);
     frameList.placeInFrame(margin, frameWidth);
 
-    // The pillar-box bars go in after the placement, so they stay where they are. The
-    // shooting screen's own reason for them comes with the shooting screen.
-    if (margin >= 1 && worldLayerCount >= 1 && !graph.activeChain.empty() && graph.activeChain.front() == kBarredScene) {
+    // The pillar-box bars go in after the placement, so they stay where they are: the
+    // barred scene and the mech screen, which is laid out for the 4:3 frame only.
+    const bool barredScene = !graph.activeChain.empty() && graph.activeChain.front() == kBarredScene;
+    const bool mechScreen = pendingSceneRelease == kShootScreenMeca && shootScreenVisible;
+    if (margin >= 1 && worldLayerCount >= 1 && (barredScene || mechScreen)) {
         const std::int32_t w = width;
         const std::int32_t h = height;
         render::Ui2dQuad left;

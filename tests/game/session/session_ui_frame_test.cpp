@@ -118,7 +118,7 @@ TEST_F(FrameSessionTest, WorldLayersFollowTheStepEndCount) {
     session->graph.activeChain.clear();
 }
 
-TEST_F(FrameSessionTest, PillarBarsCloseTheSidesOfTheBarredSceneOnly) {
+TEST_F(FrameSessionTest, PillarBarsCloseTheSidesOfTheBarredSceneAndTheMechScreen) {
     session->graph.activeChain = {118};
     session->worldLayerCount = 1;
     display(1920, 1080, true);
@@ -145,6 +145,20 @@ TEST_F(FrameSessionTest, PillarBarsCloseTheSidesOfTheBarredSceneOnly) {
         session->buildUiFrame();
         EXPECT_TRUE(commandsOf<render::Ui2dQuad>().empty());
     }
+
+    // The mech screen while it shows closes them in any scene; the on-foot screen does not.
+    display(1920, 1080, true);
+    session->worldLayerCount = 1;
+    session->graph.activeChain = {117};
+    session->shootScreenVisible = true;
+    session->pendingSceneRelease = 33;
+    session->buildUiFrame();
+    EXPECT_EQ(commandsOf<render::Ui2dQuad>().size(), 2u);
+    session->pendingSceneRelease = 34;
+    session->buildUiFrame();
+    EXPECT_TRUE(commandsOf<render::Ui2dQuad>().empty());
+    session->pendingSceneRelease = 0;
+    session->shootScreenVisible = false;
     session->graph.activeChain.clear();
 }
 
