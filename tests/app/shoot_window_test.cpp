@@ -1,5 +1,6 @@
 // The shooting screen in the game view's window: once a fight has started, the screenshot
-// shows the crosshair at the frame's centre and the ammunition count in its corner.
+// shows the crosshair at the frame's centre, the ammunition count and, for the player the
+// installation rides in a mech, the mech screen's picture around the view.
 
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "game/ui/ui_tables.h"
 #include "tests/support/gpu_skip.h"
 #include "tests/support/synthetic_install.h"
+#include "tests/support/synthetic_shootscreen.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::debug {
@@ -29,8 +31,10 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The on-foot screen's ammunition counter.
-constexpr std::size_t kAmmunitionElement = 199;
+// The elements that show the ammunition count: the on-foot screen's counter and the mech
+// screen's crosshair.
+constexpr std::size_t kOnFootCounter = 199;
+constexpr std::size_t kMechCounter = 206;
 
 class ShootWindow : public ::testing::Test {
 protected:
@@ -59,7 +63,8 @@ TEST_F(ShootWindow, AFightShowsTheCrosshairAndTheAmmunitionCount) {
     vm::TagContext context{};
     auto started = s.shooter.startSpawnSearch(vm::TagWorldCall{80, context, s.vm, {-1, 0, 0, 0}});
     ASSERT_TRUE(started.ok()) << started.error().message;
-    ASSERT_EQ(s.pendingSceneRelease, game::Shooter::kOnFootScreen);
+    const bool mech = s.pendingSceneRelease == game::Shooter::kMechScreen;
+    ASSERT_TRUE(mech || s.pendingSceneRelease == game::Shooter::kOnFootScreen);
     s.shooter.showAmmunition(88);
     view.advance(10);
     ASSERT_TRUE(s.shootScreenVisible) << "the fight camera is live";
@@ -84,7 +89,7 @@ TEST_F(ShootWindow, AFightShowsTheCrosshairAndTheAmmunitionCount) {
 
     // The count: its glyphs' full-ink pixels in the counter's colour inside its rectangle,
     // and none of that colour in the same band further right.
-    const game::ui::ElementDisplay& counter = game::ui::kElementDisplay[kAmmunitionElement];
+    const game::ui::ElementDisplay& counter = game::ui::kElementDisplay[mech ? kMechCounter : kOnFootCounter];
     const auto countIn = [&](int left, int right) {
         int found = 0;
         for (int y = counter.y; y < counter.y + counter.height; ++y) {
@@ -94,6 +99,15 @@ TEST_F(ShootWindow, AFightShowsTheCrosshairAndTheAmmunitionCount) {
     };
     EXPECT_GT(countIn(counter.x, counter.x + counter.width), 12);
     EXPECT_EQ(countIn(counter.x + counter.width + 40, counter.x + 2 * counter.width + 40), 0);
+
+    // The mech screen's picture: its frame at the edges, the world seen through its middle.
+    if (mech) {
+        const auto& frame = syn::kMecaFrameColour;
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{4, 240}, {635, 240}, {320, 4}, {320, 475}}) {
+            EXPECT_TRUE(near(pixel(x, y), frame[0], frame[1], frame[2], 12)) << x << "," << y;
+        }
+        EXPECT_FALSE(near(pixel(160, 120), frame[0], frame[1], frame[2], 12));
+    }
     view.shutdown();
 }
 
