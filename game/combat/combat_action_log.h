@@ -23,6 +23,8 @@ public:
     // The colour markup, then one line per entry, oldest first: the name of codes 0 to 4,
     // nothing for the others.
     std::string text(const std::function<std::string(int)>& name) const;
+    // Empties every entry; the write position stays where it was.
+    void clear() { entries_.fill(0); }
     // consume, then text.
     std::string build(std::uint8_t& pending, const std::function<void()>& onCode3,
                       const std::function<std::string(int)>& name);

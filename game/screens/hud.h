@@ -113,6 +113,8 @@ public:
 
     std::array<std::int32_t, 6> panelValues{};
     std::int32_t minimapValue = 0;
+    // The shooting screen's ammunition count; -1 shows no count.
+    std::int32_t recordCounter = -1;
 
     virtual ~Hud() = default;
 

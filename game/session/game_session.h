@@ -86,6 +86,8 @@ struct UiHookState;
 struct ObjectTextSource;
 struct ObjectTextScreen;
 struct UiTextEnv;
+struct UiDrawEnv;
+class System;
 }
 class Weather;
 class CameraSystem;
@@ -290,16 +292,24 @@ public:
     Shooter shooter{persos, updater, tagCharacters, slots, navMap, *crowd, sceneObjects};
     SessionShotEffects shotEffects{effects};
     CombatActionLog actionLog;
-    // Awaiting the head-up display's gauge values: the values hooks 96 and 97 hand over.
-    std::int32_t shootHealthValue = 0;
-    std::int32_t shootAmmunitionValue = -1;
-    bool weaponModelChanged = false;
+    // 96: the shooting screen's visibility this step, the rings counter's last text (the
+    // element shows it) and the weapon model waiting to be reloaded.
     bool shootScreenVisible = false;
+    std::string ringsText;
+    bool weaponModelChanged = false;
     void fillCombatHooks();
     void clearCombatHooks();
     void loadNavigationMap(const std::string& name, std::uint32_t area);
     void openShootingScreen(int code);
+    // The shooting screens (session_shoot_screen.cpp): the visibility decided each step,
+    // the open screen drawn each frame, and its spinning weapon.
     void renderShootScreen();
+    void drawShootScreen(int slotCode);
+    void drawShootWeapon(ui::UiElementView& view, ui::PagePosition position, ui::UiDrawEnv& env);
+    std::string heldObjectName();
+    void applyBarBounds(ui::System& system, ui::UiElementView& view);
+    void drawShootRadar();
+    void loadShootWeapon();
     std::unique_ptr<StartHost> startHost;
     std::unique_ptr<TrafficHost> trafficHost;
     // The camera request the crowd fills for the vehicle.
@@ -507,8 +517,7 @@ public:
     void objectTick();
 
     // ---- The 2D frame: composition, weather, fades and screen noise ----
-    // Not built yet: the shooting screens inside buildUiFrame, which come with the shooting
-    // mode; the vehicle's part of the crowd's step inside updateCrowd.
+    // Not built yet: the vehicle's part of the crowd's step inside updateCrowd.
     static constexpr std::int32_t kLogoImage = 400;
     static constexpr std::int32_t kSnowImage = 384;
     static constexpr std::int32_t kSandImage = 385;

@@ -1,5 +1,6 @@
 // The session's side of shooting mode: the navigation map load, the shooting mode's hooks,
-// the character host's fight operations and the opener of the shooting screens.
+// the character host's fight operations and the opener of the shooting screens (their
+// drawing is in session_shoot_screen.cpp).
 #include <string>
 #include <utility>
 
@@ -12,6 +13,13 @@ namespace {
 
 constexpr std::int32_t kMechScreen = 0x21;
 constexpr std::int32_t kOnFootScreen = 0x22;
+// The interface scenes of the on-foot screen: its ring and the weapon held.
+constexpr std::int32_t kRingScene = 6;
+constexpr std::int32_t kWeaponScene = 7;
+constexpr const char* kRingModel = "anneau.3DO";
+// The shooting screens' radar element, shared by both screens' overlays.
+constexpr std::uint32_t kRadarElement = 0x4C4388;
+constexpr std::uint32_t kHiddenFlag = 0x40000001;
 
 }  // namespace
 
@@ -32,43 +40,45 @@ void GameSession::loadNavigationMap(const std::string& name, std::uint32_t area)
         fail("MAP2D/" + name + ": " + loaded.error().message);
         return;
     }
-    // The radar of the area comes with the head-up display's radar.
+    loadRadar(name);
 }
 
 void GameSession::openShootingScreen(int code) {
     const bool present = interfaceScreens != nullptr && interfaceScreens->slotPresent(code);
     if (interfaceScreens != nullptr) interfaceScreens->open(code, -1, -1);
     if (!present) {
+        const auto [frameWidth, height] = logicalScreen();
         if (code == kMechScreen) {
-            std::uint8_t none = 0;
-            for (int i = 0; i < static_cast<int>(CombatActionLog::kEntryCount); ++i) actionLog.consume(none, nullptr);
+            actionLog.clear();
             loadAnimationFile("MECA.CTL");
+            radar.setupMecaScreen(frameWidth, height);
         } else {
+            radar.setupHumanScreen(frameWidth, height);
             weaponModelChanged = false;
-            uiScenes.release(7);
-            absent("UiScenes::load(anneau.3DO)");
+            uiScenes.release(kWeaponScene);
+            auto ring = objectModelSource.object(kRingModel);
+            if (ring) {
+                uiScenes.load(kRingScene, std::move(ring.value()));
+            } else {
+                fail(std::string("Scene ") + kRingModel + ": " + ring.error().message);
+            }
         }
-        // The radar's layout for the screen awaits the head-up display's radar.
-        absent("Radar::setupScreen");
+        // The radar element takes the rectangle the layout chose; on foot it is shown.
+        if (interfaceScreens != nullptr) {
+            ui::System& system = interfaceScreens->system;
+            const int element = system.elementAt(kRadarElement);
+            if (element >= 0) {
+                ui::Element& e = system.elements[static_cast<std::size_t>(element)];
+                e.x = radar.element.x;
+                e.y = radar.element.y;
+                e.width = radar.element.width;
+                e.height = radar.element.height;
+                if (code == kOnFootScreen) system.setObjectRenderFlags(element, kHiddenFlag, false);
+            }
+        }
     }
     pendingSceneRelease = code;
     if (code == kOnFootScreen && hud) hud->initializeGauges();
-}
-
-void GameSession::renderShootScreen() {
-    shootScreenVisible = false;
-    if (pendingSceneRelease == 0) return;
-    if (const Perso* player = persos.player();
-        player != nullptr && (player->mode == Shooter::kModeKnockedDown || player->mode == Shooter::kModeShooting)) {
-        if (characterHost.cameraMode() != 4) {
-            updater.worldBehindScreens = 1;
-            return;
-        }
-    }
-    shootScreenVisible = true;
-    if (pendingSceneRelease == kMechScreen) {
-        actionLog.consume(shooter.logEvent, [this] { armFadeNoise(); });
-    }
 }
 
 void GameSession::fillCombatHooks() {
@@ -132,11 +142,15 @@ void GameSession::fillCombatHooks() {
     characterHost.afterShootingHook = [this] {  // 95
         const std::int32_t player = persos.playerSlot;
         if (shooter.active && !shooter.aiSuspended && player >= 0 && player < Shooter::kSlotCount) {
-            shootHealthValue = shooter.slots[static_cast<std::size_t>(player)].health;
+            if (hud) hud->minimapValue = shooter.slots[static_cast<std::size_t>(player)].health;
         }
     };
-    shooter.showHealth = [this](int value) { shootHealthValue = value; };           // 96
-    shooter.showAmmunition = [this](int value) { shootAmmunitionValue = value; };   // 97
+    shooter.showHealth = [this](int value) {  // 96
+        if (hud) hud->minimapValue = value;
+    };
+    shooter.showAmmunition = [this](int value) {  // 97
+        if (hud) hud->recordCounter = value;
+    };
     shooter.weaponAttached = [this] { weaponModelChanged = true; };                 // 98
     shooter.openScreen = [this](int code) { openShootingScreen(code); };            // 99
     // The end of a fight scene (EndTagFight, a scene reload) ends the shooting mode's fight

@@ -233,7 +233,7 @@ SessionDigest digestSession(const GameSession& session) {
         }
         hud.byte(h.barType);
         for (std::int32_t v : {h.targetValue, h.shownValue, h.changeTime, h.gaugesTime, h.frameCounter, h.phase,
-                               h.phasePeriod, h.minimapValue}) {
+                               h.phasePeriod, h.minimapValue, h.recordCounter}) {
             hud.number(v);
         }
         for (std::int32_t v : h.panelValues) hud.number(v);

@@ -130,14 +130,14 @@ void GameSession::buildUiFrame() {
     }
     frameList.anchor = render::Ui2dList::kCentred;
 
-    // The open interface screens, in the manager's order; the shooting screens come with
-    // the shooting mode. No screen is drawn while the fonts cannot be loaded.
+    // The open interface screens, in the manager's order; the shooting screens draw with
+    // their own hooks. No screen is drawn while the fonts cannot be loaded.
     if (interfaceScreens != nullptr) {
         FontSet* fonts = textHost(nullptr).fonts;
         for (const I2dScreens::Instance& instance : interfaceScreens->instances) {
             if (instance.state != 2 || instance.currentClass < 0 || (instance.hidden & 1) != 0) continue;
             if (instance.slotCode == kShootScreenMeca || instance.slotCode == kShootScreenOnFoot) {
-                absent("DrawShootScreen");
+                drawShootScreen(instance.slotCode);
             } else if (fonts != nullptr) {
                 drawScreen(instance, fonts);
             }
@@ -147,9 +147,11 @@ void GameSession::buildUiFrame() {
     for (const ScreenFade::Quad& fade : fadeQuads) frameList.queueQuad(fade.quad, fade.layer);
     frameList.placeInFrame(margin, frameWidth);
 
-    // The pillar-box bars go in after the placement, so they stay where they are. The
-    // shooting screen's own reason for them comes with the shooting screen.
-    if (margin >= 1 && worldLayerCount >= 1 && !graph.activeChain.empty() && graph.activeChain.front() == kBarredScene) {
+    // The pillar-box bars go in after the placement, so they stay where they are: the
+    // barred scene and the mech screen, which is laid out for the 4:3 frame only.
+    const bool barredScene = !graph.activeChain.empty() && graph.activeChain.front() == kBarredScene;
+    const bool mechScreen = pendingSceneRelease == kShootScreenMeca && shootScreenVisible;
+    if (margin >= 1 && worldLayerCount >= 1 && (barredScene || mechScreen)) {
         const std::int32_t w = width;
         const std::int32_t h = height;
         render::Ui2dQuad left;

@@ -244,10 +244,10 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4C4190, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 203: shooting screen in the mech, overlay: piece drawn by its draw hook
     {0x4C4220, kNoText, 0x42E6C0, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 204: shooting screen in the mech, overlay: coordinates
     {0x4C4268, kNoText, 0x42E730, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 205: shooting screen in the mech, overlay: action log
-    {0x4C42B0, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 206: shooting screen in the mech, overlay: second piece drawn by its draw hook
+    {0x4C42B0, kNoText, 0x42EB60, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 206: shooting screen in the mech, overlay: second piece drawn by its draw hook; the ammunition count beside it
     {0x4C41D8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 207: shooting screen in the mech, overlay: third piece drawn by its draw hook
-    {0x4C42F8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 208: shooting screen in the mech, overlay: first bar (its top and height follow the bar bounds)
-    {0x4C4340, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 209: shooting screen in the mech, overlay: second bar (its top and height follow the bar bounds)
+    {0x4C42F8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000010, 0},  // 208: shooting screen in the mech, overlay: first bar (its top and height follow the bar bounds)
+    {0x4C4340, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000010, 0},  // 209: shooting screen in the mech, overlay: second bar (its top and height follow the bar bounds)
 }};
 
 }  // namespace velmora::game::ui

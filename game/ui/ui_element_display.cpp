@@ -8,10 +8,14 @@
 // and save screen's rows 41 to 84 in ui_element_display_start.inc. Given rows here: the
 // static text of row 200 ("{C}" and 19 spaces, which the shooting screen's rings counter
 // writes over). Every other row is still zero apart from its font key: geometry, colour,
-// layer, draw hook and source points come with the screen that uses them. Screens whose
-// rows are still zero: both shooting screens. The rows of the shop,
+// layer, draw hook and source points come with the screen that uses them. The rows of the shop,
 // the terminal, the three locks, the multiplan and the lift keypad are authored in
 // ui_element_display_shops.inc: inferred, not specified.
+// The shooting screens' rows are inferred, not specified, from what their screens draw: on
+// foot the ring, weapon and counters at the top and bottom left, the held object's name
+// with the crosshair at the bottom centre, the radar at the top right; in the mech the
+// posed mech, the action log, the coordinates, the crosshair with the ammunition count
+// beside it and the two bars that follow the head-up display's bar.
 
 namespace velmora::game::ui {
 
@@ -54,19 +58,19 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
     {160, 270, 320, 24, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 110: options, save-changes list: discard
     // 111 to 196: the shop, terminal, lock, multiplan and lift rows (and the high scores' 188).
 #include "game/ui/ui_element_display_shops.inc"
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 197: shooting screen on foot, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 198: shooting screen on foot, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 199: shooting screen on foot, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, "{C}                   ", 'J', 0, 0, 0, 0, 0},  // 200: shooting screen on foot, overlay, static text given; the rest awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 201: shooting screen on foot, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 202: shooting screens, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 203: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 204: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 205: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 206: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 207: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 208: shooting screen in the mech, overlay, awaits its screen
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 209: shooting screen in the mech, overlay, awaits its screen
+    {16, 16, 64, 64, 0, 0, 0, 8, 0x42E980, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 197: shooting screen on foot, overlay: the ring, inferred
+    {16, 344, 160, 120, 0, 0, 0, 8, 0x42EA10, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 198: shooting screen on foot, overlay: the weapon, inferred
+    {184, 428, 112, 32, 255, 224, 32, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 199: shooting screen on foot, overlay: ammunition count, inferred
+    {88, 32, 120, 32, 255, 224, 32, 10, 0x42E9E0, "{C}                   ", 'J', 0, 0, 0, 0, 0},  // 200: shooting screen on foot, overlay: static text given; the rest inferred
+    {200, 444, 240, 24, 224, 224, 224, 10, 0x42E870, nullptr, 'J', 0, 0, 0, 0, 0},  // 201: shooting screen on foot, overlay: held object and crosshair, inferred
+    {450, 8, 180, 180, 0, 0, 0, 4, 0x42F000, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 202: shooting screens, overlay: radar, inferred
+    {8, 352, 120, 120, 0, 0, 0, 8, 0x42E600, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 203: shooting screen in the mech, overlay: posed mech, inferred
+    {488, 444, 144, 24, 64, 255, 96, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 204: shooting screen in the mech, overlay: coordinates, inferred
+    {16, 16, 240, 220, 64, 255, 96, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 205: shooting screen in the mech, overlay: action log, inferred
+    {336, 248, 96, 24, 255, 224, 32, 10, 0x42E870, nullptr, 'J', 0, 0, 0, 0, 0},  // 206: shooting screen in the mech, overlay: crosshair and ammunition count, inferred
+    {0, 0, 0, 0, 0, 0, 0, 6, 0x42E670, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 207: shooting screen in the mech, overlay: bar bounds, inferred
+    {20, 0, 8, 0, 255, 64, 32, 8, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 208: shooting screen in the mech, overlay: left bar, inferred
+    {612, 0, 8, 0, 255, 64, 32, 8, 0, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 209: shooting screen in the mech, overlay: right bar, inferred
 }};
 
 }  // namespace velmora::game::ui

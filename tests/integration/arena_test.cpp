@@ -149,7 +149,7 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     EXPECT_EQ(a.slot(a.target).tileType, 0x10) << "the target stands on the door cell";
     ASSERT_GE(a.g.player()->heldObject, 0) << "the weapon is in the player's hand";
     ASSERT_NE(a.slot(player).weapon, nullptr);
-    EXPECT_EQ(s.shootAmmunitionValue, syn::kPlayerAmmunition);
+    EXPECT_EQ(s.hud->recordCounter, syn::kPlayerAmmunition);
 
     // Aim, then one shot: the bolt flies from the hand, leaves its trail and strikes.
     for (int i = 0; i < 30 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
@@ -177,7 +177,7 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     EXPECT_EQ(recorder.impacts, 1) << "it struck";
     EXPECT_EQ(recorder.hits, 1) << "the hit on the target";
     EXPECT_EQ(a.slot(a.target).health, syn::kTargetHealth - 7);
-    EXPECT_EQ(s.shootAmmunitionValue, syn::kPlayerAmmunition - 1);
+    EXPECT_EQ(s.hud->recordCounter, syn::kPlayerAmmunition - 1);
     bool logged = false;
     for (std::uint8_t code : s.actionLog.entries()) logged = logged || code == Shooter::kLogEnemyHurt;
     EXPECT_TRUE(logged) << "the action log's line";

@@ -51,7 +51,7 @@ using Bytes = std::vector<std::uint8_t>;
 // The screens' texts, named as the screen table spells their short names: lines each ended
 // by a NUL byte.
 const std::set<std::string> kScreenTexts = {"IAM/Pause", "IAM/HScore", "IAM/Sneak", "IAM/Buy", "IAM/Multip", "IAM/Term", "IAM/Fsim",
-                                            "IAM/Surv",  "IAM/Arch",   "IAM/Morg", "IAM/Gand",   "IAM/Den",  "IAM/Lift", "IAM/Menu", "IAM/Save", "IAM/Options"};
+                                            "IAM/Surv",  "IAM/Arch",   "IAM/Morg", "IAM/Gand",   "IAM/Den",  "IAM/Lift", "IAM/Menu", "IAM/Save", "IAM/Options", "IAM/Meca", "IAM/Shoot"};
 
 std::string extensionOf(const std::string& name) {
     const auto dot = name.rfind('.');
@@ -174,9 +174,9 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             ADD_FAILURE() << e.what();
         }
     }
-    const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 10 + 13},   {"MAP2D", 2},
+    const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 10 + 15},   {"MAP2D", 2},
                                                  {"MESHES", 34}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
-                                                 {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 3 + 45 + 7},
+                                                 {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 4 + 45 + 7},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
 }

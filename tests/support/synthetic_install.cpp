@@ -1252,6 +1252,7 @@ SyntheticInstall::SyntheticInstall() {
     synthetic_parts::addSneakFiles(files);
     synthetic_parts::addOptionsFiles(files);
     synthetic_parts::addMenuFiles(files);
+    synthetic_parts::addShootScreenFiles(files);
 }
 
 const std::vector<std::uint8_t>& SyntheticInstall::file(const std::string& name) const {

@@ -30,5 +30,6 @@ void addShopFiles(Files& files);    // synthetic_shops.cpp: shop, multiplan, ter
 void addSneakFiles(Files& files);   // synthetic_sneak.cpp: sneak bitmap and texts, district map, object pictures
 void addOptionsFiles(Files& files); // synthetic_options.cpp: the options screen's texts
 void addMenuFiles(Files& files);    // synthetic_menu.cpp: start menu and save screen texts, more saves
+void addShootScreenFiles(Files& files);  // synthetic_shootscreen.cpp: shooting screens' picture and texts
 
 }  // namespace velmora::testkit::synthetic_parts

@@ -118,7 +118,7 @@ TEST_F(FrameSessionTest, WorldLayersFollowTheStepEndCount) {
     session->graph.activeChain.clear();
 }
 
-TEST_F(FrameSessionTest, PillarBarsCloseTheSidesOfTheBarredSceneOnly) {
+TEST_F(FrameSessionTest, PillarBarsCloseTheSidesOfTheBarredSceneAndTheMechScreen) {
     session->graph.activeChain = {118};
     session->worldLayerCount = 1;
     display(1920, 1080, true);
@@ -145,6 +145,20 @@ TEST_F(FrameSessionTest, PillarBarsCloseTheSidesOfTheBarredSceneOnly) {
         session->buildUiFrame();
         EXPECT_TRUE(commandsOf<render::Ui2dQuad>().empty());
     }
+
+    // The mech screen while it shows closes them in any scene; the on-foot screen does not.
+    display(1920, 1080, true);
+    session->worldLayerCount = 1;
+    session->graph.activeChain = {117};
+    session->shootScreenVisible = true;
+    session->pendingSceneRelease = 33;
+    session->buildUiFrame();
+    EXPECT_EQ(commandsOf<render::Ui2dQuad>().size(), 2u);
+    session->pendingSceneRelease = 34;
+    session->buildUiFrame();
+    EXPECT_TRUE(commandsOf<render::Ui2dQuad>().empty());
+    session->pendingSceneRelease = 0;
+    session->shootScreenVisible = false;
     session->graph.activeChain.clear();
 }
 
@@ -234,6 +248,8 @@ TEST_F(FrameSessionTest, PlayerOutsideTheOriginalFrameOnlyUnderTheWideSceneCamer
     session->graph.activeChain.clear();
 }
 
+// A shooting screen's instance is drawn by the shooting mode, with the screen's own page
+// whatever page the instance names, and only while the shooting mode shows it.
 TEST_F(FrameSessionTest, ShootingScreensAreLeftToTheShootingMode) {
     I2dScreens& screens = *session->interfaceScreens;
     I2dScreens::Instance shoot;
@@ -244,8 +260,19 @@ TEST_F(FrameSessionTest, ShootingScreensAreLeftToTheShootingMode) {
     hidden.slotCode = 34;
     hidden.hidden = 1;
     screens.instances = {shoot, hidden};
+    const auto pictureTiles = [&](std::int32_t image) {
+        int tiles = 0;
+        for (const render::Ui2dBlit& blit : commandsOf<render::Ui2dBlit>()) tiles += blit.image == image ? 1 : 0;
+        return tiles;
+    };
+    session->shootScreenVisible = false;
     session->buildUiFrame();
-    EXPECT_EQ(session->unhandledHookCounts["DrawShootScreen"], 1u);
+    EXPECT_EQ(pictureTiles(34), 0);
+    session->shootScreenVisible = true;
+    session->buildUiFrame();
+    EXPECT_EQ(pictureTiles(34), 80) << "the mech screen's picture, tile by tile";
+    EXPECT_EQ(pictureTiles(1), 0) << "not the sneak page the instance names";
+    EXPECT_EQ(session->unhandledHookCounts.count("DrawShootScreen"), 0u);
     screens.instances.clear();
 }
 

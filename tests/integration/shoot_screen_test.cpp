@@ -1,0 +1,90 @@
+// The shooting screen of a fight played as input only: the arena zone starts the fight with
+// the mech screen, and the frame drawn then shows the screen's crosshair, the ammunition
+// count of the weapon in the player's hand and the posed mech.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "game/combat/shooter.h"
+#include "game/ui/ui_tables.h"
+#include "tests/integration/game_route.h"
+
+namespace velmora::integration {
+namespace {
+
+namespace syn = testkit::synthetic;
+using game::Shooter;
+using Node = render::Ui2dList::Node;
+
+// The mech screen's elements, by index of the interface tables.
+constexpr std::size_t kCrosshairElement = 206;  // also shows the ammunition count
+constexpr std::size_t kMechElement = 203;
+constexpr std::int32_t kMechScene = 5;
+
+render::Ui2dRect rectOf(std::size_t element) {
+    const game::ui::ElementDisplay& row = game::ui::kElementDisplay[element];
+    return {row.x, row.y, row.x + row.width, row.y + row.height};
+}
+
+int textsIn(const render::Ui2dList& list, std::size_t element) {
+    const render::Ui2dRect box = rectOf(element);
+    int found = 0;
+    for (const Node& node : list.insertionOrder()) {
+        const auto* blit = std::get_if<render::Ui2dTextBlit>(&node.command);
+        if (blit == nullptr) continue;
+        const render::Ui2dRect& r = blit->target;
+        found += r.left >= box.left && r.right <= box.right && r.top >= box.top && r.bottom <= box.bottom ? 1 : 0;
+    }
+    return found;
+}
+
+TEST(ShootScreenPlayed, TheArenaFightDrawsTheMechScreen) {
+    PlayedSession g;
+    game::GameSession& s = g.s();
+    s.start();
+    route::settle(g);
+    route::walkIntoYard(g);
+    ASSERT_TRUE(g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400));
+    g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 200);
+    ASSERT_TRUE(s.shooter.active) << "the arena zone started the fight";
+    g.steps(3);
+
+    ASSERT_EQ(s.pendingSceneRelease, Shooter::kMechScreen);
+    bool open = false;
+    for (const game::I2dScreens::Instance& instance : s.interfaceScreens->instances) {
+        open = open || (instance.slotCode == Shooter::kMechScreen && instance.state == 2);
+    }
+    EXPECT_TRUE(open) << "screen 33 is open";
+    ASSERT_TRUE(s.shootScreenVisible) << "under the fight camera";
+    ASSERT_EQ(s.hud->recordCounter, syn::kPlayerAmmunition);
+
+    s.enableUiDrawing(true);
+    s.buildUiFrame();
+    int bars = 0;
+    const Node* mech = nullptr;
+    for (const Node& node : s.frameList.insertionOrder()) {
+        if (const auto* quad = std::get_if<render::Ui2dQuad>(&node.command)) {
+            const bool white = quad->color0 == 0xFFFFFFu && quad->flags == 8;
+            bars += white && node.layer == game::ui::kElementDisplay[kCrosshairElement].layer &&
+                            quad->x0 >= 320 - 12 && quad->x2 <= 320 + 12 && quad->y0 >= 240 - 12 && quad->y2 <= 240 + 12
+                        ? 1
+                        : 0;
+        } else if (const auto* layer = std::get_if<render::Ui2dSceneLayer>(&node.command)) {
+            if (layer->scene == kMechScene) mech = &node;
+        }
+    }
+    EXPECT_EQ(bars, 4) << "the crosshair";
+    EXPECT_EQ(textsIn(s.frameList, kCrosshairElement), 1) << "the ammunition count";
+    ASSERT_NE(mech, nullptr) << "the posed mech";
+    EXPECT_EQ(mech->layer, game::ui::kElementDisplay[kMechElement].layer - 1);
+    for (const auto& [name, count] : s.unhandledHookCounts) {
+        EXPECT_NE(name.rfind("preDraw", 0), 0u) << name;
+        EXPECT_NE(name, "DrawShootScreen");
+    }
+    EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+}  // namespace
+}  // namespace velmora::integration
