@@ -82,6 +82,8 @@ namespace velmora::game {
 namespace ui {
 struct UiHookState;
 struct ObjectTextSource;
+struct ObjectTextScreen;
+struct UiTextEnv;
 }
 class Weather;
 class CameraSystem;
@@ -267,8 +269,6 @@ public:
     // The id at a position of the selected list; nullopt when no list 0 to 3 is selected
     // or the position is outside it.
     std::optional<std::int16_t> selectedObjectAt(int position) const;
-    // The objects of the selected list as the screens' texts read them.
-    ui::ObjectTextSource objectTextSource();
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;
@@ -376,6 +376,11 @@ public:
     // The object, character and map values of the draw hooks for one screen.
     void fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHookState& state);
     std::vector<const formats::GlobalDestination*> enabledDestinations() const;
+    // The objects of the selected list as the screens' texts read them.
+    ui::ObjectTextSource objectTextSource();
+    // The element text routines of one screen; `objects` must outlive the drawing.
+    void registerTextRoutines(const I2dScreens::Instance& instance, const ui::ObjectTextScreen& objects,
+                              ui::UiTextEnv& text);
     void queueCloudOverlay(int width, int height);
     void wireScreens();
     std::filesystem::path saveFilePath() const;

@@ -8,6 +8,7 @@
 #include "game/session/menu_host.h"
 #include "game/session/screen_host.h"
 #include "game/ui/ui_draw.h"
+#include "game/ui/ui_formatters.h"
 #include "game/ui/ui_predraw_hooks.h"
 #include "game/ui/ui_tables.h"
 
@@ -127,6 +128,16 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
     env.turnAngle = screens.timers.timers[3].value;
     env.stepTime = rawStepTime;
     env.random = [this] { return uiRandom(); };
+
+    const ui::ObjectTextSource objects = objectTextSource();
+    ui::ObjectTextScreen objectScreen;
+    objectScreen.engine = &screens.system;
+    objectScreen.classIndex = instance.currentClass;
+    objectScreen.fullPrice = instance.mode;
+    objectScreen.texts = texts;
+    objectScreen.source = &objects;
+    objectScreen.stat = [this](int stat) { return screenHost->characterStat(stat); };
+    registerTextRoutines(instance, objectScreen, env.text);
 
     ui::UiHookState state;
     state.system = &screens.system;

@@ -8,6 +8,8 @@
 #include <variant>
 
 #include "game/ui/ui_predraw_routines.h"
+#include "render/scene_layers.h"
+#include "tests/render/raster_fixture.h"
 
 namespace velmora::game::ui {
 namespace {
@@ -232,6 +234,61 @@ TEST_F(SceneSprites, ShootingSpritesAndTheActiveScene) {
     EXPECT_EQ(active.camera.target, state.activeCamera.target);
     EXPECT_EQ(active.camera.roll, 7.0f);
     EXPECT_EQ(active.camera.fieldOfView, 60.0f);
+}
+
+// The object preview frames the model: the renderer's picture of the queued layer has the
+// model's triangles, every corner inside the element's rectangle.
+TEST(ObjectPreview, TheModelIsDrawnInsideTheElement) {
+    render::testing::NodeGeometry node = render::testing::frontTriangleNode("Objet", {300.0f, 40.0f, -900.0f});
+    // Wider than high: the field of view spans the width.
+    node.vertices = {render::testing::vtx(-10, -5, 0), render::testing::vtx(-10, 5, 0),
+                     render::testing::vtx(10, -5, 0), render::testing::vtx(10, 5, 0)};
+    // Both faces, so that whichever way the turn leaves it, one is seen.
+    node.triangles = {render::testing::tri(0, 1, 2), render::testing::tri(0, 2, 1), render::testing::tri(1, 3, 2),
+                      render::testing::tri(1, 2, 3)};
+    auto model = render::testing::buildModel({node});
+    const float box[6] = {-10.0f, -5.0f, -1.0f, 10.0f, 5.0f, 1.0f};
+    for (int i = 0; i < 6; ++i) model->nodes[0].values[static_cast<std::size_t>(4 + i)] = std::bit_cast<std::uint32_t>(box[i]);
+
+    UiScenes scenes;
+    scenes.load(256 + 4, model);
+    UiHookState state;
+    state.objectSceneIndex = [](int value) { return value; };
+    state.sceneView = [&scenes](int n) { return scenes.view(256 + n); };
+    render::Ui2dList list;
+    UiDrawEnv env;
+    env.text.width = 640;
+    env.text.height = 480;
+    env.target = &list;
+    UiElementView element;
+    element.x = 400;
+    element.y = 60;
+    element.width = 160;
+    element.height = 120;
+    element.layer = 4;
+    element.elementValue = 4;
+
+    for (int turn : {0, 37, 90, 200}) {
+        SCOPED_TRACE(turn);
+        list.clear();
+        env.turnAngle = turn;
+        drawObjectScenePreview(element, {}, env, state);
+        const auto layers = sceneLayers(list);
+        ASSERT_EQ(layers.size(), 1u);
+        const render::Ui2dSceneLayer& layer = layers[0].second;
+        const render::SceneLayerFrame frame = render::buildSceneLayerFrame(layer, *scenes.tree(260), 0, {}, 640, false);
+        std::size_t corners = 0;
+        for (const render::DrawBatch& batch : frame.batches) {
+            for (const render::DrawBatchVertex& v : batch.vertices) {
+                ++corners;
+                EXPECT_GE(v.x, 400.0f);
+                EXPECT_LE(v.x, 560.0f);
+                EXPECT_GE(v.y, 60.0f);
+                EXPECT_LE(v.y, 180.0f);
+            }
+        }
+        EXPECT_GE(corners, 6u);
+    }
 }
 
 }  // namespace
