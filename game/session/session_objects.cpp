@@ -13,6 +13,7 @@
 #include "game/session/screen_host.h"
 #include "formats/object_record.h"
 #include "game/ui/ui_formatters.h"
+#include "game/ui/ui_predraw_hooks.h"
 #include "game/ui/ui_tables.h"
 
 namespace velmora::game {
@@ -36,6 +37,7 @@ constexpr std::size_t kActiveTextBytes = 1024;
 constexpr const char* kMuzzleName = "tir";
 constexpr const char* kModelSuffix = ".3DO";
 constexpr std::int32_t kDistrictImageBase = 768;
+constexpr std::int32_t kObjectPictureBase = 1024;
 constexpr int kSceneNameCut = 4;  // the decor file's extension
 constexpr std::size_t kShortestSceneName = 5;
 
@@ -195,6 +197,24 @@ Reply GameSession::combineObjects(std::uint32_t packed) {
     world.lists.insert(list, pair->result);
     combineState = -1;
     return {0, kCodeDone};
+}
+
+void GameSession::fillActiveObjectHooks(ui::UiHookState& state) {
+    state.scenarioText = activeObjectText;
+    if (scenarObjectImage >= 0) {
+        const std::int32_t id = kObjectPictureBase + scenarObjectImage;
+        if (const std::shared_ptr<const formats::Bitmap> picture = screenImage(id)) {
+            state.pictureId = id;
+            // A decoded picture's sides fit in 32 bits; clamp them all the same.
+            state.pictureWidth = static_cast<std::int32_t>(std::min<std::uint32_t>(picture->width, 0x7FFF));
+            state.pictureHeight = static_cast<std::int32_t>(std::min<std::uint32_t>(picture->height, 0x7FFF));
+        }
+    }
+    if (interfaceScreens && interfaceScreens->sneak) {
+        const Sneak& sneak = *interfaceScreens->sneak;
+        state.combineSwitch = sneak.combining ? 1 : 0;
+        state.combineObjects = {sneak.firstObject, -1, -1};
+    }
 }
 
 // ---- The interface engine's object slots ----------------------------------------------------------

@@ -160,6 +160,7 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
                                                      static_cast<std::int32_t>(std::min<std::uint32_t>(picture->height, 0x7FFF))};
     };
     fillObjectHooks(instance, state);
+    fillActiveObjectHooks(state);
     fillSceneHooks(state);
     env.preDrawHook = [&env, &state](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         if (!ui::runPreDrawHook(hookId, view, position, env, state)) env.countMissing(ui::preDrawMissingName(hookId));
