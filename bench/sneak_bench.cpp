@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "core/game_files.h"
 #include "game/session/game_session.h"
@@ -42,6 +43,17 @@ void BM_DrawInventoryWithPreview(benchmark::State& state) {
     }
     if (sneak == nullptr || screens.sneak->previewObject(*sneak, 0) != 1) {
         state.SkipWithError("the preview did not open");
+        return;
+    }
+    // A step loads the fonts, without which no screen is drawn.
+    session->frame(1.0f);
+    session->buildUiFrame();
+    bool preview = false;
+    for (const render::Ui2dList::Node& node : session->frameList.insertionOrder()) {
+        preview = preview || std::holds_alternative<render::Ui2dSceneLayer>(node.command);
+    }
+    if (!preview) {
+        state.SkipWithError("the preview's model is not drawn");
         return;
     }
     for (auto _ : state) {
