@@ -273,8 +273,9 @@ public:
     // The id at a position of the selected list; nullopt when no list 0 to 3 is selected
     // or the position is outside it.
     std::optional<std::int16_t> selectedObjectAt(int position) const;
-    // The objects of the selected list as the screens' texts read them.
-    ui::ObjectTextSource objectTextSource();
+    // What the draw hooks show of the active object: its text, the examined object's
+    // picture, and the sneak screen's combination in progress.
+    void fillActiveObjectHooks(ui::UiHookState& state);
     CollisionWorld collisionWorld;
     std::unique_ptr<CharacterPhysics> physics;
     GameRandom random;

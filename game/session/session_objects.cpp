@@ -13,6 +13,7 @@
 #include "game/session/screen_host.h"
 #include "formats/object_record.h"
 #include "game/ui/ui_formatters.h"
+#include "game/ui/ui_predraw_hooks.h"
 #include "game/ui/ui_tables.h"
 
 namespace velmora::game {
@@ -36,9 +37,9 @@ constexpr std::size_t kActiveTextBytes = 1024;
 constexpr const char* kMuzzleName = "tir";
 constexpr const char* kModelSuffix = ".3DO";
 constexpr std::int32_t kDistrictImageBase = 768;
+constexpr std::int32_t kObjectPictureBase = 1024;
 constexpr int kSceneNameCut = 4;  // the decor file's extension
 constexpr std::size_t kShortestSceneName = 5;
-constexpr std::size_t kRecordTableAt = 256;
 
 bool listSelected(int list) { return list >= 0 && list < ObjectLists::kListCount; }
 
@@ -198,44 +199,22 @@ Reply GameSession::combineObjects(std::uint32_t packed) {
     return {0, kCodeDone};
 }
 
-ui::ObjectTextSource GameSession::objectTextSource() {
-    ui::ObjectTextSource source;
-    source.list = objectListContext;
-    source.count = listSelected(objectListContext) ? world.lists.count[static_cast<std::size_t>(objectListContext)] : 0;
-    source.entry = [this](int position) {
-        ui::ObjectEntry entry;
-        const std::optional<std::int16_t> id = selectedObjectAt(position);
-        if (!id) return entry;
-        const ObjectLists::Header* header = objectHeader(*id);
-        if (header == nullptr || static_cast<std::size_t>(*id) >= objectCatalogue.names.size()) return entry;
-        entry.name = objectCatalogue.names[static_cast<std::size_t>(*id)];
-        entry.type = static_cast<std::uint16_t>(header->values[formats::ObjectRecord::kType]);
-        entry.flags = static_cast<std::uint16_t>(header->values[2]);
-        entry.count = header->values[6];
-        entry.price = header->values[formats::ObjectRecord::kPrice];
-        return entry;
-    };
-    // Word i of the active character record's table at byte 256. The index comes from an
-    // object's type word: one below zero or past the record reads as 0, never outside it.
-    source.typeCount = [this](int i) {
-        const std::span<const std::uint8_t> record = world.state.activePersoRecord();
-        if (i < 0) return 0;
-        const std::size_t at = kRecordTableAt + 2 * static_cast<std::size_t>(i);
-        if (at + 1 >= record.size()) return 0;
-        return static_cast<int>(static_cast<std::int16_t>(record[at] | record[at + 1] << 8));
-    };
-    // The enabled-objects view names each row after the destination it stands for.
-    source.nameOverride = [this](int position, std::uint32_t) -> std::optional<std::string> {
-        if (!global || position < 0) return std::nullopt;
-        int n = position;
-        for (const formats::GlobalDestination& destination : global->destinations) {
-            auto enabled = world.state.isAddressEnabled(destination.address);
-            if (!enabled || !enabled.value()) continue;
-            if (n-- == 0) return destination.rawName;
+void GameSession::fillActiveObjectHooks(ui::UiHookState& state) {
+    state.scenarioText = activeObjectText;
+    if (scenarObjectImage >= 0) {
+        const std::int32_t id = kObjectPictureBase + scenarObjectImage;
+        if (const std::shared_ptr<const formats::Bitmap> picture = screenImage(id)) {
+            state.pictureId = id;
+            // A decoded picture's sides fit in 32 bits; clamp them all the same.
+            state.pictureWidth = static_cast<std::int32_t>(std::min<std::uint32_t>(picture->width, 0x7FFF));
+            state.pictureHeight = static_cast<std::int32_t>(std::min<std::uint32_t>(picture->height, 0x7FFF));
         }
-        return std::nullopt;
-    };
-    return source;
+    }
+    if (interfaceScreens && interfaceScreens->sneak) {
+        const Sneak& sneak = *interfaceScreens->sneak;
+        state.combineSwitch = sneak.combining ? 1 : 0;
+        state.combineObjects = {sneak.firstObject, -1, -1};
+    }
 }
 
 // ---- The interface engine's object slots ----------------------------------------------------------

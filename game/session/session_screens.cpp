@@ -162,6 +162,7 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
                                                      static_cast<std::int32_t>(std::min<std::uint32_t>(picture->height, 0x7FFF))};
     };
     fillObjectHooks(instance, state);
+    fillActiveObjectHooks(state);
     fillSceneHooks(state);
     if (instance.slotCode == I2dScreens::kOptionsCompanion && screens.options) fillOptionHookState(state, *screens.options);
     fillStartMenuHooks(instance, texts, env, state);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,7 +94,8 @@ protected:
     }
 
     formats::Bitmap screenshot(const char* name) {
-        const std::filesystem::path path = dir.path() / name;
+        const char* keep = std::getenv("VELMORA_KEEP_SCREENSHOTS");
+        const std::filesystem::path path = (keep != nullptr ? std::filesystem::path(keep) : dir.path()) / name;
         EXPECT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -197,6 +199,30 @@ TEST_F(SneakWindow, TheInventoryCombinesTheKeyAndTheLampAndTheMapMarksThePlayer)
     EXPECT_EQ(held, (std::vector<std::int16_t>{syn::kLanternObject}));
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Lantern"}));
     EXPECT_EQ(page(), game::Sneak::kInventoryTab);
+
+    // Examine the lantern: the preview page draws its model inside the preview element.
+    press(kXkReturn);
+    ASSERT_EQ(page(), game::Sneak::kUseOnPage);
+    press(kXkRight);
+    press(kXkReturn);
+    ASSERT_EQ(page(), game::Sneak::kPreviewPage);
+    turns(2);
+    const formats::Bitmap preview = screenshot("preview.bmp");
+    ASSERT_EQ(preview.width, 640u);
+    // The page's background is the sneak bitmap, whose tiles all have green 96, and nothing
+    // else of the preview page lies in the preview rectangle: any other green is the model.
+    const auto model = [](std::uint32_t c) { return std::abs(channel(c, 8) - 96) > 6; };
+    int inside = 0;
+    for (int y = 100; y < 370; ++y) {
+        for (int x = 190; x < 590; ++x) inside += model(rgbAt(preview, x, y)) ? 1 : 0;
+    }
+    EXPECT_GT(inside, 200) << "the model's pixels inside the preview rectangle";
+    // Below the rectangle, between it and the actions, the background alone.
+    int below = 0;
+    for (int y = 372; y < 398; ++y) {
+        for (int x = 190; x < 590; ++x) below += model(rgbAt(preview, x, y)) ? 1 : 0;
+    }
+    EXPECT_EQ(below, 0);
 }
 
 }  // namespace

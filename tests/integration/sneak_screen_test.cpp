@@ -87,6 +87,25 @@ TEST_F(SneakScreen, TheKeyAndTheLampCombineIntoTheLantern) {
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Lantern"}));
     EXPECT_EQ(page(), game::Sneak::kInventoryTab);
     EXPECT_FALSE(sneak->combining);
+    // Examined, the lantern is the active object, its model in an interface scene that the
+    // preview element shows.
+    g.s().uiDrawingEnabled = true;
+    press(g, kReturn);
+    press(g, kRight);
+    press(g, kReturn);
+    ASSERT_EQ(page(), game::Sneak::kPreviewPage);
+    EXPECT_EQ(g.s().activeObjectId, syn::kLanternObject);
+    ASSERT_GE(g.s().activeObjectSlot, 0);
+    g.s().buildUiFrame();
+    std::vector<std::int32_t> scenes;
+    for (const render::Ui2dList::Node& node : g.s().frameList.insertionOrder()) {
+        if (const auto* layer = std::get_if<render::Ui2dSceneLayer>(&node.command)) scenes.push_back(layer->scene);
+    }
+    EXPECT_EQ(scenes, (std::vector<std::int32_t>{game::GameSession::kObjectSceneBase + g.s().activeObjectSlot}));
+    for (int i = 0; i < 20; ++i) press(g, 0);  // the preview holds input back a moment
+    press(g, kEscape);  // the preview gives way to the use-on page, that to the inventory
+    press(g, kEscape);
+    ASSERT_EQ(page(), game::Sneak::kInventoryTab);
     press(g, kEscape);
     EXPECT_FALSE(screens->slotPresent(kSneak));
     EXPECT_EQ(g.s().activeObjectSlot, -1) << "the preview's object slot is freed";

@@ -1210,8 +1210,12 @@ SyntheticInstall::SyntheticInstall() {
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
     addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
-    addModel("MESHES/OBJETS/LAMP", buildModel({{1, "lamp", -1, true}}, {{"BRASS", 4, 64, 64, false}}, false, 8.0f));
-    addModel("MESHES/OBJETS/LANTERN", buildModel({{1, "lantern", -1, true}}, {{"GLASS", 4, 64, 64, false}}, false, 10.0f));
+    // The lamp and the lantern are boxes: the sneak screen shows them turning.
+    addModel("MESHES/OBJETS/LAMP", buildModel({{1, "lamp", -1, true, {}, 0.0f, solidBox(-4.0f, 4.0f, 0.0f, -6.0f, -4.0f, 4.0f)}},
+                                              {{"BRONZE", 4, 64, 64, false}}, false, 8.0f));
+    addModel("MESHES/OBJETS/LANTERN",
+             buildModel({{1, "lantern", -1, true, {}, 0.0f, solidBox(-5.0f, 5.0f, 0.0f, -12.0f, -5.0f, 5.0f)}},
+                        {{"BRONZE", 4, 64, 64, false}}, false, 12.0f));
     // The arena's weapon: its root names its projectile's effect, "tir" is the muzzle; held
     // in the hand it takes no collision (node flag 0x1), so the check that the muzzle is
     // not inside a wall does not meet the weapon itself.

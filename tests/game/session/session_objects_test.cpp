@@ -6,6 +6,7 @@
 
 #include "game/session/screen_host.h"
 #include "game/ui/ui_formatters.h"
+#include "game/ui/ui_predraw_hooks.h"
 #include "tests/game/session/frame_fixture.h"
 #include "tests/game/session/session_test_fixture.h"
 
@@ -231,6 +232,27 @@ TEST_F(SessionObjects, TheExaminedObjectsPicture) {
 
 // An object whose use applies its modifiers leaves the inventory through the accepted
 // hook; an object that cannot be placed stays, with the reason in the error list.
+// The draw hooks see the examined object's picture, the active object's text and the
+// combination being picked.
+TEST_F(SessionObjects, TheDrawHooksSeeTheActiveObject) {
+    fill(0, {kKeyObject, kLampObject});
+    host().setObjectListContext(0);
+    host().loadActiveObjectRecord(1);
+    ui::UiHookState state;
+    session->fillActiveObjectHooks(state);
+    EXPECT_EQ(state.scenarioText, "Empty, but the wick is dry.");
+    EXPECT_EQ(state.pictureId, 0) << "no picture examined";
+    host().loadScenarObjectImage(0);
+    session->interfaceScreens->sneak->combining = true;
+    session->interfaceScreens->sneak->firstObject = 1;
+    session->fillActiveObjectHooks(state);
+    EXPECT_EQ(state.pictureId, 1024 + kKeyObject);
+    EXPECT_EQ(state.pictureWidth, 32);
+    EXPECT_EQ(state.pictureHeight, 32);
+    EXPECT_EQ(state.combineSwitch, 1);
+    EXPECT_EQ(state.combineObjects[0], 1);
+}
+
 TEST_F(SessionObjects, UsingAnObject) {
     header(kKeyObject).values[2] = 1;
     fill(0, {kLampObject, kKeyObject});
