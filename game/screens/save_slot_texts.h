@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/screens/save_thumbnail.h"
+#include "game/ui/calendar_texts.h"
 
 namespace velmora::game {
 
@@ -32,11 +33,6 @@ struct SlotListView {
     std::function<const SaveSlotDetails*(const std::string& name, int row)> slotDetails;
 };
 
-// The in-world calendar: 13 months of 41 days, years counted from 7216.
-extern const std::array<const char*, 13> kMonthNames;
-
-std::string formatSaveDate(int day);
-std::string formatSaveTime(int timeOfDay, int dayLength);
 std::string formatUiListEntryText(const SlotListView& view);
 std::string formatSaveSlotListText(const SlotListView& view);
 

@@ -392,6 +392,8 @@ public:
     // The object, character and map values of the draw hooks for one screen.
     void fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHookState& state);
     std::vector<const formats::GlobalDestination*> enabledDestinations() const;
+    // The objects of the selected list as the screens' texts read them.
+    ui::ObjectTextSource objectTextSource();
     // The element text routines of one screen; `objects` must outlive the drawing.
     void registerTextRoutines(const I2dScreens::Instance& instance, const ui::ObjectTextScreen& objects,
                               ui::UiTextEnv& text);

@@ -3,6 +3,7 @@
 // player and markers.
 #include <algorithm>
 
+#include "formats/object_record.h"
 #include "game/session/game_session.h"
 #include "game/session/screen_host.h"
 #include "game/ui/ui_draw.h"
@@ -26,6 +27,8 @@ constexpr std::uint32_t kObjectListWidget = 0x4DE6F0;
 // The other lists whose selection a text shows: the lift keypad and the advice rows.
 constexpr std::uint32_t kLiftKeypadWidget = 0x4E5058;
 constexpr std::uint32_t kAdviceWidget = 0x4E2AF0;
+// The character record's words from this byte on count the objects held by type.
+constexpr std::size_t kRecordWordsStart = 256;
 
 // The display text of the element selected in a widget; empty when there is none.
 std::string selectedElementText(ui::System& system, const ui::TextObject* texts, std::uint32_t widgetId) {
@@ -126,6 +129,37 @@ void GameSession::fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHo
     };
 }
 
+ui::ObjectTextSource GameSession::objectTextSource() {
+    ui::ObjectTextSource source;
+    source.list = objectListContext;
+    source.count = ObjectLists::validList(objectListContext) ? world.lists.count[static_cast<std::size_t>(objectListContext)] : 0;
+    source.entry = [this, list = objectListContext](int position) {
+        ui::ObjectEntry entry;
+        if (position < 0) return entry;
+        const std::int32_t id = world.lists.slot(list, static_cast<std::size_t>(position));
+        const ObjectLists::Header* header = objectHeader(id);
+        if (header == nullptr || static_cast<std::size_t>(id) >= objectCatalogue.names.size()) return entry;
+        entry.name = objectCatalogue.names[static_cast<std::size_t>(id)];
+        entry.type = static_cast<std::uint16_t>(header->values[formats::ObjectRecord::kType]);
+        entry.flags = static_cast<std::uint16_t>(header->values[formats::ObjectRecord::kFlags]);
+        entry.count = header->values[formats::ObjectRecord::kSecondValue];
+        entry.price = header->values[formats::ObjectRecord::kPrice];
+        return entry;
+    };
+    source.typeCount = [this](int i) {
+        const std::span<const std::uint8_t> record = world.state.activePersoRecord();
+        if (i < 0 || kRecordWordsStart + 2 * static_cast<std::size_t>(i) + 1 >= record.size()) return 0;
+        const std::size_t at = kRecordWordsStart + 2 * static_cast<std::size_t>(i);
+        return static_cast<int>(static_cast<std::int16_t>(record[at] | record[at + 1] << 8));
+    };
+    source.nameOverride = [this](int n, std::uint32_t) -> std::optional<std::string> {
+        const std::vector<const formats::GlobalDestination*> enabled = enabledDestinations();
+        if (n < 0 || static_cast<std::size_t>(n) >= enabled.size()) return std::nullopt;
+        return enabled[static_cast<std::size_t>(n)]->rawName;
+    };
+    return source;
+}
+
 void GameSession::registerTextRoutines(const I2dScreens::Instance& instance, const ui::ObjectTextScreen& objects,
                                        ui::UiTextEnv& text) {
     ui::System& system = interfaceScreens->system;
@@ -133,6 +167,10 @@ void GameSession::registerTextRoutines(const I2dScreens::Instance& instance, con
     const auto playerStat = [this](int stat) { return screenHost ? screenHost->characterStat(stat) : 0; };
     auto& routines = text.formatters;
     routines[0x47BE50] = [](const ui::UiElementView&) { return std::string(); };
+    // The sneak screen's clock line: the game day, then the time within the day.
+    routines[0x49E090] = [this](const ui::UiElementView&) {
+        return ui::formatSneakClockText(updater.hours, updater.gameClock, updater.hourLength);
+    };
     routines[0x4AEF10] = [texts, playerStat](const ui::UiElementView& view) {
         return ui::formatCharacterStatText(ui::copyUiElementDisplayText(texts, view), playerStat(4));
     };

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "game/ui/calendar_texts.h"
 #include "game/ui/ui_draw.h"
 
 namespace velmora::game::ui {
@@ -181,6 +182,10 @@ std::string copySelectedObjectName(const ObjectTextScreen& screen) {
 int sneakClockTimeOfDay(int clock, int dayLength) {
     if (dayLength == 0 || dayLength == -1) return 0;
     return clock % dayLength;
+}
+
+std::string formatSneakClockText(int day, int clock, int dayLength) {
+    return formatSaveDate(day) + " - " + formatSaveTime(sneakClockTimeOfDay(clock, dayLength), dayLength);
 }
 
 std::string formatCharacterStatText(const std::string& label, int value) { return withNumber(label, value); }

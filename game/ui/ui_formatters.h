@@ -80,6 +80,8 @@ std::string selectedObjectName(const ObjectTextScreen& screen, std::uint32_t wid
 // The time of day the sneak screen's clock shows: the clock within its day, 0 for a day
 // length of 0 or -1.
 int sneakClockTimeOfDay(int clock, int dayLength);
+// The sneak screen's clock line: the date of the game day, then the time within the day.
+std::string formatSneakClockText(int day, int clock, int dayLength);
 std::string formatCharacterStatText(const std::string& label, int value);
 std::string formatAdviceRingsText(const TextObject* texts, const UiElementView& view, int available, int amount);
 std::string formatAdviceCostText(const TextObject* texts, const UiElementView& view, int available, int cost);

@@ -283,12 +283,15 @@ TEST_F(ShootScreen, TheWeaponFollowsTheHeldObject) {
     EXPECT_EQ(session.uiScenes.tree(7), nullptr);
     EXPECT_FALSE(session.weaponModelChanged);
 
-    hold(synthetic::kLampObject);  // a lamp has no model among the objects
+    // An object whose model is not among the objects: the lamp under a short name no model has.
+    ASSERT_NE(session.objectHeader(synthetic::kLampObject), nullptr);
+    session.objectCatalogue.shortNames[static_cast<std::size_t>(synthetic::kLampObject)] = "NOLAMP";
+    hold(synthetic::kLampObject);
     session.buildUiFrame();
     session.buildUiFrame();
     EXPECT_EQ(session.uiScenes.tree(7), nullptr);
     int reports = 0;
-    for (const std::string& error : session.errors()) reports += error.rfind("Weapon LAMP: ", 0) == 0 ? 1 : 0;
+    for (const std::string& error : session.errors()) reports += error.rfind("Weapon NOLAMP: ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(reports, 1);
 
     hold(synthetic::kKeyObject);

@@ -127,6 +127,10 @@ TEST(ScreenTexts, ClockStatAndAdviceLines) {
     EXPECT_EQ(sneakClockTimeOfDay(5000, 0), 0);
     EXPECT_EQ(sneakClockTimeOfDay(5000, -1), 0);
     EXPECT_EQ(sneakClockTimeOfDay(5000, 3000), 2000);
+    // The clock line: the date of the day, then the time within the day; a day length of
+    // 0 shows time 0 instead of dividing by it.
+    EXPECT_EQ(formatSneakClockText(0, 5000, 0), "1 Aqed 7216 - 0:00:00");
+    EXPECT_EQ(formatSneakClockText(42, 3600000 + 2 * 171428, 3600000), "2 Nadim 7216 - 2:00:00");
     EXPECT_EQ(sneakClockTimeOfDay(-2147483647 - 1, -1), 0);  // no overflowing remainder
     EXPECT_EQ(formatCharacterStatText("Rings", 12), "Rings 12");
 
