@@ -27,6 +27,8 @@ constexpr std::uint32_t kObjectListWidget = 0x4DE6F0;
 // The other lists whose selection a text shows: the lift keypad and the advice rows.
 constexpr std::uint32_t kLiftKeypadWidget = 0x4E5058;
 constexpr std::uint32_t kAdviceWidget = 0x4E2AF0;
+// The terminal's keypad.
+constexpr std::uint32_t kTerminalKeypadWidget = 0x4E3FE0;
 // The character record's words from this byte on count the objects held by type.
 constexpr std::size_t kRecordWordsStart = 256;
 
@@ -176,7 +178,7 @@ void GameSession::registerTextRoutines(const I2dScreens::Instance& instance, con
     };
     routines[0x4AF5D0] = [this, &system, texts, mode = instance.mode, page = instance.currentClass](const ui::UiElementView&) {
         const bool keypadPage = page >= 0 && page == system.classAt(TerminalScreen::kKeypadPage);
-        const int keypad = system.widgetAt(0x4E3FE0);
+        const int keypad = system.widgetAt(kTerminalKeypadWidget);
         const int key = keypad < 0 ? -1 : system.selectedElement(keypad);
         const int value = key >= 0 ? system.elements[static_cast<std::size_t>(key)].value : 0;
         const int line = ui::menuEntryHelpLine(mode, keypadPage, interfaceScreens->holdOff.armed != 0,
@@ -201,6 +203,16 @@ void GameSession::registerTextRoutines(const I2dScreens::Instance& instance, con
         const int widget = system.widgetAt(kAdviceWidget);
         const int available = widget < 0 ? 0 : system.widgets[static_cast<std::size_t>(widget)].itemCount;
         return ui::formatAdviceRingsText(texts, view, available, playerStat(5));
+    };
+    routines[0x4AE340] = [this, &system, texts](const ui::UiElementView& view) {
+        const int widget = system.widgetAt(kAdviceWidget);
+        const int available = widget < 0 ? 0 : system.widgets[static_cast<std::size_t>(widget)].itemCount;
+        const StartMenu* menu = interfaceScreens->startMenu.get();
+        return ui::formatAdviceCostText(texts, view, available, menu != nullptr ? menu->adviceCost : 0);
+    };
+    // The terminal's heading: the text line of the key selected on its keypad.
+    routines[0x4AF5A0] = [&system, texts](const ui::UiElementView&) {
+        return selectedElementText(system, texts, kTerminalKeypadWidget);
     };
 }
 

@@ -75,6 +75,16 @@ TEST_F(FrameSessionTest, ObjectTextsReadTheSelectedListFromTheCatalogue) {
     row.elementValue = -1;
     EXPECT_EQ(text.formatters[0x42AA00](row), "");
     EXPECT_EQ(text.formatters[0x47BE50](row), "");
+    // The sneak screen's clock line reads the game's day, clock and day length; the advice
+    // cost shows nothing while no advice is listed, and the terminal's heading nothing while
+    // no key of its keypad is selected.
+    session->updater.hours = 42;
+    session->updater.hourLength = 3600000;
+    session->updater.gameClock = 3600000 + 2 * 171428;
+    for (const std::uint32_t id : {0x49E090u, 0x4AE340u, 0x4AF5A0u}) ASSERT_TRUE(text.formatters.count(id)) << std::hex << id;
+    EXPECT_EQ(text.formatters[0x49E090](row), "2 Nadim 7216 - 2:00:00");
+    EXPECT_EQ(text.formatters[0x4AE340](row), "");
+    EXPECT_EQ(text.formatters[0x4AF5A0](row), "");
 
     session->objectListContext = -1;
     const ui::ObjectTextSource none = session->objectTextSource();
