@@ -68,7 +68,7 @@ bool GameView::startRecording() {
     header.engine = std::string(engineVersion());
     header.measured = timing.mode != FrameTiming::Mode::Deterministic;
     header.finishOnExactEnd = session->updater.finishOnExactEnd != 0;
-    header.startMs = port->gameClockMs();
+    header.startMs = port->gameTime();
     header.seed = forcedSeed ? *forcedSeed : header.startMs;
     header.slot = slot;
     // 2

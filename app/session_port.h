@@ -1,11 +1,9 @@
 #pragma once
 
-// The game view's reach into the game session, in one place. The session is being
-// completed beside the game view: what it offers already is used directly here; what it
-// does not offer yet is held or answered here, each marked AWAITING with the session
-// operation or member that replaces it. When those arrive, the bodies in session_port.cpp
-// switch over and the game view keeps calling the same operations. Nothing here is the
-// session's own behaviour.
+// The game view's reach into the game session, in one place: every operation here reads or
+// writes the session's own state or calls its own operations, so the game view depends on
+// this one surface rather than on the session's members. Nothing here is the session's own
+// behaviour.
 
 #include <cstdint>
 #include <deque>
@@ -94,19 +92,19 @@ public:
     std::uint32_t inputFlushCount() const { return static_cast<std::uint32_t>(session.updater.resetCounter); }
     int controlProfile() const { return session.menuHost->inputConfigIndex(); }
     bool rightStickAimActive() const { return session.rightStickAimActive(); }
+    // The world's game time in milliseconds: the step's time, which the game view writes
+    // before every step and a recording starts from.
     void setGameTime(std::uint32_t ms) { session.world.clockNow = static_cast<std::int32_t>(ms); }
+    std::uint32_t gameTime() const { return static_cast<std::uint32_t>(session.world.clockNow); }
     std::int32_t elapsedTime() { return session.world.elapsedTime(); }
 
     // --- Stepping ---------------------------------------------------------------------
     void frame(float dt) { session.frame(dt); }
     bool paused() const { return session.pausedAtStepEnd != 0; }
     float appliedStepTime() const { return session.stepTime; }
-    struct Speech {
-        bool playing = false;
-        double position = 0.0;
-    };
-    // AWAITING GameSession::speechClock.
-    Speech speechClock() const { return {}; }
+    // Whether a line is spoken and how far it is, in ticks: it paces the game speed.
+    using Speech = game::GameSession::SpeechClock;
+    Speech speechClock() const { return session.speechClock(); }
     std::vector<std::string> errors() const { return session.errors(); }
 
     // --- Test hooks -------------------------------------------------------------------
@@ -142,13 +140,14 @@ public:
     };
     // The camera system's current camera; mode -1 and zeros without one.
     Camera camera() const;
-    // AWAITING the session's game clock in milliseconds: the world's clock until then.
-    std::uint32_t gameClockMs() const { return static_cast<std::uint32_t>(session.world.clockNow); }
+    // The game's own clock in milliseconds (the in-world time of day), which the frame loop
+    // advances; not the step time of gameTime.
+    std::uint32_t gameClockMs() const { return static_cast<std::uint32_t>(session.updater.gameClock); }
     audio::SoundDevice& soundDevice() { return session.audio.soundDevice; }
 
     // --- The frame's drawing ----------------------------------------------------------
-    // AWAITING the session's greyscale state: never greyscale until then.
-    bool greyscale() const { return false; }
+    // Whether the session asks for the frame in greys.
+    bool greyscale() const { return session.greyscale == 1; }
     // The image the step's texts were drawn into; empty until interface drawing is on.
     const game::TextSurface* textSurface() const { return &session.textPlane; }
     // The cloud overlay's picture of this frame; null when no page shows the clouds.

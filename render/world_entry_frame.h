@@ -85,7 +85,7 @@ WorldEntryFrame buildWorldEntryFrame(const WorldEntrySource& source, int entry, 
                                      const SceneView& view, const DrawListSettings& settings,
                                      const EnvironmentAnimation& animation,
                                      const SceneRasterList::MaterialSource& materials);
-// The same from a session (its services that are not built answer as absent).
+// The same from a session.
 WorldEntryFrame buildWorldEntryFrame(game::GameSession& session, int entry, const formats::Area& area,
                                      const SceneView& view, const DrawListSettings& settings,
                                      const EnvironmentAnimation& animation,

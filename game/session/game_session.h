@@ -95,11 +95,9 @@ class CameraSystem;
 // The root of the game side: builds, owns and wires the game's subsystem objects, runs the
 // game step and holds them until it goes. An object only ever receives references to
 // members declared before it, and the members go in the reverse order. The number beside a
-// member is its place in the session's full member order, which also counts the members of
-// subsystems not built yet (the traffic and the vehicle, the shooting mode):
-// those leave gaps, their services answer as absent and their hook slots stay empty. A few
-// members (the step's texts, the interface scenes, the menu host, the save state) are
-// declared out of that order, beside what uses them, and carry their number all the same.
+// member is its place in the session's full member order. A few members (the step's texts,
+// the interface scenes, the menu host, the save state) are declared out of that order,
+// beside what uses them, and carry their number all the same.
 class GameSession {
 public:
     // Display sizes as stored in the saved-games header are any 16-bit values; nothing is
@@ -113,14 +111,10 @@ public:
     static constexpr std::int32_t kPauseScreen = 31;
     static constexpr std::uint32_t kStartMenuMainPage = 0x4CF218;
     static constexpr std::uint32_t kStartMenuButtonEvent = 0x10;
+    // Every one of the hook slots is filled: most by fillHooks, the crowd's and the
+    // vehicle's by wireCrowd, the duel's and the shooting mode's by wireDuel and
+    // fillCombatHooks, and the weather's 75 - 77 by fillWeatherHooks on the weather member.
     static constexpr int kHookCount = 100;
-    // Hook slots still empty, by what they wait for; each owner takes its absent path:
-    // - the crowd and traffic: 9, 19, 28 - 30, 32, 39, 40, 41, 87, 90, and the character
-    //   host's 69, 70, 85, 86, 88;
-    // - the navigation map and radar loads: 10;
-    // - the vehicle drive: 42 - 47;
-    // - the shooting mode: 33, 48, 51 - 62, 78, 95 - 99;
-    // - the weather's 75 - 77 are filled by fillWeatherHooks on the weather member.
 
     // The frame-sized image the step's texts are drawn into; the window's UI renderer
     // copies the text blits out of it.
@@ -383,6 +377,8 @@ public:
     std::unique_ptr<CloudOverlay> cloudOverlay;
     bool cloudOverlayFailed = false;
     std::shared_ptr<const formats::Bitmap> cloudImage;
+    // 1: the frame is drawn in greys, its colours and fog alike.
+    std::int32_t greyscale = 0;
     // The bytes of IAM/<name>; empty when the file cannot be read.
     const ui::TextObject* textObject(const std::string& name);
     // One open interface screen into the frame's list, with the session's hooks.
@@ -491,6 +487,13 @@ public:
     // after the frame loop.
     void startTagSpeechMorph(std::span<const std::int32_t> operands, const vm::TagContext& context);
     void updateSpeech();
+    // Whether a line is being spoken and how far it is in ticks, counted from its start
+    // even after it ends: the game view steers the game speed by it.
+    struct SpeechClock {
+        bool playing = false;
+        double position = 0.0;
+    };
+    SpeechClock speechClock() const;
     // Interface drawing on or off; the first time on loads the head-up display's resources.
     void enableUiDrawing(bool on);
     // The 640 x 480 screen of the head-up display laid over the 4:3 frame.
@@ -520,7 +523,6 @@ public:
     void objectTick();
 
     // ---- The 2D frame: composition, weather, fades and screen noise ----
-    // Not built yet: the vehicle's part of the crowd's step inside updateCrowd.
     static constexpr std::int32_t kLogoImage = 400;
     static constexpr std::int32_t kSnowImage = 384;
     static constexpr std::int32_t kSandImage = 385;

@@ -6,9 +6,7 @@
 namespace velmora::game {
 
 // The session as the interface engine, the sneak screen, the shop-like screens and the
-// screen manager reach it: one adapter for the three nested hosts. Operations whose
-// session side is not built yet (the object lists' moves, use, trade and combination, the
-// map view) keep the hosts' neutral answers and are counted by name.
+// screen manager reach it: one adapter for the three nested hosts.
 class GameSession::ScreenHost final : public I2dScreens::Host {
 public:
     explicit ScreenHost(GameSession* session) : session(session) {}

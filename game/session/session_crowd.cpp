@@ -31,6 +31,9 @@ void GameSession::wireCrowd() {
     crowd->loadTrafficSound = [this] { audio.loadTrafficSound(); };
     // The player's action near a passer stopped at an event starts an interaction with it.
     characterHost.interactHook = [this](Perso& perso) { return crowd->findNearbyPersoForInteraction(perso); };
+    // 41: a dialogue or a spoken line that names no character goes to the one the crowd
+    // resolved for its object 1 when it built its passers.
+    dialogue.controlledCharacter = [this] { return crowd ? crowd->resolvedSlot : -1; };
     wireVehicle();
 }
 
@@ -38,6 +41,7 @@ void GameSession::unwireCrowd() {
     unwireVehicle();
     graph.pathHooks = nullptr;
     characterHost.interactHook = nullptr;
+    dialogue.controlledCharacter = nullptr;
     if (loop) loop->crowdUpdateHook = nullptr;
     if (physics) physics->dynamicBody = nullptr;
 }

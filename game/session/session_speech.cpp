@@ -28,6 +28,13 @@ std::uint32_t headTrack(const PersoSystem& persos, const Perso& perso) {
     return model->nodes[static_cast<std::size_t>(index)].trackId();
 }
 
+// The game timer's time as World::elapsedTime gives it, read without the world's host
+// interface.
+std::uint32_t timerTime(const World& world) {
+    if (world.clockFrozen) return static_cast<std::uint32_t>(world.clockBase);
+    return static_cast<std::uint32_t>(world.clockNow) - static_cast<std::uint32_t>(world.clockBase);
+}
+
 }  // namespace
 
 void GameSession::startTagSpeechMorph(std::span<const std::int32_t> operands, const vm::TagContext& context) {
@@ -56,6 +63,16 @@ void GameSession::updateSpeech() {
     const auto now = static_cast<std::uint32_t>(world.elapsedTime());
     speechMorph.update(now);
     if (speechMorph.finished(now)) updater.dialogueLatch = 1;
+}
+
+GameSession::SpeechClock GameSession::speechClock() const {
+    const std::uint32_t now = timerTime(world);
+    SpeechClock clock;
+    clock.playing = speechMorph.character != -1 && speechMorph.morph && speechMorph.morph->frameCount > 0 &&
+                    !speechMorph.failed && !speechMorph.finished(now);
+    // Unsigned, so a clock set back before the start reads far ahead rather than negative.
+    clock.position = static_cast<double>(now - speechMorph.startTime) * 0.03;
+    return clock;
 }
 
 }  // namespace velmora::game

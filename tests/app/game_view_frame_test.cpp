@@ -406,6 +406,26 @@ TEST_F(GameViewFrame, ForcedGreyscaleDrawsInGrey) {
     }
 }
 
+// The session's own greyscale state draws the same grey picture, without the option.
+TEST_F(GameViewFrame, TheSessionsGreyscaleStateDrawsInGrey) {
+    view.session->greyscale = 1;
+    view.advance(kSteps);
+    const formats::Bitmap picture = screenshot("session_grey.bmp");
+    ASSERT_FALSE(picture.pixels.empty());
+    EXPECT_EQ(view.sceneClearColour[0], view.sceneClearColour[1]);
+    EXPECT_EQ(view.sceneClearColour[1], view.sceneClearColour[2]);
+    for (std::uint32_t p : picture.pixels) {
+        ASSERT_EQ(red(p), green(p));
+        ASSERT_EQ(green(p), blue(p));
+    }
+    // Only 1 asks for greys: the hall's colour comes back in colour otherwise.
+    view.session->greyscale = 2;
+    view.advance(1);
+    screenshot("session_colour.bmp");
+    EXPECT_FALSE(view.sceneClearColour[0] == view.sceneClearColour[1] &&
+                 view.sceneClearColour[1] == view.sceneClearColour[2]);
+}
+
 TEST_F(GameViewFrame, BenchmarkWritesItsCsvAndPrintsItsSummary) {
     view.advance(kSteps);
     const std::filesystem::path csv = dir.path() / "bench.csv";

@@ -9,6 +9,7 @@
 #include "app/host_input.h"
 #include "tests/app/log_capture.h"
 #include "tests/app/virtual_pad.h"
+#include "tests/support/morph_stream_builder.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -498,6 +499,35 @@ TEST_F(GameViewPad, StickTurnsAndAHoldReplacesThePad) {
     EXPECT_EQ(view.frameInput.inputMask, 0x5u);
 }
 
+// The frame timing follows the session's speech clock: a spoken line is reported playing
+// from the step it starts, with its position, until it ends.
+TEST_F(GameViewFixture, TheFrameTimingFollowsASpokenLine) {
+    testkit::MorphStreamBuilder line;  // 30 frames: 1033 ms
+    line.trackIds = {1};
+    line.audioBytesPerFrame = 2;
+    line.frames.resize(30);
+    dir.write("game/MORPH/LINE.3dm", line.build());
+    view.setTiming(FrameTiming::Mode::Deterministic, 7u);
+    ASSERT_TRUE(view.init(nullptr, nullptr, dir.path() / "game", -1, "", true, false)) << view.statusText;
+    view.advance(40);  // the hall and its player are in place by then
+    game::GameSession& s = *view.session;
+    const std::int32_t player = view.port->playerSlot();
+    ASSERT_GE(player, 0);
+    EXPECT_FALSE(view.timing.clock.speechPlaying);
+
+    ASSERT_TRUE(s.speechMorph.start(player, "LINE.3dm", static_cast<std::uint32_t>(s.world.elapsedTime())));
+    view.advance(1);
+    const game::GameSession::SpeechClock speech = s.speechClock();
+    ASSERT_TRUE(speech.playing);
+    EXPECT_GT(speech.position, 0.0);
+    EXPECT_TRUE(view.timing.clock.speechPlaying);
+    EXPECT_EQ(view.timing.clock.speechClock, static_cast<float>(speech.position)) << "taken up when it starts";
+
+    view.advance(40);  // 1333 ms later the line has ended
+    EXPECT_FALSE(s.speechClock().playing);
+    EXPECT_FALSE(view.timing.clock.speechPlaying);
+}
+
 // Two runs with the same holds on the deterministic clock hand the session the same input
 // and leave it in the same state, step for step.
 TEST_F(GameViewFixture, HoldRunIsReproducibleStepForStep) {
@@ -593,6 +623,17 @@ TEST_F(GameViewOverlay, TheTextureLineCountsTheModelsInThePoolAndShowsTheLastErr
     const std::string text = overlayText(view);
     EXPECT_NE(text.find("textures: 1 models in the pool"), std::string::npos) << text;
     EXPECT_NE(text.find(error), std::string::npos) << text;
+}
+
+// The read-out's game time is the game's own clock (the time of day the frame loop
+// advances), not the step time the game view hands the world.
+TEST_F(GameViewOverlay, TheGameTimeIsTheSessionsGameClock) {
+    start();
+    view.session->world.clockNow = 100;
+    view.session->updater.gameClock = 2000166;
+    const std::string text = overlayText(view);
+    EXPECT_NE(text.find("game time: 2000166 ms"), std::string::npos) << text;
+    EXPECT_EQ(view.port->gameTime(), 100u);
 }
 
 }  // namespace

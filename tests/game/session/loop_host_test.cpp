@@ -8,6 +8,7 @@
 #include "game/session/game_session.h"
 #include "game/session/session_adapters.h"
 #include "tests/game/session/session_fixture.h"
+#include "tests/support/morph_stream_builder.h"
 
 namespace velmora::game {
 namespace {
@@ -123,6 +124,85 @@ TEST_F(SpeechTest, SpeechStepsAfterTheLoopAndLatchesTheDialogueWhenDone) {
     session.world.clockNow = static_cast<std::int32_t>(SpeechMorph::kFailedLineMs) + 1;
     session.frame(1.0f);
     EXPECT_EQ(session.updater.dialogueLatch, 1);
+}
+
+// A spoken line of 30 frames: it lasts (30 x 1000 + 1000) / 30 = 1033 ms.
+std::vector<std::uint8_t> thirtyFrameLine() {
+    testkit::MorphStreamBuilder line;
+    line.trackIds = {1};
+    line.audioBytesPerFrame = 2;
+    line.frames.resize(30);
+    return line.build();
+}
+
+TEST_F(SpeechTest, SpeechClockPlaysWhileALineRunsAndCountsFromItsStart) {
+    synthetic.dir.write("MORPH/LINE.3dm", thirtyFrameLine());
+    session.world.clockNow = 1000;
+    ASSERT_TRUE(session.speechMorph.start(guide, "LINE.3dm", 1000));
+    ASSERT_EQ(session.speechMorph.frameCount(), 30u);
+
+    struct Case {
+        std::int32_t now;
+        bool playing;
+        double position;  // ticks since the start
+        const char* what;
+    };
+    const Case cases[] = {
+        {1000, true, 0.0, "at its start"},
+        {1500, true, 15.0, "half way"},
+        {2032, true, 1032 * 0.03, "its last millisecond"},
+        {2033, false, 1033 * 0.03, "ended, still counting"},
+        {999, false, 4294967295.0 * 0.03, "a clock set back before the start reads far ahead"},
+    };
+    for (const Case& c : cases) {
+        session.world.clockNow = c.now;
+        const GameSession::SpeechClock clock = session.speechClock();
+        EXPECT_EQ(clock.playing, c.playing) << c.what;
+        EXPECT_DOUBLE_EQ(clock.position, c.position) << c.what;
+    }
+
+    // The game timer's time is what counts: a frozen timer holds the clock.
+    session.world.clockNow = 9000;
+    session.world.clockFrozen = true;
+    session.world.clockBase = 1500;
+    EXPECT_TRUE(session.speechClock().playing);
+    EXPECT_DOUBLE_EQ(session.speechClock().position, 15.0);
+    session.world.clockFrozen = false;
+    session.world.clockBase = 0;
+
+    // Stopped, the line no longer plays, and the position still counts from its start.
+    session.world.clockNow = 1100;
+    session.speechMorph.stop();
+    EXPECT_FALSE(session.speechClock().playing);
+    EXPECT_DOUBLE_EQ(session.speechClock().position, 3.0);
+
+    // A line whose file is missing waits out its time silently: never reported playing.
+    ASSERT_TRUE(session.speechMorph.start(guide, "MISSING.3dm", 1100));
+    session.world.clockNow = 1200;
+    EXPECT_FALSE(session.speechMorph.finished(1200));
+    EXPECT_FALSE(session.speechClock().playing);
+    EXPECT_DOUBLE_EQ(session.speechClock().position, 3.0);
+}
+
+TEST_F(SpeechTest, ALineThatNamesNoCharacterGoesToTheCrowdsResolvedOne) {
+    struct Case {
+        std::int32_t resolved;
+        bool spoken;
+    };
+    for (const Case c : {Case{guide, true}, Case{-1, false}}) {
+        voices.clear();
+        session.crowd->resolvedSlot = c.resolved;
+        session.dialogue.startSpeechMorph(-1, "LINE.3dm");
+        if (c.spoken) {
+            ASSERT_EQ(voices.size(), 1u);
+            EXPECT_EQ(voices[0], std::make_pair(static_cast<int>(guide), std::string("LINE.3dm")));
+        } else {
+            EXPECT_TRUE(voices.empty()) << "no character resolved: nobody speaks";
+        }
+    }
+    // The same character is the owner of a dialogue that names none.
+    session.crowd->resolvedSlot = guide;
+    EXPECT_EQ(session.dialogue.controlledCharacter(), guide);
 }
 
 TEST_F(SpeechTest, SpeakerLookingAtSomeoneKeepsItsHeadOutOfTheLipSync) {
