@@ -274,16 +274,20 @@ recorded_play_check() {
   fi
 }
 
-# A 100,000-step recording replayed without a window, in the optimised build: every step's
-# digest must equal the recorded one and the live heap must stay flat (the benchmark
-# reports an error otherwise).
+# The 100,000-step recordings replayed without a window, in the optimised build: the
+# scripted walk in the hall, and the tour across both areas with the crowd and the arena's
+# fights. Every step's digest must equal the recorded one and the live heap must stay flat
+# (each benchmark reports an error otherwise).
 replay_soak_check() {
-  local out="$build/replay-soak.txt"
+  local out="$build/replay-soak.txt" name
   cmake --build "$build/release" -j"$jobs" --target velmora_bench
   "$build/release/bench/velmora_bench" --benchmark_filter='^BM_ReplayLongRecording' >"$out" 2>&1 ||
     { cat "$out"; return 1; }
   cat "$out"
-  if grep -q "ERROR OCCURRED" "$out" || ! grep -q "divergent_steps=0 " "$out"; then return 1; fi
+  if grep -q "ERROR OCCURRED" "$out"; then return 1; fi
+  for name in BM_ReplayLongRecording/ BM_ReplayLongRecordingAcrossTheGame/; do
+    grep -F "$name" "$out" | grep -Eq "divergent_steps=0( |$)" || { log "replay-soak: $name reports divergent steps"; return 1; }
+  done
 }
 
 run_fuzz() {
