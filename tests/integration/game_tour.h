@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
+#include <string_view>
 
 #include "game/combat/shooter.h"
 #include "game/session/session_digest.h"
@@ -14,9 +14,9 @@
 
 // A long run across the whole synthetic game, played as input only: into the yard past
 // its crowd, the arena's two fights on the yard's east side (the standing target, then the
-// enemy who comes over the map), then laps between the hall and the
-// yard with aimless play in each until the wanted number of steps. The long replay checks
-// (the benchmark binary's and CI's) play it once, recorded, then replay its input.
+// enemy who comes over the map), then laps between the hall and the yard with aimless play
+// in each until the wanted number of steps. The long replay checks (the benchmark binary's
+// and CI's) play it once, recorded, then replay its input.
 namespace velmora::integration {
 
 namespace tour {
@@ -45,14 +45,7 @@ inline float aimChange(game::GameSession& s, float x, float z) {
     return std::fmod(wanted - p->heading + 540.0f, 360.0f) - 180.0f;
 }
 
-// The mouse movement that turns the player by `change` degrees in shooting mode.
-inline std::int32_t mouseFor(game::GameSession& s, float change) {
-    const float perUnit = static_cast<float>(s.updater.controller.mouseSensitivityX) * -0.01f;
-    if (perUnit == 0.0f) return 0;
-    const float units = change / perUnit;
-    if (!(std::fabs(units) < 10000.0f)) return 0;
-    return static_cast<std::int32_t>(std::lround(units));
-}
+using route::mouseFor;
 
 // What the tour got done, for the checks to hold it to.
 struct Outcome {
@@ -68,8 +61,8 @@ struct Outcome {
 
 inline std::size_t played(const PlayedSession& g) { return g.inputs.size(); }
 
-// Into the arena zone from the north and the standing target shot down with the mouse's
-// aim and the fire key; true once its fall has ended the fight.
+// Into the arena zone from the hall's side, and the standing target shot down with the
+// mouse's aim and the fire key; true once its fall has ended the fight.
 inline bool fightInArena(PlayedSession& g, Outcome& out) {
     game::GameSession& s = g.s();
     if (!g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400)) return false;
