@@ -1,30 +1,11 @@
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
-#include <malloc.h>
-#include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELMORA_BENCH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELMORA_BENCH_ASAN 1
-#endif
-#endif
-#ifndef VELMORA_BENCH_ASAN
-#define VELMORA_BENCH_ASAN 0
-#endif
-#if VELMORA_BENCH_ASAN
-// The sanitizer runtime's count of live allocated bytes (its allocator interface; declared
-// here because not every compiler installs the interface's header).
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 #include "app/session_port.h"
 #include "app/session_recording.h"
+#include "bench/memory_use.h"
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -32,28 +13,9 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace velmora::debug {
 namespace {
 
-constexpr std::uint64_t kHeapSlackKiB = 1024;
-
-// The bytes the program has allocated and not freed: the sanitizer's count in a sanitized
-// build (its allocator replaces the C library's), the C library's otherwise.
-std::uint64_t liveHeapKiB() {
-#if VELMORA_BENCH_ASAN
-    return __sanitizer_get_current_allocated_bytes() / 1024;
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return (static_cast<std::uint64_t>(info.uordblks) + info.hblkhd) / 1024;
-#endif
-}
-
-// The resident set in KiB, from the kernel's account of this process; 0 where it cannot be
-// read.
-std::uint64_t residentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0, resident = 0;
-    if (!(statm >> pages >> resident)) return 0;
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    return pageSize > 0 ? resident * static_cast<std::uint64_t>(pageSize) / 1024 : 0;
-}
+using bench::kHeapSlackKiB;
+using bench::liveHeapKiB;
+using bench::residentKiB;
 
 // A session on the synthetic installation with the saved game loaded, stepped the way the
 // game view steps it: game time, input mask, Escape and pause button, then one step.

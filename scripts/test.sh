@@ -166,10 +166,10 @@ release_check() {
 # build: the optimised run compares its per-step state digests with the sanitizer run's and
 # names the first step and field that differ.
 determinism_check() {
-  local filter=GameDeterminism.TheSameInputGivesTheSameStateAtEveryStep:GameDeterminism.ADuelPlaysTheSameWayInEveryBuild:GameDeterminism.AnArenaFightPlaysTheSameWayInEveryBuild
+  local filter=GameDeterminism.TheSameInputGivesTheSameStateAtEveryStep:GameDeterminism.ADuelPlaysTheSameWayInEveryBuild:GameDeterminism.AnArenaFightPlaysTheSameWayInEveryBuild:GameDeterminism.TheWholeRoutePlaysTheSameWayInEveryBuild
   local digests="$build/release/determinism-asan.txt"
   cmake --build "$build/release" -j"$jobs" --target velmora_integration_tests
-  rm -f "$digests" "$digests.duel" "$digests.arena"
+  rm -f "$digests" "$digests.duel" "$digests.arena" "$digests.route"
   VELMORA_DIGEST_OUT="$digests" "$build/asan/tests/integration/velmora_integration_tests" \
     --gtest_filter="$filter" --gtest_brief=1
   VELMORA_DIGEST_REFERENCE="$digests" "$build/release/tests/integration/velmora_integration_tests" \
@@ -274,16 +274,20 @@ recorded_play_check() {
   fi
 }
 
-# A 100,000-step recording replayed without a window, in the optimised build: every step's
-# digest must equal the recorded one and the live heap must stay flat (the benchmark
-# reports an error otherwise).
+# The 100,000-step recordings replayed without a window, in the optimised build: the
+# scripted walk in the hall, and the tour across both areas with the crowd and the arena's
+# fights. Every step's digest must equal the recorded one and the live heap must stay flat
+# (each benchmark reports an error otherwise).
 replay_soak_check() {
-  local out="$build/replay-soak.txt"
+  local out="$build/replay-soak.txt" name
   cmake --build "$build/release" -j"$jobs" --target velmora_bench
   "$build/release/bench/velmora_bench" --benchmark_filter='^BM_ReplayLongRecording' >"$out" 2>&1 ||
     { cat "$out"; return 1; }
   cat "$out"
-  if grep -q "ERROR OCCURRED" "$out" || ! grep -q "divergent_steps=0 " "$out"; then return 1; fi
+  if grep -q "ERROR OCCURRED" "$out"; then return 1; fi
+  for name in BM_ReplayLongRecording/ BM_ReplayLongRecordingAcrossTheGame/; do
+    grep -F "$name" "$out" | grep -Eq "divergent_steps=0( |$)" || { log "replay-soak: $name reports divergent steps"; return 1; }
+  done
 }
 
 run_fuzz() {

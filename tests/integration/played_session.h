@@ -55,6 +55,11 @@ public:
     };
     std::vector<Input> inputs;
     bool recording = true;  // off for long runs: digests and inputs are then not kept
+    // When not 0, the game's clock moves on this many milliseconds before each step, as the
+    // game view sets it from the host's clock; 0 leaves it standing, and whatever runs for a
+    // time (a fade, the hit noise) then runs on.
+    std::uint32_t stepMs = 0;
+    std::uint32_t clockMs = 0;
 
     game::GameSession& s() { return *session; }
     game::Perso* player() { return session->persos.player(); }
@@ -73,6 +78,10 @@ public:
                 mouse.front().second = static_cast<std::int32_t>(static_cast<std::uint32_t>(mouse.front().second) +
                                                                  static_cast<std::uint32_t>(dy));
             }
+        }
+        if (stepMs != 0) {
+            clockMs += stepMs;
+            session->world.clockNow = static_cast<std::int32_t>(clockMs);
         }
         session->frame(1.0f);
         if (recording) {
