@@ -385,6 +385,9 @@ public:
     void drawScreen(const I2dScreens::Instance& instance, FontSet* fonts);
     // The interface scenes and the game's camera, as the screens' draw hooks show them.
     void fillSceneHooks(ui::UiHookState& state);
+    // The camera's current output (eye, target, angle, field of view); all zero without a
+    // camera system. The screens' draw hooks receive the same record.
+    ui::SceneCamera gameCameraState() const;
     // The object, character and map values of the draw hooks for one screen.
     void fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHookState& state);
     std::vector<const formats::GlobalDestination*> enabledDestinations() const;

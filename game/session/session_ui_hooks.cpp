@@ -57,13 +57,18 @@ void GameSession::fillSceneHooks(ui::UiHookState& state) {
     };
     const bool activeScene = !graph.activeChain.empty() && graph.findEntry(graph.activeChain.front()) >= 0;
     state.activeTreeId = activeScene ? kActiveSceneTree : 0;
-    state.activeCamera = {};
+    state.activeCamera = gameCameraState();
+}
+
+ui::SceneCamera GameSession::gameCameraState() const {
+    ui::SceneCamera camera{};
     if (cameraSystem) {
-        state.activeCamera.eye = cameraSystem->viewEye;
-        state.activeCamera.target = cameraSystem->viewTarget;
-        state.activeCamera.roll = cameraSystem->viewAngle;
-        state.activeCamera.fieldOfView = cameraSystem->viewFov;
+        camera.eye = cameraSystem->viewEye;
+        camera.target = cameraSystem->viewTarget;
+        camera.roll = cameraSystem->viewAngle;
+        camera.fieldOfView = cameraSystem->viewFov;
     }
+    return camera;
 }
 
 void GameSession::fillObjectHooks(const I2dScreens::Instance& instance, ui::UiHookState& state) {

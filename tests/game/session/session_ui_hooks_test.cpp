@@ -41,6 +41,16 @@ TEST_F(FrameSessionTest, SceneHooksShowTheInterfaceScenesAndTheGamesCamera) {
     EXPECT_EQ(state.activeCamera.target, (std::array<float, 3>{0.0f, 0.0f, 100.0f}));
     EXPECT_EQ(state.activeCamera.fieldOfView, 80.0f);
     EXPECT_EQ(state.activeTreeId, 0);  // no area shown
+    const ui::SceneCamera record = session->gameCameraState();
+    EXPECT_EQ(record.eye, state.activeCamera.eye);
+    EXPECT_EQ(record.target, state.activeCamera.target);
+    EXPECT_EQ(record.roll, state.activeCamera.roll);
+    EXPECT_EQ(record.fieldOfView, state.activeCamera.fieldOfView);
+
+    session->cameraSystem.reset();
+    const ui::SceneCamera none = session->gameCameraState();
+    EXPECT_EQ(none.target, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(none.fieldOfView, 0.0f);
 }
 
 TEST_F(FrameSessionTest, ObjectTextsReadTheSelectedListFromTheCatalogue) {
