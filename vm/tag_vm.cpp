@@ -322,6 +322,27 @@ void TagVm::freeContextsOfScene(std::uint8_t sceneSlot) {
 void TagVm::clearPool() {
     for (std::size_t i = 0; i < kTagPoolSize; ++i) retire(i);
     rememberedContext = TagHandle{};
+    actionCheck = 0;
+}
+
+int TagVm::runningActionScripts() const {
+    int running = 0;
+    for (std::size_t i = 0; i < kTagPoolSize; ++i) {
+        const TagContext* context = slot(i);
+        // EndTagScriptBlock clears entry 2, so a finished action no longer counts.
+        if (context != nullptr && context->entry == 2 && context->waitState != TagWaitState::Idle) ++running;
+    }
+    return running;
+}
+
+void TagVm::requestActionCheck() {
+    if (runningActionScripts() > 0) actionCheck = 1;
+}
+
+void TagVm::checkActionScripts() {
+    if (actionCheck == 0 || runningActionScripts() > 0) return;
+    actionCheck = 0;
+    host_.maybeTriggerPersoAction();
 }
 
 bool TagVm::owns(const TagContext* context) const { return context != nullptr && isLive(*context); }

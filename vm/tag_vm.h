@@ -125,6 +125,9 @@ public:
     // The game's generator, which SetTagVariableRandom draws from unless the machine was
     // given a pick of its own; null when the host has none.
     virtual GameRandom* gameRandom() { return nullptr; }
+    // The action scripts that were running when an object was put into the player's hand
+    // have all ended: the player's action may follow now that the scenario can take it.
+    virtual void maybeTriggerPersoAction() {}
 };
 
 // Draws a value in [low, high] that differs from `last` and stores it in both `last` and
@@ -181,6 +184,10 @@ public:
     // Instructions a block walk may take before it fails: a block that loops would
     // otherwise hold the frame forever.
     std::uint64_t blockBudget = kTagBudget;
+    // Set while action scripts run that were running when an object was put into the
+    // player's hand; once none runs any more, the host is asked whether the player's action
+    // follows. A byte, as the rest of the machine's switches.
+    std::uint8_t actionCheck = 0;
 
     TagHost& host() const { return host_; }
     // A pick replacing the host's generator (a replay, a test); with neither,
@@ -210,7 +217,22 @@ public:
     void freeContext(TagContext* context);
     void freeContext(TagHandle handle);
     void freeContextsOfScene(std::uint8_t sceneSlot);
+    // Frees every context; a pending action check goes with the scripts it waited for.
     void clearPool();
+
+    // Contexts running their entry 2 (the action entry). Counted from the pool rather than
+    // kept as a tally, so that a context freed halfway through its action cannot hold the
+    // count above zero for ever.
+    int runningActionScripts() const;
+    // An object was put into the player's hand. While action scripts run (the one that
+    // opened the inventory waits for it), the player's action cannot reach their zone yet:
+    // the check waits for them to end. With none running there is nothing to wait for and
+    // nothing is set: the closing screen's resume asks already, and asking twice would run a
+    // zone's reaction twice.
+    void requestActionCheck();
+    // Called once per frame after the contexts ran: asks the host once the scripts the
+    // check waits for have all ended.
+    void checkActionScripts();
     bool owns(const TagContext* context) const;
     bool owns(TagHandle handle) const;
 

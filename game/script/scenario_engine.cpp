@@ -110,6 +110,7 @@ int ScenarioEngine::update(int type) {
         Result<vm::TagRun> ran = vm.run(*context, vm::kTagBudget);
         if (!ran) fail(ran.error().message, static_cast<int>(i));
     }
+    vm.checkActionScripts();
     Result<bool> ended = transition.endOfFrame();
     if (!ended) fail(ended.error().message);
     return 1;

@@ -78,6 +78,9 @@ public:
     bool clockFrozen = false;
     // The session's game clock in milliseconds, read by the timer opcodes; 0 when empty.
     std::function<std::uint32_t()> timerClock;
+    // Tries the player's action (the frame loop fills it): asked by the machine once the
+    // action scripts an object use waited for have ended. Empty: nothing follows.
+    std::function<void()> persoActionHook;
     // A byte, as the radar keeps its address as its on switch.
     std::uint8_t radarEnabled = 0;
     formats::ScenarioState state;
@@ -112,6 +115,9 @@ public:
     int elapsedTime() override;
     void activateSceneObject(int object, int area, int waitingPoolSlot, int mode) override;
     GameRandom* gameRandom() override { return random; }
+    void maybeTriggerPersoAction() override {
+        if (persoActionHook) persoActionHook();
+    }
 
 private:
     GameRandom ownRandom_;

@@ -456,7 +456,12 @@ void GameCharacterHost::resumeGame(Perso& perso) {
     globals.inputMask = 0;
     writeScreenResult();
     pauseVoices(false);
-    if (perso.heldObject != -1 && persoSystem != nullptr) tryStartPersoMove(*persoSystem, *this, globals, perso);
+    maybeTriggerPersoAction(perso);
+}
+
+void GameCharacterHost::maybeTriggerPersoAction(Perso& perso) {
+    if (characterGlobals == nullptr || persoSystem == nullptr || perso.heldObject == -1) return;
+    tryStartPersoMove(*persoSystem, *this, *characterGlobals, perso);
 }
 
 void GameCharacterHost::flushPendingI2DBitmap() {

@@ -149,6 +149,9 @@ public:
     // Leaves a screen pause: the player back in its mode, the screen's result written to
     // the scenario variable that waits for it, the voices resumed.
     void resumeGame(Perso& perso);
+    // The action a held object asks for: the scenario's blocks take it when the player
+    // stands in one of their zones, otherwise the character's own move follows.
+    void maybeTriggerPersoAction(Perso& perso);
     // Writes a pending screen result into its scenario variable.
     void flushPendingI2DBitmap();
     // The screen pause for an interface screen; the codes that never pause are ignored.

@@ -31,6 +31,9 @@ GameLoop::GameLoop(GameParts parts, Host* givenHost, ScenarioEngine::Host* scena
       engine(parts.world, parts.vm, parts.slots, parts.transition, parts.zones, &scenarioHost) {
     engine.mode = 1;
     world.listener = &listener;
+    world.persoActionHook = [this] {
+        if (Perso* player = persos.player(); player != nullptr) characterHost.maybeTriggerPersoAction(*player);
+    };
     graph.zonesChangedListener = [this](std::int32_t) { engine.zonesChanged(); };
     graph.scriptSlotReleased = [this](std::int32_t slot) { transitionScene(slot); };
     persos.zoneGrid = &zones.grid;
@@ -43,6 +46,7 @@ GameLoop::GameLoop(GameParts parts, Host* givenHost, ScenarioEngine::Host* scena
 
 GameLoop::~GameLoop() {
     if (world.listener == &listener) world.listener = nullptr;
+    world.persoActionHook = nullptr;
     graph.scriptSlotReleased = nullptr;
     graph.zonesChangedListener = nullptr;
     characterHost.scenarioEngine = nullptr;

@@ -204,7 +204,9 @@ void GameSession::updateStartMenuIdle(float dt) {
     }
     pauseButtonWasDown = true;
     loadScptDataScene("aventure.SCX");
-    loop->engine.run(2);
+    // The title runs no scenario: where the scenario start would bring the title back, the
+    // start menu opens again on its main page (see session_start_menu.cpp).
+    reopenTitleMenu();
 }
 
 }  // namespace velmora::game

@@ -416,6 +416,8 @@ public:
     // running, the start menu open. Its closing starts the new game or loads the save.
     void startAtMenu();
     void followStartMenu();
+    // Back at the title: the start menu open on its main page, no scenario running.
+    void reopenTitleMenu();
     bool startedAtMenu = false;
     bool titleMenuOpen = false;
     std::uint32_t newGamesStarted = 0;

@@ -207,6 +207,8 @@ SessionDigest digestSession(const GameSession& session) {
     d.characters = characters.hash;
     Fnv scenario;
     scenario.bytes(session.world.state.bytes());
+    // An action check still waiting asks for the player's action in a later step.
+    scenario.byte(session.vm.actionCheck);
     d.scenario = scenario.hash;
     Fnv text;
     const TextMessage& message = session.textMessage;

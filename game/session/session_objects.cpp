@@ -168,9 +168,8 @@ Reply GameSession::useObjectFromList(int position) {
         return {0, kCodeRefused};
     }
     removeUsedObject(position, id);
-    // The tag machine has no action-check flag yet: the character action that may follow a
-    // placed object is not asked for.
-    absent("useObjectFromList: action check");
+    // The object is about to be put into the player's hand: the zone's action may follow.
+    vm.requestActionCheck();
     return {placed, kCodeDone};
 }
 

@@ -67,7 +67,8 @@ void GameSession::seedScenario(bool reseed) {
     if (reseed) random.srand(static_cast<unsigned>(world.elapsedTime()));
     slots.reset();
     zones.blocks.reset();
-    // The tag machine keeps no count of running action scripts: nothing to reset there.
+    // The machine counts its running action scripts from the pool, which the slots' reset
+    // has emptied, with any action check waiting for them.
     auto bytes = files.read("IAM/START");
     if (!bytes) return fail("IAM/START: " + bytes.error().message);
     auto state = formats::ScenarioState::fromStartFile(bytes.value());

@@ -12,7 +12,9 @@
 // Inferred, not specified: the title is a session with no scenario running; the menu's
 // closing with result 1 starts the new scenario under the typed name, a closing with a
 // pending save slot leaves the load to the scenario engine, whose next run finds no
-// remembered script context at the title and loads the slot.
+// remembered script context at the title and loads the slot. The idle time on the main
+// page comes back to that title: the scene is cleared and the menu opens again, instead of
+// the scenario start, which would run a game behind the menu and hold its save loads back.
 
 namespace velmora::game {
 
@@ -30,8 +32,12 @@ void GameSession::startAtMenu() {
     random.srand(static_cast<unsigned>(world.elapsedTime()));
     loadSettings();
     loadScptDataScene("aventure.SCX");
-    world.timer.flags = kTimerIdle;
     startedAtMenu = true;
+    reopenTitleMenu();
+}
+
+void GameSession::reopenTitleMenu() {
+    world.timer.flags = kTimerIdle;
     titleMenuOpen = interfaceScreens != nullptr && interfaceScreens->open(kStartMenuSlot, -1, -1) &&
                     interfaceScreens->slotPresent(kStartMenuSlot);
 }

@@ -10,22 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "app/app_window.h"
-#include "app/game_view.h"
-#include "formats/bmp.h"
 #include "game/screens/combination_locks.h"
 #include "game/screens/combination_locks_data.h"
 #include "game/screens/shop_screen.h"
-#include "tests/app/x_input.h"
-#include "tests/support/gpu_skip.h"
+#include "tests/app/game_window.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_shops.h"
-#include "tests/support/temp_dir.h"
 
 namespace velmora::debug {
 namespace {
@@ -33,83 +25,23 @@ namespace {
 namespace syn = testkit::synthetic;
 using game::CombinationLocks;
 
-constexpr unsigned long kXkReturn = 0xFF0D;
-constexpr unsigned long kXkLeft = 0xFF51;
-constexpr unsigned long kXkUp = 0xFF52;
-constexpr unsigned long kXkRight = 0xFF53;
-constexpr unsigned long kXkDown = 0xFF54;
+using namespace game_window;
 
 // One turn of the window's loop lets this much game time pass (two steps of 1/30 s).
 constexpr int kTurnMs = 1000 / 15;
 
-class ScreenWindow : public ::testing::Test {
+class ScreenWindow : public GameWindow<> {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
-        if (!app.init("locks", 640, 480)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        if (auto why = windowUnavailable(app, "locks", 640, 480)) GTEST_SKIP() << *why;
         testkit::SyntheticInstall().writeTo(dir.path() / "game");
         view.setTiming(FrameTiming::Mode::Deterministic, 5u);
         ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", syn::kSavedSlot, "", true, false))
             << view.statusText;
-        ASSERT_TRUE(x_input::attach(app.window)) << "the window did not get the keyboard focus";
+        ASSERT_TRUE(attach()) << "the window did not get the keyboard focus";
         turns(12);  // the save loads and the hall comes into view
     }
-    void TearDown() override {
-        for (const unsigned long key : {kXkReturn, kXkLeft, kXkUp, kXkRight, kXkDown}) x_input::key(key, false);
-        x_input::detach();
-        view.shutdown();
-        app.shutdown();
-    }
 
-    void turn() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) view.handleEvent(e);
-        view.update(1000.0f / 15.0f);
-        SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
-        ASSERT_NE(cmd, nullptr);
-        SDL_GPUTexture* target = nullptr;
-        Uint32 w = 0, h = 0;
-        if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &target, &w, &h) && target)
-            view.render(cmd, target, w, h);
-        SDL_SubmitGPUCommandBuffer(cmd);
-    }
-    void turns(int n) {
-        for (int i = 0; i < n; ++i) turn();
-    }
-    // A key pressed for two turns and let go.
-    void press(unsigned long key) {
-        x_input::key(key, true);
-        pressed = key;
-        ASSERT_TRUE(x_input::waitFor(&isDown, this));
-        turns(2);
-        x_input::key(key, false);
-        ASSERT_TRUE(x_input::waitFor(&isUp, this));
-        turn();
-    }
-    static bool isDown(void* self) {
-        return SDL_GetKeyboardState(nullptr)[SDL_GetScancodeFromKey(keyOf(static_cast<ScreenWindow*>(self)->pressed), nullptr)];
-    }
-    static bool isUp(void* self) { return !isDown(self); }
-    static SDL_Keycode keyOf(unsigned long xkey) {
-        switch (xkey) {
-        case kXkReturn: return SDLK_RETURN;
-        case kXkLeft: return SDLK_LEFT;
-        case kXkUp: return SDLK_UP;
-        case kXkRight: return SDLK_RIGHT;
-        default: return SDLK_DOWN;
-        }
-    }
-
-    formats::Bitmap screenshot(const char* name) {
-        const std::filesystem::path path = dir.path() / name;
-        EXPECT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        auto parsed = formats::parseBmp(bytes);
-        EXPECT_TRUE(parsed.ok());
-        return parsed.ok() ? parsed.value() : formats::Bitmap{};
-    }
     static std::array<int, 3> rgbAt(const formats::Bitmap& b, int x, int y) {
         const std::uint32_t p = b.pixels[static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)];
         return {static_cast<int>(p & 0xFFu), static_cast<int>((p >> 8) & 0xFFu), static_cast<int>((p >> 16) & 0xFFu)};
@@ -146,10 +78,6 @@ protected:
         return n;
     }
 
-    testkit::TempDir dir;
-    AppWindow app;
-    GameView view;
-    unsigned long pressed = 0;
 };
 
 class LocksWindow : public ScreenWindow {};

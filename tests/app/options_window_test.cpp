@@ -9,34 +9,23 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/app_window.h"
-#include "app/game_view.h"
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
 #include "game/screens/i2d_screens.h"
 #include "game/session/game_session.h"
-#include "tests/app/x_input.h"
-#include "tests/support/gpu_skip.h"
+#include "tests/app/game_window.h"
 #include "tests/support/synthetic_install.h"
-#include "tests/support/temp_dir.h"
 
 namespace velmora::debug {
 namespace {
 
-constexpr unsigned long kXkEscape = 0xFF1B;
-constexpr unsigned long kXkReturn = 0xFF0D;
-constexpr unsigned long kXkLeft = 0xFF51;
-constexpr unsigned long kXkUp = 0xFF52;
-constexpr unsigned long kXkRight = 0xFF53;
-constexpr unsigned long kXkDown = 0xFF54;
+using namespace game_window;
+
 constexpr unsigned long kXkA = 0x61;
-constexpr unsigned long kKeys[] = {kXkEscape, kXkReturn, kXkLeft, kXkUp, kXkRight, kXkDown, kXkA};
 
 constexpr std::int32_t kPause = 31;
 constexpr std::int32_t kStartMenu = 29;
@@ -60,14 +49,9 @@ constexpr std::int32_t kBack = 72;
 constexpr std::int32_t kDikA = 30;
 constexpr std::int32_t kDikDown = 208;
 
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 enum class Path { Pause, StartMenu };
 
-class OptionsWindow : public ::testing::TestWithParam<Path> {
+class OptionsWindow : public GameWindow<::testing::TestWithParam<Path>> {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
@@ -75,8 +59,7 @@ protected:
         // its own copy of the environment.
         if (const char* old = std::getenv("XDG_DATA_HOME")) savedData = old;
         setData((dir.path() / "data").c_str());
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
-        if (!app.init("options", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        if (auto why = windowUnavailable(app, "options", 320, 240)) GTEST_SKIP() << *why;
         testkit::SyntheticInstall().writeTo(dir.path() / "game");
         view.setTiming(FrameTiming::Mode::Deterministic, 5u);
         // From the start menu the program opens at it; from the pause screen it plays the
@@ -88,16 +71,11 @@ protected:
             << view.statusText;
         ASSERT_FALSE(view.engineSettingsPath.empty());
         ASSERT_EQ(view.engineSettingsPath.string().rfind(dir.path().string(), 0), 0u) << view.engineSettingsPath;
-        ASSERT_TRUE(x_input::attach(app.window)) << "the window did not get the keyboard focus";
-        attached = true;
+        ASSERT_TRUE(attach()) << "the window did not get the keyboard focus";
+        turnsAfterPress = 4;  // for the screen's input throttle and hold-offs to pass
     }
     void TearDown() override {
-        if (attached) {
-            for (const unsigned long key : kKeys) x_input::key(key, false);
-            x_input::detach();
-        }
-        view.shutdown();
-        app.shutdown();
+        GameWindow::TearDown();
         setData(savedData ? savedData->c_str() : nullptr);
     }
     static void setData(const char* value) {
@@ -107,50 +85,6 @@ protected:
         } else {
             unsetenv("XDG_DATA_HOME");
             SDL_UnsetEnvironmentVariable(SDL_GetEnvironment(), "XDG_DATA_HOME");
-        }
-    }
-
-    // One main-loop turn: the events, the due steps and a drawn frame.
-    void turn() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) view.handleEvent(e);
-        view.update(1000.0f / 15.0f);
-        SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
-        ASSERT_NE(cmd, nullptr);
-        SDL_GPUTexture* target = nullptr;
-        Uint32 w = 0, h = 0;
-        if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &target, &w, &h) && target)
-            view.render(cmd, target, w, h);
-        SDL_SubmitGPUCommandBuffer(cmd);
-    }
-    void turns(int n) {
-        for (int i = 0; i < n; ++i) turn();
-    }
-    // A key pressed for two turns and let go, then a few turns for the screen's input
-    // throttle and hold-offs to pass.
-    void press(unsigned long key) {
-        x_input::key(key, true);
-        pressed = key;
-        ASSERT_TRUE(x_input::waitFor(&isDown, this)) << std::hex << key;
-        turns(2);
-        x_input::key(key, false);
-        ASSERT_TRUE(x_input::waitFor(&isUp, this)) << std::hex << key;
-        turns(4);
-    }
-    static bool isDown(void* self) {
-        const SDL_Scancode sc = SDL_GetScancodeFromKey(keyOf(static_cast<OptionsWindow*>(self)->pressed), nullptr);
-        return SDL_GetKeyboardState(nullptr)[sc];
-    }
-    static bool isUp(void* self) { return !isDown(self); }
-    static SDL_Keycode keyOf(unsigned long xkey) {
-        switch (xkey) {
-        case kXkEscape: return SDLK_ESCAPE;
-        case kXkReturn: return SDLK_RETURN;
-        case kXkLeft: return SDLK_LEFT;
-        case kXkUp: return SDLK_UP;
-        case kXkRight: return SDLK_RIGHT;
-        case kXkA: return SDLK_A;
-        default: return SDLK_DOWN;
         }
     }
 
@@ -232,12 +166,7 @@ protected:
         return header.ok() ? header.value() : game::GameSettings{};
     }
 
-    testkit::TempDir dir;
     std::optional<std::string> savedData;
-    AppWindow app;
-    GameView view;
-    bool attached = false;
-    unsigned long pressed = 0;
 };
 
 TEST_P(OptionsWindow, RightMovesTheMusicSliderByTenAndBackSavesTheHeader) {

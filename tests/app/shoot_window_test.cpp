@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,7 @@
 #include "formats/bmp.h"
 #include "game/combat/shooter.h"
 #include "game/ui/ui_tables.h"
-#include "tests/support/gpu_skip.h"
+#include "tests/app/game_window.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_shootscreen.h"
 #include "tests/support/temp_dir.h"
@@ -26,10 +24,7 @@ namespace {
 
 namespace syn = testkit::synthetic;
 
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using game_window::readBytes;
 
 // The elements that show the ammunition count: the on-foot screen's counter and the mech
 // screen's crosshair.
@@ -39,9 +34,7 @@ constexpr std::size_t kMechCounter = 206;
 class ShootWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
-        if (!app.init("shoot", 640, 480)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        if (auto why = game_window::windowUnavailable(app, "shoot", 640, 480)) GTEST_SKIP() << *why;
     }
     void TearDown() override { app.shutdown(); }
 

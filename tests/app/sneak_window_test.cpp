@@ -3,106 +3,38 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "app/app_window.h"
-#include "app/game_view.h"
-#include "formats/bmp.h"
 #include "game/ui/ui_formatters.h"
 #include "game/ui/ui_tables.h"
-#include "tests/app/x_input.h"
-#include "tests/support/gpu_skip.h"
+#include "tests/app/game_window.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_sneak.h"
-#include "tests/support/temp_dir.h"
 
 namespace velmora::debug {
 namespace {
 
 namespace syn = testkit::synthetic;
 
-constexpr unsigned long kXkReturn = 0xFF0D;
-constexpr unsigned long kXkLeft = 0xFF51;
-constexpr unsigned long kXkUp = 0xFF52;
-constexpr unsigned long kXkRight = 0xFF53;
-constexpr unsigned long kXkDown = 0xFF54;
+using namespace game_window;
+
 constexpr std::int32_t kSneak = 9;
 
 // The saved game in the hall with the key picked up, the sneak screen opened on it as
 // --open-screen 9 opens it, and keys pressed through the X server as a player presses them.
-class SneakWindow : public ::testing::Test {
+class SneakWindow : public GameWindow<> {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
-        if (!app.init("sneak", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        if (auto why = windowUnavailable(app, "sneak", 320, 240)) GTEST_SKIP() << *why;
         testkit::SyntheticInstall().writeTo(dir.path() / "game");
         view.setTiming(FrameTiming::Mode::Deterministic, 5u);
         ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", syn::kSavedSlot, "", true, false))
             << view.statusText;
-        ASSERT_TRUE(x_input::attach(app.window)) << "the window did not get the keyboard focus";
-    }
-    void TearDown() override {
-        for (const unsigned long key : {kXkReturn, kXkLeft, kXkUp, kXkRight, kXkDown}) x_input::key(key, false);
-        x_input::detach();
-        view.shutdown();
-        app.shutdown();
+        ASSERT_TRUE(attach()) << "the window did not get the keyboard focus";
+        turnsAfterPress = 2;
     }
 
-    // One main-loop turn: the events, the due steps and a drawn frame.
-    void turn() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) view.handleEvent(e);
-        view.update(1000.0f / 15.0f);
-        SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
-        ASSERT_NE(cmd, nullptr);
-        SDL_GPUTexture* target = nullptr;
-        Uint32 w = 0, h = 0;
-        if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &target, &w, &h) && target)
-            view.render(cmd, target, w, h);
-        SDL_SubmitGPUCommandBuffer(cmd);
-    }
-    void turns(int n) {
-        for (int i = 0; i < n; ++i) turn();
-    }
-    // A key pressed for two turns and let go.
-    void press(unsigned long key) {
-        x_input::key(key, true);
-        pressed = key;
-        ASSERT_TRUE(x_input::waitFor(&isDown, this));
-        turns(2);
-        x_input::key(key, false);
-        ASSERT_TRUE(x_input::waitFor(&isUp, this));
-        turns(2);
-    }
-    static bool isDown(void* self) {
-        return SDL_GetKeyboardState(nullptr)[SDL_GetScancodeFromKey(keyOf(static_cast<SneakWindow*>(self)->pressed), nullptr)];
-    }
-    static bool isUp(void* self) { return !isDown(self); }
-    static SDL_Keycode keyOf(unsigned long xkey) {
-        switch (xkey) {
-        case kXkReturn: return SDLK_RETURN;
-        case kXkLeft: return SDLK_LEFT;
-        case kXkUp: return SDLK_UP;
-        case kXkRight: return SDLK_RIGHT;
-        default: return SDLK_DOWN;
-        }
-    }
-
-    formats::Bitmap screenshot(const char* name) {
-        const char* keep = std::getenv("VELMORA_KEEP_SCREENSHOTS");
-        const std::filesystem::path path = (keep != nullptr ? std::filesystem::path(keep) : dir.path()) / name;
-        EXPECT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        auto parsed = formats::parseBmp(bytes);
-        EXPECT_TRUE(parsed.ok());
-        return parsed.ok() ? parsed.value() : formats::Bitmap{};
-    }
     static std::uint32_t rgbAt(const formats::Bitmap& b, int x, int y) {
         const std::uint32_t p = b.pixels[static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)];
         return (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
@@ -125,11 +57,6 @@ protected:
         }
         return names;
     }
-
-    testkit::TempDir dir;
-    AppWindow app;
-    GameView view;
-    unsigned long pressed = 0;
 };
 
 TEST_F(SneakWindow, TheInventoryCombinesTheKeyAndTheLampAndTheMapMarksThePlayer) {

@@ -1,98 +1,47 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "app/app_window.h"
-#include "app/game_view.h"
-#include "formats/bmp.h"
 #include "formats/save_games.h"
 #include "game/session/menu_host.h"
 #include "tests/app/log_capture.h"
-#include "tests/app/x_input.h"
-#include "tests/support/gpu_skip.h"
+#include "tests/app/game_window.h"
 #include "tests/support/synthetic_install.h"
-#include "tests/support/temp_dir.h"
 
 namespace velmora::debug {
 namespace {
 
-constexpr unsigned long kXkReturn = 0xFF0D;
-constexpr unsigned long kXkDown = 0xFF54;
-constexpr unsigned long kXkShift = 0xFFE1;
+using namespace game_window;
+
 constexpr std::int32_t kStartMenu = 29;
 constexpr std::int32_t kSaveScreen = 30;
 
 // The program's game at its start menu, in a window, driven by keys pressed through the X
 // server as a player presses them.
-class StartMenuWindow : public ::testing::Test {
+class StartMenuWindow : public GameWindow<> {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
-        if (!app.init("start menu", 320, 240)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        if (auto why = windowUnavailable(app, "start menu", 320, 240)) GTEST_SKIP() << *why;
         testkit::SyntheticInstall().writeTo(dir.path() / "game");
         view.setTiming(FrameTiming::Mode::Deterministic, 5u);
         view.startAtMenu = true;
         ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", -1, "", true, false)) << view.statusText;
-        ASSERT_TRUE(x_input::attach(app.window)) << "the window did not get the keyboard focus";
-    }
-    void TearDown() override {
-        for (const unsigned long key : {kXkReturn, kXkDown, kXkShift}) x_input::key(key, false);
-        x_input::detach();
-        view.shutdown();
-        app.shutdown();
+        ASSERT_TRUE(attach()) << "the window did not get the keyboard focus";
+        // Past the list's throttle after each key; the save screen's thumbnails are taken.
+        turnsAfterPress = 4;
+        thumbnails = true;
     }
 
-    // One main-loop turn: the events, the due steps (two at 1/15 s), a drawn frame and the
-    // save thumbnail when one was asked for.
-    void turn() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) view.handleEvent(e);
-        view.update(1000.0f / 15.0f);
-        SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
-        ASSERT_NE(cmd, nullptr);
-        SDL_GPUTexture* target = nullptr;
-        Uint32 w = 0, h = 0;
-        if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &target, &w, &h) && target)
-            view.render(cmd, target, w, h);
-        SDL_SubmitGPUCommandBuffer(cmd);
-        view.finishThumbnail();
-    }
-    void turns(int n) {
-        for (int i = 0; i < n; ++i) turn();
-    }
-    // A key pressed for two turns and let go; then four turns, past the list's throttle.
-    void press(unsigned long key) {
-        x_input::key(key, true);
-        turns(2);
-        x_input::key(key, false);
-        turns(4);
-    }
     void typeLetter(unsigned long letter, bool capital) {
-        if (capital) x_input::key(kXkShift, true);
+        if (capital) key(kXkShift, true);
         press(letter);
-        if (capital) x_input::key(kXkShift, false);
+        if (capital) key(kXkShift, false);
     }
 
-    formats::Bitmap screenshot(const char* name) {
-        const std::filesystem::path path = dir.path() / name;
-        EXPECT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        auto parsed = formats::parseBmp(bytes);
-        EXPECT_TRUE(parsed.ok());
-        return parsed.ok() ? parsed.value() : formats::Bitmap{};
-    }
     bool open(int slot) { return view.session->interfaceScreens->slotPresent(slot); }
     std::vector<std::uint8_t> games() const { return testkit::readFileBytes(dir.path() / "game" / "IAM" / "GAMES"); }
-
-    testkit::TempDir dir;
-    AppWindow app;
-    GameView view;
 };
 
 TEST_F(StartMenuWindow, OpensAtTheMenuOverTheCloudsWithItsEntries) {

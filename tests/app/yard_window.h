@@ -9,15 +9,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/app_window.h"
 #include "app/game_view.h"
 #include "formats/bmp.h"
-#include "tests/support/gpu_skip.h"
+#include "tests/app/game_window.h"
 #include "tests/support/steering.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
@@ -26,10 +24,7 @@ namespace velmora::debug::yard_window {
 
 namespace syn = testkit::synthetic;
 
-inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using game_window::readBytes;
 
 // One step holding `word`.
 inline void hold(GameView& view, std::uint32_t word) {
@@ -90,9 +85,7 @@ inline bool figure(std::uint32_t p) {
 class YardWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << testkit::gpuSkip("no display: run under xvfb-run -a");
-        if (!SDL_Init(SDL_INIT_VIDEO)) GTEST_SKIP() << testkit::gpuSkip(SDL_GetError());
-        if (!app.init("yard", 640, 480)) GTEST_SKIP() << testkit::gpuSkip("no window with a GPU device here: ", SDL_GetError());
+        if (auto why = game_window::windowUnavailable(app, "yard", 640, 480)) GTEST_SKIP() << *why;
     }
     void TearDown() override { app.shutdown(); }
 

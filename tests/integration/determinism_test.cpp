@@ -118,6 +118,7 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"characters", [](game::GameSession& s) { s.persos.player()->velocity[0] += 0.001f; }},
         {"scenario state",
          [](game::GameSession& s) { ASSERT_TRUE(s.world.state.setScenarioVariable(60, 7)); }},
+        {"scenario state", [](game::GameSession& s) { s.vm.actionCheck = 1; }},
         {"text", [](game::GameSession& s) { s.displayTagMessage(std::vector<std::int32_t>{testkit::synthetic::kKeyObject}); }},
         {"hud", [](game::GameSession& s) { s.hud->particles[1][34].age += 0x4000000u; }},
         {"duel", [](game::GameSession& s) { s.duel.duelFighters[1].health += 1; }},

@@ -151,5 +151,57 @@ TEST_F(SneakScreen, TheDigestFollowsTheSelection) {
     EXPECT_EQ(before.scenario, after.scenario);
 }
 
+// At the altar with empty hands the player's action opens the inventory and waits for it.
+// The lamp used on the world from there goes into the player's hand while that action still
+// runs, so the altar cannot take the player's action yet (the closing screen's own ask finds
+// it busy); once the action has ended, the altar's action runs again and sees the lamp in
+// the hand, once. With the check dropped, nothing more comes of the use.
+TEST(ObjectUse, AnObjectUsedFromTheAltarsInventoryIsOfferedOnceTheAltarsActionEnds) {
+    for (const bool dropped : {false, true}) {
+        SCOPED_TRACE(dropped ? "the check dropped" : "the check kept");
+        PlayedSession g;
+        g.s().start();
+        route::settle(g);
+        ASSERT_NE(g.player(), nullptr);
+        game::GameSession& s = g.s();
+        const auto variable = [&s](int n) { return s.world.state.getScenarioVariable(n).value(); };
+        ASSERT_TRUE(s.world.state.setTagZoneEnabled(static_cast<unsigned>(syn::kAltarZone), true));
+        s.loop->engine.zonesChanged();
+        s.persos.setPosition(s.persos.playerSlot, {syn::kAltarPoint.x, syn::kAltarPoint.y, syn::kAltarPoint.z}, 0.0f);
+        g.steps(2);
+        ASSERT_EQ(s.zones.blocks.count, 1);
+
+        // The player asks for an action: the altar takes it.
+        ASSERT_TRUE(s.loop->engine.checkScenarioActive(4));
+        g.steps(2);
+        EXPECT_EQ(variable(syn::kAltarObjectVar), -1) << "empty hands";
+        game::I2dScreens& screens = *s.interfaceScreens;
+        ASSERT_TRUE(screens.slotPresent(kSneak));
+        for (int i = 0; i < 20; ++i) press(g, 0);  // past the screen's input hold-off
+        ASSERT_EQ(s.world.lists.slot(0, 0), syn::kLampObject);
+        press(g, kReturn);  // the lamp: to the use-on page, on its first action, use
+        ASSERT_EQ(screens.activeClassAddress(), game::Sneak::kUseOnPage);
+        // The use, in the first step of the press: the check waits for the altar's action.
+        s.updater.inputEvents = kReturn;
+        s.world.clockNow += 33;
+        g.step(kReturn);
+        EXPECT_FALSE(screens.slotPresent(kSneak)) << "the use closes the inventory";
+        EXPECT_EQ(s.world.lists.find(0, syn::kLampObject), -1);
+        ASSERT_NE(g.player()->heldObject, -1);
+        EXPECT_EQ(s.vm.actionCheck, 1);
+        EXPECT_EQ(variable(syn::kAltarOfferingsVar), 0);
+        if (dropped) s.vm.actionCheck = 0;
+        press(g, 0);
+
+        g.steps(5);
+        EXPECT_EQ(variable(syn::kAltarObjectVar), dropped ? -1 : syn::kLampObject);
+        EXPECT_EQ(variable(syn::kAltarOfferingsVar), dropped ? 0 : 1);
+        g.steps(10);
+        EXPECT_EQ(variable(syn::kAltarOfferingsVar), dropped ? 0 : 1) << "asked once";
+        EXPECT_EQ(s.vm.actionCheck, 0);
+        EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+    }
+}
+
 }  // namespace
 }  // namespace velmora::integration

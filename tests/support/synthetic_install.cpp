@@ -804,6 +804,7 @@ Bytes hallRecord() {
     hall.row(1, placementAt(kKeyObject, 1280, 1280, static_cast<std::uint16_t>(kKeyPlacementFlag)));
     hall.row(2, squareZone(kFountainZone, 0, 0, kTenMetres, {fountainIn, fountainAction, 0}));
     hall.row(2, squareZone(kGuideZone, 6400, 0, 1280, {guideIn, 0, 0}));
+    synthetic_parts::addSneakRows(hall);
     hall.row(3, objectDefRow(kKeyObject, "KEY"));
     hall.row(4, characterRecord(kPlayerId, "Kael", "Kael of the coast", "KAEL", kaelText, 0));
     hall.row(4, characterRecord(kGuideId, "Mira", "Mira the keeper", "MIRA", miraText, 0));

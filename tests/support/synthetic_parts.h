@@ -28,6 +28,7 @@ void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph
 void addCrowdFiles(Files& files);   // synthetic_crowd.cpp: passer paths, skins, shadows, traffic
 void addShopFiles(Files& files);    // synthetic_shops.cpp: shop, multiplan, terminal, lock and lift screens
 void addSneakFiles(Files& files);   // synthetic_sneak.cpp: sneak bitmap and texts, district map, object pictures
+void addSneakRows(SceneRecordBuilder& hall);  // the hall's altar zone, where objects are used
 void addOptionsFiles(Files& files); // synthetic_options.cpp: the options screen's texts
 void addMenuFiles(Files& files);    // synthetic_menu.cpp: start menu and save screen texts, more saves
 void addShootScreenFiles(Files& files);  // synthetic_shootscreen.cpp: shooting screens' picture and texts

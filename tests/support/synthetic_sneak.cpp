@@ -1,7 +1,10 @@
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/iam_builder.h"
+#include "tests/support/tag_assembler.h"
 #include "tests/support/synthetic_parts.h"
 #include "tests/support/synthetic_sneak.h"
 
@@ -52,7 +55,36 @@ Bytes lines(std::initializer_list<const char*> texts) {
     return out;
 }
 
+// Record positions are in 1/256 m.
+std::int32_t recordUnits(float inches) { return static_cast<std::int32_t>(std::lround(inches * 0.0254f * 256.0f)); }
+
 }  // namespace
+
+void addSneakRows(SceneRecordBuilder& hall) {
+    using namespace synthetic;
+    TagAssembler action;
+    action.op("ReadTagSelectedObjectId", kAltarObjectVar)
+        .op("PushTagScenarioVariable", kAltarObjectVar)
+        .op("PushTagConstantShort", -1)
+        .op("CompareTagDifferentValues")
+        .op("JumpTagIfTrue", TagAssembler::to("offered"))
+        .op("ShowTagI2DBitmap", 9, -1, -1)
+        .op("EndTagScriptBlock")
+        .mark("offered")
+        .op("PushTagConstantShort", 1)
+        .op("AddTagVariable", kAltarOfferingsVar)
+        .op("EndTagScriptBlock");
+    const std::uint32_t actionAt = hall.payload(action.bytes());
+    const std::int32_t x = recordUnits(kAltarPoint.x), z = recordUnits(kAltarPoint.z), h = recordUnits(kAltarHalf);
+    ByteWriter zone;
+    zone.u32(0).u32(actionAt).u32(0);
+    zone.i32(x - h).i32(0).i32(z - h);
+    zone.i32(x + h).i32(0).i32(z - h);
+    zone.i32(x + h).i32(512).i32(z + h);
+    zone.i32(x - h).i32(512).i32(z + h);
+    zone.i16(0).i16(0).i16(kAltarZone).u16(0xFFFF);
+    hall.row(2, zone.take());
+}
 
 void addSneakFiles(Files& files) {
     files["I2D/bitmaps/sneak.bmp"] = picture(640, 480, [](std::int32_t x, std::int32_t y) {

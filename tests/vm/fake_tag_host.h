@@ -33,6 +33,7 @@ public:
     std::vector<int> variableReads;
     int mode = 0;
     int now = 0;
+    int persoActionsAsked = 0;  // maybeTriggerPersoAction calls
     // Answers world opcodes after they are recorded; success without repeat when empty.
     std::function<Result<TagWorldResult>(const TagWorldCall&)> onWorld;
     std::function<void(const TagContext&)> onContextFreed;
@@ -62,6 +63,7 @@ public:
     }
     int scenarioMode() override { return mode; }
     int elapsedTime() override { return now; }
+    void maybeTriggerPersoAction() override { ++persoActionsAsked; }
     void activateSceneObject(int object, int area, int waitingPoolSlot, int m) override {
         activations.push_back(Activation{object, area, waitingPoolSlot, m});
     }

@@ -658,5 +658,66 @@ TEST_F(TagVmTest, BlockWalkFailures) {
     EXPECT_EQ(c.cursor, 0u);
 }
 
+
+// ---- the action check after an object use ----
+
+// An object put into the player's hand while an action script runs (the one that opened the
+// inventory waits for the screen) asks the host for the player's action once that script has
+// gone, however it goes, and only once; a pool cleared for a new game drops the check.
+TEST_F(TagVmTest, TheActionCheckWaitsForTheRunningActionScripts) {
+    enum class End { BlockEnds, Freed, PoolCleared };
+    struct Case {
+        const char* name;
+        End end;
+        int asked;
+    };
+    for (const Case& c : {Case{"the action ends its block", End::BlockEnds, 1}, Case{"the context is freed", End::Freed, 1},
+                          Case{"the pool is cleared", End::PoolCleared, 0}}) {
+        SCOPED_TRACE(c.name);
+        vm.clearPool();
+        host.persoActionsAsked = 0;
+        TagAssembler a;
+        a.op("EndTagScriptBlock").mark("e2").op("ShowTagI2DBitmap", 9, 7, 2).op("EndTagScriptBlock");
+        TagContext& other = running(endOnly());  // an entry 1 script: no action
+        TagContext& action = make(a, 0, a.at("e2"), 0);
+        ASSERT_TRUE(vm.addParam(action, 2));
+        vm.advance(action);
+        ASSERT_TRUE(vm.run(action, kTagBudget));
+        ASSERT_EQ(action.waitState, TagWaitState::Bitmap);
+        EXPECT_EQ(vm.runningActionScripts(), 1);
+
+        vm.requestActionCheck();
+        EXPECT_EQ(vm.actionCheck, 1);
+        vm.checkActionScripts();
+        EXPECT_EQ(host.persoActionsAsked, 0) << "the action still runs";
+
+        switch (c.end) {
+            case End::BlockEnds:
+                action.waitState = TagWaitState::Running;
+                ASSERT_TRUE(vm.run(action, kTagBudget));
+                EXPECT_EQ(action.waitState, TagWaitState::Idle);
+                break;
+            case End::Freed: vm.freeContext(&action); break;
+            case End::PoolCleared: vm.clearPool(); break;
+        }
+        EXPECT_EQ(vm.runningActionScripts(), 0);
+        vm.checkActionScripts();
+        vm.checkActionScripts();
+        EXPECT_EQ(host.persoActionsAsked, c.asked);
+        EXPECT_EQ(vm.actionCheck, 0);
+        (void)other;
+    }
+
+    // With no action running the check has nothing to wait for and is not set: the screen's
+    // resume asks for the action, and a second ask would run a zone's reaction twice.
+    vm.clearPool();
+    host.persoActionsAsked = 0;
+    running(endOnly());
+    vm.requestActionCheck();
+    EXPECT_EQ(vm.actionCheck, 0);
+    vm.checkActionScripts();
+    EXPECT_EQ(host.persoActionsAsked, 0);
+}
+
 }  // namespace
 }  // namespace velmora::vm::testing

@@ -10,41 +10,18 @@
 
 #include "game/screens/combination_locks_data.h"
 #include "game/screens/i2d_screens.h"
+#include "tests/game/screens/screens_stepper.h"
 
 namespace velmora::game {
 namespace {
 
-class RecordingHost : public I2dScreens::Host {
-public:
-    std::vector<int> sounds;
-    void sound(int id) override { sounds.push_back(id); }
-};
-
-class LocksTest : public ::testing::Test {
+class LocksTest : public testkit::ScreensStepper<testkit::SoundRecordingHost> {
 protected:
-    CharacterGlobals globals;
-    RecordingHost host;
-    I2dScreens screens{globals, host, nullptr, nullptr, nullptr};
     CombinationLocks& locks = *screens.locks;
-    std::uint32_t clock = 1000;
 
-    void SetUp() override { screens.update(clock); }
-
-    void step(std::uint32_t input, std::uint32_t ms = 33) {
-        globals.inputEvents = input;
-        screens.pollInput();
-        clock += ms;
-        screens.update(clock);
-    }
-    // A key pressed for one step and let go for the next.
-    void press(std::uint32_t input) {
-        step(input);
-        step(0);
-    }
     ui::Element& at(int slot) { return screens.system.elements[static_cast<std::size_t>(locks.elements[static_cast<std::size_t>(slot)])]; }
     ui::Element& cursor() { return screens.system.elements[static_cast<std::size_t>(locks.cursor)]; }
     ui::Widget& widget(int n) { return screens.system.widgets[static_cast<std::size_t>(locks.widgets[static_cast<std::size_t>(n)])]; }
-    bool open(int slot) { return screens.slotPresent(slot); }
     // The sounds the locks play themselves, without the screens' input sounds (30 to 32,
     // 35 to 37 and 41, 42).
     std::vector<int> lockSounds() const {

@@ -10,35 +10,18 @@
 
 #include "game/screens/i2d_screens.h"
 #include "tests/game/screens/object_lists_host.h"
+#include "tests/game/screens/screens_stepper.h"
 
 namespace velmora::game {
 namespace {
 
-class ShopTest : public ::testing::Test {
+class ShopTest : public testkit::ScreensStepper<testkit::ObjectListsHost> {
 protected:
-    CharacterGlobals globals;
-    testkit::ObjectListsHost host;
-    I2dScreens screens{globals, host, nullptr, nullptr, nullptr};
     ShopScreen& shop = *screens.shop;
-    std::uint32_t clock = 1000;
 
     void SetUp() override {
-        // The question rows' left-right input belongs to the sneak screen's controller,
-        // which binds it into the same engine in the game.
-        screens.system.bind(0x42A930, [this](ui::Instance& instance, int widget) {
-            return screens.system.moveMenuElementSelection(instance, widget, ui::kInputLeft, ui::kInputRight);
-        });
-        screens.update(clock);
-    }
-    void step(std::uint32_t input, std::uint32_t ms = 33) {
-        globals.inputEvents = input;
-        screens.pollInput();
-        clock += ms;
-        screens.update(clock);
-    }
-    void press(std::uint32_t input) {
-        step(input);
-        step(0);
+        bindQuestionRows();
+        ScreensStepper::SetUp();
     }
     void openShop(int slot) {
         ASSERT_TRUE(screens.open(slot, -1, -1));

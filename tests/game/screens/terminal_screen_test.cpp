@@ -7,36 +7,15 @@
 #include <vector>
 
 #include "game/screens/i2d_screens.h"
+#include "tests/game/screens/screens_stepper.h"
 
 namespace velmora::game {
 namespace {
 
-class RecordingHost : public I2dScreens::Host {
-public:
-    std::vector<int> sounds;
-    void sound(int id) override { sounds.push_back(id); }
-};
-
-class TerminalTest : public ::testing::Test {
+class TerminalTest : public testkit::ScreensStepper<testkit::SoundRecordingHost> {
 protected:
-    CharacterGlobals globals;
-    RecordingHost host;
-    I2dScreens screens{globals, host, nullptr, nullptr, nullptr};
     TerminalScreen& terminal = *screens.terminal;
-    std::uint32_t clock = 1000;
 
-    void SetUp() override { screens.update(clock); }
-
-    void step(std::uint32_t input, std::uint32_t ms = 33) {
-        globals.inputEvents = input;
-        screens.pollInput();
-        clock += ms;
-        screens.update(clock);
-    }
-    void press(std::uint32_t input) {
-        step(input);
-        step(0);
-    }
     // Opens a terminal and lets a hold-off pass.
     void openTerminal(int slot) {
         ASSERT_TRUE(screens.open(slot, -1, -1));

@@ -183,19 +183,34 @@ TEST_F(SessionTest, DisplaySizeFromTheSettingsIsClampedBeforeSizingTheTextPlane)
     EXPECT_EQ(session->textPlane.pixels[5], 0);
 }
 
-TEST_F(SessionTest, StartMenuIdleFiresTheAttractSequence) {
+// A minute on the start menu's main page leads back to the title: the game behind the menu
+// is cleared, no scenario starts again, and the menu opens anew on its main page, with its
+// options companion, as at the program's start.
+TEST_F(SessionTest, StartMenuIdleReturnsToTheTitle) {
+    session->start();
+    ASSERT_NE(session->persos.player(), nullptr);
     I2dScreens& screens = *session->interfaceScreens;
     ASSERT_TRUE(screens.open(GameSession::kStartMenuSlot, -1, -1));
     ASSERT_EQ(screens.slotClassAddress(GameSession::kStartMenuSlot), GameSession::kStartMenuMainPage);
+    const std::size_t openAtFirst = screens.instances.size();
+    const std::uint32_t closedBefore = screens.lastClosed.count;
+    const std::uint32_t gamesBefore = session->newGamesStarted;
     session->pauseButtonWasDown = false;
-    for (int i = 0; i < 20000 && screens.slotPresent(GameSession::kStartMenuSlot); ++i) {
+    for (int i = 0; i < 20000 && screens.lastClosed.count == closedBefore; ++i) {
         session->updateStartMenuIdle(30.0f);
     }
-    // The start menu went, and its options companion with it.
-    ASSERT_TRUE(screens.instances.empty());
+    ASSERT_EQ(screens.lastClosed.count, closedBefore + 1) << "the menu closed once";
+    EXPECT_EQ(screens.lastClosed.slot, GameSession::kStartMenuSlot);
     EXPECT_TRUE(session->pauseButtonWasDown);
     // The adventure's script scene is loaded back.
     EXPECT_EQ(session->spriteCache.count("aventure.SCX"), 1u);
+    // The title: the menu on its main page, nothing running behind it.
+    EXPECT_TRUE(session->titleMenuOpen);
+    EXPECT_EQ(screens.slotClassAddress(GameSession::kStartMenuSlot), GameSession::kStartMenuMainPage);
+    EXPECT_EQ(screens.instances.size(), openAtFirst);
+    EXPECT_EQ(session->persos.player(), nullptr);
+    EXPECT_EQ(session->slots.slots[0].areaId, -1);
+    EXPECT_EQ(session->newGamesStarted, gamesBefore);
 }
 
 TEST_F(SessionTest, PresentationOpcodesActAndAreCounted) {

@@ -61,15 +61,35 @@ TEST_F(TitleMenu, OpensWithNoScenarioAndStartsTheNewGameItConfirms) {
 }
 
 TEST_F(TitleMenu, ALoadChosenOnTheMenuLoadsThatSlot) {
-    I2dScreens::Instance& title = *instance(29);
-    game.s().interfaceScreens->system.switchClass(title, menu().ids.savesPage);
-    ASSERT_EQ(menu().selectedName, testkit::synthetic::kSavedName);
-    menu().selectedRow = 0;
-    menu().loadSelectedSave(title);
-    steps(2);
-    EXPECT_EQ(game.s().newGamesStarted, 0u);
-    ASSERT_NE(game.player(), nullptr);
-    EXPECT_EQ(game.s().gameName, testkit::synthetic::kSavedName);
+    // At the program's start, and at the title the idle time brings back: the scenario start
+    // that the idle skips would have kept a script remembered and so held the load back.
+    for (const bool afterIdle : {false, true}) {
+        SCOPED_TRACE(afterIdle ? "after the idle" : "at the start");
+        if (afterIdle) {
+            const std::uint32_t closed = game.s().interfaceScreens->lastClosed.count;
+            for (int i = 0; i < 100 && game.s().interfaceScreens->lastClosed.count == closed; ++i) {
+                game.s().updateStartMenuIdle(30.0f);
+            }
+            ASSERT_NE(game.s().interfaceScreens->lastClosed.count, closed) << "the idle fired";
+            EXPECT_EQ(game.player(), nullptr);
+            steps(3);
+            EXPECT_EQ(game.player(), nullptr) << "nothing plays behind the title";
+        }
+        ASSERT_NE(instance(29), nullptr);
+        I2dScreens::Instance& title = *instance(29);
+        game.s().interfaceScreens->system.switchClass(title, menu().ids.savesPage);
+        ASSERT_EQ(menu().selectedName, testkit::synthetic::kSavedName);
+        menu().selectedRow = 0;
+        menu().loadSelectedSave(title);
+        steps(2);
+        EXPECT_EQ(game.s().newGamesStarted, 0u);
+        ASSERT_NE(game.player(), nullptr);
+        EXPECT_EQ(game.s().gameName, testkit::synthetic::kSavedName);
+        if (!afterIdle) {
+            // Back to the title through the menu opened over the game, on its main page.
+            ASSERT_TRUE(game.s().interfaceScreens->open(29, -1, -1));
+        }
+    }
 }
 
 // A save that cannot be written reports it: the ring stays, the screen stays open with
