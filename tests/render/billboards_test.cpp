@@ -13,7 +13,6 @@
 namespace velmora::render {
 namespace {
 
-using testing::filed;
 using testing::filedTriangles;
 using testing::FiledTriangle;
 using testing::pagesSource;

@@ -10,7 +10,6 @@ namespace velmora::render {
 namespace {
 
 using testing::filed;
-using testing::filedTriangles;
 using testing::FiledTriangle;
 using testing::buildModel;
 using testing::frontTriangleNode;

@@ -16,8 +16,6 @@ namespace velmora::render {
 namespace {
 
 using testing::filed;
-using testing::filedTriangles;
-using testing::FiledTriangle;
 using testing::buildModel;
 using testing::frontTriangleNode;
 using testing::NodeGeometry;
@@ -296,7 +294,7 @@ TEST(VertexLightingTest, EnhancedLightingHandsOutLightSets) {
     EXPECT_EQ(scene.list.lightSets[0].count, 2u);
     EXPECT_EQ(scene.list.lights[1].intensity, 0.25f);
     ASSERT_EQ(scene.list.triangles.size(), 2u);
-    const auto& root = filed(scene.list, 0).corners[0];
+    const auto root = filed(scene.list, 0).corners[0];
     EXPECT_EQ(root.lightSet, 0);
     EXPECT_EQ(root.baseColour, 0xFF000000u);  // the colour before vertex lighting
     EXPECT_FLOAT_EQ(root.normalZ, -1.0f);

@@ -9,7 +9,6 @@ namespace velmora::render {
 namespace {
 
 using testing::filed;
-using testing::filedTriangles;
 using testing::FiledTriangle;
 using testing::plainSettings;
 using testing::plainView;
