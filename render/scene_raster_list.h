@@ -255,8 +255,17 @@ private:
     void submitRoot(Context& context, int root, float radius);
     void lightRoot(Context& context, int root, float radius, const std::vector<int>& nodes);
     void submitNode(Context& context, int node);
-    // A blank triangle filed with `flags`, for the caller to fill in place.
-    QueuedTriangle& fileNew(std::uint32_t flags);
+    // A blank triangle filed with `flags`, for the caller to fill in place. Inline: the
+    // submission files every triangle through it.
+    QueuedTriangle& fileNew(std::uint32_t flags) {
+        const std::uint32_t key = flags & kBucketMask;
+        QueuedTriangle& triangle = triangles.emplace_back();
+        triangle.flags = flags;
+        triangle.next = bucketHeads[key];
+        bucketHeads[key] = static_cast<std::int32_t>(triangles.size() - 1);
+        ++stats.trianglesQueued;
+        return triangle;
+    }
     // A triangle of three whole corners with the alpha, page and node of `model`.
     void fileCorners(const std::array<QueuedTriangle::Corner, 3>& corners, const QueuedTriangle& model,
                      std::uint32_t flags);

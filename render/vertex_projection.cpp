@@ -211,16 +211,6 @@ void SceneRasterList::enqueue(Context& context, const QueuedTriangle& model, con
     t.node = model.node;
 }
 
-QueuedTriangle& SceneRasterList::fileNew(std::uint32_t flags) {
-    const std::uint32_t key = flags & kBucketMask;
-    QueuedTriangle& triangle = triangles.emplace_back();
-    triangle.flags = flags;
-    triangle.next = bucketHeads[key];
-    bucketHeads[key] = static_cast<std::int32_t>(triangles.size() - 1);
-    ++stats.trianglesQueued;
-    return triangle;
-}
-
 void SceneRasterList::fileCorners(const std::array<QueuedTriangle::Corner, 3>& corners, const QueuedTriangle& model,
                                   std::uint32_t flags) {
     QueuedTriangle& t = fileNew(flags);
