@@ -108,14 +108,11 @@ void submitBillboards(SceneRasterList& list, std::span<const game::EffectSprite*
         const QueuedTriangle::Corner cc = corner(-w / 2, -h / 2, u2, v2);
         const QueuedTriangle::Corner d = corner(w / 2, -h / 2, u0, v2);
 
-        QueuedTriangle first;
-        first.corners = {a, b, cc};
-        first.alpha = truncToI32(sprite->opacity * 255.0f);
-        first.page = page;
-        first.node = -1;
-        QueuedTriangle second = first;
-        second.corners = {a, cc, d};
-        if (!list.queueQuad(std::move(first), std::move(second), flags)) return;
+        QueuedTriangle shape;
+        shape.alpha = truncToI32(sprite->opacity * 255.0f);
+        shape.page = page;
+        shape.node = -1;
+        if (!list.queueQuad({a, b, cc, d}, shape, flags)) return;
     }
 }
 

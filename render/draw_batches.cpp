@@ -45,11 +45,22 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
         for (std::size_t i = list.triangles.size(); i-- > 0;)
             expected[fill[keys[i]]++] = static_cast<std::int32_t>(i);
     }
+    // Two stages: a triangle is fetched 2 * kAhead steps before its turn, and its vertices,
+    // whose indices have arrived by then, kAhead steps before.
     constexpr std::size_t kAhead = 6;
     const auto fetch = [&](std::int32_t id) {
         const char* at = reinterpret_cast<const char*>(&list.triangles[static_cast<std::size_t>(id)]);
-        for (std::size_t offset = 0; offset < sizeof(QueuedTriangle); offset += 64) __builtin_prefetch(at + offset);
+        __builtin_prefetch(at);
         __builtin_prefetch(at + sizeof(QueuedTriangle) - 1);
+    };
+    const std::size_t vertexCount = list.vertices.size();
+    // The address is made as an integer: a fetch never faults, so an index past the end needs
+    // no test, and the compiler dropped fetches whose index was tested or clamped.
+    const auto vertexBase = reinterpret_cast<std::uintptr_t>(list.vertices.data());
+    const auto fetchVertices = [&](std::int32_t id) {
+        const QueuedTriangle& t = list.triangles[static_cast<std::size_t>(id)];
+        for (int k = 0; k < 3; ++k)
+            __builtin_prefetch(reinterpret_cast<const void*>(vertexBase + std::uintptr_t{t.vertices[k]} * sizeof(QueuedVertex)));
     };
 
     std::vector<DrawBatch> batches;
@@ -63,13 +74,22 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
         const bool fogHere = (k & (0x2000u | 0x80u)) == 0 && !cpuFogOff;
         batch.vertices.reserve(static_cast<std::size_t>(bucketSizes[key]) * 3);
         const std::size_t expectedFirst = bucketStart[key], expectedEnd = bucketStart[key + 1];
-        for (std::size_t i = expectedFirst; i < std::min(expectedEnd, expectedFirst + kAhead); ++i) fetch(expected[i]);
+        for (std::size_t i = expectedFirst; i < std::min(expectedEnd, expectedFirst + 2 * kAhead); ++i) fetch(expected[i]);
+        for (std::size_t i = expectedFirst; i < std::min(expectedEnd, expectedFirst + kAhead); ++i)
+            fetchVertices(expected[i]);
         for (std::size_t steps = 0; id >= 0 && static_cast<std::size_t>(id) < list.triangles.size() &&
                                     steps < list.triangles.size();
              ++steps) {
             const QueuedTriangle& t = list.triangles[static_cast<std::size_t>(id)];
-            if (expectedFirst + steps + kAhead < expectedEnd) fetch(expected[expectedFirst + steps + kAhead]);
-            for (const QueuedTriangle::Corner& c : t.corners) {
+            if (expectedFirst + steps + 2 * kAhead < expectedEnd) fetch(expected[expectedFirst + steps + 2 * kAhead]);
+            if (expectedFirst + steps + kAhead < expectedEnd) fetchVertices(expected[expectedFirst + steps + kAhead]);
+            // A corner naming a vertex that is not there draws nothing of its triangle.
+            if (t.vertices[0] >= vertexCount || t.vertices[1] >= vertexCount || t.vertices[2] >= vertexCount) {
+                id = t.next;
+                continue;
+            }
+            for (std::size_t corner = 0; corner < 3; ++corner) {
+                const QueuedVertex& c = list.vertices[t.vertices[corner]];
                 // Made in place: one built aside cost a further copy of 80 bytes per vertex.
                 DrawBatchVertex& out = batch.vertices.emplace_back();
                 const float d = (k & 0x800u) ? c.depth * 0.5f : c.depth;
@@ -99,9 +119,9 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
                 out.y = c.screenY + settings.offsetY;
                 out.inverseDepth = c.inverseDepth;
                 out.inverseDepth2 = c.inverseDepth;
-                out.u = c.u;
-                out.v = c.v;
-                if (k & 0x40u) {
+                out.u = t.u[corner];
+                out.v = t.v[corner];
+                if ((k & 0x40u) && t.environment) {
                     out.envU = c.envU;
                     out.envV = c.envV;
                 }

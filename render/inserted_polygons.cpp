@@ -123,10 +123,10 @@ void SceneRasterList::submitInserted(const game::InsertedPolygons& set, const Ma
             if (!(polygon.flags & kTwoSided)) continue;
             std::swap(order[0], order[2]);
         }
-        QueuedTriangle t;
+        std::array<QueuedTriangle::Corner, 3> corners{};
         for (int k = 0; k < 3; ++k) {
             const ProjectedVertex& p = *v[order[k]];
-            QueuedTriangle::Corner& c = t.corners[static_cast<std::size_t>(k)];
+            QueuedTriangle::Corner& c = corners[static_cast<std::size_t>(k)];
             c.screenX = p.screenX;
             c.screenY = p.screenY;
             c.depth = p.depth;
@@ -140,28 +140,22 @@ void SceneRasterList::submitInserted(const game::InsertedPolygons& set, const Ma
             c.sourceColour = c.colour;
             c.lightSet = -1;
         }
-        t.alpha = alpha;
-        t.page = page;
-        t.node = -1;
-        t.flags = context.baseFlags | page;
-        if (dmax >= projection.fogEndFixed && (t.flags & 0x800u) == 0) t.flags |= 0x1000u;
-        file(std::move(t));
+        QueuedTriangle model;
+        model.alpha = alpha;
+        model.page = page;
+        model.node = -1;
+        std::uint32_t flags = context.baseFlags | page;
+        if (dmax >= projection.fogEndFixed && (flags & 0x800u) == 0) flags |= 0x1000u;
+        fileCorners(corners, model, flags);
     }
 }
 
-bool SceneRasterList::queueQuad(QueuedTriangle first, QueuedTriangle second, std::uint32_t flags) {
+bool SceneRasterList::queueQuad(const std::array<QueuedTriangle::Corner, 4>& corners, const QueuedTriangle& model,
+                                std::uint32_t flags) {
     // Written as an addition so that a capacity below 2 cannot wrap.
     if (triangles.size() + 2 > capacityOf(settings)) return false;
-    const std::uint32_t key = flags & kBucketMask;
-    first.flags = flags;
-    second.flags = flags;
-    const auto firstId = static_cast<std::int32_t>(triangles.size());
-    first.next = bucketHeads[key];
-    second.next = firstId;
-    triangles.push_back(std::move(first));
-    triangles.push_back(std::move(second));
-    bucketHeads[key] = firstId + 1;
-    stats.trianglesQueued += 2;
+    fileCorners({corners[0], corners[1], corners[2]}, model, flags);
+    fileCorners({corners[0], corners[2], corners[3]}, model, flags);
     return true;
 }
 

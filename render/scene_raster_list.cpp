@@ -90,7 +90,9 @@ SceneRasterList::SceneRasterList(const SceneView& v, const PipelineSettings& s)
       bucketHeads(kBucketCount, -1) {
     // Room for a full pass up front: growing would copy every queued triangle again, and
     // pages that are never written are never touched.
-    triangles.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(capacityOf(settings), 1u << 15)));
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(capacityOf(settings), 1u << 15));
+    triangles.reserve(room);
+    vertices.reserve(room);
 }
 
 std::vector<std::uint32_t> SceneRasterList::usedBuckets() const {
@@ -416,7 +418,12 @@ void SceneRasterList::submitNode(Context& context, int node) {
         }
         if (triangles.size() >= capacity) return;
         QueuedTriangle& t = fileNew(composeFlags(page, dmax));
-        for (int k = 0; k < 3; ++k) t.corners[k] = queuedCorner(*v[order[k]], us[order[k]], vs[order[k]], environment);
+        for (int k = 0; k < 3; ++k) {
+            t.vertices[k] = vertexIndex(*v[order[k]]);
+            t.u[k] = us[order[k]];
+            t.v[k] = vs[order[k]];
+        }
+        t.environment = environment ? 1 : 0;
         t.alpha = model_.alpha;
         t.page = page;
         t.node = node;
@@ -468,8 +475,11 @@ void SceneRasterList::submitNode(Context& context, int node) {
             QueuedTriangle& t = fileNew(f);
             for (int k = 0; k < 3; ++k) {
                 const int c = order[half[k]];
-                t.corners[k] = queuedCorner(*v[c], us[c], vs[c], environment);
+                t.vertices[k] = vertexIndex(*v[c]);
+                t.u[k] = us[c];
+                t.v[k] = vs[c];
             }
+            t.environment = environment ? 1 : 0;
             t.alpha = model_.alpha;
             t.page = page;
             t.node = node;

@@ -35,8 +35,53 @@ struct PipelineSettings {
     std::uint32_t fadeTime = 0;      // ms
 };
 
-// One queued triangle: three fully resolved corners and the render-flag word.
+// A projected vertex as the queued triangles share it: what the draw batches read of it.
+// One cache line each, so that a corner costs one line to gather.
+struct alignas(64) QueuedVertex {
+    float screenX = 0.0f;
+    float screenY = 0.0f;
+    float envU = 0.0f;
+    float envV = 0.0f;
+    float depth = 0.0f;
+    float inverseDepth = 0.0f;
+    std::uint32_t colour = 0;
+    std::uint32_t sourceColour = 0;
+    float viewX = 0.0f;
+    float viewY = 0.0f;
+    float normalX = 0.0f;
+    float normalY = 0.0f;
+    float normalZ = 0.0f;
+    std::uint32_t baseColour = 0;
+    std::int32_t lightSet = -1;
+};
+static_assert(sizeof(QueuedVertex) == 64);
+
+// Filled in place: a vertex built aside and copied cost a stall per 16 bytes, its fields
+// written one by one and read back four at a time.
+inline void fillQueuedVertex(QueuedVertex& q, const ProjectedVertex& v) {
+    q.screenX = v.screenX;
+    q.screenY = v.screenY;
+    q.envU = v.envU;
+    q.envV = v.envV;
+    q.depth = v.depth;
+    q.inverseDepth = v.inverseDepth;
+    q.colour = v.colour;
+    q.sourceColour = v.sourceColour;
+    q.viewX = v.viewX;
+    q.viewY = v.viewY;
+    q.normalX = v.normalX;
+    q.normalY = v.normalY;
+    q.normalZ = v.normalZ;
+    q.baseColour = v.baseColour;
+    q.lightSet = v.lightSet;
+}
+
+// One queued triangle: its corners as indices into the list's shared vertices, each with
+// the texture coordinates it is drawn with, and the render-flag word. A triangle that
+// carried its three corners whole cost 224 bytes to file and to read back.
 struct QueuedTriangle {
+    // One corner in full, as the list gives it back and as callers that make their own
+    // corners (billboards, inserted polygons) hand it in.
     struct Corner {
         float screenX = 0.0f;
         float screenY = 0.0f;
@@ -57,40 +102,18 @@ struct QueuedTriangle {
         std::int32_t lightSet = -1;
     };
 
-    std::array<Corner, 3> corners{};
+    std::array<std::uint32_t, 3> vertices{};  // into SceneRasterList::vertices
+    std::array<float, 3> u{};
+    std::array<float, 3> v{};
     std::int32_t alpha = 0;
-    std::uint16_t page = 0;
     std::uint32_t flags = 0;
     std::int32_t next = -1;
     std::int32_t node = -1;
+    std::uint16_t page = 0;
+    // 0: the corners' environment-map coordinates read as zero. A face that is not
+    // environment-mapped may share a vertex with one that is (a parent's vertices).
+    std::uint8_t environment = 1;
 };
-
-// A queued corner from a projected vertex with the texture coordinates it is drawn with; the
-// environment-map coordinates are kept only for environment-mapped faces. Inline: the
-// submission makes one for every corner it queues.
-inline QueuedTriangle::Corner queuedCorner(const ProjectedVertex& v, float u, float tv, bool environment) {
-    QueuedTriangle::Corner c;
-    c.screenX = v.screenX;
-    c.screenY = v.screenY;
-    c.u = u;
-    c.v = tv;
-    if (environment) {
-        c.envU = v.envU;
-        c.envV = v.envV;
-    }
-    c.depth = v.depth;
-    c.inverseDepth = v.inverseDepth;
-    c.colour = v.colour;
-    c.sourceColour = v.sourceColour;
-    c.viewX = v.viewX;
-    c.viewY = v.viewY;
-    c.normalX = v.normalX;
-    c.normalY = v.normalY;
-    c.normalZ = v.normalZ;
-    c.baseColour = v.baseColour;
-    c.lightSet = v.lightSet;
-    return c;
-}
 
 // The CPU half of the 3D renderer for one view pass: scene node trees and object instances
 // are culled, projected, lit, clipped at the near plane and filed into 16384 buckets keyed
@@ -183,6 +206,7 @@ struct SceneRasterList {
     Projection projection;
     std::array<Plane, 4> frustum{};
     std::vector<QueuedTriangle> triangles;
+    std::vector<QueuedVertex> vertices;  // the corners of the queued triangles
     std::vector<std::int32_t> bucketHeads;
     std::vector<LightSet> lightSets;
     std::vector<ViewLight> lights;
@@ -203,9 +227,15 @@ struct SceneRasterList {
     // The game's free world-space triangles, newest polygon first, filed like scene
     // triangles; stops once the list is full.
     void submitInserted(const game::InsertedPolygons& polygons, const MaterialSource& materials);
-    // Two triangles into one bucket with the given flags, the second becoming the bucket's
-    // head; false (nothing queued) when they do not both fit.
-    bool queueQuad(QueuedTriangle first, QueuedTriangle second, std::uint32_t flags);
+    // Two triangles, corners 0, 1, 2 and 0, 2, 3, into one bucket with the given flags and
+    // the alpha, page and node of `model`, the second becoming the bucket's head; false
+    // (nothing queued) when they do not both fit.
+    bool queueQuad(const std::array<QueuedTriangle::Corner, 4>& corners, const QueuedTriangle& model,
+                   std::uint32_t flags);
+
+    // Corner `k` (0-2) of queued triangle `id` in full; a blank corner for a triangle or a
+    // vertex that is not there.
+    QueuedTriangle::Corner corner(std::size_t id, int k) const;
 
     std::vector<std::uint32_t> usedBuckets() const;
     std::vector<std::int32_t> bucket(std::uint32_t key) const;
@@ -225,10 +255,29 @@ private:
     void submitRoot(Context& context, int root, float radius);
     void lightRoot(Context& context, int root, float radius, const std::vector<int>& nodes);
     void submitNode(Context& context, int node);
-    void file(QueuedTriangle&& triangle);
-    // A blank triangle filed with `flags`, for the caller to fill in place: one built aside
-    // cost a further copy of 224 bytes per triangle.
-    QueuedTriangle& fileNew(std::uint32_t flags);
+    // A blank triangle filed with `flags`, for the caller to fill in place. Inline: the
+    // submission files every triangle through it.
+    QueuedTriangle& fileNew(std::uint32_t flags) {
+        const std::uint32_t key = flags & kBucketMask;
+        QueuedTriangle& triangle = triangles.emplace_back();
+        triangle.flags = flags;
+        triangle.next = bucketHeads[key];
+        bucketHeads[key] = static_cast<std::int32_t>(triangles.size() - 1);
+        ++stats.trianglesQueued;
+        return triangle;
+    }
+    // A triangle of three whole corners with the alpha, page and node of `model`.
+    void fileCorners(const std::array<QueuedTriangle::Corner, 3>& corners, const QueuedTriangle& model,
+                     std::uint32_t flags);
+    // The shared index of a projected vertex, queued on its first use. Inline: the
+    // submission asks it for every corner it files.
+    std::uint32_t vertexIndex(ProjectedVertex& vertex) {
+        if (vertex.queued >= vertices.size()) {
+            vertex.queued = static_cast<std::uint32_t>(vertices.size());
+            fillQueuedVertex(vertices.emplace_back(), vertex);
+        }
+        return vertex.queued;
+    }
 };
 
 // The render-flag bits a node's flag word gives every triangle it draws.

@@ -192,36 +192,82 @@ void SceneRasterList::enqueue(Context& context, const QueuedTriangle& model, con
         std::swap(a, c);
     }
     if (triangles.size() >= std::min<std::uint64_t>(settings.maxTriangles, 0x7FFFFFFFu)) return;
-    QueuedTriangle t;
-    t.corners = {queuedCorner(*a, a->u, a->v, true), queuedCorner(*b, b->u, b->v, true),
-                 queuedCorner(*c, c->u, c->v, true)};
-    t.alpha = model.alpha;
-    t.page = model.page;
-    t.node = model.node;
     std::uint32_t flags = context.baseFlags | model.page;
     const std::int32_t dmax = std::max({a->depthFixed, b->depthFixed, c->depthFixed});
     if (dmax < projection.fogStartFixed) flags |= 0x80u;
     if (dmax >= projection.fogEndFixed && (flags & 0x800u) == 0) flags |= 0x1000u;
-    t.flags = flags;
-    file(std::move(t));
+    // Clipped corners are queued afresh: the caller may have changed a shared vertex for
+    // this face alone (an inserted polygon's corner colours).
+    QueuedTriangle& t = fileNew(flags);
+    const ProjectedVertex* corners[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        t.vertices[k] = static_cast<std::uint32_t>(vertices.size());
+        fillQueuedVertex(vertices.emplace_back(), *corners[k]);
+        t.u[k] = corners[k]->u;
+        t.v[k] = corners[k]->v;
+    }
+    t.alpha = model.alpha;
+    t.page = model.page;
+    t.node = model.node;
 }
 
-QueuedTriangle& SceneRasterList::fileNew(std::uint32_t flags) {
-    const std::uint32_t key = flags & kBucketMask;
-    QueuedTriangle& triangle = triangles.emplace_back();
-    triangle.flags = flags;
-    triangle.next = bucketHeads[key];
-    bucketHeads[key] = static_cast<std::int32_t>(triangles.size() - 1);
-    ++stats.trianglesQueued;
-    return triangle;
+void SceneRasterList::fileCorners(const std::array<QueuedTriangle::Corner, 3>& corners, const QueuedTriangle& model,
+                                  std::uint32_t flags) {
+    QueuedTriangle& t = fileNew(flags);
+    for (int k = 0; k < 3; ++k) {
+        const QueuedTriangle::Corner& c = corners[static_cast<std::size_t>(k)];
+        t.vertices[k] = static_cast<std::uint32_t>(vertices.size());
+        QueuedVertex& q = vertices.emplace_back();
+        q.screenX = c.screenX;
+        q.screenY = c.screenY;
+        q.envU = c.envU;
+        q.envV = c.envV;
+        q.depth = c.depth;
+        q.inverseDepth = c.inverseDepth;
+        q.colour = c.colour;
+        q.sourceColour = c.sourceColour;
+        q.viewX = c.viewX;
+        q.viewY = c.viewY;
+        q.normalX = c.normalX;
+        q.normalY = c.normalY;
+        q.normalZ = c.normalZ;
+        q.baseColour = c.baseColour;
+        q.lightSet = c.lightSet;
+        t.u[k] = c.u;
+        t.v[k] = c.v;
+    }
+    t.alpha = model.alpha;
+    t.page = model.page;
+    t.node = model.node;
 }
 
-void SceneRasterList::file(QueuedTriangle&& triangle) {
-    const std::uint32_t key = triangle.flags & kBucketMask;
-    triangle.next = bucketHeads[key];
-    bucketHeads[key] = static_cast<std::int32_t>(triangles.size());
-    triangles.push_back(std::move(triangle));
-    ++stats.trianglesQueued;
+QueuedTriangle::Corner SceneRasterList::corner(std::size_t id, int k) const {
+    QueuedTriangle::Corner c;
+    if (id >= triangles.size() || k < 0 || k > 2) return c;
+    const QueuedTriangle& t = triangles[id];
+    const std::uint32_t index = t.vertices[static_cast<std::size_t>(k)];
+    if (index >= vertices.size()) return c;
+    const QueuedVertex& q = vertices[index];
+    c.screenX = q.screenX;
+    c.screenY = q.screenY;
+    c.u = t.u[static_cast<std::size_t>(k)];
+    c.v = t.v[static_cast<std::size_t>(k)];
+    if (t.environment) {
+        c.envU = q.envU;
+        c.envV = q.envV;
+    }
+    c.depth = q.depth;
+    c.inverseDepth = q.inverseDepth;
+    c.colour = q.colour;
+    c.sourceColour = q.sourceColour;
+    c.viewX = q.viewX;
+    c.viewY = q.viewY;
+    c.normalX = q.normalX;
+    c.normalY = q.normalY;
+    c.normalZ = q.normalZ;
+    c.baseColour = q.baseColour;
+    c.lightSet = q.lightSet;
+    return c;
 }
 
 }  // namespace velmora::render

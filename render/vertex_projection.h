@@ -43,6 +43,8 @@ struct ProjectedVertex {
     float normalZ = 0.0f;
     std::uint32_t baseColour = 0;
     std::int32_t lightSet = -1;
+    // Its index among a raster list's shared vertices once a queued triangle uses it.
+    std::uint32_t queued = 0xFFFFFFFFu;
 };
 
 // The colour wave of animated surfaces.

@@ -13,6 +13,8 @@
 namespace velmora::render {
 namespace {
 
+using testing::filedTriangles;
+using testing::FiledTriangle;
 using testing::pagesSource;
 using testing::plainSettings;
 using testing::plainView;
@@ -44,20 +46,20 @@ struct SpriteFixture {
     }
 };
 
-std::vector<QueuedTriangle> submit(std::vector<game::EffectSprite> sprites, PipelineSettings settings = plainSettings(),
+std::vector<FiledTriangle> submit(std::vector<game::EffectSprite> sprites, PipelineSettings settings = plainSettings(),
                                    const SceneRasterList::MaterialSource& materials = pagesSource({3, 9})) {
     SceneRasterList list(plainView(), settings);
     std::vector<const game::EffectSprite*> pointers;
     for (const auto& s : sprites) pointers.push_back(&s);
     submitBillboards(list, pointers, materials);
-    return list.triangles;
+    return filedTriangles(list);
 }
 
 TEST(BillboardsTest, ASpriteBecomesTwoTrianglesAroundItsProjectedPosition) {
     SpriteFixture f;
     game::EffectSprite s = f.sprite(100.0f);
     s.u = 0.5f;
-    const std::vector<QueuedTriangle> t = submit({s});
+    const std::vector<FiledTriangle> t = submit({s});
     ASSERT_EQ(t.size(), 2u);
     // w = 20 * 320 / 100 = 64 and h = 10 * 320 / 100 = 32 around (320, 240).
     const auto& a = t[0].corners[0];
@@ -159,7 +161,7 @@ TEST(BillboardsTest, ARefusedQuadStopsTheRemainingSprites) {
 
 TEST(BillboardsTest, AQuarterTurnSwapsWidthAndHeightOnScreen) {
     SpriteFixture f;
-    const auto extent = [](const std::vector<QueuedTriangle>& t) {
+    const auto extent = [](const std::vector<FiledTriangle>& t) {
         float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
         for (const auto& tri : t)
             for (const auto& c : tri.corners) {

@@ -20,7 +20,9 @@ struct Batches {
     int add(std::uint32_t key, float depth = 100.0f, std::uint32_t colour = 0x00112233, std::int32_t alpha = 255,
             std::int32_t lightSet = -1) {
         QueuedTriangle t;
-        for (auto& c : t.corners) {
+        for (auto& index : t.vertices) {
+            index = static_cast<std::uint32_t>(list.vertices.size());
+            QueuedVertex& c = list.vertices.emplace_back();
             c.depth = depth;
             c.inverseDepth = 1.0f / depth;
             c.colour = colour;
@@ -28,7 +30,7 @@ struct Batches {
             c.baseColour = 0xFF445566;
             c.normalZ = -1.0f;
         }
-        t.corners[0].screenX = 10.0f;
+        list.vertices[t.vertices[0]].screenX = 10.0f;
         t.alpha = alpha;
         t.flags = key;
         t.next = list.bucketHeads[key & 0x3FFF];
@@ -159,9 +161,9 @@ TEST(DrawBatchesTest, LightSetsAreCopiedOncePerBatch) {
 TEST(DrawBatchesTest, EnvironmentCoordinatesOnlyForEnvironmentBatches) {
     Batches b;
     const int id = b.add(0x40);
-    b.list.triangles[static_cast<std::size_t>(id)].corners[0].envU = 0.75f;
+    b.list.vertices[b.list.triangles[static_cast<std::size_t>(id)].vertices[0]].envU = 0.75f;
     b.add(0x41);
-    b.list.triangles.back().corners[0].envU = 0.75f;
+    b.list.vertices[b.list.triangles.back().vertices[0]].envU = 0.75f;
     b.list.triangles.back().flags = 0x1;
     b.list.bucketHeads[0x41] = -1;
     b.list.bucketHeads[0x1] = id + 1;

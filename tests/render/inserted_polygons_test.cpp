@@ -11,6 +11,9 @@
 namespace velmora::render {
 namespace {
 
+using testing::filed;
+using testing::filedTriangles;
+using testing::FiledTriangle;
 using testing::pagesSource;
 using testing::plainSettings;
 using testing::plainView;
@@ -41,7 +44,7 @@ TEST(InsertedPolygonsTest, AFrontTriangleCarriesItsCornerColoursAndNeverTheNearF
     SceneRasterList list(plainView(), plainSettings());
     list.submitInserted(frontTriangle(100.0f), {});
     ASSERT_EQ(list.triangles.size(), 1u);
-    const QueuedTriangle& t = list.triangles[0];
+    const FiledTriangle t = filed(list, 0);
     // Depth 100 lies before the fog start: a scene triangle would get 0x80, this one not.
     EXPECT_EQ(t.flags, 0u);
     EXPECT_EQ(t.alpha, 127);
@@ -109,8 +112,8 @@ TEST(InsertedPolygonsTest, ScrollFlagsMoveTheTextureCoordinates) {
     SceneRasterList list(plainView(), settings);
     list.submitInserted(set, {});
     ASSERT_EQ(list.triangles.size(), 1u);
-    EXPECT_FLOAT_EQ(list.triangles[0].corners[0].u, 0.25f);
-    EXPECT_FLOAT_EQ(list.triangles[0].corners[1].v, 0.625f);
+    EXPECT_FLOAT_EQ(filed(list, 0).corners[0].u, 0.25f);
+    EXPECT_FLOAT_EQ(filed(list, 0).corners[1].v, 0.625f);
 }
 
 TEST(InsertedPolygonsTest, ATurnedTriangleIsDroppedUnlessTwoSidedAndThenKeepsItsColoursInCornerOrder) {
@@ -125,7 +128,7 @@ TEST(InsertedPolygonsTest, ATurnedTriangleIsDroppedUnlessTwoSidedAndThenKeepsIts
     SceneRasterList twoSided(plainView(), plainSettings());
     twoSided.submitInserted(set, {});
     ASSERT_EQ(twoSided.triangles.size(), 1u);
-    const QueuedTriangle& t = twoSided.triangles[0];
+    const FiledTriangle t = filed(twoSided, 0);
     // Positions and texture coordinates of corners 0 and 2 exchange, colours do not.
     EXPECT_FLOAT_EQ(t.corners[0].screenX, 320.0f - 32.0f);
     EXPECT_FLOAT_EQ(t.corners[0].screenY, 240.0f - 32.0f);
@@ -145,7 +148,7 @@ TEST(InsertedPolygonsTest, ACornerBehindTheNearPlaneIsClippedKeepingAndInterpola
     const double t = (2.0 - 100.0) / (-96.0 - 100.0);
     const std::uint32_t channel = static_cast<std::uint32_t>(255 + truncToI32(t * -255.0));
     int kept = 0, made = 0;
-    for (const QueuedTriangle& tri : list.triangles) {
+    for (const FiledTriangle& tri : filedTriangles(list)) {
         EXPECT_EQ(tri.node, -1);
         EXPECT_EQ(tri.alpha, 127);
         for (const auto& c : tri.corners) {
@@ -173,7 +176,7 @@ TEST(InsertedPolygonsTest, NewestPolygonsComeFirstUntilTheListIsFull) {
     SceneRasterList list(plainView(), settings);
     list.submitInserted(set, {});
     ASSERT_EQ(list.triangles.size(), 1u);
-    EXPECT_EQ(list.triangles[0].corners[0].colour, 1u);
+    EXPECT_EQ(filed(list, 0).corners[0].colour, 1u);
     EXPECT_EQ(list.stats.polygonsConsidered, 1u);
 }
 
@@ -201,12 +204,19 @@ QueuedTriangle marked(std::int32_t alpha) {
 
 TEST(QueueQuadTest, BothTrianglesJoinOneBucketWithTheSecondAsItsHead) {
     SceneRasterList list(plainView(), plainSettings());
-    ASSERT_TRUE(list.queueQuad(marked(1), marked(2), 0x2505));
-    ASSERT_TRUE(list.queueQuad(marked(3), marked(4), 0x6505));  // same bucket: 0x2505
+    std::array<QueuedTriangle::Corner, 4> corners{};
+    for (int k = 0; k < 4; ++k) corners[static_cast<std::size_t>(k)].screenX = static_cast<float>(k);
+    ASSERT_TRUE(list.queueQuad(corners, marked(1), 0x2505));
+    ASSERT_TRUE(list.queueQuad(corners, marked(3), 0x6505));  // same bucket: 0x2505
     ASSERT_EQ(list.triangles.size(), 4u);
     EXPECT_EQ(list.bucket(0x2505), (std::vector<std::int32_t>{3, 2, 1, 0}));
     EXPECT_EQ(list.triangles[0].flags, 0x2505u);
     EXPECT_EQ(list.triangles[3].flags, 0x6505u);
+    EXPECT_EQ(list.triangles[3].alpha, 3);
+    // Halves 0, 1, 2 and 0, 2, 3.
+    const float halves[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (std::size_t id = 0; id < 2; ++id)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(list.corner(id, k).screenX, halves[id][k]) << id << " " << k;
     EXPECT_EQ(list.stats.trianglesQueued, 4u);
     EXPECT_EQ(list.stats.polygonsConsidered, 0u);
 }
@@ -216,10 +226,11 @@ TEST(QueueQuadTest, RefusedWhenBothDoNotFitIncludingTinyLimits) {
         PipelineSettings settings = plainSettings();
         settings.maxTriangles = max;
         SceneRasterList list(plainView(), settings);
-        const bool first = list.queueQuad(marked(1), marked(2), 0);
+        const bool first = list.queueQuad({}, marked(1), 0);
         EXPECT_EQ(first, max >= 2) << max;
-        EXPECT_FALSE(list.queueQuad(marked(1), marked(2), 0)) << max;
+        EXPECT_FALSE(list.queueQuad({}, marked(1), 0)) << max;
         EXPECT_EQ(list.triangles.size(), max >= 2 ? 2u : 0u);
+        EXPECT_EQ(list.vertices.size(), max >= 2 ? 6u : 0u);  // a refused quad leaves no vertices
     }
 }
 

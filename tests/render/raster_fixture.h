@@ -133,4 +133,22 @@ inline SceneRasterList::MaterialSource pagesSource(std::vector<std::uint16_t> pa
     };
 }
 
+// A queued triangle with its corners in full, as the list gives them back.
+struct FiledTriangle : QueuedTriangle {
+    std::array<QueuedTriangle::Corner, 3> corners{};
+};
+
+inline FiledTriangle filed(const SceneRasterList& list, std::size_t id) {
+    FiledTriangle t;
+    if (id < list.triangles.size()) static_cast<QueuedTriangle&>(t) = list.triangles[id];
+    for (int k = 0; k < 3; ++k) t.corners[static_cast<std::size_t>(k)] = list.corner(id, k);
+    return t;
+}
+
+inline std::vector<FiledTriangle> filedTriangles(const SceneRasterList& list) {
+    std::vector<FiledTriangle> all;
+    for (std::size_t id = 0; id < list.triangles.size(); ++id) all.push_back(filed(list, id));
+    return all;
+}
+
 }  // namespace velmora::render::testing

@@ -9,6 +9,8 @@
 namespace velmora::render {
 namespace {
 
+using testing::filed;
+using testing::FiledTriangle;
 using testing::buildModel;
 using testing::frontTriangleNode;
 using testing::NodeGeometry;
@@ -98,7 +100,7 @@ TEST(SceneRasterListTest, TwoSidedBackFaceSwapsCornersZeroAndTwo) {
     Pass pass({n});
     pass.submit();
     ASSERT_EQ(pass.list.triangles.size(), 1u);
-    const auto& t = pass.list.triangles[0];
+    const FiledTriangle t = filed(pass.list, 0);
     EXPECT_EQ(t.corners[0].sourceColour, 3u);
     EXPECT_EQ(t.corners[1].sourceColour, 2u);
     EXPECT_EQ(t.corners[2].sourceColour, 1u);
@@ -203,7 +205,7 @@ TEST(SceneRasterListTest, ChildrenFollowTheirParentAndHiddenParentsLendTheirPare
     pass.submit();
     ASSERT_EQ(pass.list.triangles.size(), 2u);
     EXPECT_EQ(pass.list.triangles[1].node, 2);
-    EXPECT_FLOAT_EQ(pass.list.triangles[1].corners[2].depth, 150.0f);
+    EXPECT_FLOAT_EQ(filed(pass.list, 1).corners[2].depth, 150.0f);
     EXPECT_FLOAT_EQ(pass.tree.nodes[2].worldPosition[2], 150.0f);
     // A reference past the parent's vertices skips the triangle silently.
     child.triangles = {tri(0x8000, 0x8007, 0)};
@@ -247,8 +249,8 @@ TEST(SceneRasterListTest, AtlasCoordinatesAndScrollingReplaceTheModelsOwn) {
     pass.list.settings.scroll = {0.25f, 0.5f};
     pass.submit([&](const formats::ThreeDoModel&) { return SceneRasterList::ModelMaterials{pages, 1, &atlas}; });
     ASSERT_EQ(pass.list.triangles.size(), 1u);
-    EXPECT_FLOAT_EQ(pass.list.triangles[0].corners[0].u, 0.25f + 0.25f);
-    EXPECT_FLOAT_EQ(pass.list.triangles[0].corners[0].v, 0.125f);  // v does not scroll
+    EXPECT_FLOAT_EQ(filed(pass.list, 0).corners[0].u, 0.25f + 0.25f);
+    EXPECT_FLOAT_EQ(filed(pass.list, 0).corners[0].v, 0.125f);  // v does not scroll
 }
 
 TEST(SceneRasterListTest, RenderFlagsFromNodeFlagsAndDepths) {
@@ -431,7 +433,7 @@ TEST(SceneRasterListTest, EnvironmentMappedNodesCarryEnvironmentCoordinatesAndFl
     pass.submit(pagesSource({2}));
     ASSERT_EQ(pass.list.triangles.size(), 1u);
     EXPECT_EQ(pass.list.triangles[0].flags, 0x40u | 0x80u | 2u);
-    EXPECT_NEAR(pass.list.triangles[0].corners[0].envU, 1.5, 1e-6);
+    EXPECT_NEAR(filed(pass.list, 0).corners[0].envU, 1.5, 1e-6);
 }
 
 TEST(SceneRasterListTest, OwnVertexListReplacesTheModels) {
@@ -441,8 +443,8 @@ TEST(SceneRasterListTest, OwnVertexListReplacesTheModels) {
     pass.tree.nodes[0].morphVertices = own;
     pass.submit();
     ASSERT_EQ(pass.list.triangles.size(), 1u);
-    EXPECT_EQ(pass.list.triangles[0].corners[0].sourceColour, 0x11u);
-    EXPECT_FLOAT_EQ(pass.list.triangles[0].corners[0].screenX, 320.0f - 64.0f);
+    EXPECT_EQ(filed(pass.list, 0).corners[0].sourceColour, 0x11u);
+    EXPECT_FLOAT_EQ(filed(pass.list, 0).corners[0].screenX, 320.0f - 64.0f);
 }
 
 }  // namespace

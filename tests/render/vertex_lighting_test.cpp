@@ -15,6 +15,7 @@
 namespace velmora::render {
 namespace {
 
+using testing::filed;
 using testing::buildModel;
 using testing::frontTriangleNode;
 using testing::NodeGeometry;
@@ -253,7 +254,7 @@ TEST(VertexLightingTest, ALightWhoseBoxTouchesTheObjectReachesIt) {
         EXPECT_EQ(scene.list.stats.rootsLit, 1u);
         EXPECT_EQ(scene.list.stats.lightPasses, c.reaches ? 2u : 0u) << c.x;
         ASSERT_FALSE(scene.list.triangles.empty());
-        EXPECT_EQ(scene.list.triangles[0].corners[0].colour, c.reaches ? 0xFF7F7F7Fu : 0xFF000000u) << c.x;
+        EXPECT_EQ(filed(scene.list, 0).corners[0].colour, c.reaches ? 0xFF7F7F7Fu : 0xFF000000u) << c.x;
     }
 }
 
@@ -275,7 +276,7 @@ TEST(VertexLightingTest, FadedLightsScaleTheIntensity) {
     LitScene first({pointLight({0, 0, 100}, {0, 0, 1}, 0.5f)}, settings);
     // A first sight is a hard start at full weight.
     first.list.submitScene(first.tree, 0, pagesSource({1}), -1);
-    EXPECT_EQ(first.list.triangles[0].corners[0].colour, 0xFF7F7F7Fu);
+    EXPECT_EQ(filed(first.list, 0).corners[0].colour, 0xFF7F7F7Fu);
     ASSERT_EQ(fade.objects.size(), 1u);
     EXPECT_EQ(fade.objects.begin()->first.second, 0);  // scene roots are keyed by their node
 }
@@ -293,16 +294,16 @@ TEST(VertexLightingTest, EnhancedLightingHandsOutLightSets) {
     EXPECT_EQ(scene.list.lightSets[0].count, 2u);
     EXPECT_EQ(scene.list.lights[1].intensity, 0.25f);
     ASSERT_EQ(scene.list.triangles.size(), 2u);
-    const auto& root = scene.list.triangles[0].corners[0];
+    const auto root = filed(scene.list, 0).corners[0];
     EXPECT_EQ(root.lightSet, 0);
     EXPECT_EQ(root.baseColour, 0xFF000000u);  // the colour before vertex lighting
     EXPECT_FLOAT_EQ(root.normalZ, -1.0f);
-    EXPECT_EQ(scene.list.triangles[1].corners[0].lightSet, -1);
+    EXPECT_EQ(filed(scene.list, 1).corners[0].lightSet, -1);
 
     LitScene dark({pointLight({500, 0, 100}, {0, 0, 1}, 0.5f)}, settings);
     dark.list.submitScene(dark.tree, 0, pagesSource({1}), -1);
     EXPECT_TRUE(dark.list.lightSets.empty());
-    EXPECT_EQ(dark.list.triangles[0].corners[0].lightSet, -1);
+    EXPECT_EQ(filed(dark.list, 0).corners[0].lightSet, -1);
 }
 
 TEST(VertexLightingTest, InstancesUseTheirLightsModelAndFadeKey) {

@@ -8,6 +8,8 @@
 namespace velmora::render {
 namespace {
 
+using testing::filed;
+using testing::FiledTriangle;
 using testing::plainSettings;
 using testing::plainView;
 using testing::vtx;
@@ -161,8 +163,8 @@ TEST(VertexProjectionTest, ClippingOneCornerBehindGivesTwoTrianglesSharingTheNex
     f.list.clipTriangle(f.context, f.model, &a, &b, &c);
     EXPECT_EQ(f.list.stats.trianglesClipped, 1u);
     ASSERT_EQ(f.list.triangles.size(), 2u);
-    const auto& first = f.list.triangles[0];
-    const auto& second = f.list.triangles[1];
+    const FiledTriangle first = filed(f.list, 0);
+    const FiledTriangle second = filed(f.list, 1);
     // (A, P, N_P) then (A, N_P, N_A) with B = corner 1, A = corner 2, P = corner 0.
     EXPECT_EQ(first.corners[0].screenX, c.screenX);
     EXPECT_EQ(second.corners[0].screenX, c.screenX);
@@ -185,7 +187,7 @@ TEST(VertexProjectionTest, ClippedColourIsInterpolatedPerChannel) {
     f.context.nodeFlags = 0x20000000;  // the piece's facing does not matter here
     f.list.clipTriangle(f.context, f.model, &front, &back, &other);
     ASSERT_EQ(f.list.triangles.size(), 1u);  // two corners behind: one triangle
-    const auto& t = f.list.triangles[0];
+    const FiledTriangle t = filed(f.list, 0);
     EXPECT_EQ(t.corners[1].colour, 0x00808080u);  // 255 + trunc(0.5 * -255) = 128, top byte 0
     EXPECT_EQ(t.corners[1].depth, 2.0f);
     EXPECT_FLOAT_EQ(t.corners[1].viewY, 0.0f);
@@ -210,7 +212,7 @@ TEST(VertexProjectionTest, EnqueueFacingCapacityAndDepthFlags) {
     f.context.nodeFlags = 0x20000000;
     f.list.enqueue(f.context, f.model, &a, &c, &b);
     ASSERT_EQ(f.list.triangles.size(), 1u);
-    EXPECT_EQ(f.list.triangles[0].corners[0].screenX, b.screenX);
+    EXPECT_EQ(filed(f.list, 0).corners[0].screenX, b.screenX);
     EXPECT_EQ(f.list.triangles[0].flags, 4u | 0x1000u);
     f.context.baseFlags = 0x800;
     f.list.enqueue(f.context, f.model, &a, &b, &c);
