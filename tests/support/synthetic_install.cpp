@@ -805,12 +805,14 @@ Bytes hallRecord() {
     hall.row(7, addressRow(toYardAt, kToYardEvent));
     hall.row(7, addressRow(actionAt, kActionEvent));
     TagAssembler duel;
-    duel.op("StartTagDuel", kGuideId, 10, 0)
+    duel.op("StartTagDuel", kSparringId, 10, 0)
         .op("EndTagFight", 0)
+        .op("RemoveTagCharacterFromScene", kSparringId)
         .op("SetTagCameraEntity", kHallCamera, 0, 0)
         .op("SetTagVariableShort", kDuelOverVar, 150)
         .op("EndTagScriptBlock");
     hall.row(7, addressRow(hall.payload(script(duel)), kDuelEvent));
+    synthetic_parts::addDuelRows(hall);
     // The fall off the ledge and the door zone that loads the yard beside the hall.
     hall.row(7, addressRow(hall.payload(script(setVariable(kLedgeFallVar, 110))), kFallEvent));
     TagAssembler door;
