@@ -505,14 +505,19 @@ Bytes moveGraph() {
     aim.flags = 0x20;
     aim.name = "AIM";
     aim.bank = characterBank(8, 0.0f);
-    aim.children = {21};
+    aim.children = {21, 22};
     // The fire key sends the shot command.
     CtlBuilder::Move fire;
     fire.id = 21;
     fire.inputKey = kFireInput;
     fire.flags = 0x2 | 0x10 | 0x200000;  // link move, script, sent each step the key is down
     fire.script = "MDSHOOT0";
-    ctl.table({200, 0, "SHOOT", {aim, fire}});
+    // The walk key sends the forward command: in a fight the player controller walks.
+    CtlBuilder::Move forward = fire;
+    forward.id = 22;
+    forward.inputKey = kForwardInput;
+    forward.script = "MDAV";
+    ctl.table({200, 0, "SHOOT", {aim, fire, forward}});
     CtlBuilder::Profile profile;
     profile.id = 1;
     profile.values = {10, 30, 0, 0};
