@@ -10,7 +10,6 @@
 // feet and 38 up, whichever way the player faces: it reaches the partner's chest when the
 // partner stands kDuelDistance to that side.
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -26,7 +25,6 @@
 #include "tests/support/scx_builder.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_parts.h"
-#include "tests/support/tag_assembler.h"
 #include "tests/support/three_do_builder.h"
 
 namespace velmora::testkit::synthetic_parts {
