@@ -14,9 +14,9 @@ namespace {
 
 namespace syn = testkit::synthetic;
 
-// A game in the synthetic hall with the duel against the guide running: the guide brought
-// face to face with the player, the hall's duel event run. The guide is made immune so
-// that the fight goes on for as long as the benchmark runs.
+// A game in the synthetic hall with the duel against the sparring partner running: the
+// partner brought face to face with the player, the hall's duel event run. The partner is
+// made immune so that the fight goes on for as long as the benchmark runs.
 struct RunningDuel {
     testkit::TempDir dir;
     std::unique_ptr<GameFiles> files;
@@ -32,16 +32,16 @@ struct RunningDuel {
         session->start();
         for (int i = 0; i < 5; ++i) session->frame(1.0f);
         Perso* player = session->persos.player();
-        std::int32_t guide = -1;
+        std::int32_t partner = -1;
         for (std::size_t i = 0; i < session->slots.characterIds.size(); ++i) {
-            if (session->slots.characterIds[i] == syn::kGuideId) guide = static_cast<std::int32_t>(i);
+            if (session->slots.characterIds[i] == syn::kSparringId) partner = static_cast<std::int32_t>(i);
         }
-        if (player == nullptr || guide < 0) return false;
+        if (player == nullptr || partner < 0) return false;
         const auto at = player->position;
-        session->persos.setPosition(guide, {at[0], at[1], at[2] + 32.5f}, 180.0f);
+        session->persos.setPosition(partner, {at[0] + syn::kDuelDistance, at[1], at[2]}, 270.0f);
         if (!session->slots.addZone(syn::kDuelEvent, 0, 0)) return false;
         session->frame(1.0f);
-        return session->duel.opponent == guide;
+        return session->duel.opponent == partner;
     }
     // The player strikes twelve steps out of sixteen.
     void press() {

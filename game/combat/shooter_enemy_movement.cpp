@@ -134,7 +134,13 @@ void Shooter::dropCrossFade(AnimationState& animation) {
 void Shooter::updateCharacterMovement(Perso& perso, int slot, std::array<float, 4>& p, float speed) {
     if (!validCombatSlot(slot)) return;
     CombatSlot& s = slots[static_cast<std::size_t>(slot)];
-    if ((s.flags & CombatSlot::kStands) != 0 || !animationPlayable(perso, s)) return;
+    // A character that does not move this step stays on the tile its step left at the
+    // start: without entering it again, a standing fighter would give its tile back and
+    // empty its door cell for as long as it stands there.
+    if ((s.flags & CombatSlot::kStands) != 0 || !animationPlayable(perso, s)) {
+        enterTile(perso, slot);
+        return;
+    }
     AnimationState& animation = *perso.animation;
     const formats::AnimBank& bank = s.moveAnimation->bank;
 

@@ -289,24 +289,24 @@ TEST_F(GameViewFrame, TheHallSeenLevelShowsTheFloorsEdgeOnOneRowAndThePlayerWher
 }
 
 // A duel in the hall seen through the duel camera: both fighters in the picture, the
-// player in its red where it stands.
+// player in its red where it stands, the sparring partner's chest in front of the hall.
 TEST_F(GameViewFrame, ADuelIsSeenThroughTheDuelCamera) {
     namespace syn = testkit::synthetic;
     view.advance(120);
     game::GameSession& s = *view.session;
     const std::int32_t slot = view.port->playerSlot();
     ASSERT_GE(slot, 0);
-    std::int32_t guide = -1;
+    std::int32_t partner = -1;
     for (std::size_t i = 0; i < s.slots.characterIds.size(); ++i) {
-        if (s.slots.characterIds[i] == syn::kGuideId) guide = static_cast<std::int32_t>(i);
+        if (s.slots.characterIds[i] == syn::kSparringId) partner = static_cast<std::int32_t>(i);
     }
-    ASSERT_GE(guide, 0);
+    ASSERT_GE(partner, 0);
     const std::array<float, 3> standing = {0.0f, 0.0f, -600.0f};
     s.persos.setPosition(slot, standing, 0.0f);
-    s.persos.setPosition(guide, {standing[0], standing[1], standing[2] + 32.5f}, 180.0f);
+    s.persos.setPosition(partner, {standing[0] + syn::kDuelDistance, standing[1], standing[2]}, 270.0f);
     ASSERT_TRUE(s.slots.addZone(syn::kDuelEvent, 0, 0));
     view.advance(20);
-    ASSERT_EQ(s.duel.opponent, guide);
+    ASSERT_EQ(s.duel.opponent, partner);
     game::CameraSystem& camera = *s.cameraSystem;
     ASSERT_EQ(camera.live().mode, 14);
 
@@ -334,12 +334,13 @@ TEST_F(GameViewFrame, ADuelIsSeenThroughTheDuelCamera) {
         return q[0] >= 2.0f && q[0] < kWidth - 2.0f && q[1] >= 2.0f && q[1] < kHeight - 2.0f;
     };
     const game::Perso& player = s.persos.persos[static_cast<std::size_t>(slot)];
-    const game::Perso& opponent = s.persos.persos[static_cast<std::size_t>(guide)];
+    const game::Perso& opponent = s.persos.persos[static_cast<std::size_t>(partner)];
     const float chest = (syn::kBodyTop + 0.0f) / 2.0f;
     const auto playerAt = project({player.position[0], player.position[1] + chest, player.position[2]});
-    const auto guideAt = project({opponent.position[0], opponent.position[1] + chest, opponent.position[2]});
+    const auto partnerAt =
+        project({opponent.position[0], opponent.position[1] - syn::kSparringChestHeight, opponent.position[2]});
     ASSERT_TRUE(inside(playerAt)) << playerAt[0] << " " << playerAt[1];
-    ASSERT_TRUE(inside(guideAt)) << guideAt[0] << " " << guideAt[1];
+    ASSERT_TRUE(inside(partnerAt)) << partnerAt[0] << " " << partnerAt[1];
     // Kael's red somewhere in the few pixels around the middle of his body.
     bool seen = false;
     for (int dy = -2; dy <= 2; ++dy) {
@@ -351,9 +352,9 @@ TEST_F(GameViewFrame, ADuelIsSeenThroughTheDuelCamera) {
     }
     EXPECT_TRUE(seen) << "the player in the duel camera's picture";
     const std::uint32_t clear = clearPixel();
-    const std::uint32_t behindGuide =
-        picture.pixels[static_cast<std::size_t>(guideAt[1]) * kWidth + static_cast<std::size_t>(guideAt[0])];
-    EXPECT_NE(behindGuide, clear) << "the guide stands in front of the hall's colour";
+    const std::uint32_t atPartner =
+        picture.pixels[static_cast<std::size_t>(partnerAt[1]) * kWidth + static_cast<std::size_t>(partnerAt[0])];
+    EXPECT_NE(atPartner, clear) << "the partner stands in front of the hall's colour";
 }
 
 TEST_F(GameViewFrame, EightSamplesAskedFallBackToWhatTheDeviceHas) {

@@ -195,6 +195,72 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
 }
 
+// In a fight the player walks by the player controller and its shots leave along the way
+// it faces: facing the target, the walk key takes it straight toward the target, and the
+// bolt fired then flies that same way and strikes. (A heading h faces (sin h, 0, -cos h).)
+TEST(Arena, ThePlayerWalksAndShootsTheWayItFaces) {
+    ArenaRun a;
+    game::GameSession& s = a.s();
+    ASSERT_TRUE(a.inYard);
+    ASSERT_GE(a.target, 0);
+    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
+                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
+    ASSERT_EQ(a.g.player()->mode, Shooter::kModeShooting);
+    const std::int32_t player = s.persos.playerSlot;
+    const auto facing = [&] {
+        const float h = a.g.player()->heading * 0.017453292f;
+        return std::array<float, 2>{std::sin(h), -std::cos(h)};
+    };
+    // Turn the body (not the hand) toward the target.
+    const auto bodyChange = [&] {
+        const game::Perso* p = a.g.player();
+        float wanted = std::atan2(syn::kTargetPoint.x - p->position[0], p->position[2] - syn::kTargetPoint.z) * 57.29578f;
+        if (wanted < 0.0f) wanted += 360.0f;
+        return std::fmod(wanted - p->heading + 540.0f, 360.0f) - 180.0f;
+    };
+    for (int i = 0; i < 30 && std::fabs(bodyChange()) > 0.5f; ++i) a.g.step(0, mouseFor(s, bodyChange()), 0);
+    ASSERT_LE(std::fabs(bodyChange()), 0.5f);
+
+    const auto start = a.g.player()->position;
+    const float before = std::hypot(syn::kTargetPoint.x - start[0], syn::kTargetPoint.z - start[2]);
+    const auto ahead = facing();
+    for (int i = 0; i < 20; ++i) a.g.step(syn::kForwardInput, 0, 0);
+    const auto end = a.g.player()->position;
+    const float dx = end[0] - start[0];
+    const float dz = end[2] - start[2];
+    const float walked = std::hypot(dx, dz);
+    ASSERT_GT(walked, 20.0f) << "the walk key walks in a fight";
+    EXPECT_GT((dx * ahead[0] + dz * ahead[1]) / walked, 0.99f) << "it walks the way it faces";
+    EXPECT_LT(std::hypot(syn::kTargetPoint.x - end[0], syn::kTargetPoint.z - end[2]), before - 0.9f * walked);
+
+    // Fire at it: the bolt flies the way the player faces and walked.
+    for (int i = 0; i < 60 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
+        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
+    }
+    ASSERT_LE(std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)), 1.0f);
+    const int health = a.slot(a.target).health;
+    const auto shot = facing();
+    a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, true);
+    bool flew = false;
+    for (int i = 0; i < 10 && !flew; ++i) {
+        for (const game::Projectile& p : a.shooter().projectiles) {
+            if (p.active == 0 || p.owner != player) continue;
+            const float speed = std::hypot(p.velocity[0], p.velocity[2]);
+            ASSERT_GT(speed, 0.0f);
+            EXPECT_GT((p.velocity[0] * shot[0] + p.velocity[2] * shot[1]) / speed, 0.99f)
+                << "the bolt flies the way the player faces";
+            EXPECT_GT((p.velocity[0] * dx + p.velocity[2] * dz) / (speed * walked), 0.99f) << "and the way it walked";
+            flew = true;
+        }
+        if (!flew) a.g.step(0);
+    }
+    EXPECT_TRUE(flew) << "a bolt left";
+    for (int i = 0; i < 30 && playersShotInFlight(a.shooter(), player); ++i) a.g.step(0);
+    EXPECT_LT(a.slot(a.target).health, health) << "the bolt struck the target";
+    EXPECT_TRUE(a.shooter().errors.empty()) << a.shooter().errors.front();
+    EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
 // What the enemy fight did, step by step.
 struct EnemyFight {
     float closest = 1.0e9f;

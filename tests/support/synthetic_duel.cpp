@@ -1,26 +1,193 @@
-// The duel's content: the fight move graph that both characters switch to when the hall's
-// duel event starts a fight (their third move graph, "KAELDUEL"), with its duel words,
-// code moves, reactions and the guide's fight profile, and the fight's script scene.
+// The duel's content: the sparring partner the hall's duel event fights (a character of
+// his own, with a figure that carries every body part a fight strikes at), the fight move
+// graph that both fighters switch to (their third move graph, "KAELDUEL") with its duel
+// words, code moves, reactions and the partner's fight profile, and the fight's script
+// scene.
 //
 // The fight graph's table has flag bit 1: its moves neither turn freely nor push the
 // fighters apart, so two characters put face to face stay where they stand. The strike
-// uses the right hand ("Maing") of the player's figure; the guide's body is struck through
-// her root node's box, which reaches from her feet to just under the hand.
+// uses the player's hand "Maing", which stands 13 inches to the +x side of the player's
+// feet and 38 up, whichever way the player faces: it reaches the partner's chest when the
+// partner stands kDuelDistance to that side.
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/support/anim_bank_builder.h"
+#include "tests/support/byte_writer.h"
 #include "tests/support/ctl_builder.h"
+#include "tests/support/iam_builder.h"
+#include "tests/support/scene_world_builder.h"
 #include "tests/support/scx_builder.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_parts.h"
+#include "tests/support/three_do_builder.h"
 
 namespace velmora::testkit::synthetic_parts {
 
 namespace {
 
-using synthetic::kStrikeInput;
+using namespace synthetic;
+using Bytes = std::vector<std::uint8_t>;
+using Corner = std::array<float, 3>;
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// ---- The sparring partner's figure --------------------------------------------------------
+
+// One node of the figure: a box between two corners in the node's own frame (y grows
+// downward), placed at `offset` from its parent.
+struct BodyPart {
+    std::uint32_t id;
+    const char* name;
+    int parent;  // index in the list, before this entry
+    Corner offset;
+    Corner low;
+    Corner high;
+};
+
+// The sparring partner stands 66 inches tall with the root at his feet. Every node stands
+// on the body's upright axis at the height of its joint (a node's world position is its
+// parent's plus its offset, unturned, so an offset to the side would not turn with him);
+// its box reaches out to the side in the node's own frame, which does turn with him. The
+// pelvis box is the root's; the chest ("Buste", 36 to 52 inches up) carries the head and
+// the arms, which hang from the shoulders down to the hands (18 to 24 inches up); the legs
+// hang from the hips. The "g" side is +x. Node ids 1 to 3 are the tracks the fight graph's
+// banks drive (root, chest, head), as on the player's figure.
+const std::vector<BodyPart>& sparringBody() {
+    static const std::vector<BodyPart> parts = {
+        {1, "Sparring", -1, {0, 0, 0}, {-8, -36, -5}, {8, -28, 5}},
+        {2, "Buste", 0, {0, -44, 0}, {-9, -8, -6}, {9, 8, 6}},
+        {3, "Tete", 1, {0, -16, 0}, {-5, -6, -5}, {5, 6, 5}},
+        {5, "Brasg", 1, {0, -2, 0}, {9, 0, -3}, {15, 12, 3}},
+        {6, "Avantg", 3, {0, 12, 0}, {9, 0, -3}, {15, 10, 3}},
+        {4, "Maing", 4, {0, 10, 0}, {9, 0, -3}, {15, 6, 3}},
+        {7, "Brasd", 1, {0, -2, 0}, {-15, 0, -3}, {-9, 12, 3}},
+        {8, "Avantd", 6, {0, 12, 0}, {-15, 0, -3}, {-9, 10, 3}},
+        {9, "Maind", 7, {0, 10, 0}, {-15, 0, -3}, {-9, 6, 3}},
+        {10, "Cuisseg", 0, {0, -28, 0}, {1, 0, -4}, {9, 13, 4}},
+        {11, "Jambeg", 9, {0, 13, 0}, {2, 0, -3}, {8, 11, 3}},
+        {12, "Piedg", 10, {0, 11, 0}, {2, 0, -7}, {8, 4, 3}},
+        {13, "Cuissed", 0, {0, -28, 0}, {-9, 0, -4}, {-1, 13, 4}},
+        {14, "Jambed", 12, {0, 13, 0}, {-8, 0, -3}, {-2, 11, 3}},
+        {15, "Piedd", 13, {0, 11, 0}, {-8, 0, -7}, {-2, 4, 3}},
+    };
+    return parts;
+}
+
+// The six faces of a box, pointing outward.
+std::vector<std::array<Corner, 4>> boxFaces(const Corner& lo, const Corner& hi) {
+    const auto [x0, y0, z0] = lo;
+    const auto [x1, y1, z1] = hi;
+    return {{{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}},
+            {{{x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}}},
+            {{{x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}, {x0, y0, z0}}},
+            {{{x1, y1, z1}, {x0, y1, z1}, {x0, y0, z1}, {x1, y0, z1}}},
+            {{{x0, y1, z1}, {x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}}},
+            {{{x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {x1, y0, z0}}}};
+}
+
+// The figure as a 3DO model and its 16-colour texture. Every part's bounding box is its
+// box and its bounding sphere is centred in the box; the pelvis node has no faces, and its
+// sphere holds the whole figure, so the figure is culled as one.
+struct FigureFiles {
+    Bytes model;
+    Bytes texture;
+};
+
+FigureFiles sparringFigure() {
+    const std::vector<BodyPart>& parts = sparringBody();
+    ThreeDoSpec spec;
+    FigureFiles out;
+    for (unsigned c = 0; c < 16; ++c) {
+        const unsigned shade = 55 + 45 * c / 15;
+        for (unsigned k : {60u, 110u, 210u}) out.texture.push_back(static_cast<std::uint8_t>(k * shade / 100));
+    }
+    for (unsigned i = 0; i < 64; ++i) out.texture.push_back(static_cast<std::uint8_t>((i / 8 + i % 8) % 16));
+    ThreeDoSpec::Texture tex;
+    tex.name = "SPARSKIN";
+    tex.textureName = tex.name;
+    tex.paletteName = tex.name + "PAL";
+    tex.dataSize = 64;
+    tex.format = 4;
+    tex.width = 8;
+    tex.height = 8;
+    spec.textures.push_back(tex);
+    ThreeDoSpec::Material material;
+    material.name = tex.name;
+
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const BodyPart& p = parts[i];
+        ThreeDoSpec::Node node;
+        node.id = p.id;
+        node.name = p.name;
+        node.offset = p.offset;
+        node.position = p.offset;
+        if (p.parent >= 0) node.parentId = parts[static_cast<std::size_t>(p.parent)].id;
+        for (std::size_t j = i + 1; j < parts.size(); ++j) {
+            if (parts[j].parent == static_cast<int>(i) && node.childId == ThreeDoSpec::kNone) node.childId = parts[j].id;
+        }
+        for (std::size_t j = i + 1; j < parts.size(); ++j) {
+            if (parts[j].parent == p.parent) {
+                node.siblingId = parts[j].id;
+                break;
+            }
+        }
+        Corner centre{};
+        float radius = 0.0f;
+        for (std::size_t k = 0; k < 3; ++k) {
+            centre[k] = (p.low[k] + p.high[k]) / 2.0f;
+            radius += (p.high[k] - centre[k]) * (p.high[k] - centre[k]);
+        }
+        radius = std::sqrt(radius);
+        if (p.parent < 0) {
+            centre = {0.0f, -33.0f, 0.0f};
+            radius = 40.0f;
+        }
+        node.values = {bits(centre[0]), bits(centre[1]), bits(centre[2]), bits(radius),
+                       bits(p.low[0]),  bits(p.low[1]),  bits(p.low[2]),  bits(p.high[0]),
+                       bits(p.high[1]), bits(p.high[2])};
+        if (p.parent >= 0) {
+            const auto faces = boxFaces(p.low, p.high);
+            for (std::size_t f = 0; f < faces.size(); ++f) {
+                for (const Corner& c : faces[f]) {
+                    ThreeDoSpec::Vertex v;
+                    v.position = c;
+                    v.normal = {0.0f, -1.0f, 0.0f};
+                    v.colour = 0xFF909090u;
+                    spec.vertices.push_back(v);
+                }
+                ThreeDoSpec::Quad quad;
+                const auto at = static_cast<std::uint16_t>(4 * f);
+                quad.vertices = {static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(at + 1),
+                                 static_cast<std::uint16_t>(at + 2), static_cast<std::uint16_t>(at + 3)};
+                quad.uv = {0, 0, 255, 0, 255, 255, 0, 255};
+                quad.normal = {0.0f, -1.0f, 0.0f};
+                spec.quads.push_back(quad);
+            }
+            node.vertexCount = static_cast<std::uint32_t>(4 * faces.size());
+            node.quadCount = static_cast<std::uint32_t>(faces.size());
+            material.nodeIds.push_back(p.id);
+        }
+        spec.nodes.push_back(node);
+    }
+    spec.materials.push_back(material);
+    spec.topNodeId = parts.front().id;
+    // Collision spheres thinner than the player's (the chest is 12 inches deep), so that
+    // the two stand kDuelDistance apart without touching.
+    spec.touchSpheres = {{0.0f, -7.0f, 0.0f, 7.0f}, {0.0f, -21.0f, 0.0f, 7.0f}, {0.0f, -35.0f, 0.0f, 7.0f},
+                         {0.0f, -49.0f, 0.0f, 7.0f}, {0.0f, -59.0f, 0.0f, 7.0f}};
+    spec.rootValue = bits(0.4f);
+    spec.rootExtra = bits(66.0f);
+    out.model = buildThreeDo(spec);
+    return out;
+}
+
+// ---- The fight graph ------------------------------------------------------------------
 
 // Move ids of the fight graph.
 constexpr std::uint32_t kGuard = 1;
@@ -65,7 +232,7 @@ std::vector<std::uint8_t> fightGraph() {
     CtlBuilder::Move strike = fightMove(kStrike, "STRIKE", 8, kAtClipEnd, duelWord(16), kGuard);
     strike.inputKey = kStrikeInput;
     strike.moveWords[0] = 0x02;  // a striking move
-    strike.strikingParts = 0x1;  // the right hand
+    strike.strikingParts = 0x1;  // the hand "Maing"
     strike.damage = 40;
     strike.reactionIds = {static_cast<std::int32_t>(kHit), -1};
     strike.hitWindowStart = 1.0f;
@@ -83,9 +250,9 @@ std::vector<std::uint8_t> fightGraph() {
     CtlBuilder ctl;
     // Flag bit 0: the graph's first table; bit 1: no free turning and no separation push.
     ctl.table({700, 0x1 | 0x2, "FIGHT", {guard, strike, hit, blockHigh, blockLow, fall, downHit, knockedOut}});
-    // The guide's fight profile (index 0): she keeps her guard. Her attack roll never beats
-    // group 0's chance, so every selection is a reaction, and her reaction lets go of the
-    // keys; tactics come from group 8.
+    // The sparring partner's fight profile (index 0): he keeps his guard. His attack roll
+    // never beats group 0's chance, so every selection is a reaction, and his reaction lets
+    // go of the keys; tactics come from group 8.
     CtlBuilder::Profile profile;
     profile.id = 1;
     profile.values = {500, 1500, 1000, 2000};
@@ -103,6 +270,33 @@ std::vector<std::uint8_t> fightGraph() {
 void addDuelFiles(Files& files) {
     files["ANIMS/KAELDUEL.CTL"] = fightGraph();
     files["SCPTDATA/FIGHT.SCX"] = ScxBuilder().build();
+    FigureFiles figure = sparringFigure();
+    files["MESHES/PERSOS/SPARRING.3DO"] = std::move(figure.model);
+    files["MESHES/PERSOS/SPARRING.3DT"] = std::move(figure.texture);
+}
+
+// The sparring partner's record and spawn in the hall. His spawn's flag bit is clear, so
+// he is loaded but stays out of the scene until a duel brings him in; the duel event's
+// script takes him out again once the fight is over.
+void addDuelRows(SceneRecordBuilder& hall) {
+    ByteWriter w;
+    w.bytes(persoRow(kSparringId, "Doran", "SPARRING", 0, 0));
+    w.patchFixed(40, "Doran the sparring master", 32);
+    for (std::size_t b = 0; b < 2; ++b) w.patchFixed(72 + 9 * b, "KAEL", 9);
+    w.patchFixed(72 + 9 * 2, "KAELDUEL", 9);  // the fight graph
+    w.patchFixed(108, "ADVENT", 8);
+    w.patchI16(170, static_cast<std::int16_t>(kSparringHealth));  // statistic 1
+    hall.row(4, w.take());
+    const auto units = [](float inches) { return static_cast<std::int32_t>(std::lround(inches * 0.0254f * 256.0f)); };
+    hall.row(0, ByteWriter()
+                    .i16(-1)
+                    .i16(kSparringId)
+                    .i32(units(kSparringPoint.x))
+                    .i32(0)
+                    .i32(units(kSparringPoint.z))
+                    .i16(0)
+                    .u16(static_cast<std::uint16_t>(kSparringShownFlag))
+                    .take());
 }
 
 }  // namespace velmora::testkit::synthetic_parts

@@ -512,14 +512,19 @@ Bytes moveGraph() {
     aim.flags = 0x20;
     aim.name = "AIM";
     aim.bank = characterBank(8, 0.0f);
-    aim.children = {21};
+    aim.children = {21, 22};
     // The fire key sends the shot command.
     CtlBuilder::Move fire;
     fire.id = 21;
     fire.inputKey = kFireInput;
     fire.flags = 0x2 | 0x10 | 0x200000;  // link move, script, sent each step the key is down
     fire.script = "MDSHOOT0";
-    ctl.table({200, 0, "SHOOT", {aim, fire}});
+    // The walk key sends the forward command: in a fight the player controller walks.
+    CtlBuilder::Move forward = fire;
+    forward.id = 22;
+    forward.inputKey = kForwardInput;
+    forward.script = "MDAV";
+    ctl.table({200, 0, "SHOOT", {aim, fire, forward}});
     CtlBuilder::Profile profile;
     profile.id = 1;
     profile.values = {10, 30, 0, 0};
@@ -813,12 +818,14 @@ Bytes hallRecord() {
     hall.row(7, addressRow(toYardAt, kToYardEvent));
     hall.row(7, addressRow(actionAt, kActionEvent));
     TagAssembler duel;
-    duel.op("StartTagDuel", kGuideId, 10, 0)
+    duel.op("StartTagDuel", kSparringId, 10, 0)
         .op("EndTagFight", 0)
+        .op("RemoveTagCharacterFromScene", kSparringId)
         .op("SetTagCameraEntity", kHallCamera, 0, 0)
         .op("SetTagVariableShort", kDuelOverVar, 150)
         .op("EndTagScriptBlock");
     hall.row(7, addressRow(hall.payload(script(duel)), kDuelEvent));
+    synthetic_parts::addDuelRows(hall);
     // The fall off the ledge and the door zone that loads the yard beside the hall.
     hall.row(7, addressRow(hall.payload(script(setVariable(kLedgeFallVar, 110))), kFallEvent));
     TagAssembler door;

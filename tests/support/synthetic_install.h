@@ -197,12 +197,26 @@ inline constexpr std::int16_t kBellObject = 2;
 inline constexpr std::int16_t kToYardEvent = 5;
 inline constexpr std::int16_t kActionEvent = 26;
 inline constexpr std::int16_t kGlobalEvent = 18;
-// Hall event kDuelEvent starts a duel against the guide; once the duel is over the script
-// ends the fight scene, gives the hall its camera back and writes kDuelOverVar: 150. The characters' third move graph
-// (bank 2) is the fight graph, whose strike the player's kStrikeInput starts.
+// Hall event kDuelEvent starts a duel against the sparring partner kSparringId ("Doran",
+// model "SPARRING", a figure with every body part a fight strikes at, kSparringHealth of
+// health); once the duel is over the script ends the fight scene, takes him out of the
+// scene, gives the hall its camera back and writes kDuelOverVar: 150. He is loaded at
+// kSparringPoint but out of the scene (his spawn's flag bit kSparringShownFlag is clear)
+// until the duel. The characters' third move graph (bank 2) is the fight graph, whose
+// strike the player's kStrikeInput starts.
 inline constexpr std::int16_t kDuelEvent = 62;
 inline constexpr int kDuelOverVar = 62;
 inline constexpr std::uint32_t kStrikeInput = 0x100;
+inline constexpr std::int16_t kSparringId = 6;
+inline constexpr int kSparringShownFlag = 20;
+inline constexpr std::int32_t kSparringHealth = 60;
+inline constexpr Point kSparringPoint{600.0f, 0.0f, -600.0f};
+// Standing this far (inches, feet to feet) to the player's +x side, the partner's chest
+// ("Buste", kSparringChestHeight above his feet) is where the player's strike reaches, and
+// nothing else of him is: the player's hand stands 13 inches to its +x side whichever way
+// it faces.
+inline constexpr float kDuelDistance = 23.5f;
+inline constexpr float kSparringChestHeight = 44.0f;
 
 inline constexpr std::int16_t kHallMusic = 3;
 inline constexpr int kGuideDialogue = 0;

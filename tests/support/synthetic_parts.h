@@ -25,6 +25,8 @@ void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena a
 void addArenaRows(SceneRecordBuilder& yard);
 void addArenaClasses(AniBuilder& ani);
 void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
+// The sparring partner's record and spawn among the hall's rows.
+void addDuelRows(SceneRecordBuilder& hall);
 void addCrowdFiles(Files& files);   // synthetic_crowd.cpp: passer paths, skins, shadows, traffic
 void addShopFiles(Files& files);    // synthetic_shops.cpp: shop, multiplan, terminal, lock and lift screens
 void addSneakFiles(Files& files);   // synthetic_sneak.cpp: sneak bitmap and texts, district map, object pictures

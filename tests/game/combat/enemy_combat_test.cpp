@@ -354,6 +354,55 @@ TEST(EnemyCombatStep, DeathTakesTheEnemyOutOfTheFightAndGivesItsTileBack) {
     EXPECT_EQ(f.navMap.tileType(0, 5, 15), 1);
 }
 
+// Every step begins by leaving the tile; a fighter that does not move this step must take
+// it again, or the tile would read as free under it and its door cell as empty.
+TEST(EnemyCombatStep, AFighterThatDoesNotMoveKeepsItsTileAndDoorCell) {
+    struct Case {
+        const char* name;
+        int action;                 // the command it was given
+        bool withAnimation;         // an animation with a loaded bank to play
+    };
+    const Case cases[] = {
+            {"standing (action 5)", 5, true},
+            {"standing (action 6)", 6, true},
+            {"idle without an animation to play", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CombatFixture f;
+        std::vector<std::string> art(6, std::string(20, '.'));
+        art[5][5] = 'D';  // door cell of slot 3
+        f.loadMap(art);
+        f.place(kEnemy, 5, 5);
+        f.place(kPlayer, 5, 15);
+        CombatSlot& s = f.slot(kEnemy);
+        ASSERT_EQ(f.navMap.doorSlots()[3].occupancy, 1);
+        ASSERT_TRUE(f.shooter.combatAction(kEnemy, c.action, 0));
+        if (c.withAnimation) {
+            f.shooter.setMoveAnimation(f.perso(kEnemy), kEnemy, f.shooter.randomEntry(&f.cls, 11), 0);
+        } else {
+            s.moveAnimation = nullptr;
+        }
+        s.flags &= ~CombatSlot::kTransition;
+        const auto at = f.perso(kEnemy).position;
+        for (int step = 0; step < 3; ++step) {
+            f.shooter.updatePersoCombatState(f.perso(kEnemy), kEnemy);
+            EXPECT_EQ(f.navMap.tileType(0, 5, 5), -128) << "step " << step;
+            EXPECT_EQ(f.navMap.doorSlots()[3].occupancy, 1) << "step " << step;
+        }
+        EXPECT_EQ(s.tileType, 0x13);
+        EXPECT_EQ(s.tileX, 5);
+        EXPECT_EQ(s.tileZ, 5);
+        EXPECT_EQ(f.perso(kEnemy).position, at);
+        // Its death gives the tile and the door cell back.
+        s.health = 0;
+        f.perso(kEnemy).mode = Shooter::kModeShooting;
+        f.shooter.updatePersoCombatState(f.perso(kEnemy), kEnemy);
+        EXPECT_EQ(f.navMap.tileType(0, 5, 5), 0x13);
+        EXPECT_EQ(f.navMap.doorSlots()[3].occupancy, 0);
+    }
+}
+
 TEST(EnemyCombatStep, DispatchRunsTheRoutineOfTheClassAndKeepsTheUpdatedFlag) {
     CombatFixture f;
     f.loadMap();

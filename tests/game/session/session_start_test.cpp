@@ -49,11 +49,13 @@ TEST(NewGame, CreatesThePlayerFromTheStartFileAndTheAreaRecord) {
     EXPECT_EQ(s.spriteCache.count("aventure.SCX"), 1u);
 
     // The active character of the start state becomes the player in the lowest free slot:
-    // the guide's spawn took slot 0.
+    // the guide's spawn took slot 0, the sparring partner's (loaded, out of the scene) slot 1.
     ASSERT_NE(game.player(), nullptr);
     EXPECT_EQ(s.slots.characterIds[0], syn::kGuideId);
-    EXPECT_EQ(s.persos.playerSlot, 1);
-    EXPECT_EQ(s.slots.characterIds[1], syn::kPlayerId);
+    EXPECT_EQ(s.slots.characterIds[1], syn::kSparringId);
+    EXPECT_EQ(s.persos.persos[1].state, kPersoLoaded);
+    EXPECT_EQ(s.persos.playerSlot, 2);
+    EXPECT_EQ(s.slots.characterIds[2], syn::kPlayerId);
     const Perso& player = *game.player();
     EXPECT_EQ(player.mode, 1);
     EXPECT_EQ(player.savedMode, 1);
@@ -71,7 +73,7 @@ TEST(NewGame, CreatesThePlayerFromTheStartFileAndTheAreaRecord) {
     for (int i = 0; i < 30; ++i) s.frame(1.0f);
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
     EXPECT_EQ(s.world.state.getScenarioVariable(syn::kHallEnteredVar).value(), 10);
-    EXPECT_EQ(game.player(), &s.persos.persos[1]);
+    EXPECT_EQ(game.player(), &s.persos.persos[2]);
 }
 
 TEST(NewGame, PlacesThePlayerByTheStoredPositionAndHeading) {
