@@ -474,7 +474,7 @@ Bytes moveGraph() {
     idle.flags = 0x420 | 0x1000 | 0x100000;
     idle.name = "IDLE";
     idle.inputKey = kForwardInput << 15;  // any input without the walk key: a walk stops
-    idle.children = {2, 3, 4};
+    idle.children = {2, 3, 4, 5};
     idle.parents = {2};
     idle.bank = characterBank(8, 0.0f);
     CtlBuilder::Move walk;
@@ -495,7 +495,7 @@ Bytes moveGraph() {
     talk.name = "TALK";
     talk.bank = characterBank(12, 0.0f);
     const std::array<CtlBuilder::Move, 2> turns = turnMoves();
-    ctl.table({100, 1, "EXPLORE", {idle, walk, turns[0], turns[1]}});
+    ctl.table({100, 1, "EXPLORE", {idle, walk, turns[0], turns[1], synthetic_parts::vehicleActionMove(5, 1)}});
     talk.children = {11, 12, 13};
     const std::array<CtlBuilder::Move, 3> answers = dialogueMenuMoves();
     ctl.table({400, 0, "DIALOGUE", {talk, answers[0], answers[1], answers[2]}});
@@ -519,6 +519,7 @@ Bytes moveGraph() {
     profile.groups[0].value = 1;
     profile.groups[0].items.push_back({1, 0, {1, 2}});
     ctl.profile(profile);
+    synthetic_parts::addVehicleTables(ctl);
     return ctl.build();
 }
 
