@@ -11,21 +11,32 @@ namespace {
 using yard_window::Picture;
 using yard_window::YardWindow;
 
-// Where a world point lands in the window's picture for the camera of the last frame.
+struct Shot {
+    Picture picture;
+    int passers = 0;
+    std::vector<std::array<float, 3>> shadows;  // where the passers' shadows lie
+    // The camera of the picture.
+    std::array<float, 3> eye{};
+    std::array<float, 3> target{};
+    float roll = 0.0f;
+    float fieldOfView = 0.0f;
+};
+
+// Where a world point lands in the shot's picture.
 struct ScreenPoint {
     float x = 0.0f;
     float y = 0.0f;
     bool inFront = false;
 };
 
-ScreenPoint project(const game::CameraSystem& camera, const Picture& picture, const std::array<float, 3>& p) {
+ScreenPoint project(const Shot& shot, const std::array<float, 3>& p) {
     render::SceneView view;
-    view.eye = camera.viewEye;
-    view.target = camera.viewTarget;
-    view.roll = camera.viewAngle;
-    view.fieldOfView = camera.viewFov;
-    view.width = static_cast<std::uint16_t>(picture.width);
-    view.height = static_cast<std::uint16_t>(picture.height);
+    view.eye = shot.eye;
+    view.target = shot.target;
+    view.roll = shot.roll;
+    view.fieldOfView = shot.fieldOfView;
+    view.width = static_cast<std::uint16_t>(shot.picture.width);
+    view.height = static_cast<std::uint16_t>(shot.picture.height);
     view.nearPlane = 2.0f;
     const render::Projection projection = render::setupCameraProjection(view);
     const auto& m = projection.camera;
@@ -38,13 +49,6 @@ ScreenPoint project(const game::CameraSystem& camera, const Picture& picture, co
 }
 
 int brightness(std::uint32_t p) { return int(p & 0xFF) + int((p >> 8) & 0xFF) + int((p >> 16) & 0xFF); }
-
-struct Shot {
-    Picture picture;
-    int passers = 0;
-    std::vector<std::array<float, 3>> shadows;  // where the passers' shadows lie
-    std::vector<ScreenPoint> feet;              // the same points in the picture
-};
 
 TEST_F(YardWindow, PassersAndTheirShadowsStandWhereThePassersWalk) {
     const auto shootAt = [&](std::uint32_t density, Shot& out) {
@@ -63,10 +67,11 @@ TEST_F(YardWindow, PassersAndTheirShadowsStandWhereThePassersWalk) {
         ASSERT_TRUE(yard_window::shoot(view, path, out.picture)) << view.lastError();
         yard_window::hold(view, 0);
         ASSERT_TRUE(yard_window::shoot(view, path, out.picture)) << view.lastError();
-        for (const auto& s : view.session->crowd->renderShadows()) {
-            out.shadows.push_back(s.position);
-            out.feet.push_back(project(*view.session->cameraSystem, out.picture, s.position));
-        }
+        for (const auto& s : view.session->crowd->renderShadows()) out.shadows.push_back(s.position);
+        out.eye = view.session->cameraSystem->viewEye;
+        out.target = view.session->cameraSystem->viewTarget;
+        out.roll = view.session->cameraSystem->viewAngle;
+        out.fieldOfView = view.session->cameraSystem->viewFov;
         view.shutdown();
     };
     Shot crowd;
@@ -96,17 +101,29 @@ TEST_F(YardWindow, PassersAndTheirShadowsStandWhereThePassersWalk) {
     EXPECT_GT(crowd.shadows.size(), sparse.shadows.size());
 
     // Under each passer's feet, where the sparser crowd shows the lawn, the ground is
-    // darker: its shadow. Only the ground around the feet counts, not the figure itself.
+    // darker: its shadow, a square about 28 inches wide around the feet. The inner part of
+    // the square is looked at as the picture shows it; only the ground counts, not the
+    // figure standing on it, and only where enough of it is seen.
+    int measured = 0;
     int shaded = 0;
-    for (std::size_t i = 0; i < crowd.feet.size(); ++i) {
-        const ScreenPoint& f = crowd.feet[i];
-        if (!f.inFront || f.x < 8.0f || f.x > 631.0f || f.y < 8.0f || f.y > 471.0f) continue;
+    for (const std::array<float, 3>& at : crowd.shadows) {
+        float x0 = 1.0e9f, x1 = -1.0e9f, y0 = 1.0e9f, y1 = -1.0e9f;
+        bool seen = true;
+        for (const float dx : {-10.0f, 10.0f}) {
+            for (const float dz : {-10.0f, 10.0f}) {
+                const ScreenPoint c = project(crowd, {at[0] + dx, at[1], at[2] + dz});
+                seen = seen && c.inFront;
+                x0 = std::min(x0, c.x);
+                x1 = std::max(x1, c.x);
+                y0 = std::min(y0, c.y);
+                y1 = std::max(y1, c.y);
+            }
+        }
+        if (!seen || x0 < 0.0f || y0 < 0.0f || x1 > 639.0f || y1 > 479.0f) continue;
         int darker = 0;
         int compared = 0;
-        for (int dy = -3; dy <= 3; ++dy) {
-            for (int dx = -6; dx <= 6; ++dx) {
-                const auto x = static_cast<std::uint32_t>(static_cast<int>(f.x) + dx);
-                const auto y = static_cast<std::uint32_t>(static_cast<int>(f.y) + dy);
+        for (auto y = static_cast<std::uint32_t>(y0); y <= static_cast<std::uint32_t>(y1); ++y) {
+            for (auto x = static_cast<std::uint32_t>(x0); x <= static_cast<std::uint32_t>(x1); ++x) {
                 const std::uint32_t here = crowd.picture.at(x, y);
                 const std::uint32_t there = sparse.picture.at(x, y);
                 if (yard_window::figure(here) || !yard_window::lawn(there)) continue;
@@ -114,9 +131,13 @@ TEST_F(YardWindow, PassersAndTheirShadowsStandWhereThePassersWalk) {
                 darker += brightness(here) + 24 < brightness(there) ? 1 : 0;
             }
         }
-        if (compared >= 10 && darker * 4 >= compared * 3) ++shaded;
+        if (compared < 6) continue;
+        ++measured;
+        // Most of it: the box's edge rows of a far shadow two pixels high reach past it.
+        shaded += 2 * darker > compared ? 1 : 0;
     }
-    EXPECT_GE(shaded, 3) << "of " << crowd.feet.size() << " shadows";
+    EXPECT_GE(measured, 2) << "of " << crowd.shadows.size() << " shadows";
+    EXPECT_EQ(shaded, measured);
 }
 
 }  // namespace

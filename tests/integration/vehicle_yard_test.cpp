@@ -135,11 +135,11 @@ VehicleRoute playVehicleRoute(PlayedSession& g) {
     if (!route::walkIntoYard(g) || !g.walkTo(0.0f, 1600.0f, 20.0f, 400)) return r;
 
     // Screen 9 on its inventory; left twice to the tab bar, up to the slider tab; right to
-    // its actions, down into the destinations; Return picks the first.
+    // its actions, where Return calls the vehicle to the player.
     game::I2dScreens& screens = *s.interfaceScreens;
     if (!screens.open(kSneakScreen, -1, -1)) return r;
     for (int i = 0; i < 20; ++i) press(g, 0);  // past the screen's input hold-off
-    for (const std::uint32_t key : {kLeft, kLeft, kUp, kRight, kDown, kReturn}) press(g, key);
+    for (const std::uint32_t key : {kLeft, kLeft, kUp, kRight, kReturn}) press(g, key);
     r.called = crowd.cameraIndex == 0 && crowd.cameraState() == 2 && !screens.slotPresent(kSneakScreen);
     r.arrivalArea = crowd.arrivalArea;
     for (int i = 0; i < 600 && crowd.cameraState() == 2; ++i) {
@@ -157,7 +157,7 @@ VehicleRoute playVehicleRoute(PlayedSession& g) {
     r.boardTable = walkerTable(*g.player());
     r.boardMode = g.player()->mode;
     r.boardState = crowd.cameraState();
-    for (int i = 0; i < 10 && !screens.slotPresent(kVehicleScreen); ++i) g.step(0);
+    for (int i = 0; i < 30 && !screens.slotPresent(kVehicleScreen); ++i) g.step(0);
     r.screenOpened = screens.slotPresent(kVehicleScreen);
     r.enteredState = crowd.cameraState();
     if (!r.screenOpened) return r;
@@ -181,13 +181,17 @@ VehicleRoute playVehicleRoute(PlayedSession& g) {
     r.seatMode = g.player()->mode;
     r.leftState = crowd.cameraState();
     g.steps(60);
-    // Seated, the action key gets the player out; walking away gives the vehicle back to
-    // the traffic.
+    // Seated, the action key gets the player out; walking away and looking back gives the
+    // vehicle back to the traffic.
     g.step(syn::kActionInput);
     g.steps(5);
     r.outMode = g.player()->mode;
     const std::array<float, 3> exit = g.player()->position;
     if (!g.walkTo(exit[0], exit[2] - 400.0f, 20.0f, 400)) return r;
+    // Turned back to look at it from there.
+    const std::array<float, 3> at = g.player()->position;
+    const std::array<float, 3> left = crowd.cameraSlot()->body;
+    g.face(PlayedSession::headingToward(left[0] - at[0], left[2] - at[2]), 120);
     g.steps(5);
     r.walkedAwayState = crowd.cameraState();
     return r;
@@ -199,7 +203,7 @@ TEST(VehicleInTheYard, TheSneakScreenCallsTheVehicleTheActionKeyBoardsItAndItFli
     game::GameSession& s = g.s();
     const game::PasserSystem& crowd = *s.crowd;
     ASSERT_TRUE(r.called) << "the slider tab's destination sent the vehicle";
-    EXPECT_EQ(r.arrivalArea, 0) << "the destination picked";
+    EXPECT_EQ(r.arrivalArea, -1) << "called to the player, no destination";
     EXPECT_TRUE(r.followed) << "the camera followed the vehicle";
     ASSERT_TRUE(r.parked);
     // The action key boards: the player's graph runs its boarding table, whose move readies

@@ -44,17 +44,28 @@ CtlBuilder::Move vehicleActionMove(std::uint32_t id, std::uint32_t link) {
 }
 
 void addVehicleTables(CtlBuilder& ctl) {
+    // The climb in, then the pose whose entry readies the vehicle. The command cannot go
+    // with the climb itself: the boarding starts the table from inside the action key's
+    // command, and commands queued while the queue runs are dropped with it.
     CtlBuilder::Move board;
     board.id = 60;
-    board.flags = 0x20 | 0x10;  // start move, its command sent once on entry
+    board.flags = 0x20 | 0x1;  // start move; at the end of its clip, on through its link
+    board.link = 63;
     board.name = "SLIDIN";
-    board.script = "MDSLIDIN";
     board.bank = poseBank(12, synthetic::kBoardRootZ);
-    ctl.table({synthetic::kBoardTable, 0, "SLIDER_IN", {board}});
+    CtlBuilder::Move ready;
+    ready.id = 63;
+    ready.flags = 0x10;  // its command sent once on entry
+    ready.name = "SLIDRDY";
+    ready.script = "MDSLIDIN";
+    ready.bank = poseBank(8, synthetic::kBoardRootZ);
+    ctl.table({synthetic::kBoardTable, 0, "SLIDER_IN", {board, ready}});
 
     CtlBuilder::Move seated;
     seated.id = 61;
-    seated.flags = 0x20 | 0x1000;  // start move; it queues only the key its child takes
+    // Start move; interrupted by a queued key, it queues only the key its child takes and
+    // uses it up.
+    seated.flags = 0x20 | 0x400 | 0x1000 | 0x100000;
     seated.name = "SLIDSEAT";
     seated.bank = poseBank(8, 0.0f);
     seated.children = {62};
@@ -62,7 +73,7 @@ void addVehicleTables(CtlBuilder& ctl) {
     out.id = 62;
     out.inputKey = kActionInput;
     out.flags = kKeyCommand;
-    out.link = 61;
+    out.link = 1;  // back to the exploring table's idle move
     out.script = "MDSLIDOU";
     ctl.table({synthetic::kSeatTable, 0, "SLIDER_SEAT", {seated, out}});
 }
