@@ -71,6 +71,7 @@ SceneRasterList::ModelMaterials ModelPages::materials(const formats::ThreeDoMode
     if (found != models.end()) {
         Loaded& entry = found->second;
         if (entry.serial == model.serial) {
+            if (entry.refused != 0) return {};
             return {entry.pages.data(), entry.pages.size(), &entry.atlas};
         }
         const std::string& shown = model.meshPath.empty() ? model.name : model.meshPath;
@@ -89,6 +90,19 @@ SceneRasterList::ModelMaterials ModelPages::materials(const formats::ThreeDoMode
         entry.tracked = 1;
     }
     if (!upload(model, entry)) {
+        // Starting over only helps a model that an empty pool can take. One that never
+        // fits (a texture of a size no cell has, more textures than the pool holds) would
+        // otherwise throw away every other model's pages each time it is drawn, in the
+        // middle of the frame that draws them: it stays untextured until the next clear.
+        if (!fitsEmptyPool(model)) {
+            Loaded refused;
+            refused.serial = entry.serial;
+            refused.model = std::move(entry.model);
+            refused.tracked = entry.tracked;
+            refused.refused = 1;
+            models.insert_or_assign(&model, std::move(refused));
+            return {};
+        }
         clear();
         if (!upload(model, entry)) return {};
     }
@@ -96,24 +110,41 @@ SceneRasterList::ModelMaterials ModelPages::materials(const formats::ThreeDoMode
     return {stored.pages.data(), stored.pages.size(), &stored.atlas};
 }
 
+bool ModelPages::textureBytes(const formats::ThreeDoModel& model, std::vector<std::uint8_t>& read,
+                              std::span<const std::uint8_t>& bytes) {
+    if (model.textureData) {
+        bytes = *model.textureData;
+        return true;
+    }
+    const std::string name = textureFileName(model);
+    if (name.empty()) return false;
+    auto file = files.read(name);
+    if (!file.ok()) {
+        lastError = file.error().message;
+        return false;
+    }
+    read = std::move(file.value());
+    bytes = read;
+    return true;
+}
+
+bool ModelPages::fitsEmptyPool(const formats::ThreeDoModel& model) {
+    std::vector<std::uint8_t> read;
+    std::span<const std::uint8_t> bytes;
+    if (!textureBytes(model, read, bytes)) return true;
+    Pool empty = Pool::forGame();
+    auto scene = empty.load(model.textures, bytes);
+    // What refuses it in an empty pool is the reason it is never textured.
+    if (!scene.ok()) lastError = scene.error().message;
+    return scene.ok();
+}
+
 bool ModelPages::upload(const formats::ThreeDoModel& model, Loaded& entry) {
     if (model.textures.empty()) return true;
 
     std::vector<std::uint8_t> read;
     std::span<const std::uint8_t> bytes;
-    if (model.textureData) {
-        bytes = *model.textureData;
-    } else {
-        const std::string name = textureFileName(model);
-        if (name.empty()) return true;
-        auto file = files.read(name);
-        if (!file.ok()) {
-            lastError = file.error().message;
-            return true;
-        }
-        read = std::move(file.value());
-        bytes = read;
-    }
+    if (!textureBytes(model, read, bytes)) return true;
 
     auto scene = pool.load(model.textures, bytes);
     if (!scene.ok()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ namespace velmora::render {
 // material pool the first time it is drawn, and the pool pages they land on are kept as
 // 256 x 256 RGBA images for the GPU; pages whose image changed are marked touched so that
 // only those are uploaded again. When the pool is full everything is thrown away and
-// refilled with what is drawn next.
+// refilled with what is drawn next; a model that not even an empty pool can take is drawn
+// untextured instead, and tried again only after the next clear.
 //
 // Texture files are named after the model's file, which comes from game data; they are
 // read only through the installation's file lookup, which refuses names that leave it.
@@ -32,6 +34,7 @@ public:
         std::uint8_t tracked = 0;                          // 1 when `model` was set
         std::vector<std::uint16_t> pages;                  // pool page per texture descriptor
         game::MaterialPool::AtlasUvs atlas;
+        std::uint8_t refused = 0;  // 1: not even an empty pool takes it; untextured until a clear
     };
 
     explicit ModelPages(const GameFiles& files);
@@ -51,6 +54,14 @@ public:
     SceneRasterList::ModelMaterials materials(const formats::ThreeDoModel& model);
     // False only when the pool refused the model.
     bool upload(const formats::ThreeDoModel& model, Loaded& entry);
+    // The model's texture bytes: those it carries, else its 3DT file (`read` holds them).
+    // False when it has none to load: no file name, or a file that cannot be read (the
+    // reason in lastError).
+    bool textureBytes(const formats::ThreeDoModel& model, std::vector<std::uint8_t>& read,
+                      std::span<const std::uint8_t>& bytes);
+    // Whether a fresh pool takes every texture of the model; when not, why not goes to
+    // lastError.
+    bool fitsEmptyPool(const formats::ThreeDoModel& model);
     // Drops the entries of shared models that no longer exist.
     void collect();
     // Touched page numbers in ascending order; every mark is cleared.

@@ -1,7 +1,8 @@
 // The yard's passers-by in the game view's window: the same walk at the same step with the
-// crowd at its default density and at density 0 (no passers), so that what differs is the
-// passers and their shadows.
+// crowd at its default density and at density 0 (passers five times as far apart), so that
+// what differs is the passers and their shadows.
 
+#include "render/scene_view.h"
 #include "tests/app/yard_window.h"
 
 namespace velmora::debug {
@@ -10,8 +11,47 @@ namespace {
 using yard_window::Picture;
 using yard_window::YardWindow;
 
+struct Shot {
+    Picture picture;
+    int passers = 0;
+    std::vector<std::array<float, 3>> shadows;  // where the passers' shadows lie
+    // The camera of the picture.
+    std::array<float, 3> eye{};
+    std::array<float, 3> target{};
+    float roll = 0.0f;
+    float fieldOfView = 0.0f;
+};
+
+// Where a world point lands in the shot's picture.
+struct ScreenPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    bool inFront = false;
+};
+
+ScreenPoint project(const Shot& shot, const std::array<float, 3>& p) {
+    render::SceneView view;
+    view.eye = shot.eye;
+    view.target = shot.target;
+    view.roll = shot.roll;
+    view.fieldOfView = shot.fieldOfView;
+    view.width = static_cast<std::uint16_t>(shot.picture.width);
+    view.height = static_cast<std::uint16_t>(shot.picture.height);
+    view.nearPlane = 2.0f;
+    const render::Projection projection = render::setupCameraProjection(view);
+    const auto& m = projection.camera;
+    const auto& t = projection.translation;
+    const float x = p[0] * m[0] + p[1] * m[3] + p[2] * m[6] + t[0];
+    const float y = p[0] * m[1] + p[1] * m[4] + p[2] * m[7] + t[1];
+    const float z = p[0] * m[2] + p[1] * m[5] + p[2] * m[8] + t[2];
+    if (!(z > 2.0f)) return {};
+    return {x * projection.scaleX / z + projection.centreX, y * projection.scaleY / z + projection.centreY, true};
+}
+
+int brightness(std::uint32_t p) { return int(p & 0xFF) + int((p >> 8) & 0xFF) + int((p >> 16) & 0xFF); }
+
 TEST_F(YardWindow, PassersAndTheirShadowsStandWhereThePassersWalk) {
-    const auto shootAt = [&](std::uint32_t density, Picture& out, int& passers, std::size_t& shadows) {
+    const auto shootAt = [&](std::uint32_t density, Shot& out) {
         GameView view;
         ASSERT_TRUE(open(view, static_cast<std::uint8_t>(density))) << view.statusText;
         ASSERT_TRUE(yard_window::walkIntoYard(view, 1050.0f));
@@ -20,36 +60,36 @@ TEST_F(YardWindow, PassersAndTheirShadowsStandWhereThePassersWalk) {
             const float heading = view.session->persos.player()->heading;
             yard_window::hold(view, testkit::steerInput(0.0f - heading) & ~yard_window::syn::kForwardInput);
         }
-        passers = view.session->crowd->passerCount();
+        out.passers = view.session->crowd->passerCount();
         // Shadows are placed for passers the last frame drew: a first picture draws them,
         // the next step places their shadows, the second picture shows both.
         const std::filesystem::path path = dir.path() / ("crowd" + std::to_string(density) + ".bmp");
-        ASSERT_TRUE(yard_window::shoot(view, path, out)) << view.lastError();
+        ASSERT_TRUE(yard_window::shoot(view, path, out.picture)) << view.lastError();
         yard_window::hold(view, 0);
-        shadows = view.session->crowd->renderShadows().size();
-        ASSERT_TRUE(yard_window::shoot(view, path, out)) << view.lastError();
+        ASSERT_TRUE(yard_window::shoot(view, path, out.picture)) << view.lastError();
+        for (const auto& s : view.session->crowd->renderShadows()) out.shadows.push_back(s.position);
+        out.eye = view.session->cameraSystem->viewEye;
+        out.target = view.session->cameraSystem->viewTarget;
+        out.roll = view.session->cameraSystem->viewAngle;
+        out.fieldOfView = view.session->cameraSystem->viewFov;
         view.shutdown();
     };
-    Picture crowd;
-    Picture sparse;
-    int many = 0;
-    int few = 0;
-    std::size_t manyShadows = 0;
-    std::size_t fewShadows = 0;
-    shootAt(3, crowd, many, manyShadows);
-    shootAt(0, sparse, few, fewShadows);
+    Shot crowd;
+    Shot sparse;
+    shootAt(3, crowd);
+    shootAt(0, sparse);
     // Density 0 spaces the passers five times the path file's spacing, 3 twice.
-    ASSERT_GT(few, 0);
-    ASSERT_GT(many, 2 * few);
-    ASSERT_EQ(crowd.pixels.size(), sparse.pixels.size());
+    ASSERT_GT(sparse.passers, 0);
+    ASSERT_GT(crowd.passers, 2 * sparse.passers);
+    ASSERT_EQ(crowd.picture.pixels.size(), sparse.picture.pixels.size());
     // The passers stand on the ground, under the horizon: figures there that the sparser
     // crowd does not show, and (the same walk, the same step) few the other way round.
     int more = 0;
     int fewer = 0;
     for (std::uint32_t y = 150; y < 480; ++y) {
         for (std::uint32_t x = 0; x < 640; ++x) {
-            const bool a = yard_window::figure(crowd.at(x, y));
-            const bool b = yard_window::figure(sparse.at(x, y));
+            const bool a = yard_window::figure(crowd.picture.at(x, y));
+            const bool b = yard_window::figure(sparse.picture.at(x, y));
             more += a && !b ? 1 : 0;
             fewer += b && !a ? 1 : 0;
         }
@@ -57,8 +97,47 @@ TEST_F(YardWindow, PassersAndTheirShadowsStandWhereThePassersWalk) {
     EXPECT_GT(more, 2000);
     EXPECT_LT(fewer, more / 2);
     // Each drawn passer hands the renderer its shadow.
-    EXPECT_GE(manyShadows, 3u);
-    EXPECT_GT(manyShadows, fewShadows);
+    EXPECT_GE(crowd.shadows.size(), 3u);
+    EXPECT_GT(crowd.shadows.size(), sparse.shadows.size());
+
+    // Under each passer's feet, where the sparser crowd shows the lawn, the ground is
+    // darker: its shadow, a square about 28 inches wide around the feet. The inner part of
+    // the square is looked at as the picture shows it; only the ground counts, not the
+    // figure standing on it, and only where enough of it is seen.
+    int measured = 0;
+    int shaded = 0;
+    for (const std::array<float, 3>& at : crowd.shadows) {
+        float x0 = 1.0e9f, x1 = -1.0e9f, y0 = 1.0e9f, y1 = -1.0e9f;
+        bool seen = true;
+        for (const float dx : {-10.0f, 10.0f}) {
+            for (const float dz : {-10.0f, 10.0f}) {
+                const ScreenPoint c = project(crowd, {at[0] + dx, at[1], at[2] + dz});
+                seen = seen && c.inFront;
+                x0 = std::min(x0, c.x);
+                x1 = std::max(x1, c.x);
+                y0 = std::min(y0, c.y);
+                y1 = std::max(y1, c.y);
+            }
+        }
+        if (!seen || x0 < 0.0f || y0 < 0.0f || x1 > 639.0f || y1 > 479.0f) continue;
+        int darker = 0;
+        int compared = 0;
+        for (auto y = static_cast<std::uint32_t>(y0); y <= static_cast<std::uint32_t>(y1); ++y) {
+            for (auto x = static_cast<std::uint32_t>(x0); x <= static_cast<std::uint32_t>(x1); ++x) {
+                const std::uint32_t here = crowd.picture.at(x, y);
+                const std::uint32_t there = sparse.picture.at(x, y);
+                if (yard_window::figure(here) || !yard_window::lawn(there)) continue;
+                ++compared;
+                darker += brightness(here) + 24 < brightness(there) ? 1 : 0;
+            }
+        }
+        if (compared < 6) continue;
+        ++measured;
+        // Most of it: the box's edge rows of a far shadow two pixels high reach past it.
+        shaded += 2 * darker > compared ? 1 : 0;
+    }
+    EXPECT_GE(measured, 2) << "of " << crowd.shadows.size() << " shadows";
+    EXPECT_EQ(shaded, measured);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -75,11 +76,22 @@ inline bool shoot(GameView& view, const std::filesystem::path& path, Picture& ou
     return true;
 }
 
-// A figure's pixel as the window shows the crowd's and the vehicle's models: a grey of
-// equal channels, lighter than the yard's dark ground and unlike its brown sky.
+// The yard's ground as the window shows it: its grass, green well above red and blue.
+inline bool lawn(std::uint32_t p) {
+    const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
+    return g > 12 && g > r && 10 * g > 14 * b;
+}
+
+// A figure's pixel as the window shows the crowd's and the vehicle's models: the passers'
+// yellow and purple, the machines' orange and the vehicle's cyan. None is the lawn's
+// green, the grey of a shadow or the sky's brown (whose blue stays close to its green).
 inline bool figure(std::uint32_t p) {
     const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
-    return r > 40 && r < 140 && std::abs(r - g) < 8 && std::abs(r - b) < 8;
+    if (std::max({r, g, b}) < 24 || lawn(p)) return false;
+    const bool yellow = r > g && 2 * b < g;
+    const bool purple = r > g && b > g;
+    const bool cyan = g > r && 10 * b >= 7 * g;
+    return yellow || purple || cyan;
 }
 
 class YardWindow : public ::testing::Test {

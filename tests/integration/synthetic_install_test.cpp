@@ -40,6 +40,7 @@
 #include "formats/wav.h"
 #include "game/ui/key_names.h"
 #include "game/ui/vector_font.h"
+#include "tests/support/synthetic_vehicle.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::testkit {
@@ -387,13 +388,15 @@ TEST_F(SyntheticInstallTest, AnimationTracksAndScriptNodesMatchTheModels) {
         std::set<std::uint32_t> ids;
         for (const auto& n : body.nodes) ids.insert(n.id);
         const auto graph = parsed(formats::parseCtl(install.file("ANIMS/KAEL.CTL")), "ctl");
-        ASSERT_EQ(graph.banks.size(), 4u);
+        ASSERT_EQ(graph.banks.size(), 7u);
         for (const auto& bank : graph.banks) {
             for (const auto& track : bank.tracks) EXPECT_TRUE(ids.count(track.id)) << name << " track " << track.id;
         }
         EXPECT_EQ(graph.startMove(graph.firstTable()).table, 0);
         ASSERT_NE(graph.findTable(400), nullptr);
         ASSERT_NE(graph.findTable(200), nullptr) << "the shooting stance";
+        ASSERT_NE(graph.findTable(kBoardTable), nullptr) << "boarding the vehicle";
+        ASSERT_NE(graph.findTable(kSeatTable), nullptr) << "seated in the vehicle";
         for (const std::string bankName : {"ANIMS/slf_112.3da", "ANIMS/slf_113.3da"}) {
             for (const auto& track : parsed(formats::parse3da(install.file(bankName)), bankName).tracks) {
                 EXPECT_TRUE(ids.count(track.id));

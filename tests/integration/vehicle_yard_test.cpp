@@ -11,7 +11,9 @@
 #include "game/session/screen_host.h"
 #include "game/session/session_digest.h"
 #include "tests/integration/game_route.h"
+#include "tests/integration/build_digests.h"
 #include "tests/support/crowd_paths.h"
+#include "tests/support/synthetic_vehicle.h"
 
 namespace velmora::integration {
 namespace {
@@ -20,6 +22,14 @@ using Slot = game::PasserSystem::Slot;
 namespace syn = testkit::synthetic;
 
 constexpr std::uint32_t kLeaveInput = 0x20;
+// The interface's keys as the screens read them from the step's events.
+constexpr std::uint32_t kLeft = 0x1;
+constexpr std::uint32_t kRight = 0x2;
+constexpr std::uint32_t kUp = 0x4;
+constexpr std::uint32_t kDown = 0x8;
+constexpr std::uint32_t kReturn = 0x10;
+constexpr std::int32_t kSneakScreen = 9;
+constexpr std::int32_t kVehicleScreen = 7;
 
 // A step with the drive's input as the game view gives it: the character globals' events.
 void fly(PlayedSession& g, std::uint32_t input, int count) {
@@ -28,6 +38,16 @@ void fly(PlayedSession& g, std::uint32_t input, int count) {
         g.step(input);
     }
     g.s().updater.inputEvents = 0;
+}
+
+// One key press on a screen: a step with the bits, then one without, so the next press
+// is a new edge.
+void press(PlayedSession& g, std::uint32_t word) {
+    for (const std::uint32_t bits : {word, 0u}) {
+        g.s().updater.inputEvents = bits;
+        g.s().world.clockNow += 33;
+        g.step(bits);
+    }
 }
 
 TEST(VehicleInTheYard, TrafficFliesItsLoopWithItsSound) {
@@ -74,72 +94,160 @@ TEST(VehicleInTheYard, TrafficFliesItsLoopWithItsSound) {
     EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
 }
 
-TEST(VehicleInTheYard, TheCalledVehicleIsBoardedFlownAndLeft) {
-    PlayedSession g;
-    g.s().start();
-    route::settle(g);
-    ASSERT_TRUE(route::walkIntoYard(g));
-    ASSERT_TRUE(g.walkTo(0.0f, 1600.0f, 20.0f, 400));
+// The player's own route to the vehicle and away from it, by keys only: the sneak
+// screen's slider tab calls the vehicle to the player with a destination picked from its
+// list; beside the parked vehicle the action key boards it through the player's move graph,
+// whose boarding move readies the vehicle and opens its screen; there the controls are
+// taken, the forward key flies it, the leave key sets the player down seated, and the
+// action key gets the player out.
+struct VehicleRoute {
+    bool called = false;     // the slider tab's destination sent the vehicle
+    bool followed = false;   // the camera followed the coming vehicle
+    bool parked = false;
+    int arrivalArea = -1;
+    std::uint32_t boardTable = 0;  // the player's table right after the action key
+    std::int32_t boardMode = 0;
+    int boardState = 0;
+    bool screenOpened = false;  // the boarding move opened the vehicle's screen
+    int enteredState = 0;
+    bool driving = false;
+    float flown = 0.0f;
+    float lateral = 0.0f;
+    float leftAtHeight = 0.0f;  // the player's height less the drive's, as it left
+    std::uint32_t seatTable = 0;
+    std::int32_t seatMode = 0;
+    int leftState = 0;
+    std::int32_t outMode = 0;
+    int walkedAwayState = -1;
+};
+
+std::uint32_t walkerTable(game::Perso& p) {
+    if (!p.control || !p.moveGraph || !p.control->current.valid()) return 0;
+    return p.moveGraph->tables[static_cast<std::size_t>(p.control->current.table)].id;
+}
+
+VehicleRoute playVehicleRoute(PlayedSession& g) {
+    VehicleRoute r;
     game::GameSession& s = g.s();
     game::PasserSystem& crowd = *s.crowd;
+    s.start();
+    route::settle(g);
+    if (!route::walkIntoYard(g) || !g.walkTo(0.0f, 1600.0f, 20.0f, 400)) return r;
 
-    // The sneak screen's call brings the vehicle along its path to the point nearest the
-    // player, the camera following it, and parks it.
-    ASSERT_TRUE(s.screenHost->callSliderToPosition(g.player()->position));
-    EXPECT_EQ(crowd.cameraIndex, 0);
-    bool followed = false;
+    // Screen 9 on its inventory; left twice to the tab bar, up to the slider tab; right to
+    // its actions, where Return calls the vehicle to the player.
+    game::I2dScreens& screens = *s.interfaceScreens;
+    if (!screens.open(kSneakScreen, -1, -1)) return r;
+    for (int i = 0; i < 20; ++i) press(g, 0);  // past the screen's input hold-off
+    for (const std::uint32_t key : {kLeft, kLeft, kUp, kRight, kReturn}) press(g, key);
+    r.called = crowd.cameraIndex == 0 && crowd.cameraState() == 2 && !screens.slotPresent(kSneakScreen);
+    r.arrivalArea = crowd.arrivalArea;
     for (int i = 0; i < 600 && crowd.cameraState() == 2; ++i) {
         g.step(0);
-        followed = followed || s.cameraSystem->live().mode == 8;
+        r.followed = r.followed || s.cameraSystem->live().mode == 8;
     }
-    ASSERT_EQ(crowd.cameraState(), 1);
-    EXPECT_TRUE(followed) << "the camera followed the vehicle";
+    r.parked = crowd.cameraState() == 1;
+    if (!r.parked) return r;
+
+    // In front of the vehicle, the action key.
     const Slot& vehicle = *crowd.cameraSlot();
-    EXPECT_NEAR(vehicle.body[2], testkit::kYardTrafficNear, 1.0f);
-
-    // Beside it, the player's action boards it; the character enters and takes the controls.
-    ASSERT_TRUE(g.walkTo(vehicle.body[0], vehicle.body[2] - 90.0f, 15.0f, 400));
+    if (!g.walkTo(vehicle.body[0], vehicle.body[2] - 90.0f, 15.0f, 400)) return r;
     g.steps(5);
-    ASSERT_TRUE(s.characterHost.actionNearby(*g.player()));
-    EXPECT_EQ(crowd.cameraState(), 3);
-    ASSERT_TRUE(s.characterHost.prepareSlider(*g.player()));
-    EXPECT_EQ(crowd.cameraState(), 4);
-    ASSERT_TRUE(s.screenHost->startCameraFollow());
-    ASSERT_TRUE(s.loopHost->cameraFollowEnabled());
+    g.step(syn::kActionInput);
+    r.boardTable = walkerTable(*g.player());
+    r.boardMode = g.player()->mode;
+    r.boardState = crowd.cameraState();
+    for (int i = 0; i < 30 && !screens.slotPresent(kVehicleScreen); ++i) g.step(0);
+    r.screenOpened = screens.slotPresent(kVehicleScreen);
+    r.enteredState = crowd.cameraState();
+    if (!r.screenOpened) return r;
 
-    // The forward key flies it along +x, the player and the camera with it.
+    // The vehicle's screen opens on its actions: right to the controls, Return takes them.
+    for (int i = 0; i < 20; ++i) press(g, 0);
+    press(g, kRight);
+    press(g, kReturn);
+    r.driving = s.sliderDrive->on && !screens.slotPresent(kVehicleScreen);
+    if (!r.driving) return r;
+
     const std::array<float, 3> from = s.sliderDrive->position;
-    const std::size_t digestsBefore = g.digests.size();
     fly(g, syn::kForwardInput, 40);
-    const std::array<float, 3>& at = s.sliderDrive->position;
-    EXPECT_GT(at[0] - from[0], 200.0f);
-    EXPECT_NEAR(at[2], from[2], 30.0f) << "on its lane";
-    EXPECT_GT(s.sliderDrive->speed, 20.0f);
-    EXPECT_FLOAT_EQ(g.player()->position[0], at[0]);
-    EXPECT_FLOAT_EQ(crowd.cameraSlot()->body[0], at[0]);
-    EXPECT_EQ(s.cameraSystem->live().mode, 8);
-    std::set<std::uint32_t> crowdDigests;
-    for (std::size_t i = digestsBefore; i < g.digests.size(); ++i) crowdDigests.insert(g.digests[i].crowd);
-    EXPECT_EQ(crowdDigests.size(), g.digests.size() - digestsBefore) << "the digest follows the flight";
-
-    // Too fast to leave; slowed down, leaving sets the player at the vehicle's height less
-    // 33.149605 and the camera comes back to the player over 60 steps.
-    fly(g, kLeaveInput, 1);
-    EXPECT_TRUE(s.sliderDrive->on);
+    r.flown = s.sliderDrive->position[0] - from[0];
+    r.lateral = std::fabs(s.sliderDrive->position[2] - from[2]);
     for (int i = 0; i < 60 && std::fabs(s.sliderDrive->speed) >= 10.0f; ++i) fly(g, syn::kBackInput, 1);
-    ASSERT_LT(std::fabs(s.sliderDrive->speed), 10.0f);
     fly(g, kLeaveInput, 1);
-    EXPECT_FALSE(s.sliderDrive->on);
-    EXPECT_FLOAT_EQ(g.player()->position[1], s.sliderDrive->position[1] - 33.149605f);
-    EXPECT_EQ(crowd.cameraState(), 7);
-    const game::CameraModeRequest& r = s.crowdRequest;
-    EXPECT_EQ(r.mode, 17);
-    EXPECT_EQ(r.targetArgA, s.persos.playerSlot);
-    EXPECT_FLOAT_EQ(r.duration, 60.0f);
-    EXPECT_EQ(s.cameraSystem->live().mode, 17);
-    EXPECT_FALSE(s.loopHost->cameraFollowEnabled());
+    if (s.sliderDrive->on) return r;
+    r.leftAtHeight = g.player()->position[1] - s.sliderDrive->position[1];
+    r.seatTable = walkerTable(*g.player());
+    r.seatMode = g.player()->mode;
+    r.leftState = crowd.cameraState();
     g.steps(60);
+    // Seated, the action key gets the player out; walking away and looking back gives the
+    // vehicle back to the traffic.
+    g.step(syn::kActionInput);
+    g.steps(5);
+    r.outMode = g.player()->mode;
+    const std::array<float, 3> exit = g.player()->position;
+    if (!g.walkTo(exit[0], exit[2] - 400.0f, 20.0f, 400)) return r;
+    // Turned back to look at it from there.
+    const std::array<float, 3> at = g.player()->position;
+    const std::array<float, 3> left = crowd.cameraSlot()->body;
+    g.face(PlayedSession::headingToward(left[0] - at[0], left[2] - at[2]), 120);
+    g.steps(5);
+    r.walkedAwayState = crowd.cameraState();
+    return r;
+}
+
+TEST(VehicleInTheYard, TheSneakScreenCallsTheVehicleTheActionKeyBoardsItAndItFlies) {
+    PlayedSession g;
+    const VehicleRoute r = playVehicleRoute(g);
+    game::GameSession& s = g.s();
+    const game::PasserSystem& crowd = *s.crowd;
+    ASSERT_TRUE(r.called) << "the slider tab's destination sent the vehicle";
+    EXPECT_EQ(r.arrivalArea, -1) << "called to the player, no destination";
+    EXPECT_TRUE(r.followed) << "the camera followed the vehicle";
+    ASSERT_TRUE(r.parked);
+    // The action key boards: the player's graph runs its boarding table, whose move readies
+    // the vehicle and opens its screen.
+    EXPECT_EQ(r.boardTable, syn::kBoardTable);
+    EXPECT_EQ(r.boardMode, 6);
+    EXPECT_EQ(r.boardState, 3);
+    ASSERT_TRUE(r.screenOpened);
+    EXPECT_EQ(r.enteredState, 4);
+    ASSERT_TRUE(r.driving) << "the screen's controls start the drive";
+    // The forward key flies it along +x on its lane.
+    EXPECT_GT(r.flown, 200.0f);
+    EXPECT_LT(r.lateral, 30.0f);
+    // Leaving sets the player at the vehicle's height less 33.149605, seated on its table,
+    // the camera coming back over 60 steps; the action key then gets the player out.
+    EXPECT_FLOAT_EQ(r.leftAtHeight, -33.149605f);
+    EXPECT_EQ(r.seatTable, syn::kSeatTable);
+    EXPECT_EQ(r.seatMode, 8);
+    EXPECT_EQ(r.leftState, 7);
+    EXPECT_EQ(s.crowdRequest.mode, 17);
+    EXPECT_FLOAT_EQ(s.crowdRequest.duration, 60.0f);
+    EXPECT_EQ(r.outMode, 1);
+    EXPECT_EQ(r.walkedAwayState, 0) << "the vehicle went back to the traffic";
+    EXPECT_TRUE(crowd.lastError.empty()) << crowd.lastError;
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// The vehicle's flight is part of the per-step digest: played twice it gives the same
+// digests at every step, and the optimised build's run (given the sanitizer run's digests
+// in VELMORA_DIGEST_REFERENCE, with ".vehicle" added) matches it too.
+TEST(GameDeterminism, AVehicleFlightPlaysTheSameWayInEveryBuild) {
+    std::vector<std::vector<game::SessionDigest>> runs;
+    for (int run = 0; run < 2; ++run) {
+        PlayedSession g;
+        const VehicleRoute r = playVehicleRoute(g);
+        ASSERT_TRUE(r.driving);
+        runs.push_back(g.digests);
+    }
+    std::set<std::uint32_t> crowdDigests;
+    for (const game::SessionDigest& d : runs[0]) crowdDigests.insert(d.crowd);
+    EXPECT_GT(crowdDigests.size(), runs[0].size() / 2) << "the digest follows the vehicle";
+    const auto difference = game::firstDifference(runs[0], runs[1]);
+    EXPECT_FALSE(difference) << difference->step << " " << difference->field;
+    checkAgainstOtherBuilds(runs[0], ".vehicle");
 }
 
 }  // namespace

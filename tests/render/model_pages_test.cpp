@@ -235,7 +235,8 @@ TEST_F(ModelPagesTest, AFullPoolIsClearedAndTriedOnce) {
     // Lines and cells run out together; the palette line is looked for first.
     EXPECT_EQ(pages.lastError, "Materials: texture 4 (big4): no free palette line");
 
-    // Even an empty pool cannot hold 65 cells: no pages and no entry.
+    // Even an empty pool cannot hold 65 cells: no pages, and no clear that would only
+    // throw away the pages of the model drawn before it.
     TextureSet huge;
     huge.repeat(texture("huge", "pal", 4), 65);
     auto tooBig = carrying(huge);
@@ -243,9 +244,49 @@ TEST_F(ModelPagesTest, AFullPoolIsClearedAndTriedOnce) {
     EXPECT_EQ(none.pages, nullptr);
     EXPECT_EQ(none.count, 0u);
     EXPECT_EQ(none.atlas, nullptr);
-    EXPECT_EQ(pages.generation, 2u);
-    EXPECT_TRUE(pages.models.empty());
+    EXPECT_EQ(pages.generation, 1u);
+    EXPECT_EQ(pages.materials(*model).pages, m.pages) << "the earlier model keeps its pages";
     EXPECT_THAT(pages.lastError, ::testing::StartsWith("Materials: texture 64 (huge64): "));
+}
+
+// Models that no pool can take, drawn every frame after a model that fits: the one that
+// fits keeps its pages and its images, and the refused one is drawn untextured without
+// being loaded again until a clear.
+TEST_F(ModelPagesTest, AModelNoPoolCanTakeLeavesTheOthersPagesAlone) {
+    struct Case {
+        const char* what;
+        TextureSet set;
+    };
+    TextureSet small;  // no cell is 8 x 8
+    small.add(texture("tiny", "tinypal", 4, 8, 8));
+    TextureSet many;
+    many.repeat(texture("many", "pal", 4), 65);
+    TextureSet fits;
+    fits.add(texture("grass", "grasspal", 8, 64, 64, 3));
+    for (const Case& c : {Case{"a texture of a size no cell has", small}, Case{"more cells than the pool", many}}) {
+        SCOPED_TRACE(c.what);
+        pages.clear();
+        const std::uint64_t generation = pages.generation;
+        auto ground = carrying(fits, "DECORS/GROUND.3DO");
+        auto figure = carrying(c.set, "PERSOS/FIGURE.3DO");
+        const auto first = pages.materials(*ground);
+        ASSERT_EQ(first.count, 1u);
+        const std::array<std::uint8_t, 4> before = pixel(first.pages[0], 1, 1);
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_EQ(pages.materials(*ground).pages, first.pages);
+            const auto refused = pages.materials(*figure);
+            EXPECT_EQ(refused.count, 0u);
+            EXPECT_EQ(refused.pages, nullptr);
+        }
+        EXPECT_EQ(pages.generation, generation) << "nothing was cleared";
+        EXPECT_EQ(pixel(first.pages[0], 1, 1), before);
+        EXPECT_EQ(pixel(first.pages[0], 1, 1)[3], 255);
+        // After a clear it is tried again, and refused again.
+        pages.clear();
+        pages.lastError.clear();
+        EXPECT_EQ(pages.materials(*figure).count, 0u);
+        EXPECT_THAT(pages.lastError, ::testing::StartsWith("Materials: texture "));
+    }
 }
 
 TEST_F(ModelPagesTest, TextureFilesAreReadThroughTheInstallation) {

@@ -79,7 +79,8 @@ struct ModelBytes {
     Bytes texture;
 };
 
-// A model of the parts with one 16-colour 8 x 8 texture of one hue.
+// A model of the parts with one 16-colour 64 x 64 texture of one hue: the size of the
+// renderer's texture cells, so that the texture takes one.
 ModelBytes buildParts(const std::vector<Part>& parts, const std::string& texture, std::array<std::uint8_t, 3> rgb,
                       const std::vector<std::array<float, 4>>& touchSpheres = {}) {
     ThreeDoSpec spec;
@@ -89,15 +90,18 @@ ModelBytes buildParts(const std::vector<Part>& parts, const std::string& texture
         const unsigned shade = 60 + 40 * c / 15;
         for (std::uint8_t k : rgb) out.texture.push_back(static_cast<std::uint8_t>(k * shade / 100));
     }
-    for (unsigned i = 0; i < 64; ++i) out.texture.push_back(static_cast<std::uint8_t>((i / 8 + i % 8) % 16));
+    constexpr unsigned kSide = 64;
+    for (unsigned i = 0; i < kSide * kSide; ++i) {
+        out.texture.push_back(static_cast<std::uint8_t>((i / kSide / 8 + i % kSide / 8) % 16));
+    }
     ThreeDoSpec::Texture tex;
     tex.name = texture;
     tex.textureName = texture;
     tex.paletteName = texture + "PAL";
-    tex.dataSize = 64;
+    tex.dataSize = kSide * kSide;
     tex.format = 4;
-    tex.width = 8;
-    tex.height = 8;
+    tex.width = kSide;
+    tex.height = kSide;
     spec.textures.push_back(tex);
 
     ThreeDoSpec::Material material;
@@ -136,7 +140,7 @@ ModelBytes buildParts(const std::vector<Part>& parts, const std::string& texture
             const auto first = static_cast<std::uint16_t>(4 * f);
             quad.vertices = {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
                              static_cast<std::uint16_t>(first + 3)};
-            quad.uv = {0, 0, 255, 0, 255, 255, 0, 255};
+            quad.uv = {0, 0, 63, 0, 63, 63, 0, 63};  // the texture's 64 x 64 texels
             quad.normal = {0.0f, -1.0f, 0.0f};
             spec.quads.push_back(quad);
         }

@@ -502,7 +502,7 @@ Bytes moveGraph() {
     sneak.inputKey = kSneakInput;
     sneak.flags = 0x2 | 0x10 | 0x200000;  // link move, script, sent while the key is down
     sneak.script = "MDSNEAK0";
-    ctl.table({100, 1, "EXPLORE", {idle, walk, turns[0], turns[1], sneak}});
+    ctl.table({100, 1, "EXPLORE", {idle, walk, turns[0], turns[1], sneak, synthetic_parts::vehicleActionMove(6, 1)}});
     talk.children = {11, 12, 13};
     const std::array<CtlBuilder::Move, 3> answers = dialogueMenuMoves();
     ctl.table({400, 0, "DIALOGUE", {talk, answers[0], answers[1], answers[2]}});
@@ -531,6 +531,7 @@ Bytes moveGraph() {
     profile.groups[0].value = 1;
     profile.groups[0].items.push_back({1, 0, {1, 2}});
     ctl.profile(profile);
+    synthetic_parts::addVehicleTables(ctl);
     return ctl.build();
 }
 

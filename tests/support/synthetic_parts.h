@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ctl_builder.h"
+
 // The synthetic installation's files by topic, each in a file of its own so that the
 // interface, combat and crowd content can grow apart. Every function adds its files to the
 // installation's map; the constructor calls them after the areas, characters and fonts.
@@ -37,5 +39,9 @@ void addShootScreenFiles(Files& files);  // synthetic_shootscreen.cpp: shooting 
 // synthetic_route.cpp: the key's niche and the lock's door in the hall, the yard's save point.
 void addRouteHallRows(SceneRecordBuilder& hall);
 void addRouteYardRows(SceneRecordBuilder& yard);
+// synthetic_vehicle.cpp: the player's graph for the flying vehicle: the exploring table's
+// action move (a link move to `link`) and the boarding and seated tables.
+CtlBuilder::Move vehicleActionMove(std::uint32_t id, std::uint32_t link);
+void addVehicleTables(CtlBuilder& ctl);
 
 }  // namespace velmora::testkit::synthetic_parts

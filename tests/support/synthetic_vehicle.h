@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// The player's side of the synthetic flying vehicle: the key that boards it and gets out
+// of it, and the move-graph tables the vehicle starts on the player.
+namespace velmora::testkit::synthetic {
+
+// The action key: beside the parked vehicle, in front of it, it boards the vehicle; seated
+// in the vehicle it gets the player out.
+inline constexpr std::uint32_t kActionInput = 0x40;
+// Boarding: its move sends the command that readies the vehicle and opens its screen.
+inline constexpr std::uint32_t kBoardTable = 0x3C;
+// Seated: the action key's move sends the command that gets the player out.
+inline constexpr std::uint32_t kSeatTable = 0x3D;
+// The boarding move's first root key, which the seat takes as its offset from the
+// vehicle's own reference animation (whose first root key is kBoardReferenceZ along z).
+inline constexpr float kBoardRootZ = 6.0f;
+inline constexpr float kBoardReferenceZ = 2.5f;
+
+}  // namespace velmora::testkit::synthetic
