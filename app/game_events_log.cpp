@@ -33,8 +33,10 @@ void GameEventsLog::observe(const Observation& now, const Emit& emit) {
         bool same = false;
         for (std::size_t k = 0; k < before.selectionCount && k < Observation::kScreens; ++k)
             same = same || before.selections[k] == sel;
-        if (!same)
-            line(fmt::format("screen {} page 0x{:x}, list {}, entry {}", sel.slot, sel.page, sel.list, sel.entry));
+        if (same) continue;
+        std::string text = fmt::format("screen {} page 0x{:x}, list {}, entry {}", sel.slot, sel.page, sel.list, sel.entry);
+        if (sel.hasRow) text += fmt::format(", row {}, name \"{}\"", sel.row, sel.name.data());
+        line(text);
     }
     if (now.playerPresent && !before.playerPresent)
         line(fmt::format("the game starts in area {}, {}", now.area, where(now)));
@@ -47,6 +49,9 @@ void GameEventsLog::observe(const Observation& now, const Emit& emit) {
     if (logInput) {
         if (now.input != before.input) line(fmt::format("input 0x{:08x}", now.input));
         if (now.typed != 0) line(fmt::format("typed {}", shown(now.typed)));
+        const bool moved = now.x != before.x || now.y != before.y || now.z != before.z || now.heading != before.heading;
+        if (now.playerPresent && (moved || !before.playerPresent))
+            line(fmt::format("{}, heading {:.1f}", where(now), now.heading));
     }
     last_ = now;
     first_ = false;

@@ -250,6 +250,15 @@ void GameView::logEvents(char typedBefore) {
             if (o.selectionCount >= o.selections.size()) continue;
             GameEventsLog::Observation::Selection& sel = o.selections[o.selectionCount++];
             sel.slot = instance.slotCode;
+            const bool saveList = instance.slotCode == game::StartMenu::kStartMenuSlot ||
+                                  instance.slotCode == game::StartMenu::kSaveScreenSlot;
+            if (saveList && session->interfaceScreens->startMenu) {
+                const game::StartMenu& menu = *session->interfaceScreens->startMenu;
+                sel.hasRow = true;
+                sel.row = menu.selectedRow;
+                const std::size_t n = std::min(menu.selectedName.size(), sel.name.size() - 1);
+                std::copy_n(menu.selectedName.begin(), n, sel.name.begin());
+            }
             if (instance.currentClass < 0 || static_cast<std::size_t>(instance.currentClass) >= ui.classes.size()) continue;
             const game::ui::Class& page = ui.classes[static_cast<std::size_t>(instance.currentClass)];
             sel.page = page.id;
@@ -268,6 +277,7 @@ void GameView::logEvents(char typedBefore) {
         o.x = player->position[0];
         o.y = player->position[1];
         o.z = player->position[2];
+        o.heading = player->heading;
     }
     o.savesWritten = session->menuHost->savesWritten;
     o.lastSavedSlot = session->menuHost->lastSavedSlot;

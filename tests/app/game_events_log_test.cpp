@@ -77,6 +77,10 @@ TEST(GameEventsLog, WritesWhatEachOpenScreenHasSelected) {
         {{{31, 0x4E26C8, 0, 1}, {29, 0x4CF218, 0, 1}}},
         {{{29, 0x4CF280, 1, 0}}},
         {{{29, 0x4CF280, -1, -1}}},
+        {{{29, 0x4CF2E8, 0, 0, true, -1, {'B', 'o'}}}},
+        {{{29, 0x4CF2E8, 0, 0, true, -1, {'A', 'n', 'a'}}}},
+        {{{29, 0x4CF2E8, 0, 0, true, 0, {'A', 'n', 'a'}}}},
+        {{{29, 0x4CF2E8, 0, 0, true, 0, {'A', 'n', 'a'}}}},
     };
     GameEventsLog log;
     Lines lines;
@@ -95,7 +99,10 @@ TEST(GameEventsLog, WritesWhatEachOpenScreenHasSelected) {
                             "Game view: frame 3: screen 29 page 0x4cf218, list 0, entry 1",
                             "Game view: frame 4: screen 31 page 0x4e26c8, list 0, entry 1",
                             "Game view: frame 6: screen 29 page 0x4cf280, list 1, entry 0",
-                            "Game view: frame 7: screen 29 page 0x4cf280, list -1, entry -1"}));
+                            "Game view: frame 7: screen 29 page 0x4cf280, list -1, entry -1",
+                            "Game view: frame 8: screen 29 page 0x4cf2e8, list 0, entry 0, row -1, name \"Bo\"",
+                            "Game view: frame 9: screen 29 page 0x4cf2e8, list 0, entry 0, row -1, name \"Ana\"",
+                            "Game view: frame 10: screen 29 page 0x4cf2e8, list 0, entry 0, row 0, name \"Ana\""}));
 }
 
 // The input lines are written only when asked for: a player's log stays free of them.
@@ -126,6 +133,33 @@ TEST(GameEventsLog, InputChangesAndTypedCharactersOnlyWhenAsked) {
     EXPECT_EQ(play(asked, steps), (Lines{"Game view: frame 2: input 0x00000010", "Game view: frame 2: typed 0x0d",
                                          "Game view: frame 4: input 0x80000000", "Game view: frame 4: typed 'A'",
                                          "Game view: frame 5: input 0x00000000"}));
+}
+
+// When asked, the player's place and heading each time either changes, so that a driver can
+// steer; standing still writes nothing.
+TEST(GameEventsLog, ThePlayersPlaceWhenItChangesWhenAsked) {
+    struct Place {
+        bool present;
+        float z;
+        float heading;
+    } const places[] = {{false, 0.0f, 0.0f}, {true, -788.0f, 0.0f}, {true, -788.0f, 0.0f},
+                        {true, -790.5f, 0.0f}, {true, -790.5f, 3.0f}, {true, -790.5f, 3.0f}};
+    GameEventsLog log;
+    log.logInput = true;
+    Lines lines;
+    std::uint32_t frame = 0;
+    for (const Place& p : places) {
+        auto o = at(++frame);
+        o.playerPresent = p.present;
+        o.z = p.z;
+        o.heading = p.heading;
+        log.observe(o, [&](const std::string& l) {
+            if (l.find("heading") != std::string::npos) lines.push_back(l);
+        });
+    }
+    EXPECT_EQ(lines, (Lines{"Game view: frame 2: player at (0.0, 0.0, -788.0), heading 0.0",
+                            "Game view: frame 4: player at (0.0, 0.0, -790.5), heading 0.0",
+                            "Game view: frame 5: player at (0.0, 0.0, -790.5), heading 3.0"}));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -119,6 +120,15 @@ public:
     std::string line(std::size_t i) {
         std::lock_guard lock(mutex_);
         return i < lines_.size() ? lines_[i] : std::string();
+    }
+    std::size_t lineCount() {
+        std::lock_guard lock(mutex_);
+        return lines_.size();
+    }
+    std::vector<std::string> linesFrom(std::size_t from) {
+        std::lock_guard lock(mutex_);
+        if (from >= lines_.size()) return {};
+        return {lines_.begin() + static_cast<long>(from), lines_.end()};
     }
     std::vector<std::string> tail(std::size_t n) {
         std::lock_guard lock(mutex_);
@@ -423,6 +433,56 @@ private:
         up(key);
         waitInput(key, false, kKeyAckSeconds);
     }
+    // The newest place line of the log, from `from` on (the whole log when none is there).
+    std::optional<Place> newestPlace(std::size_t from) {
+        for (const std::size_t start : {from, std::size_t{0}}) {
+            std::optional<Place> found;
+            for (const std::string& l : child_->linesFrom(start)) {
+                if (auto p = placeIn(l)) found = p;
+            }
+            if (found) return found;
+        }
+        return std::nullopt;
+    }
+    // Holds the arrow keys a player would, by the place and heading the game logs, until the
+    // player stands within reach of the point (walk) or faces the heading (face).
+    void steer(const Step& step) {
+        const bool walk = step.kind == StepKind::Walk;
+        const Key left = *keyNamed("Left"), right = *keyNamed("Right"), forward = *keyNamed("Up");
+        const Key* keys[] = {&left, &right, &forward};
+        std::uint32_t held = 0;
+        const auto apply = [&](std::uint32_t wanted) {
+            for (int i = 0; i < 3; ++i) {
+                const std::uint32_t bit = 1u << i;
+                if ((wanted & bit) != 0 && (held & bit) == 0) down(*keys[i]);
+                if ((wanted & bit) == 0 && (held & bit) != 0) up(*keys[i]);
+            }
+            held = wanted;
+        };
+        const auto deadline = after(step.seconds);
+        for (;;) {
+            const std::size_t seen = program().lineCount();
+            const std::optional<Place> place = newestPlace(cursor_);
+            if (!place) fail("the game has logged no place of the player (is a game running?)");
+            cursor_ = std::max(cursor_, seen);
+            const double dx = step.x - place->x, dz = step.z - place->z;
+            const double wanted = walk ? headingToward(dx, dz) : step.amount;
+            const std::uint32_t keysNow =
+                walk && std::hypot(dx, dz) < step.amount ? 0u : steerKeys(place->heading, wanted, walk, (held & 4u) != 0);
+            if (keysNow == 0) {
+                apply(0);
+                return;
+            }
+            apply(keysNow);
+            if (Clock::now() > deadline || !program().running()) {
+                apply(0);
+                fail("the player is at (" + std::to_string(place->x) + ", " + std::to_string(place->z) + "), heading " +
+                     std::to_string(place->heading) + ", after " + std::to_string(step.seconds) + " s");
+            }
+            // The next place the game logs.
+            program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
+        }
+    }
     std::array<double, 3> matchedPosition() {
         const auto p = positionIn(matched_);
         if (!p) fail("the last matched line holds no position: " + matched_);
@@ -495,6 +555,12 @@ private:
             return;
         case StepKind::Sleep:
             std::this_thread::sleep_for(std::chrono::duration<double>(step.seconds));
+            return;
+        case StepKind::Walk:
+        case StepKind::Face: steer(step); return;
+        case StepKind::Matched:
+            if (matched_.find(step.text) == std::string::npos)
+                fail("the last matched line does not contain \"" + step.text + "\": " + matched_);
             return;
         case StepKind::Remember: remembered_[step.text] = matchedPosition(); return;
         case StepKind::Near:

@@ -21,7 +21,8 @@ struct Tokens {
     std::string error;
 };
 
-// Words split at blanks; a word in double quotes keeps its blanks. "${NAME}" inside a word
+// Words split at blanks; a word in double or single quotes keeps its blanks (and the other
+// kind of quote). "${NAME}" inside a word
 // is replaced by its value.
 Tokens tokenize(std::string_view line, const std::map<std::string, std::string>& values) {
     Tokens t;
@@ -30,8 +31,8 @@ Tokens tokenize(std::string_view line, const std::map<std::string, std::string>&
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         if (i >= line.size() || line[i] == '#') break;
         std::string word;
-        if (line[i] == '"') {
-            const std::size_t end = line.find('"', i + 1);
+        if (line[i] == '"' || line[i] == '\'') {
+            const std::size_t end = line.find(line[i], i + 1);
             if (end == std::string_view::npos) {
                 t.error = "a quote is not closed";
                 return t;
@@ -86,7 +87,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"start", StepKind::Start, 0},  {"wait", StepKind::Wait, 2},       {"press", StepKind::Press, 1},
     {"hold", StepKind::Hold, 3},    {"type", StepKind::Type, 1},       {"sleep", StepKind::Sleep, 1},
-    {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
+    {"walk", StepKind::Walk, 4},    {"face", StepKind::Face, 2},      {"matched", StepKind::Matched, 1},   {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
     {"screenshot", StepKind::Screenshot, 2}, {"saved", StepKind::Saved, 2}, {"stop", StepKind::Stop, 1},
     {"exit", StepKind::Exit, 2},
 };
@@ -139,6 +140,25 @@ std::string fill(Step& step, const Command& command, const std::vector<std::stri
         step.seconds = *v / 1000.0;
         return {};
     }
+    case StepKind::Walk: {
+        const auto x = number(w[1], -1e6, 1e6), z = number(w[2], -1e6, 1e6), r = number(w[3], 1.0, 1e6);
+        if (!x || !z) return "a place is inches from -1000000 to 1000000";
+        if (!r) return "a distance is inches from 1 to 1000000";
+        step.x = *x;
+        step.z = *z;
+        step.amount = *r;
+        return seconds(w[4]);
+    }
+    case StepKind::Face: {
+        const auto h = number(w[1], 0.0, 360.0);
+        if (!h) return "a heading is degrees from 0 to 360";
+        step.amount = *h;
+        return seconds(w[2]);
+    }
+    case StepKind::Matched:
+        step.text = w[1];
+        if (step.text.empty()) return "the text to look for is empty";
+        return {};
     case StepKind::Remember: step.text = w[1]; return {};
     case StepKind::Near:
     case StepKind::Apart: {
@@ -244,6 +264,36 @@ std::optional<std::array<double, 3>> positionIn(std::string_view line) {
     while (*s == ' ') ++s;
     if (*s != '\0') return std::nullopt;
     return p;
+}
+
+std::optional<Place> placeIn(std::string_view line) {
+    static constexpr std::string_view kAt = "player at (";
+    static constexpr std::string_view kHeading = ", heading ";
+    const std::size_t at = line.find(kAt);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::size_t close = line.find(')', at);
+    if (close == std::string_view::npos || line.substr(close + 1, kHeading.size()) != kHeading) return std::nullopt;
+    const auto p = positionIn(line.substr(at, close - at + 1));
+    if (!p) return std::nullopt;
+    const std::string rest(line.substr(close + 1 + kHeading.size()));
+    char* end = nullptr;
+    const double h = std::strtod(rest.c_str(), &end);
+    if (end == rest.c_str() || !std::isfinite(h)) return std::nullopt;
+    return Place{(*p)[0], (*p)[1], (*p)[2], h};
+}
+
+double headingToward(double dx, double dz) {
+    const double h = std::atan2(-dx, dz) * 57.29577951308232;
+    return h < 0.0 ? h + 360.0 : h;
+}
+
+std::uint32_t steerKeys(double heading, double wanted, bool walk, bool walking) {
+    const double d = std::fmod(std::fmod(wanted - heading, 360.0) + 540.0, 360.0) - 180.0;
+    std::uint32_t keys = 0;
+    if (d < -6.0) keys |= 1u;
+    if (d > 6.0) keys |= 2u;
+    if (walk && std::fabs(d) < (walking ? 35.0 : 25.0)) keys |= 4u;
+    return keys;
 }
 
 std::optional<std::uint32_t> inputWordIn(std::string_view line) {

@@ -14,6 +14,10 @@
 //   hold KEY SECONDS "TEXT"   down until a log line contains TEXT, then up as press does
 //   type "TEXT"               each letter pressed (capitals with Shift) until the game took it
 //   sleep MILLISECONDS        a pause, only ever beside a wait
+//   walk X Z INCHES SECONDS   steers with the arrow keys by the player's logged place and
+//                             heading until it stands within INCHES of (X, Z)
+//   face DEGREES SECONDS      turns on the spot until the player faces DEGREES (within 6)
+//   matched "TEXT"            the last matched line contains TEXT too
 //   remember NAME             the position "(x, y, z)" in the last matched line, kept as NAME
 //   near NAME INCHES          the last matched line's position lies within INCHES of NAME
 //   apart NAME INCHES         ... at least INCHES away from NAME
@@ -24,7 +28,7 @@
 //   stop SECONDS              asks the program to end (as closing its window does), status 0
 //   exit SECONDS STATUS       waits for the program to end by itself with STATUS
 //
-// `#` starts a comment; "${NAME}" is replaced by a value the driver was given. Every wait has
+// Texts with blanks go in double or single quotes. `#` starts a comment; "${NAME}" is replaced by a value the driver was given. Every wait has
 // a timeout, and a failed step names its line.
 
 #include <array>
@@ -51,19 +55,21 @@ struct Key {
 // the first control configuration of a fresh installation.
 std::optional<Key> keyNamed(std::string_view name);
 
-enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
+enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Walk, Face, Matched, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
 
 struct Step {
     StepKind kind = StepKind::Wait;
     int line = 0;                   // in the script, from 1
     std::string source;             // the line as written, for failure messages
     std::vector<std::string> args;  // start: the program's arguments
-    std::string text;               // wait/hold/type/press until: the text; remember/near/apart: the name;
+    std::string text;               // wait/hold/type/press until/matched: the text; remember/near/apart: the name;
                                     // screenshot/saved: the file
     std::string name;               // saved: the slot's name
     Key key;                        // press/hold
-    double seconds = 0.0;           // wait/hold/press until/stop/exit: the timeout; sleep: the pause
-    double amount = 0.0;            // near/apart: inches; screenshot: percent
+    double seconds = 0.0;           // wait/hold/press until/walk/face/stop/exit: the timeout;
+                                    // sleep: the pause
+    double amount = 0.0;            // near/apart/walk: inches; screenshot: percent; face: degrees
+    double x = 0.0, z = 0.0;        // walk: where to
     int status = 0;                 // exit
 };
 
@@ -85,6 +91,19 @@ ParseResult parseScript(std::string_view text, const std::map<std::string, std::
 
 // The first "(x, y, z)" of a log line.
 std::optional<std::array<double, 3>> positionIn(std::string_view line);
+
+// The player's place and heading of a "player at (x, y, z), heading h" line.
+struct Place {
+    double x = 0.0, y = 0.0, z = 0.0, heading = 0.0;
+};
+std::optional<Place> placeIn(std::string_view line);
+
+// The keys that steer toward a wanted heading from the current one (degrees; heading 0 walks
+// toward +Z, 270 toward +X): a turn key while more than 6 degrees off, and the walk key while
+// less than 25 degrees off (35 when `walking` already). Bits: 1 left, 2 right, 4 forward.
+std::uint32_t steerKeys(double heading, double wanted, bool walk, bool walking);
+// The heading that walks along (dx, dz).
+double headingToward(double dx, double dz);
 
 // The value of an "input 0x..." line, if the line is one.
 std::optional<std::uint32_t> inputWordIn(std::string_view line);

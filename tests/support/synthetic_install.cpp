@@ -842,7 +842,7 @@ Bytes hallRecord() {
     TagAssembler buyShop;
     buyShop.op("ShowTagI2DBitmap", 21, kStockList, kShopVar).op("EndTagScriptBlock");
     hall.row(7, addressRow(hall.payload(script(buyShop)), kBuyShopEvent));
-    synthetic_parts::addSavePointRows(hall);
+    synthetic_parts::addStartSaveRows(hall);
     return hall.build();
 }
 

@@ -1,9 +1,6 @@
-// The hall's save point (see synthetic_play.h): a square behind the
-// player's start point (walking backward from the start reaches it) whose entry gives the
-// player a ring and opens the save screen, which charges that ring for the save.
-//
-// It lies where no other walk of the hall goes: the start faces the other way, and the
-// ledge's stairs end well to the west of it.
+// The hall's save point behind the start (see synthetic_play.h). It lies where no other walk
+// of the hall goes: the start faces the other way, and the ledge's stairs end well to the
+// west of it.
 
 #include <cmath>
 #include <cstdint>
@@ -21,6 +18,10 @@ namespace {
 
 using namespace synthetic;
 using Bytes = std::vector<std::uint8_t>;
+
+// The player's rings, which a save made at a save point costs, and the save screen's code.
+constexpr int kRingsStatistic = 5;
+constexpr int kSaveScreen = 30;
 
 // Record positions are in 1/256 m.
 std::int32_t recordUnits(float inches) { return static_cast<std::int32_t>(std::lround(inches * 0.0254f * 256.0f)); }
@@ -40,13 +41,13 @@ Bytes squareZone(std::int16_t tag, const Point& at, float half, std::uint32_t en
 
 }  // namespace
 
-void addSavePointRows(SceneRecordBuilder& hall) {
+void addStartSaveRows(SceneRecordBuilder& hall) {
     TagAssembler save;
-    save.op("SetTagVariableShort", kSavePointVar, 1)
-        .op("AssignTagCharacterStatFromVar", -1, kRingsStat, kSavePointVar)
-        .op("ShowTagI2DBitmap", kSaveScreenCode, -1, kSavePointVar)
+    save.op("SetTagVariableShort", kStartSaveRingVar, 1)
+        .op("AssignTagCharacterStatFromVar", -1, kRingsStatistic, kStartSaveRingVar)
+        .op("ShowTagI2DBitmap", kSaveScreen, -1, kStartSaveAnswerVar)
         .op("EndTagScriptBlock");
-    hall.row(2, squareZone(kSavePointZone, kSavePoint, kSavePointHalf, hall.payload(save.bytes())));
+    hall.row(2, squareZone(kStartSaveZone, kStartSavePoint, kStartSaveHalf, hall.payload(save.bytes())));
 }
 
 }  // namespace velmora::testkit::synthetic_parts

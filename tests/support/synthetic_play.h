@@ -4,17 +4,16 @@
 
 #include "tests/support/synthetic_install.h"
 
-// The hall's save point (synthetic_play.cpp), behind the start point: entering it gives the
-// player one ring (statistic kRingsStat, through kSavePointVar) and opens the save screen
-// (slot code kSaveScreenCode), which charges the ring for a save. A game played by keys from
-// a new game walks backward from the start into it.
+// The hall's save point behind the start point (synthetic_play.cpp), for a short game played
+// by keys from a new game: walking backward from the start leads into it. Entering it gives
+// the player one ring (through kStartSaveRingVar) and opens the save screen, which charges the
+// ring for a save; the screen's answer lands in kStartSaveAnswerVar.
 namespace velmora::testkit::synthetic {
 
-inline constexpr std::int16_t kSavePointZone = 21;
-inline constexpr Point kSavePoint{0.0f, 0.0f, -930.0f};
-inline constexpr float kSavePointHalf = 50.0f;
-inline constexpr int kSavePointVar = 57;
-inline constexpr int kRingsStat = 5;
-inline constexpr std::int32_t kSaveScreenCode = 30;
+inline constexpr std::int16_t kStartSaveZone = 21;
+inline constexpr Point kStartSavePoint{0.0f, 0.0f, -930.0f};
+inline constexpr float kStartSaveHalf = 50.0f;
+inline constexpr int kStartSaveRingVar = 59;
+inline constexpr int kStartSaveAnswerVar = 60;
 
 }  // namespace velmora::testkit::synthetic
