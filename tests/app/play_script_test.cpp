@@ -29,11 +29,12 @@ TEST(PlayScript, ReadsEachStepWithItsArguments) {
         "stop 30\n"
         "exit 20 0\n"
         "walk 850 -12.5 30 60\n"
+        "walk 0 -930 60 90 \"screen 30 opened\"\n"
         "face 270 20";
     const ParseResult r = parseScript(text, kValues);
     ASSERT_TRUE(r.script) << r.error;
     std::vector<Step> s = r.script->steps;
-    ASSERT_EQ(s.size(), 18u);
+    ASSERT_EQ(s.size(), 19u);
     EXPECT_EQ(s[0].kind, StepKind::Start);
     EXPECT_EQ(s[0].args, (std::vector<std::string>{"--game-dir", "/tmp/game dir", "--record", "/tmp/out/run1"}));
     EXPECT_EQ(s[0].line, 2);
@@ -69,8 +70,10 @@ TEST(PlayScript, ReadsEachStepWithItsArguments) {
     EXPECT_EQ(s[14].z, -12.5);
     EXPECT_EQ(s[14].amount, 30.0);
     EXPECT_EQ(s[14].seconds, 60.0);
-    EXPECT_EQ(s[15].kind, StepKind::Face);
-    EXPECT_EQ(s[15].amount, 270.0);
+    EXPECT_TRUE(s[14].text.empty());
+    EXPECT_EQ(s[15].text, "screen 30 opened");
+    EXPECT_EQ(s[16].kind, StepKind::Face);
+    EXPECT_EQ(s[16].amount, 270.0);
 }
 
 // Every refused script names the line at fault and why.

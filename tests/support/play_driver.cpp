@@ -198,11 +198,16 @@ private:
     int status_ = 0;
 };
 
+// An X error (a window gone between two requests, a picture outside the screen) is
+// reported by the request's result, never by ending the driver as Xlib's default does.
+int ignoreXError(::Display*, XErrorEvent*) { return 0; }
+
 // The X display the program's window is on.
 class XDisplay {
 public:
     XDisplay() : display_(XOpenDisplay(nullptr)) {
         if (!display_) throw Failure{"no X display (DISPLAY is not set or cannot be opened)"};
+        XSetErrorHandler(&ignoreXError);
         int event = 0, error = 0, major = 0, minor = 0;
         if (!XTestQueryExtension(display_, &event, &error, &major, &minor))
             throw Failure{"the X display has no XTest extension"};
@@ -460,8 +465,34 @@ private:
             held = wanted;
         };
         const auto deadline = after(step.seconds);
+        const std::size_t from = cursor_;
+        // Up with every key held, and on only once the game has seen them come up: a key
+        // pressed again at once would otherwise never show as pressed.
+        const auto release = [&] {
+            const std::uint32_t bits = ((held & 1u) ? left.inputBit : 0u) | ((held & 2u) ? right.inputBit : 0u) |
+                                       ((held & 4u) ? forward.inputBit : 0u);
+            apply(0);
+            if (bits == 0) return;
+            const long i = program().find(cursor_, after(kKeyAckSeconds), [&](const std::string& l) {
+                const auto word = inputWordIn(l);
+                return word && (*word & bits) == 0;
+            });
+            if (i < 0) fail("the game did not see the arrow keys come up");
+            cursor_ = std::max(cursor_, static_cast<std::size_t>(i) + 1);
+        };
         for (;;) {
             const std::size_t seen = program().lineCount();
+            if (!step.text.empty()) {
+                const long i = program().find(from, Clock::now(), [&](const std::string& l) {
+                    return l.find(step.text) != std::string::npos;
+                });
+                if (i >= 0) {
+                    release();
+                    cursor_ = std::max(cursor_, static_cast<std::size_t>(i) + 1);
+                    matched_ = program().line(static_cast<std::size_t>(i));
+                    return;
+                }
+            }
             const std::optional<Place> place = newestPlace(cursor_);
             if (!place) fail("the game has logged no place of the player (is a game running?)");
             cursor_ = std::max(cursor_, seen);
@@ -470,12 +501,12 @@ private:
             const std::uint32_t keysNow =
                 walk && std::hypot(dx, dz) < step.amount ? 0u : steerKeys(place->heading, wanted, walk, (held & 4u) != 0);
             if (keysNow == 0) {
-                apply(0);
+                release();
                 return;
             }
             apply(keysNow);
             if (Clock::now() > deadline || !program().running()) {
-                apply(0);
+                release();
                 fail("the player is at (" + std::to_string(place->x) + ", " + std::to_string(place->z) + "), heading " +
                      std::to_string(place->heading) + ", after " + std::to_string(step.seconds) + " s");
             }

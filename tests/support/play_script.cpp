@@ -147,6 +147,10 @@ std::string fill(Step& step, const Command& command, const std::vector<std::stri
         step.x = *x;
         step.z = *z;
         step.amount = *r;
+        if (w.size() == 6) {
+            step.text = w[5];
+            if (step.text.empty()) return "the text to wait for is empty";
+        }
         return seconds(w[4]);
     }
     case StepKind::Face: {
@@ -229,7 +233,8 @@ ParseResult parseScript(std::string_view text, const std::map<std::string, std::
         if (!command) return fail("no step named \"" + tokens.words[0] + "\"");
         // "press KEY until SECONDS TEXT" is the one step with a longer form.
         const bool pressUntil = command->kind == StepKind::Press && tokens.words.size() == 5 && tokens.words[2] == "until";
-        if (command->kind != StepKind::Start && !pressUntil && tokens.words.size() != command->arguments + 1)
+        const bool walkUntil = command->kind == StepKind::Walk && tokens.words.size() == 6;
+        if (command->kind != StepKind::Start && !pressUntil && !walkUntil && tokens.words.size() != command->arguments + 1)
             return fail("\"" + tokens.words[0] + "\" takes " + std::to_string(command->arguments) + " argument(s)");
         Step step;
         step.kind = command->kind;

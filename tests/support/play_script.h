@@ -14,8 +14,10 @@
 //   hold KEY SECONDS "TEXT"   down until a log line contains TEXT, then up as press does
 //   type "TEXT"               each letter pressed (capitals with Shift) until the game took it
 //   sleep MILLISECONDS        a pause, only ever beside a wait
-//   walk X Z INCHES SECONDS   steers with the arrow keys by the player's logged place and
-//                             heading until it stands within INCHES of (X, Z)
+//   walk X Z INCHES SECONDS ["TEXT"]
+//                             steers with the arrow keys by the player's logged place and
+//                             heading until it stands within INCHES of (X, Z), or until a
+//                             log line contains TEXT (a zone on the way that stops the walk)
 //   face DEGREES SECONDS      turns on the spot until the player faces DEGREES (within 6)
 //   matched "TEXT"            the last matched line contains TEXT too
 //   remember NAME             the position "(x, y, z)" in the last matched line, kept as NAME
@@ -62,7 +64,7 @@ struct Step {
     int line = 0;                   // in the script, from 1
     std::string source;             // the line as written, for failure messages
     std::vector<std::string> args;  // start: the program's arguments
-    std::string text;               // wait/hold/type/press until/matched: the text; remember/near/apart: the name;
+    std::string text;               // wait/hold/type/press until/matched/walk: the text; remember/near/apart: the name;
                                     // screenshot/saved: the file
     std::string name;               // saved: the slot's name
     Key key;                        // press/hold

@@ -26,6 +26,7 @@
 #include "tests/support/scx_builder.h"
 #include "tests/support/scx_camera_builder.h"
 #include "tests/support/synthetic_parts.h"
+#include "tests/support/synthetic_play.h"
 #include "tests/support/synthetic_shops.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/three_do_builder.h"
@@ -940,6 +941,7 @@ formats::ScenarioState startState() {
     state.setTagZoneEnabled(static_cast<unsigned>(kYardDoorZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kArenaZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kEnemyZone), true);
+    state.setTagZoneEnabled(static_cast<unsigned>(kStartSaveZone), true);
     state.setAddressEnabled(1, true);
     state.setAddressEnabled(2, true);
     return state;

@@ -43,7 +43,8 @@ Bytes squareZone(std::int16_t tag, const Point& at, float half, std::uint32_t en
 
 void addStartSaveRows(SceneRecordBuilder& hall) {
     TagAssembler save;
-    save.op("SetTagVariableShort", kStartSaveRingVar, 1)
+    save.op("DisableTagZone", kStartSaveZone)
+        .op("SetTagVariableShort", kStartSaveRingVar, 1)
         .op("AssignTagCharacterStatFromVar", -1, kRingsStatistic, kStartSaveRingVar)
         .op("ShowTagI2DBitmap", kSaveScreen, -1, kStartSaveAnswerVar)
         .op("EndTagScriptBlock");
