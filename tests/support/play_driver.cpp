@@ -384,24 +384,25 @@ private:
         cursor_ = static_cast<std::size_t>(i) + 1;
         matched_ = program().line(static_cast<std::size_t>(i));
     }
-    // Waits until a step has read the input with the key's bit set (down) or clear (up).
-    void waitInput(const Key& key, bool down, double seconds) {
-        const long i = program().find(cursor_, after(seconds), [&](const std::string& l) {
+    // Waits until a step has read the input with the key's bit set (down) or clear (up), in
+    // a line from `from` on: the log's length when the key went down or up, so that no older
+    // line can answer. The index just past the answering line.
+    std::size_t waitInput(const Key& key, bool down, std::size_t from) {
+        const long i = program().find(from, after(kKeyAckSeconds), [&](const std::string& l) {
             const auto word = inputWordIn(l);
             return word && ((*word & key.inputBit) != 0) == down;
         });
         if (i < 0) {
             fail("the game did not see " + std::string(key.name) + (down ? " go down" : " come up") + " within " +
-                 std::to_string(seconds) + " s");
+                 std::to_string(kKeyAckSeconds) + " s");
         }
-        cursor_ = static_cast<std::size_t>(i) + 1;
+        return static_cast<std::size_t>(i) + 1;
     }
-    void waitTyped(char c, double seconds) {
+    void waitTyped(char c, std::size_t from) {
         const std::string text = std::string("typed '") + c + "'";
-        const long i = program().find(cursor_, after(seconds),
+        const long i = program().find(from, after(kKeyAckSeconds),
                                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-        if (i < 0) fail(std::string("the game did not take the letter ") + c + " within " + std::to_string(seconds) + " s");
-        cursor_ = static_cast<std::size_t>(i) + 1;
+        if (i < 0) fail(std::string("the game did not take the letter ") + c + " within " + std::to_string(kKeyAckSeconds) + " s");
     }
     Window window() {
         const auto deadline = after(kKeyAckSeconds);
@@ -428,15 +429,16 @@ private:
         held_.clear();
     }
     void press(const Key& key) {
+        std::size_t from = program().lineCount();
         down(key);
         if (key.typed) {
-            waitTyped(static_cast<char>(key.keysym), kKeyAckSeconds);
+            waitTyped(static_cast<char>(key.keysym), from);
             up(key);
             return;
         }
-        waitInput(key, true, kKeyAckSeconds);
+        from = waitInput(key, true, from);
         up(key);
-        waitInput(key, false, kKeyAckSeconds);
+        waitInput(key, false, from);
     }
     // The newest place line of the log, from `from` on (the whole log when none is there).
     std::optional<Place> newestPlace(std::size_t from) {
@@ -471,14 +473,14 @@ private:
         const auto release = [&] {
             const std::uint32_t bits = ((held & 1u) ? left.inputBit : 0u) | ((held & 2u) ? right.inputBit : 0u) |
                                        ((held & 4u) ? forward.inputBit : 0u);
+            const std::size_t releasedAt = program().lineCount();
             apply(0);
             if (bits == 0) return;
-            const long i = program().find(cursor_, after(kKeyAckSeconds), [&](const std::string& l) {
+            const long i = program().find(releasedAt, after(kKeyAckSeconds), [&](const std::string& l) {
                 const auto word = inputWordIn(l);
                 return word && (*word & bits) == 0;
             });
             if (i < 0) fail("the game did not see the arrow keys come up");
-            cursor_ = std::max(cursor_, static_cast<std::size_t>(i) + 1);
         };
         for (;;) {
             const std::size_t seen = program().lineCount();
@@ -488,14 +490,13 @@ private:
                 });
                 if (i >= 0) {
                     release();
-                    cursor_ = std::max(cursor_, static_cast<std::size_t>(i) + 1);
+                    cursor_ = static_cast<std::size_t>(i) + 1;
                     matched_ = program().line(static_cast<std::size_t>(i));
                     return;
                 }
             }
-            const std::optional<Place> place = newestPlace(cursor_);
+            const std::optional<Place> place = newestPlace(from);
             if (!place) fail("the game has logged no place of the player (is a game running?)");
-            cursor_ = std::max(cursor_, seen);
             const double dx = step.x - place->x, dz = step.z - place->z;
             const double wanted = walk ? headingToward(dx, dz) : step.amount;
             const std::uint32_t keysNow =
@@ -549,7 +550,7 @@ private:
                     return l.find(step.text) != std::string::npos;
                 });
                 if (i >= 0) {
-                    cursor_ = std::max(cursor_, static_cast<std::size_t>(i) + 1);
+                    cursor_ = static_cast<std::size_t>(i) + 1;
                     matched_ = program().line(static_cast<std::size_t>(i));
                     return;
                 }
@@ -559,12 +560,16 @@ private:
             }
         }
         case StepKind::Hold:
+        {
+            std::size_t from = program().lineCount();
             down(step.key);
-            if (step.key.inputBit != 0) waitInput(step.key, true, kKeyAckSeconds);
+            if (step.key.inputBit != 0) waitInput(step.key, true, from);
             waitFor(step.text, step.seconds);
+            from = program().lineCount();
             up(step.key);
-            if (step.key.inputBit != 0) waitInput(step.key, false, kKeyAckSeconds);
+            if (step.key.inputBit != 0) waitInput(step.key, false, from);
             return;
+        }
         case StepKind::Type:
             for (const char c : step.text) {
                 const bool capital = c >= 'A' && c <= 'Z';
@@ -575,8 +580,9 @@ private:
                     display_.key(kShiftKeysym, true);
                     held_.push_back(kShiftKeysym);
                 }
+                const std::size_t from = program().lineCount();
                 down(*key);
-                waitTyped(c, kKeyAckSeconds);
+                waitTyped(c, from);
                 up(*key);
                 if (capital) {
                     display_.key(kShiftKeysym, false);

@@ -7,7 +7,8 @@
 // The hall's save point behind the start point (synthetic_play.cpp), for a short game played
 // by keys from a new game: walking backward from the start leads into it. It is on from the
 // start and switches itself off when entered (so a game saved in it does not open the save
-// screen again when loaded). Entering it gives the player one ring (through kStartSaveRingVar) and opens the save screen, which charges the
+// screen again when loaded). Entering it turns to a camera that takes the save's thumbnail,
+// gives the player one ring (through kStartSaveRingVar) and opens the save screen, which charges the
 // ring for a save; the screen's answer lands in kStartSaveAnswerVar.
 namespace velmora::testkit::synthetic {
 
