@@ -44,6 +44,8 @@ void GameEventsLog::observe(const Observation& now, const Emit& emit) {
         line(fmt::format("area {} entered, {}", now.area, where(now)));
     else if (!now.playerPresent && before.playerPresent)
         line("the game has ended");
+    if (now.dialogue != before.dialogue) line(now.dialogue ? "a dialogue starts" : "the dialogue ends");
+    if (now.fight != before.fight) line(now.fight ? "a fight starts" : "the fight ends");
     if (now.savesWritten != before.savesWritten)
         line(fmt::format("saved into slot {}, {}", now.lastSavedSlot, where(now)));
     if (logInput) {

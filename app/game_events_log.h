@@ -2,7 +2,7 @@
 
 // The program's log lines for what happens in a game, each written once when it happens: a
 // screen opened or closed, the page, list and entry a screen has selected, the player placed
-// in a game or entering another area, a game saved; and, when asked for, every change of the
+// in a game or entering another area, a dialogue or a fight starting and ending, a game saved; and, when asked for, every change of the
 // input the steps read, each typed character the game took and the player's place and
 // heading whenever they change (a driver steers by them as a player steers by the screen). A driver that plays the program by key presses synchronises on
 // these lines, so that it never depends on how fast the machine runs the program.
@@ -44,6 +44,8 @@ public:
         std::uint32_t area = 0;
         float x = 0.0f, y = 0.0f, z = 0.0f;
         float heading = 0.0f;  // degrees
+        bool dialogue = false;  // a dialogue runs
+        bool fight = false;     // a fight (shooting mode) runs
         std::uint32_t savesWritten = 0;
         std::int32_t lastSavedSlot = -1;
         // The step's input word, with bit 31 for the pause key.

@@ -279,6 +279,8 @@ void GameView::logEvents(char typedBefore) {
         o.z = player->position[2];
         o.heading = player->heading;
     }
+    o.dialogue = session->dialogue.dialog != nullptr;
+    o.fight = session->shooter.active;
     o.savesWritten = session->menuHost->savesWritten;
     o.lastSavedSlot = session->menuHost->lastSavedSlot;
     o.input = deviceInput;

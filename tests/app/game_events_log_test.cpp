@@ -50,7 +50,17 @@ TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
     o.frame = 7;  // into the yard
     o.area = 1;
     steps.push_back(o);
-    o.frame = 8;
+    o.frame = 8;  // a dialogue, then a fight
+    o.dialogue = true;
+    steps.push_back(o);
+    o.frame = 9;
+    o.dialogue = false;
+    o.fight = true;
+    steps.push_back(o);
+    o.frame = 10;
+    o.fight = false;
+    steps.push_back(o);
+    o.frame = 11;
     o.playerPresent = false;
     steps.push_back(o);
     EXPECT_EQ(play(log, steps), (Lines{"Game view: frame 1: screen 29 opened",
@@ -60,7 +70,11 @@ TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
                                        "Game view: frame 6: screen 30 closed",
                                        "Game view: frame 6: saved into slot 5, player at (-1.0, -1.0, -800.2)",
                                        "Game view: frame 7: area 1 entered, player at (-1.0, -1.0, -800.2)",
-                                       "Game view: frame 8: the game has ended"}));
+                                       "Game view: frame 8: a dialogue starts",
+                                       "Game view: frame 9: the dialogue ends",
+                                       "Game view: frame 9: a fight starts",
+                                       "Game view: frame 10: the fight ends",
+                                       "Game view: frame 11: the game has ended"}));
 }
 
 // A screen's page, list and entry are written when any of them changes, for each open
