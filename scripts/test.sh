@@ -166,10 +166,10 @@ release_check() {
 # build: the optimised run compares its per-step state digests with the sanitizer run's and
 # names the first step and field that differ.
 determinism_check() {
-  local filter=GameDeterminism.TheSameInputGivesTheSameStateAtEveryStep:GameDeterminism.ADuelPlaysTheSameWayInEveryBuild:GameDeterminism.AnArenaFightPlaysTheSameWayInEveryBuild
+  local filter=GameDeterminism.TheSameInputGivesTheSameStateAtEveryStep:GameDeterminism.ADuelPlaysTheSameWayInEveryBuild:GameDeterminism.AnArenaFightPlaysTheSameWayInEveryBuild:GameDeterminism.TheWholeRoutePlaysTheSameWayInEveryBuild
   local digests="$build/release/determinism-asan.txt"
   cmake --build "$build/release" -j"$jobs" --target velmora_integration_tests
-  rm -f "$digests" "$digests.duel" "$digests.arena"
+  rm -f "$digests" "$digests.duel" "$digests.arena" "$digests.route"
   VELMORA_DIGEST_OUT="$digests" "$build/asan/tests/integration/velmora_integration_tests" \
     --gtest_filter="$filter" --gtest_brief=1
   VELMORA_DIGEST_REFERENCE="$digests" "$build/release/tests/integration/velmora_integration_tests" \

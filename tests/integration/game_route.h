@@ -1,11 +1,22 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
+#include <vector>
 
+#include "game/characters/perso.h"
+#include "game/combat/shooter.h"
+#include "game/screens/combination_locks.h"
+#include "game/screens/combination_locks_data.h"
+#include "formats/save_games.h"
+#include "game/session/menu_host.h"
 #include "tests/integration/played_session.h"
+#include "tests/support/synthetic_route.h"
+#include "tests/support/temp_dir.h"
 
 // The whole game a player plays on the synthetic installation, stage by stage, as input
 // only: the steering reads where the player stands and which way it faces, as a player
@@ -129,6 +140,353 @@ inline void wander(PlayedSession& g, int steps, std::uint32_t seed, const Ground
             g.step(now, i == 0 ? dx : 0, 0);
         }
     }
+}
+
+// ---- The whole game from the start menu's new game, by keys ------------------------------
+//
+// These stages give the session, step by step, what the game view gives it from the
+// keyboard: the bound actions' bits in the input queue and as the screens' raw input,
+// Escape as the pause request, the typed characters of a text field, and a game clock one
+// step further on. The walking stages above steer with the same bits.
+//
+// The route as a player plays it with real keys (default bindings; a step is 1/30 s):
+//  1. Start menu: Return (new game, the name field), type "Ana", Return (the name is
+//     done), Return (confirm). Wait for the player in the hall.
+//  2. Hold Up until the player stands against the slanted wall (about 70 steps).
+//  3. Turn with Left/Right and walk with Up to the guide's corner (x 850, z 0; east of the
+//     wall): the guide's zone starts the dialogue [sync: dialogue started]. Return on each
+//     line, pausing about 10 steps between presses, until the dialogue ends (five presses:
+//     the greeting, "Where is the yard?", the second line, its prompt, "Thank you.")
+//     [sync: dialogue ended].
+//  4. Walk to the key's niche (x 550, z 450): the key joins the lamp [sync: zone 14 entered].
+//  5. Tab opens the sneak screen [sync: screen 9 opened]; wait about 40 steps; then, the
+//     key (listed first) selected: Return (its actions), Right (combine), Return, Down (the
+//     lamp), Return, Up (the key), Return: the lantern replaces them; Space closes the
+//     screen [sync: screen 9 closed].
+//  6. Walk to the lock's door (x 850, z 700): the digit lock opens [sync: screen 13 opened].
+//     For each of the four wheels: Down d times for digit d of 1 to 5, Up 10 - d times for
+//     6 to 9, then Right to the next wheel (the digits are kDigitSolution). The lock shows
+//     itself open and closes two seconds later [sync: screen 13 closed].
+//  7. Walk to x 0, z 600, then north through the doorway (z 900) into the yard
+//     [sync: area 1 entered]; on to x 0, z 1200, onto the crowd's loop, and wait there
+//     until a passer has come by (up to 20 s).
+//  8. Walk to x 725, z 960, then north into the arena zone at x 725, z 1050: the fight with
+//     the standing target starts (the mech screen, input configuration 2, where Return
+//     fires) [sync: fight started]. Aim at the target (x 575, z 1425) with the mouse and
+//     hold Return until it falls [sync: fight ended].
+//  9. Escape: the pause screen [sync: screen 31 opened]; Return resumes
+//     [sync: screen 31 closed].
+// 10. Walk west to the save point (x -750, z 1050): the save screen opens
+//     [sync: screen 30 opened]; wait about 24 steps; Return (save), Return (the new-save
+//     row), Return (save): a slot is written under "Ana" [sync: saved to slot N; screen 30
+//     closed].
+
+namespace keys {
+// Under the default keyboard bindings (configuration 0).
+inline constexpr std::uint32_t kLeft = 0x1;    // Left arrow
+inline constexpr std::uint32_t kRight = 0x2;   // Right arrow
+inline constexpr std::uint32_t kUp = 0x4;      // Up arrow
+inline constexpr std::uint32_t kDown = 0x8;    // Down arrow
+inline constexpr std::uint32_t kReturn = 0x10;  // Return
+inline constexpr std::uint32_t kSpace = 0x20;   // Space: a screen's cancel
+inline constexpr std::uint32_t kTab = syn::kSneakInput;
+// In a fight (configuration 2) Return gives this bit.
+inline constexpr std::uint32_t kFire = syn::kFireInput;
+}  // namespace keys
+
+// Slot codes of the screens the route opens.
+inline constexpr int kStartMenuScreen = game::GameSession::kStartMenuSlot;
+inline constexpr int kSneakScreen = game::I2dScreens::kSneakWithOptions;
+inline constexpr int kDigitLockScreen = game::CombinationLocks::kDigitSlot;
+inline constexpr int kPauseScreen = game::I2dScreens::kPause;
+inline constexpr int kSaveScreen = game::I2dScreens::kSaveMenu;
+
+// The game time a step adds: the game view's fixed step of 1/30 s, in whole milliseconds.
+inline constexpr std::uint32_t kStepMs = 33;
+// Steps between two presses on the start menu and the save screen: past their lists'
+// repeat throttle.
+inline constexpr int kMenuPause = 12;
+inline constexpr const char* kGameName = "Ana";
+
+// One step with `word` held, and Escape when `escape` is set, as the game view gives it.
+inline void key(PlayedSession& g, std::uint32_t word, bool escape = false, std::int32_t dx = 0) {
+    game::GameSession& s = g.s();
+    s.updater.inputEvents = word;
+    s.updater.pauseRequest = escape ? 1 : 0;
+    s.world.clockNow = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.world.clockNow) + kStepMs);
+    g.step(word, dx, 0);
+}
+
+inline void idle(PlayedSession& g, int steps) {
+    for (int i = 0; i < steps; ++i) key(g, 0);
+}
+
+// A key pressed for one step and let go for `after`, so that the next press is a new edge.
+// Return also types a carriage return into a text field that takes typing, as the game
+// view types it.
+inline void press(PlayedSession& g, std::uint32_t word, int after = 1) {
+    if ((word & keys::kReturn) != 0 && g.s().menuHost->captureText) g.s().menuHost->typedChar = 13;
+    key(g, word);
+    idle(g, after);
+}
+
+// Letters type characters only: no letter of the name is bound to an action.
+inline void type(PlayedSession& g, std::string_view text) {
+    for (const char c : text) {
+        if (g.s().menuHost->captureText) g.s().menuHost->typedChar = c;
+        idle(g, 2);
+    }
+}
+
+inline bool screenOpen(PlayedSession& g, int slot) {
+    return g.s().interfaceScreens != nullptr && g.s().interfaceScreens->slotPresent(slot);
+}
+
+// Steps with no key until the screen is open (`open`) or gone; true when it came to that.
+inline bool waitForScreen(PlayedSession& g, int slot, bool open, int limit) {
+    for (int i = 0; i < limit && screenOpen(g, slot) != open; ++i) key(g, 0);
+    return screenOpen(g, slot) == open;
+}
+
+inline bool carries(PlayedSession& g, std::int16_t id, int list = 0) {
+    const game::ObjectLists& lists = g.s().world.lists;
+    for (int i = 0; i < lists.count[static_cast<std::size_t>(list)]; ++i) {
+        if (lists.slot(list, static_cast<std::size_t>(i)) == id) return true;
+    }
+    return false;
+}
+
+inline std::int32_t variable(PlayedSession& g, int n) { return g.s().world.state.getScenarioVariable(n).valueOr(-1); }
+
+// The start menu's new game under a typed name: the game stands in the hall.
+inline bool startNewGameFromMenu(PlayedSession& g, std::string_view name = kGameName) {
+    g.s().startAtMenu();
+    if (!waitForScreen(g, kStartMenuScreen, true, 5)) return false;
+    idle(g, 24);                          // the title comes into view
+    press(g, keys::kReturn, kMenuPause);  // new game: the name field
+    type(g, name);
+    press(g, keys::kReturn, kMenuPause);  // the name is done: confirm is selected
+    press(g, keys::kReturn, kMenuPause);  // confirm
+    for (int i = 0; i < 60 && g.player() == nullptr; ++i) key(g, 0);
+    idle(g, 5);
+    return g.player() != nullptr && !screenOpen(g, kStartMenuScreen) && g.s().gameName == name;
+}
+
+// Into the key's niche: the key joins the inventory, in front of the lamp.
+inline bool takeTheKey(PlayedSession& g) {
+    g.walkTo(syn::kKeyNichePoint.x, syn::kKeyNichePoint.z, 10.0f, 400);
+    idle(g, 3);
+    return carries(g, syn::kKeyObject);
+}
+
+// Tab opens the sneak screen on the inventory, which lists the key found in front of the
+// lamp, the key selected; the key and the lamp combine into the lantern; Space closes the
+// screen.
+inline bool combineKeyAndLamp(PlayedSession& g) {
+    press(g, keys::kTab);
+    if (!waitForScreen(g, kSneakScreen, true, 10)) return false;
+    idle(g, 40);                 // past the screen's input hold-off
+    press(g, keys::kReturn);     // the key: its actions
+    press(g, keys::kRight);      // from use to combine
+    press(g, keys::kReturn);     // the key passes the single test alone: two more picks follow
+    press(g, keys::kDown);       // the lamp
+    press(g, keys::kReturn);
+    press(g, keys::kUp);         // the key
+    press(g, keys::kReturn);     // combined
+    press(g, keys::kSpace);      // out of the screen
+    waitForScreen(g, kSneakScreen, false, 30);
+    idle(g, 3);
+    return !screenOpen(g, kSneakScreen) && carries(g, syn::kLanternObject) && !carries(g, syn::kKeyObject) &&
+           !carries(g, syn::kLampObject);
+}
+
+// Into the lock's door: the digit lock opens; each wheel is turned the short way round to
+// its digit of the solution. Solved, the lock closes by itself.
+inline bool openTheLock(PlayedSession& g) {
+    g.walkTo(syn::kLockDoorPoint.x, syn::kLockDoorPoint.z, 10.0f, 400);
+    if (!waitForScreen(g, kDigitLockScreen, true, 10)) return false;
+    idle(g, 4);
+    for (std::size_t i = 0; i < game::locks::kDigitSolution.size(); ++i) {
+        const int digit = game::locks::kDigitSolution[i];
+        const bool down = digit <= 5;
+        for (int d = 0; d < (down ? digit : 10 - digit); ++d) press(g, down ? keys::kDown : keys::kUp);
+        if (i + 1 < game::locks::kDigitSolution.size()) press(g, keys::kRight);
+    }
+    waitForScreen(g, kDigitLockScreen, false, 120);
+    idle(g, 3);
+    return !screenOpen(g, kDigitLockScreen);
+}
+
+// On the crowd's loop in the yard, waiting for the passers to come by.
+struct CrowdPass {
+    float closest = 1.0e9f;  // the nearest a passer came to the player
+    float walked = 0.0f;     // how far the passers walked meanwhile, all together
+};
+
+inline CrowdPass passTheCrowd(PlayedSession& g, float near = 60.0f, int limit = 600) {
+    CrowdPass r;
+    const game::PasserSystem& crowd = *g.s().crowd;
+    std::vector<std::array<float, 3>> last;
+    const auto measure = [&] {
+        std::size_t k = 0;
+        for (const game::PasserSystem::Passer& p : crowd.passers) {
+            if (p.slot < 0) continue;
+            const auto& body = crowd.slots[static_cast<std::size_t>(p.slot)].body;
+            if (k < last.size()) r.walked += std::hypot(body[0] - last[k][0], body[2] - last[k][2]);
+            if (k >= last.size()) last.push_back(body);
+            last[k] = body;
+            const auto& me = g.player()->position;
+            r.closest = std::min(r.closest, std::hypot(body[0] - me[0], body[2] - me[2]));
+            ++k;
+        }
+    };
+    measure();
+    for (int i = 0; i < 300 && !g.walkTo(0.0f, 1200.0f, 15.0f, 1); ++i) measure();
+    for (int i = 0; i < limit && r.closest >= near; ++i) {
+        key(g, 0);
+        measure();
+    }
+    return r;
+}
+
+// The bearing of a horizontal direction in the heading's degrees: the way a shot of heading
+// h flies has the bearing h.
+inline float bearingOf(float dx, float dz) { return std::atan2(dx, -dz) * 57.29578f; }
+inline float wrap180(float degrees) { return std::fmod(std::fmod(degrees, 360.0f) + 540.0f, 360.0f) - 180.0f; }
+
+// The mouse movement that turns the player by `change` degrees in shooting mode.
+inline std::int32_t mouseFor(game::GameSession& s, float change) {
+    const float perUnit = static_cast<float>(s.updater.controller.mouseSensitivityX) * -0.01f;
+    if (perUnit == 0.0f) return 0;
+    const float units = change / perUnit;
+    if (!(std::fabs(units) < 10000.0f)) return 0;
+    return static_cast<std::int32_t>(std::lround(units));
+}
+
+inline const game::Projectile* shotOf(game::GameSession& s, std::int32_t owner) {
+    for (const game::Projectile& p : s.shooter.projectiles) {
+        if (p.active != 0 && p.owner == owner) return &p;
+    }
+    return nullptr;
+}
+
+struct ArenaFight {
+    bool started = false;
+    bool won = false;
+    int steps = 0;
+    std::int32_t mouse = 0;  // the mouse movement the aiming took, all together
+};
+
+// Into the arena zone from the south: the fight with the standing target. The first bolt,
+// fired straight ahead, shows which way a bolt leaves the hand; then the mouse turns the
+// aim onto the target and Return fires whenever it is on it, until the target falls.
+inline ArenaFight winTheArenaFight(PlayedSession& g, int limit = 400) {
+    ArenaFight f;
+    game::GameSession& s = g.s();
+    if (!g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400)) return f;
+    g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 200);
+    f.started = s.shooter.active;
+    if (!f.started) return f;
+    const std::int32_t player = s.persos.playerSlot;
+    float offset = 0.0f;
+    for (int i = 0; i < 30 && s.shooter.active; ++i, ++f.steps) {
+        key(g, keys::kFire);
+        if (const game::Projectile* shot = shotOf(s, player)) {
+            offset = wrap180(bearingOf(shot->velocity[0], shot->velocity[2]) - g.player()->heading);
+            break;
+        }
+    }
+    for (; f.steps < limit && s.shooter.active; ++f.steps) {
+        const auto hand = s.persos.partPosition(player, static_cast<std::int32_t>(game::kHandPart));
+        const float wanted = bearingOf(syn::kTargetPoint.x - hand[0], syn::kTargetPoint.z - hand[2]) - offset;
+        const float change = wrap180(wanted - g.player()->heading);
+        const std::int32_t dx = mouseFor(s, change);
+        f.mouse += dx;
+        key(g, std::fabs(change) <= 1.0f ? keys::kFire : 0u, false, dx);
+    }
+    idle(g, 10);
+    f.won = !s.shooter.active && variable(g, syn::kFightOverVar) == 1;
+    return f;
+}
+
+// Escape opens the pause screen, whose first entry (selected) resumes the game on Return.
+inline bool pauseAndResume(PlayedSession& g, bool& opened) {
+    key(g, 0, true);
+    key(g, 0);
+    opened = screenOpen(g, kPauseScreen);
+    idle(g, 10);
+    press(g, keys::kReturn);
+    waitForScreen(g, kPauseScreen, false, 10);
+    return opened && !screenOpen(g, kPauseScreen);
+}
+
+// The save slot written under the game's name since `before` was read; -1 when none.
+inline int slotWrittenSince(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
+                            std::string_view name) {
+    if (after.size() != formats::kSaveFileSize) return -1;
+    for (std::size_t slot = 0; slot < formats::kSaveSlotCount; ++slot) {
+        const std::size_t at = formats::saveSlotOffset(slot);
+        const auto* bytes = reinterpret_cast<const char*>(after.data() + at);
+        if (std::string_view(bytes, name.size()) != name || after[at + name.size()] != 0) continue;
+        const bool changed = before.size() != after.size() ||
+                             !std::equal(after.begin() + static_cast<std::ptrdiff_t>(at),
+                                         after.begin() + static_cast<std::ptrdiff_t>(at + formats::kSaveSlotSize),
+                                         before.begin() + static_cast<std::ptrdiff_t>(at));
+        if (changed) return static_cast<int>(slot);
+    }
+    return -1;
+}
+
+// At the save point the save screen opens; Return three times saves into a new slot under
+// the game's name. The slot written, or -1; `at` is where the player stood for the save.
+inline int saveAtTheSavePoint(PlayedSession& g, std::array<float, 3>& at) {
+    const auto games = g.dir->path() / "IAM" / "GAMES";
+    const std::vector<std::uint8_t> before = testkit::readFileBytes(games);
+    g.walkTo(syn::kSavePointPoint.x, syn::kSavePointPoint.z, 10.0f, 600);
+    if (!waitForScreen(g, kSaveScreen, true, 10)) return -1;
+    idle(g, 24);                          // the screen comes into view
+    at = g.player()->position;
+    press(g, keys::kReturn, kMenuPause);  // save: the list, on its new-save row
+    press(g, keys::kReturn, kMenuPause);  // the buttons, save selected
+    press(g, keys::kReturn, kMenuPause);  // save
+    waitForScreen(g, kSaveScreen, false, 60);
+    idle(g, 3);
+    return slotWrittenSince(before, testkit::readFileBytes(games), g.s().gameName);
+}
+
+// What the whole route did, stage by stage.
+struct WholeRoute {
+    bool newGame = false;
+    bool dialogue = false;
+    bool key = false;
+    bool combined = false;
+    bool lock = false;
+    bool yard = false;
+    CrowdPass crowd;
+    ArenaFight fight;
+    bool pauseOpened = false;
+    bool paused = false;
+    int savedSlot = -1;
+    std::array<float, 3> savedAt{};
+};
+
+// The whole route, stage after stage; a stage that does not get where it goes ends it.
+inline WholeRoute playWholeRoute(PlayedSession& g) {
+    WholeRoute r;
+    if (!(r.newGame = startNewGameFromMenu(g))) return r;
+    walkIntoWall(g);
+    if (!reachGuideCorner(g)) return r;
+    if (!(r.dialogue = answerDialogue(g))) return r;
+    if (!(r.key = takeTheKey(g))) return r;
+    if (!(r.combined = combineKeyAndLamp(g))) return r;
+    if (!(r.lock = openTheLock(g))) return r;
+    if (!(r.yard = walkIntoYard(g))) return r;
+    r.crowd = passTheCrowd(g);
+    r.fight = winTheArenaFight(g);
+    if (!r.fight.won) return r;
+    if (!(r.paused = pauseAndResume(g, r.pauseOpened))) return r;
+    r.savedSlot = saveAtTheSavePoint(g, r.savedAt);
+    return r;
 }
 
 }  // namespace route

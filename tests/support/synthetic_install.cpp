@@ -27,6 +27,7 @@
 #include "tests/support/scx_camera_builder.h"
 #include "tests/support/synthetic_parts.h"
 #include "tests/support/synthetic_play.h"
+#include "tests/support/synthetic_route.h"
 #include "tests/support/synthetic_shops.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/three_do_builder.h"
@@ -475,7 +476,7 @@ Bytes moveGraph() {
     idle.flags = 0x420 | 0x1000 | 0x100000;
     idle.name = "IDLE";
     idle.inputKey = kForwardInput << 15;  // any input without the walk key: a walk stops
-    idle.children = {2, 3, 4};
+    idle.children = {2, 3, 4, 5};
     idle.parents = {2};
     idle.bank = characterBank(8, 0.0f);
     CtlBuilder::Move walk;
@@ -486,7 +487,7 @@ Bytes moveGraph() {
     walk.name = "WALK";
     walk.windowStart = 2.0f;
     walk.windowEnd = 6.0f;
-    walk.children = {1, 3, 4};
+    walk.children = {1, 3, 4, 5};
     walk.parents = {1};
     walk.translationBlock = {0.0f, 8.0f, 0.0f, 0.0f, 24.0f};
     walk.bank = characterBank(8, 3.0f);
@@ -496,7 +497,13 @@ Bytes moveGraph() {
     talk.name = "TALK";
     talk.bank = characterBank(12, 0.0f);
     const std::array<CtlBuilder::Move, 2> turns = turnMoves();
-    ctl.table({100, 1, "EXPLORE", {idle, walk, turns[0], turns[1]}});
+    // The sneak key opens the sneak screen, standing or walking.
+    CtlBuilder::Move sneak;
+    sneak.id = 5;
+    sneak.inputKey = kSneakInput;
+    sneak.flags = 0x2 | 0x10 | 0x200000;  // link move, script, sent while the key is down
+    sneak.script = "MDSNEAK0";
+    ctl.table({100, 1, "EXPLORE", {idle, walk, turns[0], turns[1], sneak}});
     talk.children = {11, 12, 13};
     const std::array<CtlBuilder::Move, 3> answers = dialogueMenuMoves();
     ctl.table({400, 0, "DIALOGUE", {talk, answers[0], answers[1], answers[2]}});
@@ -843,6 +850,7 @@ Bytes hallRecord() {
     TagAssembler buyShop;
     buyShop.op("ShowTagI2DBitmap", 21, kStockList, kShopVar).op("EndTagScriptBlock");
     hall.row(7, addressRow(hall.payload(script(buyShop)), kBuyShopEvent));
+    synthetic_parts::addRouteHallRows(hall);
     synthetic_parts::addStartSaveRows(hall);
     return hall.build();
 }
@@ -874,6 +882,7 @@ Bytes yardRecord() {
     yard.row(5, shortKeyAt(0, 0, 1024, 2));
     yard.row(6, cameraRow(kFollowOffsets, kYardCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     synthetic_parts::addArenaRows(yard);
+    synthetic_parts::addRouteYardRows(yard);
     return yard.build();
 }
 
@@ -941,7 +950,9 @@ formats::ScenarioState startState() {
     state.setTagZoneEnabled(static_cast<unsigned>(kYardDoorZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kArenaZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kEnemyZone), true);
-    state.setTagZoneEnabled(static_cast<unsigned>(kStartSaveZone), true);
+    for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone, kStartSaveZone}) {
+        state.setTagZoneEnabled(static_cast<unsigned>(zone), true);
+    }
     state.setAddressEnabled(1, true);
     state.setAddressEnabled(2, true);
     return state;

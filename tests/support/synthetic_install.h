@@ -47,6 +47,8 @@ inline constexpr float kTurnPerStep = 3.0f;
 // In a dialogue the up and down arrows move the answer cursor and Enter picks the answer.
 inline constexpr std::uint32_t kBackInput = 0x08;
 inline constexpr std::uint32_t kConfirmInput = 0x10;
+// The sneak key (the Tab key, action 13 of the default bindings) opens the sneak screen.
+inline constexpr std::uint32_t kSneakInput = 0x2000;
 
 // Objects of IAM/OBJECT: the key and the lamp combine into the lantern.
 inline constexpr std::int16_t kKeyObject = 10;

@@ -33,5 +33,8 @@ void addSneakFiles(Files& files);   // synthetic_sneak.cpp: sneak bitmap and tex
 void addOptionsFiles(Files& files); // synthetic_options.cpp: the options screen's texts
 void addMenuFiles(Files& files);    // synthetic_menu.cpp: start menu and save screen texts, more saves
 void addShootScreenFiles(Files& files);  // synthetic_shootscreen.cpp: shooting screens' picture and texts
+// synthetic_route.cpp: the key's niche and the lock's door in the hall, the yard's save point.
+void addRouteHallRows(SceneRecordBuilder& hall);
+void addRouteYardRows(SceneRecordBuilder& yard);
 
 }  // namespace velmora::testkit::synthetic_parts
