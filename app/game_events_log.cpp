@@ -44,6 +44,12 @@ void GameEventsLog::observe(const Observation& now, const Emit& emit) {
         line(fmt::format("area {} entered, {}", now.area, where(now)));
     else if (!now.playerPresent && before.playerPresent)
         line("the game has ended");
+    if (now.playerPresent && (now.carriedCount != before.carriedCount || now.carried != before.carried)) {
+        std::string text = "inventory:";
+        for (std::size_t i = 0; i < now.carriedCount && i < Observation::kCarried; ++i)
+            text += fmt::format(" {}", now.carried[i]);
+        line(text);
+    }
     if (now.dialogue != before.dialogue) line(now.dialogue ? "a dialogue starts" : "the dialogue ends");
     if (now.fight != before.fight) line(now.fight ? "a fight starts" : "the fight ends");
     if (now.savesWritten != before.savesWritten)

@@ -2,7 +2,8 @@
 
 // The program's log lines for what happens in a game, each written once when it happens: a
 // screen opened or closed, the page, list and entry a screen has selected, the player placed
-// in a game or entering another area, a dialogue or a fight starting and ending, a game saved; and, when asked for, every change of the
+// in a game or entering another area, the inventory changing, a dialogue or a fight starting
+// and ending, a game saved; and, when asked for, every change of the
 // input the steps read, each typed character the game took and the player's place and
 // heading whenever they change (a driver steers by them as a player steers by the screen). A driver that plays the program by key presses synchronises on
 // these lines, so that it never depends on how fast the machine runs the program.
@@ -44,6 +45,10 @@ public:
         std::uint32_t area = 0;
         float x = 0.0f, y = 0.0f, z = 0.0f;
         float heading = 0.0f;  // degrees
+        // The first kCarried objects of the player's inventory (object list 0).
+        static constexpr std::size_t kCarried = 16;
+        std::array<std::int16_t, kCarried> carried{};
+        std::size_t carriedCount = 0;
         bool dialogue = false;  // a dialogue runs
         bool fight = false;     // a fight (shooting mode) runs
         std::uint32_t savesWritten = 0;

@@ -279,6 +279,9 @@ void GameView::logEvents(char typedBefore) {
         o.z = player->position[2];
         o.heading = player->heading;
     }
+    const game::ObjectLists& lists = session->world.lists;
+    const std::size_t carried = static_cast<std::size_t>(std::max<std::int16_t>(lists.count[0], 0));
+    for (std::size_t i = 0; i < carried && o.carriedCount < o.carried.size(); ++i) o.carried[o.carriedCount++] = lists.slot(0, i);
     o.dialogue = session->dialogue.dialog != nullptr;
     o.fight = session->shooter.active;
     o.savesWritten = session->menuHost->savesWritten;

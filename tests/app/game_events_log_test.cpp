@@ -39,42 +39,52 @@ TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
     o.frame = 4;  // walking writes nothing
     o.z = -800.25f;
     steps.push_back(o);
-    o.frame = 5;  // the save screen, a save, the screen closes
-    o.openScreens.set(30);
+    o.frame = 5;  // the key joins the lamp, then both become the lantern
+    o.carried = {10, 11};
+    o.carriedCount = 2;
     steps.push_back(o);
     o.frame = 6;
+    o.carried = {12};
+    o.carriedCount = 1;
+    steps.push_back(o);
+    o.frame = 7;  // the save screen, a save, the screen closes
+    o.openScreens.set(30);
+    steps.push_back(o);
+    o.frame = 8;
     o.savesWritten = 1;
     o.lastSavedSlot = 5;
     o.openScreens.reset(30);
     steps.push_back(o);
-    o.frame = 7;  // into the yard
+    o.frame = 9;  // into the yard
     o.area = 1;
     steps.push_back(o);
-    o.frame = 8;  // a dialogue, then a fight
+    o.frame = 10;  // a dialogue, then a fight
     o.dialogue = true;
     steps.push_back(o);
-    o.frame = 9;
+    o.frame = 11;
     o.dialogue = false;
     o.fight = true;
     steps.push_back(o);
-    o.frame = 10;
+    o.frame = 12;
     o.fight = false;
     steps.push_back(o);
-    o.frame = 11;
+    o.frame = 13;
     o.playerPresent = false;
     steps.push_back(o);
     EXPECT_EQ(play(log, steps), (Lines{"Game view: frame 1: screen 29 opened",
                                        "Game view: frame 3: screen 29 closed",
                                        "Game view: frame 3: the game starts in area 0, player at (-1.0, -1.0, -788.0)",
-                                       "Game view: frame 5: screen 30 opened",
-                                       "Game view: frame 6: screen 30 closed",
-                                       "Game view: frame 6: saved into slot 5, player at (-1.0, -1.0, -800.2)",
-                                       "Game view: frame 7: area 1 entered, player at (-1.0, -1.0, -800.2)",
-                                       "Game view: frame 8: a dialogue starts",
-                                       "Game view: frame 9: the dialogue ends",
-                                       "Game view: frame 9: a fight starts",
-                                       "Game view: frame 10: the fight ends",
-                                       "Game view: frame 11: the game has ended"}));
+                                       "Game view: frame 5: inventory: 10 11",
+                                       "Game view: frame 6: inventory: 12",
+                                       "Game view: frame 7: screen 30 opened",
+                                       "Game view: frame 8: screen 30 closed",
+                                       "Game view: frame 8: saved into slot 5, player at (-1.0, -1.0, -800.2)",
+                                       "Game view: frame 9: area 1 entered, player at (-1.0, -1.0, -800.2)",
+                                       "Game view: frame 10: a dialogue starts",
+                                       "Game view: frame 11: the dialogue ends",
+                                       "Game view: frame 11: a fight starts",
+                                       "Game view: frame 12: the fight ends",
+                                       "Game view: frame 13: the game has ended"}));
 }
 
 // A screen's page, list and entry are written when any of them changes, for each open
