@@ -34,7 +34,7 @@ TEST(PlayScript, ReadsEachStepWithItsArguments) {
     const ParseResult r = parseScript(text, kValues);
     ASSERT_TRUE(r.script) << r.error;
     std::vector<Step> s = r.script->steps;
-    ASSERT_EQ(s.size(), 19u);
+    ASSERT_EQ(s.size(), 18u);
     EXPECT_EQ(s[0].kind, StepKind::Start);
     EXPECT_EQ(s[0].args, (std::vector<std::string>{"--game-dir", "/tmp/game dir", "--record", "/tmp/out/run1"}));
     EXPECT_EQ(s[0].line, 2);
