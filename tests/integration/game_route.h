@@ -149,37 +149,42 @@ inline void wander(PlayedSession& g, int steps, std::uint32_t seed, const Ground
 // Escape as the pause request, the typed characters of a text field, and a game clock one
 // step further on. The walking stages above steer with the same bits.
 //
-// The route as a player plays it with real keys (default bindings; a step is 1/30 s):
-//  1. Start menu: Return (new game, the name field), type "Ana", Return (the name is
-//     done), Return (confirm). Wait for the player in the hall.
-//  2. Hold Up until the player stands against the slanted wall (about 70 steps).
-//  3. Turn with Left/Right and walk with Up to the guide's corner (x 850, z 0; east of the
-//     wall): the guide's zone starts the dialogue [sync: dialogue started]. Return on each
-//     line, pausing about 10 steps between presses, until the dialogue ends (five presses:
-//     the greeting, "Where is the yard?", the second line, its prompt, "Thank you.")
-//     [sync: dialogue ended].
-//  4. Walk to the key's niche (x 550, z 450): the key joins the lamp [sync: zone 14 entered].
-//  5. Tab opens the sneak screen [sync: screen 9 opened]; wait about 40 steps; then, the
-//     key (listed first) selected: Return (its actions), Right (combine), Return, Down (the
-//     lamp), Return, Up (the key), Return: the lantern replaces them; Space closes the
-//     screen [sync: screen 9 closed].
-//  6. Walk to the lock's door (x 850, z 700): the digit lock opens [sync: screen 13 opened].
-//     For each of the four wheels: Down d times for digit d of 1 to 5, Up 10 - d times for
-//     6 to 9, then Right to the next wheel (the digits are kDigitSolution). The lock shows
-//     itself open and closes two seconds later [sync: screen 13 closed].
-//  7. Walk to x 0, z 600, then north through the doorway (z 900) into the yard
-//     [sync: area 1 entered]; on to x 0, z 1200, onto the crowd's loop, and wait there
-//     until a passer has come by (up to 20 s).
-//  8. Walk to x 725, z 960, then north into the arena zone at x 725, z 1050: the fight with
-//     the standing target starts (the mech screen, input configuration 2, where Return
-//     fires) [sync: fight started]. Aim at the target (x 575, z 1425) with the mouse and
-//     hold Return until it falls [sync: fight ended].
-//  9. Escape: the pause screen [sync: screen 31 opened]; Return resumes
-//     [sync: screen 31 closed].
-// 10. Walk west to the save point (x -750, z 1050): the save screen opens
-//     [sync: screen 30 opened]; wait about 24 steps; Return (save), Return (the new-save
-//     row), Return (save): a slot is written under "Ana" [sync: saved to slot N; screen 30
-//     closed].
+// The route as a player plays it with real keys (default bindings; a step is 1/30 s). Where
+// a stage waits, [log: ...] names what the program's log must show to go on; "walk to
+// (x, z)" is: turn with Left/Right toward the point, hold Up while it lies ahead.
+//  1. Start menu [log: screen 29 opened]: Return (new game: the name field), type "Ana",
+//     Return (the name is done), Return (confirm) [log: the game starts in area 0].
+//  2. Hold Up about 67 steps: up the step and the terrace, into the slanted wall.
+//  3. Walk to (850, 0), the guide's corner: its zone starts the dialogue and the walk
+//     stops [log needed: dialogue started]. Return every 10 steps until it ends: five
+//     presses (the greeting, "Where is the yard?", the second line, its prompt,
+//     "Thank you.") [log needed: dialogue ended].
+//  4. Walk to (550, 450), the key's niche: the key joins the lamp, in front of it
+//     [log needed: zone 14 entered, or the inventory's contents].
+//  5. Tab: the sneak screen [log: screen 9 opened]; wait 40 steps; the key (first row) is
+//     selected: Return (its actions), Right (combine), Return, Down (the lamp), Return, Up
+//     (the key), Return: the lantern replaces both; Space [log: screen 9 closed].
+//  6. Walk to (850, 700), the lock's door: the digit lock [log: screen 13 opened]. The
+//     solution is 1 9 2 8: Down; Right; Up; Right; Down, Down; Right; Up, Up. Solved, it
+//     closes two seconds later [log: screen 13 closed].
+//  7. Walk to (-500, 300), (0, 600), then north through the doorway to (0, 1000)
+//     [log: area 1 entered]; then to (0, 1200), onto the crowd's loop, and stand there
+//     until a passer has come within 60 inches (up to 20 s; the player's logged place and a
+//     passer's are needed to see it, or simply wait 20 s).
+//  8. Walk to (725, 960), then north to (725, 1050), the arena zone: the fight with the
+//     standing target at (575, 1425) [log: screen 33 opened]. Input configuration 2 now:
+//     Return fires, the mouse turns (-0.2 degree per unit of rightward movement). Fire once
+//     straight ahead: the bolt shows which way bolts go; turn by the mouse until they go at
+//     the target (on this build about 845 units to the right in all), then hold Return
+//     until the target falls [log needed: fight ended].
+//  9. Escape: the pause screen [log: screen 31 opened; its entry 1, resume, selected];
+//     Return [log: screen 31 closed].
+// 10. Walk west to (-750, 1050), the yard's save point: it gives a ring and opens the save
+//     screen [log: screen 30 opened]; wait 24 steps; Return (save: the list, on its
+//     new-save row), Return (the buttons, save selected), Return (save), 12 steps apart
+//     [log: saved into slot N; screen 30 closed].
+// A second run loads slot N from the start menu: the player stands at the save point in the
+// yard with the lantern, and the save point does not open again.
 
 namespace keys {
 // Under the default keyboard bindings (configuration 0).

@@ -268,6 +268,34 @@ TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {
     }
 }
 
+// Zones added by different topics keep apart: a tag switches every zone that carries it on
+// and off together, and a player standing in two zones at once sets off both.
+TEST_F(SyntheticInstallTest, ZonesHaveTagsOfTheirOwnAndDoNotOverlap) {
+    struct Box {
+        std::int16_t tag;
+        std::int32_t x0, x1, z0, z1;
+    };
+    std::set<std::int16_t> tags;
+    for (const formats::Area& area : areas()) {
+        std::vector<Box> boxes;
+        for (const formats::SceneZone& zone : area.zones) {
+            EXPECT_TRUE(tags.insert(zone.tag).second) << "zone tag " << zone.tag << " used twice";
+            Box b{zone.tag, zone.corners[0][0], zone.corners[0][0], zone.corners[0][2], zone.corners[0][2]};
+            for (const auto& c : zone.corners) {
+                b.x0 = std::min(b.x0, c[0]);
+                b.x1 = std::max(b.x1, c[0]);
+                b.z0 = std::min(b.z0, c[2]);
+                b.z1 = std::max(b.z1, c[2]);
+            }
+            for (const Box& o : boxes) {
+                EXPECT_FALSE(b.x0 < o.x1 && o.x0 < b.x1 && b.z0 < o.z1 && o.z0 < b.z1)
+                    << "zones " << b.tag << " and " << o.tag << " overlap";
+            }
+            boxes.push_back(b);
+        }
+    }
+}
+
 // What the area records name is there: decor, texture file, script, sky, navigation map,
 // the crowd's catalogue; the characters' models and move graphs; the objects' records.
 TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
