@@ -94,6 +94,7 @@ CommandLine parseCommandLine(std::span<const std::string> args) {
         else if (a == "--force-fade-noise") o.forceFadeNoise = true;
         else if (a == "--force-weather") o.forceWeather = true;
         else if (a == "--force-grayscale") o.forceGrayscale = true;
+        else if (a == "--log-input") o.logInput = true;
     }
     return o;
 }

@@ -59,6 +59,9 @@ struct CommandLine {
     bool forceFadeNoise = false;
     bool forceWeather = false;
     bool forceGrayscale = false;
+    // Logs every change of the input the game's steps read and each character the game
+    // takes, so that a driver pressing keys can wait until the game has seen them.
+    bool logInput = false;
 
     // "{option}: viewer option, pass it to velmora-viewer", one per viewer option met.
     std::vector<std::string> viewerWarnings;

@@ -9,6 +9,7 @@
 
 #include "app/app_window.h"
 #include "app/window_movie_player.h"
+#include "game/screens/i2d_screens.h"
 #include "core/install_discovery.h"
 
 namespace velmora::debug {
@@ -238,6 +239,59 @@ void GameView::logProgress() {
                  port->playerSlot() >= 0 ? "present" : "absent", port->camera().mode, errors.size());
 }
 
+void GameView::logEvents(char typedBefore) {
+    GameEventsLog::Observation o;
+    o.frame = frameCount;
+    if (session->interfaceScreens) {
+        const game::ui::System& ui = session->interfaceScreens->system;
+        for (const auto& instance : session->interfaceScreens->instances) {
+            if (instance.slotCode < 0 || instance.slotCode >= GameEventsLog::kSlotCodes) continue;
+            o.openScreens.set(static_cast<std::size_t>(instance.slotCode));
+            if (o.selectionCount >= o.selections.size()) continue;
+            GameEventsLog::Observation::Selection& sel = o.selections[o.selectionCount++];
+            sel.slot = instance.slotCode;
+            const bool saveList = instance.slotCode == game::StartMenu::kStartMenuSlot ||
+                                  instance.slotCode == game::StartMenu::kSaveScreenSlot;
+            if (saveList && session->interfaceScreens->startMenu) {
+                const game::StartMenu& menu = *session->interfaceScreens->startMenu;
+                sel.hasRow = true;
+                sel.row = menu.selectedRow;
+                const std::size_t n = std::min(menu.selectedName.size(), sel.name.size() - 1);
+                std::copy_n(menu.selectedName.begin(), n, sel.name.begin());
+            }
+            if (instance.currentClass < 0 || static_cast<std::size_t>(instance.currentClass) >= ui.classes.size()) continue;
+            const game::ui::Class& page = ui.classes[static_cast<std::size_t>(instance.currentClass)];
+            sel.page = page.id;
+            if (page.currentWidget < 0 || static_cast<std::size_t>(page.currentWidget) >= page.widgets.size()) continue;
+            sel.list = page.currentWidget;
+            const std::int32_t widget = page.widgets[static_cast<std::size_t>(page.currentWidget)];
+            if (widget >= 0 && static_cast<std::size_t>(widget) < ui.widgets.size())
+                sel.entry = ui.widgets[static_cast<std::size_t>(widget)].selectedPosition;
+        }
+    }
+    const game::Perso* player = port->playerSlot() >= 0 ? port->player() : nullptr;
+    if (player) {
+        o.playerPresent = true;
+        const std::vector<std::uint32_t>& scenes = session->graph.activeChain;
+        o.area = scenes.empty() ? 0u : scenes.front();
+        o.x = player->position[0];
+        o.y = player->position[1];
+        o.z = player->position[2];
+        o.heading = player->heading;
+    }
+    const game::ObjectLists& lists = session->world.lists;
+    const std::size_t carried = static_cast<std::size_t>(std::max<std::int16_t>(lists.count[0], 0));
+    for (std::size_t i = 0; i < carried && o.carriedCount < o.carried.size(); ++i) o.carried[o.carriedCount++] = lists.slot(0, i);
+    o.dialogue = session->dialogue.dialog != nullptr;
+    o.fight = session->shooter.active;
+    o.savesWritten = session->menuHost->savesWritten;
+    o.lastSavedSlot = session->menuHost->lastSavedSlot;
+    o.input = deviceInput;
+    // The game takes a typed character by clearing it.
+    if (typedBefore != 0 && session->menuHost->typedChar == 0) o.typed = typedBefore;
+    eventsLog.observe(o, [](const std::string& line) { spdlog::info("{}", line); });
+}
+
 void GameView::runTestHooks() {
     // 2: the save slot, asked of the start menu as soon as it can be closed. A game started
     // without its menu (the test hook) loads the slot directly in the first step.
@@ -319,6 +373,7 @@ void GameView::step(std::uint64_t nowUs) {
         clockDtMax = std::max(clockDtMax, dt);
     }
     // 13
+    const char typedBefore = session->menuHost->typedChar;
     port->frame(dt);
     // 14
     const SessionPort::Speech speech = port->speechClock();
@@ -334,6 +389,7 @@ void GameView::step(std::uint64_t nowUs) {
         loggedPause = port->paused();
         spdlog::info("Game view: frame {}: game {}", frameCount, loggedPause ? "suspended (pause)" : "resumed");
     }
+    logEvents(typedBefore);
     // 19
     drawnEnvironmentAnimation = environmentAnimation;
     environmentAnimation.advance(port->appliedStepTime());

@@ -28,6 +28,7 @@
 #include "app/bench_report.h"
 #include "app/post_effects.h"
 #include "app/command_line.h"
+#include "app/game_events_log.h"
 #include "app/session_port.h"
 #include "app/replay_files.h"
 #include "app/session_recording.h"
@@ -247,6 +248,9 @@ public:
     float mouseAccX = 0.0f;
     float mouseAccY = 0.0f;
     bool loggedPause = false;
+    // The log lines of the game's events (screens, areas, saves; the input when asked).
+    GameEventsLog eventsLog;
+    std::uint32_t deviceInput = 0;
     render::EnvironmentAnimation environmentAnimation;
     render::EnvironmentAnimation drawnEnvironmentAnimation;
     std::string statusText;
@@ -259,6 +263,7 @@ private:
     bool holdRunning() const;
     void runTestHooks();
     void logProgress();
+    void logEvents(char typedBefore);
     void installDisplayControl();
     // The recorder's and the replay's part of a step (game_view_recording.cpp).
     void recordStepInput();

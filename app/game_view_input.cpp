@@ -218,6 +218,9 @@ void GameView::gatherInput(std::uint64_t nowUs) {
         suppressedInputs &= all;
     }
     const std::uint32_t live = all & ~suppressedInputs;
+    // As the devices hold it, before a flush hides a held key from the game: what a driver
+    // pressing keys waits on.
+    deviceInput = all | (escapeHeld ? kEscapeBit : 0u);
     std::uint32_t keys = live & kb;
     // 3: an oracle trace's last mask stays in force.
     const TraceInputFrame* tf = traceInputs ? traceInputs->frame(n) : nullptr;

@@ -71,6 +71,10 @@ bool GameView::startRecording() {
     header.startMs = port->gameTime();
     header.seed = forcedSeed ? *forcedSeed : header.startMs;
     header.slot = slot;
+    // The replay forces the recorded seed on every seeding of the generator; the recorded run
+    // must seed the same way, or a game reseeded from the clock (a new game started from the
+    // start menu) would draw other numbers than its replay.
+    port->setForcedSeed(header.seed);
     // 2
     auto created = SessionRecorder::create(recordFolder, header);
     if (!created) {

@@ -185,6 +185,7 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
     view.forceFade = options.forceFade;
     view.forceFadeNoise = options.forceFadeNoise;
     view.forceWeather = options.forceWeather;
+    view.eventsLog.logInput = options.logInput;
     if (!options.debug) app.overlay.visible = false;
 
     // 20: a batch run steps the game, then writes its screenshots or runs the benchmark.

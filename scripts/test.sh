@@ -274,6 +274,27 @@ recorded_play_check() {
   fi
 }
 
+# The played game: the program a player starts (the sanitizer build), on the synthetic
+# installation with its start-up movie, in a window on the virtual display, played by key
+# presses sent through the X server (tests/support/velmora_play_driver following the steps of
+# tests/support/played_game.play, which synchronise on the program's log lines): a new
+# game under a typed name, recorded, walked into the hall's save point and saved, the pause
+# screen, the guide's dialogue, the key and the lamp combined, the digit lock, quit; a
+# second run that loads the save from the start menu and finds the player where it was
+# saved; the recording replayed, every step identical. The program's logs, the
+# recording and the screenshots stay in build/played-game.
+played_game_check() {
+  local out="$build/played-game"
+  local install="$out/Velmora"
+  rm -rf "$out"
+  mkdir -p "$out"
+  "$build/asan/tests/support/velmora_write_synthetic_install" "$install"
+  bash "$root/scripts/make_startup_movie.sh" "$install"
+  XDG_DATA_HOME="$out/data" SDL_AUDIO_DRIVER=dummy with_display "$build/asan/tests/support/velmora_play_driver" \
+    --program "$build/asan/app/velmora" --script "$root/tests/support/played_game.play" \
+    --value GAME="$install" --value OUT="$out" --logs "$out/logs"
+}
+
 # The 100,000-step recordings replayed without a window, in the optimised build: the
 # scripted walk in the hall, and the tour across both areas with the crowd and the arena's
 # fights. Every step's digest must equal the recorded one and the live heap must stay flat
@@ -294,6 +315,19 @@ run_fuzz() {
   (cd "$build/asan" && ctest -j"$jobs" --output-on-failure --no-tests=error -L fuzz)
 }
 
+# `bash scripts/test.sh played-game` builds what the played game needs and runs that stage
+# alone.
+if [ "${1:-}" = played-game ]; then
+  setup_ccache
+  stage configure configure
+  stage build cmake --build "$build/asan" -j"$jobs" --target velmora velmora_write_synthetic_install \
+    velmora_play_driver
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  stage played-game played_game_check
+  exit 0
+fi
+
 stage setup bash "$root/scripts/setup.sh"
 setup_ccache
 stage configure configure
@@ -305,5 +339,6 @@ stage tests run_tests
 stage release-check release_check
 stage play play_check
 stage recorded-play recorded_play_check
+stage played-game played_game_check
 stage replay-soak replay_soak_check
 stage fuzz run_fuzz

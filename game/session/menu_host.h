@@ -32,6 +32,10 @@ public:
     std::map<int, std::string> savedSlotNames;
     std::map<int, SaveSlotDetails> savedSlotDetails;
     std::set<int> clearedSlots;
+    // The saves written since the session began and the last slot written, for the
+    // program's log.
+    std::uint32_t savesWritten = 0;
+    int lastSavedSlot = -1;
 
     // The start menu.
     bool loadSlotNames(std::array<std::string, kSlotCount>& names) override;

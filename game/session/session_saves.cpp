@@ -345,7 +345,11 @@ bool GameSession::MenuHost::saveToSlot(int slot) {
     if (!validSlot(slot)) return false;
     const bool ok = session->saveCurrentGameToSlot(slot);
     // The slot's picture kept for the save list is the old game's once the slot is written.
-    if (ok) session->dropSlotThumbnail(slot);
+    if (ok) {
+        session->dropSlotThumbnail(slot);
+        ++savesWritten;
+        lastSavedSlot = slot;
+    }
     if (session->interfaceScreens != nullptr) {
         if (OptionsScreen* options = session->interfaceScreens->options.get()) options->changed = false;
     }

@@ -26,6 +26,7 @@
 #include "tests/support/scx_builder.h"
 #include "tests/support/scx_camera_builder.h"
 #include "tests/support/synthetic_parts.h"
+#include "tests/support/synthetic_play.h"
 #include "tests/support/synthetic_route.h"
 #include "tests/support/synthetic_shops.h"
 #include "tests/support/tag_assembler.h"
@@ -859,6 +860,7 @@ Bytes hallRecord() {
     buyShop.op("ShowTagI2DBitmap", 21, kStockList, kShopVar).op("EndTagScriptBlock");
     hall.row(7, addressRow(hall.payload(script(buyShop)), kBuyShopEvent));
     synthetic_parts::addRouteHallRows(hall);
+    synthetic_parts::addStartSaveRows(hall);
     return hall.build();
 }
 
@@ -957,7 +959,7 @@ formats::ScenarioState startState() {
     state.setTagZoneEnabled(static_cast<unsigned>(kYardDoorZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kArenaZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kEnemyZone), true);
-    for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone}) {
+    for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone, kStartSaveZone}) {
         state.setTagZoneEnabled(static_cast<unsigned>(zone), true);
     }
     state.setAddressEnabled(1, true);

@@ -26,6 +26,8 @@ void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena a
 // The arena's rows of the yard's area record and its characters' class in the yard's ANI.
 void addArenaRows(SceneRecordBuilder& yard);
 void addArenaClasses(AniBuilder& ani);
+// synthetic_play.cpp: the hall's save point behind the player's start.
+void addStartSaveRows(SceneRecordBuilder& hall);
 void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
 // The sparring partner's record and spawn among the hall's rows.
 void addDuelRows(SceneRecordBuilder& hall);

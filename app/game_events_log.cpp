@@ -1,0 +1,68 @@
+#include "app/game_events_log.h"
+
+#include <fmt/format.h>
+
+namespace velmora::debug {
+
+namespace {
+
+std::string where(const GameEventsLog::Observation& o) {
+    return fmt::format("player at ({:.1f}, {:.1f}, {:.1f})", o.x, o.y, o.z);
+}
+
+// Printable characters as themselves, the rest by code: a log line stays one line.
+std::string shown(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F) return fmt::format("'{}'", c);
+    return fmt::format("0x{:02x}", u);
+}
+
+}  // namespace
+
+void GameEventsLog::observe(const Observation& now, const Emit& emit) {
+    const auto line = [&](const std::string& text) { emit(fmt::format("Game view: frame {}: {}", now.frame, text)); };
+    const Observation before = first_ ? Observation{} : last_;
+
+    for (int code = 0; code < kSlotCodes; ++code) {
+        const auto at = static_cast<std::size_t>(code);
+        if (now.openScreens[at] == before.openScreens[at]) continue;
+        line(fmt::format("screen {} {}", code, now.openScreens[at] ? "opened" : "closed"));
+    }
+    for (std::size_t i = 0; i < now.selectionCount && i < Observation::kScreens; ++i) {
+        const Observation::Selection& sel = now.selections[i];
+        bool same = false;
+        for (std::size_t k = 0; k < before.selectionCount && k < Observation::kScreens; ++k)
+            same = same || before.selections[k] == sel;
+        if (same) continue;
+        std::string text = fmt::format("screen {} page 0x{:x}, list {}, entry {}", sel.slot, sel.page, sel.list, sel.entry);
+        if (sel.hasRow) text += fmt::format(", row {}, name \"{}\"", sel.row, sel.name.data());
+        line(text);
+    }
+    if (now.playerPresent && !before.playerPresent)
+        line(fmt::format("the game starts in area {}, {}", now.area, where(now)));
+    else if (now.playerPresent && now.area != before.area)
+        line(fmt::format("area {} entered, {}", now.area, where(now)));
+    else if (!now.playerPresent && before.playerPresent)
+        line("the game has ended");
+    if (now.playerPresent && (now.carriedCount != before.carriedCount || now.carried != before.carried)) {
+        std::string text = "inventory:";
+        for (std::size_t i = 0; i < now.carriedCount && i < Observation::kCarried; ++i)
+            text += fmt::format(" {}", now.carried[i]);
+        line(text);
+    }
+    if (now.dialogue != before.dialogue) line(now.dialogue ? "a dialogue starts" : "the dialogue ends");
+    if (now.fight != before.fight) line(now.fight ? "a fight starts" : "the fight ends");
+    if (now.savesWritten != before.savesWritten)
+        line(fmt::format("saved into slot {}, {}", now.lastSavedSlot, where(now)));
+    if (logInput) {
+        if (now.input != before.input) line(fmt::format("input 0x{:08x}", now.input));
+        if (now.typed != 0) line(fmt::format("typed {}", shown(now.typed)));
+        const bool moved = now.x != before.x || now.y != before.y || now.z != before.z || now.heading != before.heading;
+        if (now.playerPresent && (moved || !before.playerPresent))
+            line(fmt::format("{}, heading {:.1f}", where(now), now.heading));
+    }
+    last_ = now;
+    first_ = false;
+}
+
+}  // namespace velmora::debug

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/game_events_log.h"
+
+namespace velmora::debug {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Feeds the observations in turn and gathers every line written.
+Lines play(GameEventsLog& log, const std::vector<GameEventsLog::Observation>& steps) {
+    Lines lines;
+    for (const auto& o : steps) log.observe(o, [&](const std::string& l) { lines.push_back(l); });
+    return lines;
+}
+
+GameEventsLog::Observation at(std::uint32_t frame) {
+    GameEventsLog::Observation o;
+    o.frame = frame;
+    return o;
+}
+
+TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
+    GameEventsLog log;
+    std::vector<GameEventsLog::Observation> steps;
+    auto o = at(1);
+    o.openScreens.set(29);
+    steps.push_back(o);
+    o.frame = 2;  // nothing changed
+    steps.push_back(o);
+    o.frame = 3;  // the menu closes and the game starts
+    o.openScreens.reset(29);
+    o.playerPresent = true;
+    o.x = -1.0f, o.y = -1.0f, o.z = -788.0f;
+    steps.push_back(o);
+    o.frame = 4;  // walking writes nothing
+    o.z = -800.25f;
+    steps.push_back(o);
+    o.frame = 5;  // the key joins the lamp, then both become the lantern
+    o.carried = {10, 11};
+    o.carriedCount = 2;
+    steps.push_back(o);
+    o.frame = 6;
+    o.carried = {12};
+    o.carriedCount = 1;
+    steps.push_back(o);
+    o.frame = 7;  // the save screen, a save, the screen closes
+    o.openScreens.set(30);
+    steps.push_back(o);
+    o.frame = 8;
+    o.savesWritten = 1;
+    o.lastSavedSlot = 5;
+    o.openScreens.reset(30);
+    steps.push_back(o);
+    o.frame = 9;  // into the yard
+    o.area = 1;
+    steps.push_back(o);
+    o.frame = 10;  // a dialogue, then a fight
+    o.dialogue = true;
+    steps.push_back(o);
+    o.frame = 11;
+    o.dialogue = false;
+    o.fight = true;
+    steps.push_back(o);
+    o.frame = 12;
+    o.fight = false;
+    steps.push_back(o);
+    o.frame = 13;
+    o.playerPresent = false;
+    steps.push_back(o);
+    EXPECT_EQ(play(log, steps), (Lines{"Game view: frame 1: screen 29 opened",
+                                       "Game view: frame 3: screen 29 closed",
+                                       "Game view: frame 3: the game starts in area 0, player at (-1.0, -1.0, -788.0)",
+                                       "Game view: frame 5: inventory: 10 11",
+                                       "Game view: frame 6: inventory: 12",
+                                       "Game view: frame 7: screen 30 opened",
+                                       "Game view: frame 8: screen 30 closed",
+                                       "Game view: frame 8: saved into slot 5, player at (-1.0, -1.0, -800.2)",
+                                       "Game view: frame 9: area 1 entered, player at (-1.0, -1.0, -800.2)",
+                                       "Game view: frame 10: a dialogue starts",
+                                       "Game view: frame 11: the dialogue ends",
+                                       "Game view: frame 11: a fight starts",
+                                       "Game view: frame 12: the fight ends",
+                                       "Game view: frame 13: the game has ended"}));
+}
+
+// A screen's page, list and entry are written when any of them changes, for each open
+// screen on its own.
+TEST(GameEventsLog, WritesWhatEachOpenScreenHasSelected) {
+    using Selection = GameEventsLog::Observation::Selection;
+    struct Step {
+        std::vector<Selection> screens;
+    } const steps[] = {
+        {{{29, 0x4CF218, 0, 0}}},
+        {{{29, 0x4CF218, 0, 0}}},
+        {{{29, 0x4CF218, 0, 1}}},
+        {{{29, 0x4CF218, 0, 1}, {31, 0x4E26C8, 0, 1}}},
+        {{{31, 0x4E26C8, 0, 1}, {29, 0x4CF218, 0, 1}}},
+        {{{29, 0x4CF280, 1, 0}}},
+        {{{29, 0x4CF280, -1, -1}}},
+        {{{29, 0x4CF2E8, 0, 0, true, -1, {'B', 'o'}}}},
+        {{{29, 0x4CF2E8, 0, 0, true, -1, {'A', 'n', 'a'}}}},
+        {{{29, 0x4CF2E8, 0, 0, true, 0, {'A', 'n', 'a'}}}},
+        {{{29, 0x4CF2E8, 0, 0, true, 0, {'A', 'n', 'a'}}}},
+    };
+    GameEventsLog log;
+    Lines lines;
+    std::uint32_t frame = 0;
+    for (const Step& step : steps) {
+        auto o = at(++frame);
+        for (const Selection& s : step.screens) {
+            o.openScreens.set(static_cast<std::size_t>(s.slot));
+            o.selections[o.selectionCount++] = s;
+        }
+        log.observe(o, [&](const std::string& l) {
+            if (l.find(" page ") != std::string::npos) lines.push_back(l);
+        });
+    }
+    EXPECT_EQ(lines, (Lines{"Game view: frame 1: screen 29 page 0x4cf218, list 0, entry 0",
+                            "Game view: frame 3: screen 29 page 0x4cf218, list 0, entry 1",
+                            "Game view: frame 4: screen 31 page 0x4e26c8, list 0, entry 1",
+                            "Game view: frame 6: screen 29 page 0x4cf280, list 1, entry 0",
+                            "Game view: frame 7: screen 29 page 0x4cf280, list -1, entry -1",
+                            "Game view: frame 8: screen 29 page 0x4cf2e8, list 0, entry 0, row -1, name \"Bo\"",
+                            "Game view: frame 9: screen 29 page 0x4cf2e8, list 0, entry 0, row -1, name \"Ana\"",
+                            "Game view: frame 10: screen 29 page 0x4cf2e8, list 0, entry 0, row 0, name \"Ana\""}));
+}
+
+// The input lines are written only when asked for: a player's log stays free of them.
+TEST(GameEventsLog, InputChangesAndTypedCharactersOnlyWhenAsked) {
+    std::vector<GameEventsLog::Observation> steps;
+    auto o = at(1);
+    steps.push_back(o);
+    o.frame = 2;
+    o.input = 0x10;
+    o.typed = 13;
+    steps.push_back(o);
+    o.frame = 3;
+    o.typed = 0;
+    steps.push_back(o);
+    o.frame = 4;
+    o.input = 0x80000000u;
+    o.typed = 'A';
+    steps.push_back(o);
+    o.frame = 5;
+    o.input = 0;
+    o.typed = 0;
+    steps.push_back(o);
+
+    GameEventsLog quiet;
+    EXPECT_EQ(play(quiet, steps), Lines{});
+    GameEventsLog asked;
+    asked.logInput = true;
+    EXPECT_EQ(play(asked, steps), (Lines{"Game view: frame 2: input 0x00000010", "Game view: frame 2: typed 0x0d",
+                                         "Game view: frame 4: input 0x80000000", "Game view: frame 4: typed 'A'",
+                                         "Game view: frame 5: input 0x00000000"}));
+}
+
+// When asked, the player's place and heading each time either changes, so that a driver can
+// steer; standing still writes nothing.
+TEST(GameEventsLog, ThePlayersPlaceWhenItChangesWhenAsked) {
+    struct Place {
+        bool present;
+        float z;
+        float heading;
+    } const places[] = {{false, 0.0f, 0.0f}, {true, -788.0f, 0.0f}, {true, -788.0f, 0.0f},
+                        {true, -790.5f, 0.0f}, {true, -790.5f, 3.0f}, {true, -790.5f, 3.0f}};
+    GameEventsLog log;
+    log.logInput = true;
+    Lines lines;
+    std::uint32_t frame = 0;
+    for (const Place& p : places) {
+        auto o = at(++frame);
+        o.playerPresent = p.present;
+        o.z = p.z;
+        o.heading = p.heading;
+        log.observe(o, [&](const std::string& l) {
+            if (l.find("heading") != std::string::npos) lines.push_back(l);
+        });
+    }
+    EXPECT_EQ(lines, (Lines{"Game view: frame 2: player at (0.0, 0.0, -788.0), heading 0.0",
+                            "Game view: frame 4: player at (0.0, 0.0, -790.5), heading 0.0",
+                            "Game view: frame 5: player at (0.0, 0.0, -790.5), heading 3.0"}));
+}
+
+}  // namespace
+}  // namespace velmora::debug

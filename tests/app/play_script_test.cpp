@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/play_script.h"
+
+namespace velmora::play {
+namespace {
+
+const std::map<std::string, std::string> kValues{{"GAME", "/tmp/game dir"}, {"OUT", "/tmp/out"}};
+
+TEST(PlayScript, ReadsEachStepWithItsArguments) {
+    const std::string text =
+        "# a comment line\n"
+        "start --game-dir ${GAME} --record ${OUT}/run1\n"
+        "\n"
+        "wait 90 \"the start menu is open\"   # the movie first\n"
+        "press Return\n"
+        "press Down until 5 'name \"Ana\"'\n"
+        "type Ana\n"
+        "hold Down 30 \"screen 30 opened\"\r\n"
+        "sleep 250\n"
+        "matched \"all identical\"\n"
+        "remember saved\n"
+        "near saved 8.5\n"
+        "apart start 100\n"
+        "screenshot ${OUT}/menu.bmp 75\n"
+        "saved ${GAME}/IAM/GAMES \"Ana\"\n"
+        "stop 30\n"
+        "exit 20 0\n"
+        "walk 850 -12.5 30 60\n"
+        "walk 0 -930 60 90 \"screen 30 opened\"\n"
+        "face 270 20";
+    const ParseResult r = parseScript(text, kValues);
+    ASSERT_TRUE(r.script) << r.error;
+    std::vector<Step> s = r.script->steps;
+    ASSERT_EQ(s.size(), 18u);
+    EXPECT_EQ(s[0].kind, StepKind::Start);
+    EXPECT_EQ(s[0].args, (std::vector<std::string>{"--game-dir", "/tmp/game dir", "--record", "/tmp/out/run1"}));
+    EXPECT_EQ(s[0].line, 2);
+    EXPECT_EQ(s[1].kind, StepKind::Wait);
+    EXPECT_EQ(s[1].text, "the start menu is open");
+    EXPECT_EQ(s[1].seconds, 90.0);
+    EXPECT_EQ(s[1].line, 4);
+    EXPECT_EQ(s[2].key.name, "Return");
+    EXPECT_EQ(s[2].key.inputBit, 0x10u);
+    EXPECT_TRUE(s[2].text.empty());
+    EXPECT_EQ(s[3].kind, StepKind::Press);
+    EXPECT_EQ(s[3].key.name, "Down");
+    EXPECT_EQ(s[3].text, "name \"Ana\"");
+    EXPECT_EQ(s[3].seconds, 5.0);
+    s.erase(s.begin() + 3);
+    EXPECT_EQ(s[3].text, "Ana");
+    EXPECT_EQ(s[4].kind, StepKind::Hold);
+    EXPECT_EQ(s[4].key.name, "Down");
+    EXPECT_EQ(s[4].text, "screen 30 opened");
+    EXPECT_DOUBLE_EQ(s[5].seconds, 0.25);
+    EXPECT_EQ(s[6].kind, StepKind::Matched);
+    EXPECT_EQ(s[6].text, "all identical");
+    EXPECT_EQ(s[8].amount, 8.5);
+    EXPECT_EQ(s[10].text, "/tmp/out/menu.bmp");
+    EXPECT_EQ(s[10].amount, 75.0);
+    EXPECT_EQ(s[11].text, "/tmp/game dir/IAM/GAMES");
+    EXPECT_EQ(s[11].name, "Ana");
+    EXPECT_EQ(s[12].kind, StepKind::Stop);
+    EXPECT_EQ(s[13].kind, StepKind::Exit);
+    EXPECT_EQ(s[13].status, 0);
+    EXPECT_EQ(s[14].kind, StepKind::Walk);
+    EXPECT_EQ(s[14].x, 850.0);
+    EXPECT_EQ(s[14].z, -12.5);
+    EXPECT_EQ(s[14].amount, 30.0);
+    EXPECT_EQ(s[14].seconds, 60.0);
+    EXPECT_TRUE(s[14].text.empty());
+    EXPECT_EQ(s[15].text, "screen 30 opened");
+    EXPECT_EQ(s[16].kind, StepKind::Face);
+    EXPECT_EQ(s[16].amount, 270.0);
+}
+
+// Every refused script names the line at fault and why.
+TEST(PlayScript, RefusesWhatCannotBeRunNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } const cases[] = {
+        {"jump 3", "line 1: no step named \"jump\""},
+        {"start\nwait 10", "line 2: \"wait\" takes 2 argument(s)"},
+        {"wait 10 \"open", "line 1: a quote is not closed"},
+        {"wait 10 'open\"", "line 1: a quote is not closed"},
+        {"wait 0 \"x\"", "line 1: a timeout is seconds from 0.001 to 600"},
+        {"wait 601 \"x\"", "line 1: a timeout is seconds from 0.001 to 600"},
+        {"wait nan \"x\"", "line 1: a timeout is seconds from 0.001 to 600"},
+        {"wait 10s \"x\"", "line 1: a timeout is seconds from 0.001 to 600"},
+        {"wait 10 \"\"", "line 1: the text to wait for is empty"},
+        {"matched ''", "line 1: the text to look for is empty"},
+        {"press Enter", "line 1: no key named \"Enter\""},
+        {"press Down until \"entry 2\"", "line 1: \"press\" takes 1 argument(s)"},
+        {"press Down while 5 \"entry 2\"", "line 1: \"press\" takes 1 argument(s)"},
+        {"press Down until 5 \"\"", "line 1: the text to wait for is empty"},
+        {"press A", "line 1: no key named \"A\""},
+        {"type \"Ana 2\"", "line 1: only letters can be typed"},
+        {"sleep -1", "line 1: a pause is milliseconds from 0 to 60000"},
+        {"sleep 1e9", "line 1: a pause is milliseconds from 0 to 60000"},
+        {"screenshot a.bmp 101", "line 1: a share of pixels is a percentage from 0 to 100"},
+        {"near here -1", "line 1: a distance is inches from 0 to 1000000"},
+        {"exit 10 1.5", "line 1: an exit status is a whole number from 0 to 255"},
+        {"exit 10 256", "line 1: an exit status is a whole number from 0 to 255"},
+        {"walk 1e7 0 30 60", "line 1: a place is inches from -1000000 to 1000000"},
+        {"walk 0 0 0 60", "line 1: a distance is inches from 1 to 1000000"},
+        {"walk 0 0 30", "line 1: \"walk\" takes 4 argument(s)"},
+        {"face 361 10", "line 1: a heading is degrees from 0 to 360"},
+        {"saved ${GAME}/GAMES \"\"", "line 1: a save's name has 1 to 32 characters"},
+        {"start --game-dir ${NOWHERE}", "line 1: no value for ${NOWHERE}"},
+        {"start --game-dir ${GAME", "line 1: \"${\" without \"}\""},
+    };
+    for (const Case& c : cases) {
+        const ParseResult r = parseScript(c.text, kValues);
+        EXPECT_FALSE(r.script) << c.text;
+        EXPECT_EQ(r.error, c.error) << c.text;
+    }
+}
+
+TEST(PlayScript, ReadsPositionsAndInputWordsFromLogLines) {
+    struct Position {
+        const char* line;
+        std::optional<std::array<double, 3>> expected;
+    } const positions[] = {
+        {"[info] Game view: frame 9: saved into slot 5, player at (-1.5, 0.0, -930.2)", {{-1.5, 0.0, -930.2}}},
+        {"the game starts in area 0, player at (10, 20, 30)", {{10.0, 20.0, 30.0}}},
+        {"no position here", std::nullopt},
+        {"player at (1.0, 2.0)", std::nullopt},
+        {"player at (1.0, 2.0, 3.0, 4.0)", std::nullopt},
+        {"player at (1.0, x, 3.0)", std::nullopt},
+        {"player at (1.0, 2.0, 3.0", std::nullopt},
+        {"player at (nan, 2.0, 3.0)", std::nullopt},
+    };
+    for (const Position& p : positions) EXPECT_EQ(positionIn(p.line), p.expected) << p.line;
+
+    struct Word {
+        const char* line;
+        std::optional<std::uint32_t> expected;
+    } const words[] = {
+        {"[info] Game view: frame 12: input 0x00000010", 0x10u},
+        {"Game view: frame 12: input 0x80000004", 0x80000004u},
+        {"Game view: frame 12: input 0x0000001", std::nullopt},
+        {"Game view: frame 12: input 0x0000001g", std::nullopt},
+        {"Game view: frame 12: input 0x000000100", std::nullopt},
+        {"Game view: frame 12: typed 'a'", std::nullopt},
+    };
+    for (const Word& w : words) EXPECT_EQ(inputWordIn(w.line), w.expected) << w.line;
+}
+
+TEST(PlayScript, ReadsThePlayersPlaceAndSteersTowardAPoint) {
+    const auto place = placeIn("[info] Game view: frame 40: player at (12.5, -1.0, -790.0), heading 357.0");
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->x, 12.5);
+    EXPECT_EQ(place->z, -790.0);
+    EXPECT_EQ(place->heading, 357.0);
+    EXPECT_FALSE(placeIn("Game view: frame 9: saved into slot 5, player at (1.0, 2.0, 3.0)"));
+    EXPECT_FALSE(placeIn("player at (1.0, 2.0, 3.0), heading x"));
+
+    // Heading 0 walks toward +Z, 270 toward +X.
+    EXPECT_DOUBLE_EQ(headingToward(0.0, 10.0), 0.0);
+    EXPECT_DOUBLE_EQ(headingToward(10.0, 0.0), 270.0);
+    EXPECT_DOUBLE_EQ(headingToward(-10.0, 0.0), 90.0);
+    struct Case {
+        double heading, wanted;
+        bool walking;
+        std::uint32_t keys;
+    } const cases[] = {
+        {0.0, 0.0, false, 4u},      {0.0, 5.0, false, 4u},      {0.0, 20.0, false, 2u | 4u},
+        {0.0, 30.0, false, 2u},     {0.0, 30.0, true, 2u | 4u}, {0.0, 90.0, true, 2u},
+        {0.0, 350.0, false, 1u | 4u}, {350.0, 10.0, false, 2u | 4u}, {10.0, 200.0, false, 1u},
+        {359.0, 1.0, false, 4u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(steerKeys(c.heading, c.wanted, true, c.walking), c.keys) << c.heading << " to " << c.wanted;
+    EXPECT_EQ(steerKeys(0.0, 3.0, false, false), 0u) << "facing: no walk key";
+}
+
+}  // namespace
+}  // namespace velmora::play

@@ -1,0 +1,742 @@
+// Plays the real program by key presses on the X display it runs on, as a player would,
+// following a script of steps (play_script.h): it starts the program as a child process,
+// reads its log through a pipe and waits on the log's lines, presses keys through XTest into
+// the program's window and reads the window's picture back from the X server.
+//
+//   velmora_play_driver --program PATH --script FILE [--value NAME=VALUE]... [--logs FOLDER]
+//
+// Each started program's log is kept in FOLDER (run-1.log, run-2.log, ...). The exit status
+// is 0 when every step passed; a failed step is named with its line and the program's last
+// log lines are printed.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/bmp.h"
+#include "formats/save_games.h"
+#include "tests/support/play_script.h"
+
+namespace velmora::play {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned long kShiftKeysym = 0xFFE1;
+// How long a program asked to stop gets before it is killed.
+constexpr double kKillAfterSeconds = 20.0;
+
+struct Failure {
+    std::string text;
+};
+
+// One started program: its process, and the lines of its log as they arrive.
+class Program {
+public:
+    Program(const std::string& path, const std::vector<std::string>& args, const std::filesystem::path& logFile) {
+        int fds[2];
+        if (pipe(fds) != 0) throw Failure{"pipe: " + std::string(std::strerror(errno))};
+        std::vector<std::string> argv{path};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.emplace_back("--log-input");
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ < 0) throw Failure{"fork: " + std::string(std::strerror(errno))};
+        if (pid_ == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execv(raw[0], raw.data());
+            std::perror("execv");
+            _exit(127);
+        }
+        close(fds[1]);
+        fd_ = fds[0];
+        log_.open(logFile);
+        reader_ = std::thread([this] { read(); });
+    }
+    ~Program() {
+        if (running()) {
+            kill(pid_, SIGTERM);
+            if (!waitExit(kKillAfterSeconds)) {
+                kill(pid_, SIGKILL);
+                waitExit(kKillAfterSeconds);
+            }
+        }
+        if (reader_.joinable()) reader_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // The first line from `cursor` on that `match` accepts; waits for more until the
+    // deadline or the end of the log. Its index, or -1.
+    template <typename Match>
+    long find(std::size_t cursor, Clock::time_point deadline, Match match) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            for (std::size_t i = cursor; i < lines_.size(); ++i) {
+                if (match(lines_[i])) return static_cast<long>(i);
+            }
+            cursor = lines_.size();
+            if (ended_) return -1;
+            if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) {
+                for (std::size_t i = cursor; i < lines_.size(); ++i) {
+                    if (match(lines_[i])) return static_cast<long>(i);
+                }
+                return -1;
+            }
+        }
+    }
+    std::string line(std::size_t i) {
+        std::lock_guard lock(mutex_);
+        return i < lines_.size() ? lines_[i] : std::string();
+    }
+    std::size_t lineCount() {
+        std::lock_guard lock(mutex_);
+        return lines_.size();
+    }
+    std::vector<std::string> linesFrom(std::size_t from) {
+        std::lock_guard lock(mutex_);
+        if (from >= lines_.size()) return {};
+        return {lines_.begin() + static_cast<long>(from), lines_.end()};
+    }
+    std::vector<std::string> tail(std::size_t n) {
+        std::lock_guard lock(mutex_);
+        const std::size_t from = lines_.size() > n ? lines_.size() - n : 0;
+        return {lines_.begin() + static_cast<long>(from), lines_.end()};
+    }
+    bool running() {
+        if (exited_) return false;
+        int status = 0;
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            exited_ = true;
+            status_ = status;
+        }
+        return !exited_;
+    }
+    // Waits for the process to end; false on timeout.
+    bool waitExit(double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (running()) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // The exit status, or 128 + the signal that ended it.
+    int exitStatus() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_); }
+    void terminate() {
+        if (running()) kill(pid_, SIGTERM);
+    }
+
+private:
+    void read() {
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            pending.append(buffer, static_cast<std::size_t>(n));
+            std::size_t start = 0;
+            for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+                std::string one = pending.substr(start, nl - start);
+                log_ << one << '\n';
+                std::lock_guard lock(mutex_);
+                lines_.push_back(std::move(one));
+                changed_.notify_all();
+            }
+            pending.erase(0, start);
+        }
+        log_.flush();
+        std::lock_guard lock(mutex_);
+        if (!pending.empty()) lines_.push_back(pending);
+        ended_ = true;
+        changed_.notify_all();
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::ofstream log_;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+    bool ended_ = false;
+    bool exited_ = false;
+    int status_ = 0;
+};
+
+// An X error (a window gone between two requests, a picture outside the screen) is
+// reported by the request's result, never by ending the driver as Xlib's default does.
+int ignoreXError(::Display*, XErrorEvent*) { return 0; }
+
+// The X display the program's window is on.
+class XDisplay {
+public:
+    XDisplay() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) throw Failure{"no X display (DISPLAY is not set or cannot be opened)"};
+        XSetErrorHandler(&ignoreXError);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(display_, &event, &error, &major, &minor))
+            throw Failure{"the X display has no XTest extension"};
+    }
+    ~XDisplay() { XCloseDisplay(display_); }
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // The mapped top-level window of the process, 0 when it has none yet.
+    Window windowOf(pid_t pid) {
+        const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", True);
+        if (pidAtom == None) return 0;
+        return search(DefaultRootWindow(display_), pidAtom, pid, 0);
+    }
+    // Gives the window the keyboard focus and the pointer, as a click into it would.
+    void focus(Window w) {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focused, &revert);
+        if (focused == w) return;
+        XRaiseWindow(display_, w);
+        XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+        XWarpPointer(display_, None, w, 0, 0, 0, 0, 10, 10);
+        XSync(display_, False);
+    }
+    void key(unsigned long keysym, bool down) {
+        const KeyCode code = XKeysymToKeycode(display_, keysym);
+        if (code == 0) throw Failure{"the display has no key for key symbol " + std::to_string(keysym)};
+        XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
+        XSync(display_, False);
+    }
+    // The window's picture as 0xAARRGGBB rows from the top; empty when it cannot be read.
+    std::vector<std::uint32_t> picture(Window w, std::uint32_t& width, std::uint32_t& height) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display_, w, &a) || a.width <= 0 || a.height <= 0) return {};
+        XImage* image = XGetImage(display_, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return {};
+        width = static_cast<std::uint32_t>(a.width);
+        height = static_cast<std::uint32_t>(a.height);
+        std::vector<std::uint32_t> pixels(std::size_t{width} * height);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const unsigned long p = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
+                const auto channel = [&](unsigned long mask) {
+                    if (mask == 0) return 0u;
+                    int shift = 0;
+                    while (((mask >> shift) & 1u) == 0) ++shift;
+                    const unsigned long v = (p & mask) >> shift;
+                    const unsigned long max = mask >> shift;
+                    return static_cast<std::uint32_t>(v * 255u / max);
+                };
+                pixels[std::size_t{y} * width + x] = 0xFF000000u | channel(image->red_mask) << 16 |
+                                                      channel(image->green_mask) << 8 | channel(image->blue_mask);
+            }
+        }
+        XDestroyImage(image);
+        return pixels;
+    }
+
+private:
+    Window search(Window w, Atom pidAtom, pid_t pid, int depth) {
+        if (depth > 3) return 0;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+                Success &&
+            data) {
+            const bool match = format == 32 && count == 1 && static_cast<pid_t>(*reinterpret_cast<long*>(data)) == pid;
+            XFree(data);
+            XWindowAttributes a;
+            if (match && XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable) return w;
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(display_, w, &root, &parent, &children, &n)) return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < n && found == 0; ++i) found = search(children[i], pidAtom, pid, depth + 1);
+        if (children) XFree(children);
+        return found;
+    }
+
+    ::Display* display_;
+};
+
+// A little-endian 32-bit BMP of 0xAARRGGBB rows from the top.
+void writeBmp(const std::filesystem::path& path, const std::vector<std::uint32_t>& pixels, std::uint32_t width,
+              std::uint32_t height) {
+    std::vector<std::uint8_t> out;
+    const auto u16 = [&](std::uint32_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFFu);
+        u16(v >> 16);
+    };
+    const std::uint32_t data = width * height * 4;
+    out.push_back('B');
+    out.push_back('M');
+    u32(54 + data);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(width);
+    u32(height);
+    u16(1);
+    u16(32);
+    u32(0);
+    u32(data);
+    u32(2835);
+    u32(2835);
+    u32(0);
+    u32(0);
+    for (std::uint32_t y = height; y-- > 0;) {
+        for (std::uint32_t x = 0; x < width; ++x) u32(pixels[std::size_t{y} * width + x]);
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
+                                                static_cast<std::streamsize>(out.size()));
+}
+
+bool lit(std::uint32_t p) { return (p & 0xFFu) > 16 || ((p >> 8) & 0xFFu) > 16 || ((p >> 16) & 0xFFu) > 16; }
+
+class Driver {
+public:
+    Driver(std::string program, std::filesystem::path logs) : programPath_(std::move(program)), logs_(std::move(logs)) {}
+
+    void run(const Script& script) {
+        for (const Step& step : script.steps) {
+            current_ = &step;
+            std::cout << "play: line " << step.line << ": " << step.source << std::endl;
+            runStep(step);
+        }
+        current_ = nullptr;
+        if (programRunning()) fail("the script ended with the program still running");
+    }
+    void reportFailure(const std::string& why) {
+        try {
+            releaseAll();
+        } catch (const Failure&) {
+        }
+        std::cerr << "play: FAILED";
+        if (current_) std::cerr << " at line " << current_->line << " (" << current_->source << ")";
+        std::cerr << ": " << why << "\n";
+        if (child_) {
+            std::cerr << "play: the program's last log lines:\n";
+            for (const std::string& l : child_->tail(40)) std::cerr << "  " << l << "\n";
+        }
+    }
+
+private:
+    [[noreturn]] static void fail(const std::string& why) { throw Failure{why}; }
+
+    bool programRunning() { return child_ && child_->running(); }
+    Program& program() {
+        if (!child_) fail("no program started");
+        return *child_;
+    }
+    static Clock::time_point after(double seconds) {
+        return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+
+    // Waits for a line containing `text` after the cursor; the cursor moves past it.
+    void waitFor(const std::string& text, double seconds) {
+        const long i = program().find(cursor_, after(seconds),
+                                      [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        if (i < 0) {
+            fail(std::string(program().running() ? "no" : "the program ended with no") + " log line containing \"" +
+                 text + "\" within " + std::to_string(seconds) + " s");
+        }
+        cursor_ = static_cast<std::size_t>(i) + 1;
+        matched_ = program().line(static_cast<std::size_t>(i));
+    }
+    // Waits until a step has read the input with the key's bit set (down) or clear (up), in
+    // a line from `from` on: the log's length when the key went down or up, so that no older
+    // line can answer. The index just past the answering line.
+    std::size_t waitInput(const Key& key, bool down, std::size_t from) {
+        const long i = program().find(from, after(kKeyAckSeconds), [&](const std::string& l) {
+            const auto word = inputWordIn(l);
+            return word && ((*word & key.inputBit) != 0) == down;
+        });
+        if (i < 0) {
+            fail("the game did not see " + std::string(key.name) + (down ? " go down" : " come up") + " within " +
+                 std::to_string(kKeyAckSeconds) + " s");
+        }
+        return static_cast<std::size_t>(i) + 1;
+    }
+    void waitTyped(char c, std::size_t from) {
+        const std::string text = std::string("typed '") + c + "'";
+        const long i = program().find(from, after(kKeyAckSeconds),
+                                      [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        if (i < 0) fail(std::string("the game did not take the letter ") + c + " within " + std::to_string(kKeyAckSeconds) + " s");
+    }
+    Window window() {
+        const auto deadline = after(kKeyAckSeconds);
+        for (;;) {
+            if (const Window w = display_.windowOf(program().pid())) {
+                display_.focus(w);
+                return w;
+            }
+            if (Clock::now() > deadline || !program().running()) fail("the program has no window on the display");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    void down(const Key& key) {
+        window();
+        display_.key(key.keysym, true);
+        held_.push_back(key.keysym);
+    }
+    void up(const Key& key) {
+        display_.key(key.keysym, false);
+        std::erase(held_, key.keysym);
+    }
+    void releaseAll() {
+        for (const unsigned long k : held_) display_.key(k, false);
+        held_.clear();
+    }
+    void press(const Key& key) {
+        std::size_t from = program().lineCount();
+        down(key);
+        if (key.typed) {
+            waitTyped(static_cast<char>(key.keysym), from);
+            up(key);
+            return;
+        }
+        from = waitInput(key, true, from);
+        up(key);
+        waitInput(key, false, from);
+    }
+    // The newest place line of the log, from `from` on (the whole log when none is there).
+    std::optional<Place> newestPlace(std::size_t from) {
+        for (const std::size_t start : {from, std::size_t{0}}) {
+            std::optional<Place> found;
+            for (const std::string& l : child_->linesFrom(start)) {
+                if (auto p = placeIn(l)) found = p;
+            }
+            if (found) return found;
+        }
+        return std::nullopt;
+    }
+    // Holds the arrow keys a player would, by the place and heading the game logs, until the
+    // player stands within reach of the point (walk) or faces the heading (face).
+    void steer(const Step& step) {
+        const bool walk = step.kind == StepKind::Walk;
+        const Key left = *keyNamed("Left"), right = *keyNamed("Right"), forward = *keyNamed("Up");
+        const Key* keys[] = {&left, &right, &forward};
+        std::uint32_t held = 0;
+        const auto apply = [&](std::uint32_t wanted) {
+            for (int i = 0; i < 3; ++i) {
+                const std::uint32_t bit = 1u << i;
+                if ((wanted & bit) != 0 && (held & bit) == 0) down(*keys[i]);
+                if ((wanted & bit) == 0 && (held & bit) != 0) up(*keys[i]);
+            }
+            held = wanted;
+        };
+        const auto deadline = after(step.seconds);
+        const std::size_t from = cursor_;
+        // Up with every key held, and on only once the game has seen them come up: a key
+        // pressed again at once would otherwise never show as pressed.
+        const auto release = [&] {
+            const std::uint32_t bits = ((held & 1u) ? left.inputBit : 0u) | ((held & 2u) ? right.inputBit : 0u) |
+                                       ((held & 4u) ? forward.inputBit : 0u);
+            const std::size_t releasedAt = program().lineCount();
+            apply(0);
+            if (bits == 0) return;
+            const long i = program().find(releasedAt, after(kKeyAckSeconds), [&](const std::string& l) {
+                const auto word = inputWordIn(l);
+                return word && (*word & bits) == 0;
+            });
+            if (i < 0) fail("the game did not see the arrow keys come up");
+        };
+        for (;;) {
+            const std::size_t seen = program().lineCount();
+            if (!step.text.empty()) {
+                const long i = program().find(from, Clock::now(), [&](const std::string& l) {
+                    return l.find(step.text) != std::string::npos;
+                });
+                if (i >= 0) {
+                    release();
+                    cursor_ = static_cast<std::size_t>(i) + 1;
+                    matched_ = program().line(static_cast<std::size_t>(i));
+                    return;
+                }
+            }
+            const std::optional<Place> place = newestPlace(from);
+            if (!place) fail("the game has logged no place of the player (is a game running?)");
+            const double dx = step.x - place->x, dz = step.z - place->z;
+            const double wanted = walk ? headingToward(dx, dz) : step.amount;
+            const std::uint32_t keysNow =
+                walk && std::hypot(dx, dz) < step.amount ? 0u : steerKeys(place->heading, wanted, walk, (held & 4u) != 0);
+            if (keysNow == 0) {
+                release();
+                return;
+            }
+            apply(keysNow);
+            if (Clock::now() > deadline || !program().running()) {
+                release();
+                fail("the player is at (" + std::to_string(place->x) + ", " + std::to_string(place->z) + "), heading " +
+                     std::to_string(place->heading) + ", after " + std::to_string(step.seconds) + " s");
+            }
+            // The next place the game logs.
+            program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
+        }
+    }
+    std::array<double, 3> matchedPosition() {
+        const auto p = positionIn(matched_);
+        if (!p) fail("the last matched line holds no position: " + matched_);
+        return *p;
+    }
+    static double distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+    }
+
+    void runStep(const Step& step) {
+        switch (step.kind) {
+        case StepKind::Start: {
+            if (programRunning()) fail("a program is still running");
+            child_.reset();
+            ++runs_;
+            child_ = std::make_unique<Program>(programPath_, step.args, logs_ / ("run-" + std::to_string(runs_) + ".log"));
+            cursor_ = 0;
+            matched_.clear();
+            return;
+        }
+        case StepKind::Wait: waitFor(step.text, step.seconds); return;
+        case StepKind::Press: {
+            if (step.text.empty()) {
+                press(step.key);
+                return;
+            }
+            // Lines from here on are the presses' effects.
+            const std::size_t from = cursor_;
+            const auto deadline = after(step.seconds);
+            for (;;) {
+                press(step.key);
+                const long i = program().find(from, after(kEffectSeconds), [&](const std::string& l) {
+                    return l.find(step.text) != std::string::npos;
+                });
+                if (i >= 0) {
+                    cursor_ = static_cast<std::size_t>(i) + 1;
+                    matched_ = program().line(static_cast<std::size_t>(i));
+                    return;
+                }
+                if (Clock::now() > deadline || !program().running())
+                    fail("no log line containing \"" + step.text + "\" after pressing " + std::string(step.key.name) +
+                         " for " + std::to_string(step.seconds) + " s");
+            }
+        }
+        case StepKind::Hold:
+        {
+            std::size_t from = program().lineCount();
+            down(step.key);
+            if (step.key.inputBit != 0) waitInput(step.key, true, from);
+            waitFor(step.text, step.seconds);
+            from = program().lineCount();
+            up(step.key);
+            if (step.key.inputBit != 0) waitInput(step.key, false, from);
+            return;
+        }
+        case StepKind::Type:
+            for (const char c : step.text) {
+                const bool capital = c >= 'A' && c <= 'Z';
+                const char lower = static_cast<char>(capital ? c - 'A' + 'a' : c);
+                const auto key = keyNamed(std::string_view(&lower, 1));
+                if (capital) {
+                    window();
+                    display_.key(kShiftKeysym, true);
+                    held_.push_back(kShiftKeysym);
+                }
+                const std::size_t from = program().lineCount();
+                down(*key);
+                waitTyped(c, from);
+                up(*key);
+                if (capital) {
+                    display_.key(kShiftKeysym, false);
+                    std::erase(held_, kShiftKeysym);
+                }
+            }
+            return;
+        case StepKind::Sleep:
+            std::this_thread::sleep_for(std::chrono::duration<double>(step.seconds));
+            return;
+        case StepKind::Walk:
+        case StepKind::Face: steer(step); return;
+        case StepKind::Matched:
+            if (matched_.find(step.text) == std::string::npos)
+                fail("the last matched line does not contain \"" + step.text + "\": " + matched_);
+            return;
+        case StepKind::Remember: remembered_[step.text] = matchedPosition(); return;
+        case StepKind::Near:
+        case StepKind::Apart: {
+            const auto found = remembered_.find(step.text);
+            if (found == remembered_.end()) fail("no position remembered as " + step.text);
+            const double d = distance(matchedPosition(), found->second);
+            if (step.kind == StepKind::Near && d > step.amount)
+                fail("the player stands " + std::to_string(d) + " inches from " + step.text);
+            if (step.kind == StepKind::Apart && d < step.amount)
+                fail("the player stands only " + std::to_string(d) + " inches from " + step.text);
+            return;
+        }
+        case StepKind::Screenshot: {
+            std::uint32_t width = 0, height = 0;
+            const std::vector<std::uint32_t> pixels = display_.picture(window(), width, height);
+            if (pixels.empty()) fail("the window's picture could not be read");
+            writeBmp(step.text, pixels, width, height);
+            std::size_t count = 0;
+            for (const std::uint32_t p : pixels) count += lit(p) ? 1 : 0;
+            const double share = 100.0 * static_cast<double>(count) / static_cast<double>(pixels.size());
+            std::cout << "play: " << step.text << ": " << width << " x " << height << ", " << share << " % lit"
+                      << std::endl;
+            if (share < step.amount) fail("only " + std::to_string(share) + " % of the window's pixels are lit");
+            return;
+        }
+        case StepKind::Saved: checkSaved(step.text, step.name); return;
+        case StepKind::Stop: {
+            releaseAll();
+            program().terminate();
+            if (!program().waitExit(step.seconds)) fail("the program did not end when asked to");
+            if (program().exitStatus() != 0)
+                fail("the program ended with status " + std::to_string(program().exitStatus()));
+            return;
+        }
+        case StepKind::Exit: {
+            releaseAll();
+            if (!program().waitExit(step.seconds)) fail("the program did not end by itself");
+            if (program().exitStatus() != step.status)
+                fail("the program ended with status " + std::to_string(program().exitStatus()));
+            return;
+        }
+        }
+    }
+
+    static void checkSaved(const std::filesystem::path& file, const std::string& name) {
+        auto bytes = formats::readSaveFile(file);
+        if (!bytes) fail("the saved-games file cannot be read: " + bytes.error().message);
+        const std::vector<std::uint8_t>& games = bytes.value();
+        for (std::size_t slot = 0; slot < formats::kSaveSlotCount; ++slot) {
+            const std::size_t at = formats::saveSlotOffset(slot);
+            if (at + formats::kSaveSlotSize > games.size()) break;
+            const char* text = reinterpret_cast<const char*>(games.data() + at);
+            if (std::string(text, strnlen(text, 32)) != name) continue;
+            const std::size_t picture = at + formats::kSaveSlotRecordSize;
+            std::size_t count = 0;
+            for (std::size_t i = 0; i + 1 < formats::kSaveThumbnailSize; i += 2)
+                count += (games[picture + i] | games[picture + i + 1]) != 0 ? 1 : 0;
+            if (count < formats::kSaveThumbnailSize / 2 / 4)
+                fail("the save named " + name + " in slot " + std::to_string(slot) + " has a black thumbnail");
+            std::cout << "play: slot " << slot << " holds the save named " << name << std::endl;
+            return;
+        }
+        fail("no save named " + name + " in " + file.string());
+    }
+
+    // How long the game may take to see a key go down or come up.
+    static constexpr double kKeyAckSeconds = 20.0;
+    // How long a press's effect may take to show in the log before the key is pressed again.
+    static constexpr double kEffectSeconds = 3.0;
+
+    std::string programPath_;
+    std::filesystem::path logs_;
+    XDisplay display_;
+    std::unique_ptr<Program> child_;
+    const Step* current_ = nullptr;
+    int runs_ = 0;
+    std::size_t cursor_ = 0;
+    std::string matched_;
+    std::map<std::string, std::array<double, 3>> remembered_;
+    std::vector<unsigned long> held_;
+};
+
+}  // namespace
+}  // namespace velmora::play
+
+int main(int argc, char** argv) {
+    using namespace velmora::play;
+    std::string program;
+    std::string scriptPath;
+    std::filesystem::path logs = ".";
+    std::map<std::string, std::string> values;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--program" && hasValue) program = argv[++i];
+        else if (a == "--script" && hasValue) scriptPath = argv[++i];
+        else if (a == "--logs" && hasValue) logs = argv[++i];
+        else if (a == "--value" && hasValue) {
+            const std::string v = argv[++i];
+            const std::size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0) {
+                std::cerr << "play: --value takes NAME=VALUE\n";
+                return 2;
+            }
+            values[v.substr(0, eq)] = v.substr(eq + 1);
+        } else {
+            std::cerr << "usage: velmora_play_driver --program PATH --script FILE [--value NAME=VALUE]... [--logs DIR]\n";
+            return 2;
+        }
+    }
+    if (program.empty() || scriptPath.empty()) {
+        std::cerr << "usage: velmora_play_driver --program PATH --script FILE [--value NAME=VALUE]... [--logs DIR]\n";
+        return 2;
+    }
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) {
+        std::cerr << "play: cannot read " << scriptPath << "\n";
+        return 2;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const ParseResult parsed = parseScript(text, values);
+    if (!parsed.script) {
+        std::cerr << "play: " << scriptPath << ": " << parsed.error << "\n";
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(logs, ec);
+    // A broken pipe to a program that has ended is reported by the read, not a signal.
+    signal(SIGPIPE, SIG_IGN);
+    std::unique_ptr<Driver> driver;
+    try {
+        driver = std::make_unique<Driver>(program, logs);
+        driver->run(*parsed.script);
+    } catch (const Failure& f) {
+        if (driver) driver->reportFailure(f.text);
+        else std::cerr << "play: FAILED: " << f.text << "\n";
+        return 1;
+    }
+    std::cout << "play: every step passed" << std::endl;
+    return 0;
+}

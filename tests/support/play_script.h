@@ -1,0 +1,113 @@
+#pragma once
+
+// The steps of a played game, as the play driver (play_driver.cpp) runs them against the
+// real program: start it, wait for its log lines, press keys on the display, check where
+// the player stands, what the window shows and what the saved-games file holds. A script is
+// a text file, one step a line, so that a longer route is a longer file:
+//
+//   start ARG...              starts the program with these arguments (and --log-input)
+//   wait SECONDS "TEXT"       until a log line after the last one matched contains TEXT
+//   press KEY                 down until a step has seen it, then up until a step has seen that
+//   press KEY until SECONDS "TEXT"
+//                             pressed again while no log line contains TEXT after it (a
+//                             screen that ignores keys for a while after it opens)
+//   hold KEY SECONDS "TEXT"   down until a log line contains TEXT, then up as press does
+//   type "TEXT"               each letter pressed (capitals with Shift) until the game took it
+//   sleep MILLISECONDS        a pause, only ever beside a wait
+//   walk X Z INCHES SECONDS ["TEXT"]
+//                             steers with the arrow keys by the player's logged place and
+//                             heading until it stands within INCHES of (X, Z), or until a
+//                             log line contains TEXT (a zone on the way that stops the walk)
+//   face DEGREES SECONDS      turns on the spot until the player faces DEGREES (within 6)
+//   matched "TEXT"            the last matched line contains TEXT too
+//   remember NAME             the position "(x, y, z)" in the last matched line, kept as NAME
+//   near NAME INCHES          the last matched line's position lies within INCHES of NAME
+//   apart NAME INCHES         ... at least INCHES away from NAME
+//   screenshot FILE PERCENT   the window's picture written to FILE (BMP); at least PERCENT of
+//                             its pixels must not be black
+//   saved FILE "NAME"         the saved-games FILE holds a slot named NAME whose thumbnail is
+//                             not black
+//   stop SECONDS              asks the program to end (as closing its window does), status 0
+//   exit SECONDS STATUS       waits for the program to end by itself with STATUS
+//
+// Texts with blanks go in double or single quotes. `#` starts a comment; "${NAME}" is replaced by a value the driver was given. Every wait has
+// a timeout, and a failed step names its line.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::play {
+
+// A key the driver can press: its X key symbol, the bit the game's input word carries while
+// it is down (0: none), and whether the game takes it as a typed character instead.
+struct Key {
+    std::string_view name;
+    unsigned long keysym = 0;
+    std::uint32_t inputBit = 0;
+    bool typed = false;
+};
+
+// Keys by name ("Return", "Escape", "Up", "Down", "Left", "Right", "Space", "Tab", and the
+// letters "a" to "z"); empty when the name is not one of them. The input bits are those of
+// the first control configuration of a fresh installation.
+std::optional<Key> keyNamed(std::string_view name);
+
+enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Walk, Face, Matched, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
+
+struct Step {
+    StepKind kind = StepKind::Wait;
+    int line = 0;                   // in the script, from 1
+    std::string source;             // the line as written, for failure messages
+    std::vector<std::string> args;  // start: the program's arguments
+    std::string text;               // wait/hold/type/press until/matched/walk: the text; remember/near/apart: the name;
+                                    // screenshot/saved: the file
+    std::string name;               // saved: the slot's name
+    Key key;                        // press/hold
+    double seconds = 0.0;           // wait/hold/press until/walk/face/stop/exit: the timeout;
+                                    // sleep: the pause
+    double amount = 0.0;            // near/apart/walk: inches; screenshot: percent; face: degrees
+    double x = 0.0, z = 0.0;        // walk: where to
+    int status = 0;                 // exit
+};
+
+struct Script {
+    std::vector<Step> steps;
+};
+
+struct ParseResult {
+    std::optional<Script> script;
+    std::string error;  // "line N: ..." when the script is refused
+};
+
+// Longest wait a step may ask for, in seconds, and longest pause in milliseconds: a typo must
+// not make a run hang for hours.
+inline constexpr double kMaxWaitSeconds = 600.0;
+inline constexpr double kMaxSleepMs = 60000.0;
+
+ParseResult parseScript(std::string_view text, const std::map<std::string, std::string>& values);
+
+// The first "(x, y, z)" of a log line.
+std::optional<std::array<double, 3>> positionIn(std::string_view line);
+
+// The player's place and heading of a "player at (x, y, z), heading h" line.
+struct Place {
+    double x = 0.0, y = 0.0, z = 0.0, heading = 0.0;
+};
+std::optional<Place> placeIn(std::string_view line);
+
+// The keys that steer toward a wanted heading from the current one (degrees; heading 0 walks
+// toward +Z, 270 toward +X): a turn key while more than 6 degrees off, and the walk key while
+// less than 25 degrees off (35 when `walking` already). Bits: 1 left, 2 right, 4 forward.
+std::uint32_t steerKeys(double heading, double wanted, bool walk, bool walking);
+// The heading that walks along (dx, dz).
+double headingToward(double dx, double dz);
+
+// The value of an "input 0x..." line, if the line is one.
+std::optional<std::uint32_t> inputWordIn(std::string_view line);
+
+}  // namespace velmora::play
