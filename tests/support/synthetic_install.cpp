@@ -476,7 +476,7 @@ Bytes moveGraph() {
     idle.flags = 0x420 | 0x1000 | 0x100000;
     idle.name = "IDLE";
     idle.inputKey = kForwardInput << 15;  // any input without the walk key: a walk stops
-    idle.children = {2, 3, 4, 5};
+    idle.children = {2, 3, 4, 5, 6};
     idle.parents = {2};
     idle.bank = characterBank(8, 0.0f);
     CtlBuilder::Move walk;
