@@ -245,9 +245,9 @@ TEST_F(StartedGame, AZoneCutsToItsSceneCameraOrReportsAMissingOne) {
     s.cameraFromZone(ref);
     EXPECT_EQ(s.updater.cameraRequest.mode, -1);
 
-    zone.value = 9;
+    zone.value = 99;  // the hall has no camera entity 99
     s.cameraFromZone(ref);
-    EXPECT_TRUE(hasError(s.errors(), "CameraFromSceneEntity: camera entity 9 not found"));
+    EXPECT_TRUE(hasError(s.errors(), "CameraFromSceneEntity: camera entity 99 not found"));
     EXPECT_EQ(s.updater.cameraRequest.mode, -1);
 
     zone.value = 1;
