@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "game/combat/fight_grid.h"
 #include "game/scene/scene_node_tree.h"
 #include "game/characters/perso_system.h"
+#include "tests/integration/build_digests.h"
 #include "tests/integration/game_route.h"
 #include "tests/integration/heap_usage.h"
 #include "tests/integration/played_session.h"
@@ -241,25 +241,7 @@ TEST(GameDeterminism, ADuelPlaysTheSameWayInEveryBuild) {
     }
     const auto difference = game::firstDifference(runs[0], runs[1]);
     EXPECT_FALSE(difference) << difference->step << " " << difference->field;
-    if (const char* out = std::getenv("VELMORA_DIGEST_OUT"); out != nullptr && *out != '\0') {
-        std::ofstream file(std::string(out) + ".duel", std::ios::trunc);
-        for (const game::SessionDigest& d : runs[0]) file << d.text() << '\n';
-        file.close();
-        ASSERT_TRUE(file) << "cannot write " << out << ".duel";
-    }
-    if (const char* ref = std::getenv("VELMORA_DIGEST_REFERENCE"); ref != nullptr && *ref != '\0') {
-        std::ifstream file(std::string(ref) + ".duel");
-        ASSERT_TRUE(file) << "cannot read " << ref << ".duel";
-        std::vector<game::SessionDigest> reference;
-        std::string line;
-        while (std::getline(file, line)) {
-            const auto parsed = game::SessionDigest::parse(line);
-            ASSERT_TRUE(parsed) << "line " << reference.size() + 1 << " is not a digest";
-            reference.push_back(*parsed);
-        }
-        const auto across = game::firstDifference(reference, runs[0]);
-        EXPECT_FALSE(across) << "against the reference: step " << across->step << " " << across->field;
-    }
+    checkAgainstOtherBuilds(runs[0], ".duel");
 }
 
 }  // namespace

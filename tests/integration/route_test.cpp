@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/session/session_digest.h"
+#include "tests/integration/build_digests.h"
 #include "tests/integration/game_route.h"
 
 namespace velmora::integration {
@@ -94,25 +94,7 @@ TEST(GameDeterminism, TheWholeRoutePlaysTheSameWayInEveryBuild) {
     }
     const auto difference = game::firstDifference(runs[0], runs[1]);
     EXPECT_FALSE(difference) << "step " << difference->step << " " << difference->field;
-    if (const char* out = std::getenv("VELMORA_DIGEST_OUT"); out != nullptr && *out != '\0') {
-        std::ofstream file(std::string(out) + ".route", std::ios::trunc);
-        for (const game::SessionDigest& d : runs[0]) file << d.text() << '\n';
-        file.close();
-        ASSERT_TRUE(file) << "cannot write " << out << ".route";
-    }
-    if (const char* ref = std::getenv("VELMORA_DIGEST_REFERENCE"); ref != nullptr && *ref != '\0') {
-        std::ifstream file(std::string(ref) + ".route");
-        ASSERT_TRUE(file) << "cannot read " << ref << ".route";
-        std::vector<game::SessionDigest> reference;
-        std::string line;
-        while (std::getline(file, line)) {
-            const auto parsed = game::SessionDigest::parse(line);
-            ASSERT_TRUE(parsed) << "line " << reference.size() + 1 << " is not a digest";
-            reference.push_back(*parsed);
-        }
-        const auto across = game::firstDifference(reference, runs[0]);
-        EXPECT_FALSE(across) << "against the reference: step " << across->step << " " << across->field;
-    }
+    checkAgainstOtherBuilds(runs[0], ".route");
 }
 
 }  // namespace
