@@ -242,6 +242,9 @@ public:
     bool playerOnLane = false;
     std::int32_t arrivalArea = -1;
     Vec3 exitPoint{};
+    // Where the vehicle stood when the drive last took it over. Inferred name, not
+    // specified: the drive keeps this copy in the crowd beside its own position.
+    Vec3 cameraObjectPosition{};
 
     std::function<void(int code)> playerZoneEvent;
     std::function<void(int code)> zoneEvent;

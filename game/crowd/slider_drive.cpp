@@ -169,6 +169,7 @@ void SliderDrive::init() {
     const PasserSystem::Slot* slot = crowd.cameraSlot();
     if (slot == nullptr) return;
     position = slot->body;
+    crowd.cameraObjectPosition = position;
     vx = vz = speed = acceleration = lateral = bank = drift = 0.0f;
     heading = wrap360(std::atan2(slot->direction[0], slot->direction[2]) * kRadiansToDegrees + 180.0f);
 }

@@ -59,6 +59,8 @@ void digestTraffic(Fnv& h, const PasserSystem& crowd, const SliderDrive* drive) 
     h.number(crowd.pushedTraffic);
     h.number(crowd.callTimer);
     for (float v : crowd.callPoint) h.number(v);
+    for (float v : crowd.exitPoint) h.number(v);
+    for (float v : crowd.cameraObjectPosition) h.number(v);
     for (std::size_t i = 0; i < crowd.traffic.size(); ++i) {
         const PasserSystem::TrafficObject& t = crowd.traffic[i];
         if (t.slot < 0 || static_cast<std::size_t>(t.slot) >= crowd.slots.size()) continue;

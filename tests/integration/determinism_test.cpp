@@ -128,6 +128,8 @@ TEST(GameDeterminism, TheDigestTracksEachOfItsFields) {
         {"screens", [](game::GameSession& s) { s.interfaceScreens->options->keptSelection[4] = 2; }},
         {"crowd", [](game::GameSession& s) { s.crowd->pickCounter += 1; }},
         {"crowd", [](game::GameSession& s) { s.crowd->callTimer += 1.0f; }},
+        {"crowd", [](game::GameSession& s) { s.crowd->exitPoint[2] += 1.0f; }},
+        {"crowd", [](game::GameSession& s) { s.crowd->cameraObjectPosition[0] = -0.0f; }},
         {"crowd", [](game::GameSession& s) { s.sliderDrive->heading += 0.5f; }},
         {"combat", [](game::GameSession& s) { s.shooter.projectiles[17].active = 1; }},
     };

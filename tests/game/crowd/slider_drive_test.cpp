@@ -53,6 +53,7 @@ TEST(SliderDrive, StartSeatsThePlayerAtTheControls) {
     // Node 2 runs along +x: the heading is the direction's angle turned half round.
     EXPECT_FLOAT_EQ(w.drive.heading, 270.0f);
     EXPECT_EQ(w.drive.position, w.slotOf(0).body);
+    EXPECT_EQ(w.crowd.cameraObjectPosition, w.slotOf(0).body) << "the crowd keeps its copy";
     TrafficWorld empty;
     SliderDrive none(empty.crowd, empty.host);
     EXPECT_FALSE(none.start()) << "no player, no camera object";
