@@ -31,8 +31,7 @@ protected:
     }
 
     static formats::Bitmap readBmp(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<std::uint8_t> bytes = testkit::readFileBytes(path);
         auto parsed = formats::parseBmp(bytes);
         EXPECT_TRUE(parsed.ok()) << path << ": " << (parsed.ok() ? "" : parsed.error().message);
         return parsed.ok() ? parsed.value() : formats::Bitmap{};

@@ -21,11 +21,6 @@
 namespace velmora::debug {
 namespace {
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> readLines(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -74,7 +69,7 @@ protected:
     formats::Bitmap screenshot(const std::string& name, std::uint32_t w = kWidth, std::uint32_t h = kHeight) {
         const std::filesystem::path path = dir.path() / name;
         EXPECT_TRUE(view.saveScreenshot(path.string(), w, h)) << view.lastError();
-        auto parsed = formats::parseBmp(readFile(path));
+        auto parsed = formats::parseBmp(testkit::readFileBytes(path));
         EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
         return parsed.ok() ? parsed.value() : formats::Bitmap{};
     }

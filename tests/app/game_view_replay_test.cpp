@@ -25,11 +25,6 @@ using testkit::LogCapture;
 
 constexpr std::uint32_t kSteps = 300;
 
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeBytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -98,7 +93,7 @@ TEST_F(GameViewReplay, RecordedSessionReplaysAllIdentical) {
         EXPECT_EQ(log.count("info", "Record: into " + pathToUtf8(folder())), 1);
         EXPECT_EQ(log.count("info", "Record: " + std::to_string(kSteps) + " frames in " + pathToUtf8(folder())), 1);
     }
-    const auto before = readBytes(folder() / "trace.bin");
+    const auto before = testkit::readFileBytes(folder() / "trace.bin");
     const auto records = testkit::traceRecords(before);
     // The session really moved: the player walked through many places.
     std::size_t mouseRecords = 0;
@@ -142,13 +137,13 @@ TEST_F(GameViewReplay, RecordedSessionReplaysAllIdentical) {
     replay.shutdown();
     std::error_code ec;
     EXPECT_FALSE(std::filesystem::exists(temp, ec)) << "shutdown removes the replay's folder";
-    EXPECT_EQ(readBytes(folder() / "trace.bin"), before) << "a replay never writes into the recording";
+    EXPECT_EQ(testkit::readFileBytes(folder() / "trace.bin"), before) << "a replay never writes into the recording";
 }
 
 TEST_F(GameViewReplay, ADivergenceIsNamedOnceAndFailsAStrictRun) {
     record(12);
     // The recorded generator state of step 5 no longer matches what the engine does.
-    auto bytes = readBytes(folder() / "trace.bin");
+    auto bytes = testkit::readFileBytes(folder() / "trace.bin");
     std::size_t at = 4096;
     for (; at + 36 <= bytes.size(); at += 36) {
         const auto r = testkit::traceRecords(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at + 36)));
@@ -201,8 +196,8 @@ TEST_F(GameViewReplay, RecordingCopiesTheFilesAndRefusesAnOccupiedFolder) {
         view.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);
         view.recordFolder = folder();
         ASSERT_TRUE(view.init(nullptr, nullptr, game(), -1, pathToUtf8(save), true, false)) << view.statusText;
-        EXPECT_EQ(readBytes(folder() / "GAMES"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
-        const auto header = readBytes(folder() / "trace.bin");
+        EXPECT_EQ(testkit::readFileBytes(folder() / "GAMES"), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+        const auto header = testkit::readFileBytes(folder() / "trace.bin");
         const std::string text(header.begin() + 16, header.begin() + 4096);
         EXPECT_NE(text.find("start_ms=0\nseed=0\nslot=-1\n"), std::string::npos)
             << "a deterministic run without a forced seed starts at 0";
@@ -268,7 +263,7 @@ TEST_F(GameViewReplay, CharactersTypedWhileCapturingAreRecorded) {
     view.step(0);
     view.shutdown();
     std::vector<std::pair<std::uint32_t, std::uint32_t>> typed;  // (frame, character)
-    for (const auto& r : testkit::traceRecords(readBytes(folder() / "trace.bin")))
+    for (const auto& r : testkit::traceRecords(testkit::readFileBytes(folder() / "trace.bin")))
         if (r.kind == 66) typed.emplace_back(r.frame, r.values[0]);
     EXPECT_EQ(typed, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{2, 'b'}, {2, 'c'}}));
 }
@@ -286,7 +281,7 @@ TEST_F(GameViewReplay, MouseMovementIsRecordedInWholeUnitsWithTheRestKept) {
     view.shutdown();
     std::vector<std::pair<std::uint32_t, std::uint16_t>> kinds;  // (frame, kind)
     std::vector<std::uint32_t> sequences;
-    for (const auto& r : testkit::traceRecords(readBytes(folder() / "trace.bin"))) {
+    for (const auto& r : testkit::traceRecords(testkit::readFileBytes(folder() / "trace.bin"))) {
         kinds.emplace_back(r.frame, r.kind);
         sequences.push_back(r.sequence);
         if (r.kind == 65) EXPECT_EQ(r.values, (std::array<std::uint32_t, 6>{1, 0, 0, 0, 0, 0}));
@@ -319,7 +314,7 @@ TEST_F(GameViewReplay, ALiveKeyCaptureIsRecordedAndAnsweredAgainInTheReplay) {
     gamepadState(0);
     SDL_QuitSubSystem(SDL_INIT_GAMEPAD);
     std::vector<std::array<std::uint32_t, 3>> captures;  // (frame, device, button)
-    for (const auto& r : testkit::traceRecords(readBytes(folder() / "trace.bin")))
+    for (const auto& r : testkit::traceRecords(testkit::readFileBytes(folder() / "trace.bin")))
         if (r.kind == 67) captures.push_back({r.frame, r.values[0], r.values[1]});
     EXPECT_EQ(captures, (std::vector<std::array<std::uint32_t, 3>>{{1, 4, 50}}));
 

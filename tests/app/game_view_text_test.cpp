@@ -26,11 +26,6 @@ namespace {
 
 namespace syn = testkit::synthetic;
 
-std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int channel(std::uint32_t pixel, int k) { return static_cast<int>((pixel >> (8 * k)) & 0xFFu); }
 
 // Both the process's environment and SDL's own copy of it.
@@ -88,7 +83,7 @@ protected:
     formats::Bitmap screenshot(const std::string& name) {
         const std::filesystem::path path = dir.path() / name;
         EXPECT_TRUE(view.saveScreenshot(path.string(), width, height)) << view.lastError();
-        auto parsed = formats::parseBmp(readFile(path));
+        auto parsed = formats::parseBmp(testkit::readFileBytes(path));
         EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.error().message);
         return parsed.ok() ? parsed.value() : formats::Bitmap{};
     }
@@ -311,7 +306,7 @@ TEST_F(GameViewText, TagMessageShowsItsTextForItsTimeAndSaysIt) {
     // The voice went to the sound output: the recording is not silence.
     view.audioOutput.close();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    const std::vector<std::uint8_t> raw = readFile(sound);
+    const std::vector<std::uint8_t> raw = testkit::readFileBytes(sound);
     ASSERT_GT(raw.size(), 4000u);
     std::size_t loud = 0, nonzero = 0;
     for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {

@@ -52,11 +52,6 @@ inline SDL_Keycode sdlKey(unsigned long xkey) {
     return static_cast<SDL_Keycode>(xkey);
 }
 
-inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Why no window with a GPU device can be had here, or nothing when `app` has one.
 inline std::optional<std::string> windowUnavailable(AppWindow& app, const char* title, int width, int height) {
     if (!std::getenv("DISPLAY")) return testkit::gpuSkip("no display: run under xvfb-run -a");
@@ -83,7 +78,7 @@ inline void turn(GameView& view, AppWindow& app) {
 // could not be taken (the failure is reported).
 inline formats::Bitmap screenshot(GameView& view, const std::filesystem::path& path) {
     EXPECT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
-    auto parsed = formats::parseBmp(readBytes(path));
+    auto parsed = formats::parseBmp(testkit::readFileBytes(path));
     EXPECT_TRUE(parsed.ok());
     return parsed.ok() ? parsed.value() : formats::Bitmap{};
 }

@@ -29,11 +29,6 @@ namespace {
 namespace syn = testkit::synthetic;
 using testkit::LogCapture;
 
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeBytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -115,7 +110,7 @@ TEST_F(HudWindow, TheHealthGaugeShowsItsStripAndParticlesOnTheScreen) {
 
     const std::filesystem::path path = dir.path() / "hud.bmp";
     ASSERT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
-    auto parsed = formats::parseBmp(readBytes(path));
+    auto parsed = formats::parseBmp(testkit::readFileBytes(path));
     ASSERT_TRUE(parsed.ok());
     const formats::Bitmap& picture = parsed.value();
     ASSERT_EQ(picture.width, 640u);
@@ -188,7 +183,7 @@ TEST_F(HudWindow, ARecordingReplaysIdenticallyInAWindowOfAnotherSize) {
         }
         EXPECT_GT(shownSteps, 80u) << name;
 
-        std::vector<std::uint8_t> games = readBytes(folder() / "GAMES");
+        std::vector<std::uint8_t> games = testkit::readFileBytes(folder() / "GAMES");
         ASSERT_FALSE(games.empty()) << name;
         setDisplaySize(games, c.replayed.width, c.replayed.height);
         writeBytes(folder() / "GAMES", games);

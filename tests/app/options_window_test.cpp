@@ -17,6 +17,7 @@
 #include "game/screens/game_settings.h"
 #include "game/screens/i2d_screens.h"
 #include "game/session/game_session.h"
+#include "tests/support/temp_dir.h"
 #include "tests/app/game_window.h"
 #include "tests/support/synthetic_install.h"
 
@@ -160,7 +161,7 @@ protected:
         EXPECT_TRUE(view.session->errorList.empty()) << view.session->errorList.last();
     }
     game::GameSettings savedHeader() {
-        const std::vector<std::uint8_t> bytes = readBytes(view.session->saveFilePath());
+        const std::vector<std::uint8_t> bytes = testkit::readFileBytes(view.session->saveFilePath());
         auto header = game::GameSettings::fromHeader(bytes);
         EXPECT_TRUE(header.ok());
         return header.ok() ? header.value() : game::GameSettings{};

@@ -53,9 +53,7 @@ TEST_F(ProgramReplay, AStrictReplayEndsNonZeroOnlyWhenItDiverges) {
     EXPECT_NE(log.find("Replay: end of recording at frame 4, all identical"), std::string::npos) << log;
 
     // The last step's recorded position is off by one bit.
-    std::ifstream in(folder() / "trace.bin", std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    in.close();
+    std::vector<std::uint8_t> bytes = testkit::readFileBytes(folder() / "trace.bin");
     ASSERT_GT(bytes.size(), 4096u + 36u);
     const std::size_t last = bytes.size() - 36;
     ASSERT_EQ(testkit::readU16le(bytes, last + 8), 68);

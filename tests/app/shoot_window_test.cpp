@@ -24,7 +24,6 @@ namespace {
 
 namespace syn = testkit::synthetic;
 
-using game_window::readBytes;
 
 // The elements that show the ammunition count: the on-foot screen's counter and the mech
 // screen's crosshair.
@@ -64,7 +63,7 @@ TEST_F(ShootWindow, AFightShowsTheCrosshairAndTheAmmunitionCount) {
 
     const std::filesystem::path path = dir.path() / "shoot.bmp";
     ASSERT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
-    auto parsed = formats::parseBmp(readBytes(path));
+    auto parsed = formats::parseBmp(testkit::readFileBytes(path));
     ASSERT_TRUE(parsed.ok());
     const formats::Bitmap& picture = parsed.value();
     ASSERT_EQ(picture.width, 640u);

@@ -25,7 +25,6 @@ namespace velmora::debug::yard_window {
 
 namespace syn = testkit::synthetic;
 
-using game_window::readBytes;
 
 // One step holding `word`.
 inline void hold(GameView& view, std::uint32_t word) {
@@ -68,7 +67,7 @@ struct Picture {
 
 inline bool shoot(GameView& view, const std::filesystem::path& path, Picture& out) {
     if (!view.saveScreenshot(path.string(), 640, 480)) return false;
-    auto parsed = formats::parseBmp(readBytes(path));
+    auto parsed = formats::parseBmp(testkit::readFileBytes(path));
     if (!parsed.ok()) return false;
     out.width = parsed.value().width;
     out.height = parsed.value().height;

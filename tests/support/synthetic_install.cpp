@@ -1165,9 +1165,7 @@ Bytes splashPicture() {
     return w.take();
 }
 
-}  // namespace
-
-SyntheticInstall::SyntheticInstall() {
+void buildInstallation(synthetic_parts::Files& files) {
     const Bytes start = startFile();
     files["IAM/START"] = start;
     files["IAM/GLOBAL"] = globalFile();
@@ -1177,7 +1175,7 @@ SyntheticInstall::SyntheticInstall() {
     files["IAM/OBJECT"] = objectCatalogue();
     files["IAM/GAMES"] = savedGames(start);
 
-    const auto addModel = [this](const std::string& path, const ModelFiles& model) {
+    const auto addModel = [&files](const std::string& path, const ModelFiles& model) {
         files[path + ".3DO"] = model.model;
         files[path + ".3DT"] = model.textures;
     };
@@ -1280,6 +1278,19 @@ SyntheticInstall::SyntheticInstall() {
     synthetic_parts::addOptionsFiles(files);
     synthetic_parts::addMenuFiles(files);
     synthetic_parts::addShootScreenFiles(files);
+}
+
+}  // namespace
+
+SyntheticInstall::SyntheticInstall() {
+    // Every test starts from the same installation, and building it (pictures, sounds,
+    // models) costs many times what copying it does, above all under the sanitizers.
+    static const synthetic_parts::Files built = [] {
+        synthetic_parts::Files made;
+        buildInstallation(made);
+        return made;
+    }();
+    files = built;
 }
 
 const std::vector<std::uint8_t>& SyntheticInstall::file(const std::string& name) const {
