@@ -201,8 +201,9 @@ std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int fram
         h += std::int64_t{betweenRows(draw(fade_sites::kStepBetweenRows))} * 2 * W + 1;
     }
 
-    // The densest step changes about one pixel in nine, with one and a half segments each:
-    // room by the frame's size, not by this step's draws, keeps a warm effect from growing.
+    // The densest step changes about one pixel in nine, with one and a half segments each
+    // in the plain form: room by the frame's size, not by this step's draws, keeps a warm
+    // effect from growing.
     const auto room = [N, W](std::int64_t perPixel) {
         return static_cast<std::size_t>(std::min<std::int64_t>(N / perPixel + 2 * W, std::int64_t{1} << 22));
     };

@@ -30,8 +30,10 @@ struct ScreenFadeNoise {
     // the clock reads earlier than the start: a clock that runs backwards would otherwise
     // make the hits so dense that one call costs about a billion draws.
     //
-    // A frame wider or taller than kMaxFrameSide, or an empty `random`, yields an effect
-    // without entries. A negative draw is read as its low 31 bits.
+    // Changed pixels are listed by lane pattern (ShiftEffect::patterned); a frame whose
+    // bits travel too far for the lanes, or that meets too many patterns, lists them as
+    // plain entries instead. A frame wider or taller than kMaxFrameSide, or an empty
+    // `random`, yields an empty effect. A negative draw is read as its low 31 bits.
     std::shared_ptr<const ShiftEffect> apply(unsigned now, int frameWidth, int frameHeight,
                                              const std::function<int(unsigned)>& random);
 
