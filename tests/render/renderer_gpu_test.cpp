@@ -548,14 +548,18 @@ TEST_F(UiGpuTest, ShiftMatchesTheCpuEffect) {
     pinned->entries = {{33, 0, 1}, {34, 1, 2}, {35, 3, 0}, {36, 3, 1}, {64, 4, 2}};
 
     // Shared patterns: pixels 65 and 66 mix their own bits with their left neighbours';
-    // pixel 96 starts a row, where its pattern's two left terms drop out and its four own
-    // terms take the four channels; 98 names no pattern and turns black.
+    // pixel 96 starts a row, where its pattern's four left terms drop out and its own high
+    // bits, a fifth term, get a channel (inside a row the left terms would fill all four);
+    // 98 names no pattern and turns black.
     auto patterned = std::make_shared<render::ShiftEffect>();
     patterned->width = kUiW;
-    patterned->terms = {{0, 1, 0xFFFE}, {-1, -15, 0x0001}, {-1, -14, 0x0003}, {-1, -13, 0x0004},
-                        {0, 3, 0x0008}, {0, 4, 0x0010},  {0, 5, 0x0020},    {0, 6, 0x0040}};
-    patterned->patterns = {{0, 2}, {2, 6}};
+    patterned->terms = {
+        {0, 1, 0xFFFE}, {-1, -15, 0x0001},                                              // pattern 0
+        {-1, -15, 0x0001}, {-1, -13, 0x0002}, {-1, -11, 0x0004}, {-1, -9, 0x0008}, {0, 0, 0xFFF0},  // 1
+    };
+    patterned->patterns = {{0, 2}, {2, 5}};
     patterned->patterned = {{65, 0}, {66, 0}, {96, 1}, {98, 5}};
+    ASSERT_NE(render::quantize565(picture[96]) & 0xFFF0, 0) << "the row start must show its own high bits";
 
     render::ScreenFadeNoise fade;
     fade.start(1000);
