@@ -77,7 +77,7 @@ void BM_FadeShiftStep1280x960(benchmark::State& state) {
     for (auto _ : state) {
         fade.start(10000);
         const auto effect = fade.apply(10000 + elapsed, 1280, 960, random);
-        entries = effect->entries.size();
+        entries = effect->entries.size() + effect->patterned.size();
         benchmark::DoNotOptimize(effect.get());
     }
     state.counters["entries"] = static_cast<double>(entries);
@@ -97,7 +97,9 @@ void BM_FadeShiftFrame1280x960(benchmark::State& state) {
         fade.start(10000);
         list.shift = fade.apply(10000 + elapsed, 1280, 960, random);
         const debug::UiGeometry geometry = debug::buildUiGeometry(list, 1280, 960, {});
-        bytes = geometry.vertices.size() * sizeof(debug::UiVertex) + geometry.shift.size() * sizeof(debug::UiShiftInstance);
+        bytes = geometry.vertices.size() * sizeof(debug::UiVertex) +
+                geometry.shift.size() * sizeof(debug::UiShiftInstance) +
+                geometry.shiftCodes.size() * sizeof(debug::UiShiftCodes);
         benchmark::DoNotOptimize(geometry.shift.data());
     }
     state.counters["bytes"] = static_cast<double>(bytes);

@@ -32,19 +32,50 @@ struct ShiftSegment {
     std::uint16_t mask = 0;
 };
 
+// A term of a shared pattern: a ShiftSegment whose source lies `offset` pixels from the
+// pixel that uses the pattern.
+struct ShiftTerm {
+    std::int32_t offset = 0;
+    std::int8_t shift = 0;
+    std::uint16_t mask = 0;
+};
+
 // The fade shift: a pixel's new value is the OR of its segments, each applied to its own
 // source pixel; an entry without segments is black.
+//
+// A frame of the shift changes a hundred thousand pixels with a few hundred different term
+// lists, so most pixels are listed in `patterned` instead: the pixel and the index of its
+// pattern, whose terms read sources relative to the pixel. A pixel is listed once, in one of
+// the two lists; a pattern index outside `patterns`, like terms outside `terms`, stands for
+// no terms.
 struct ShiftEffect {
     struct Entry {
         std::int32_t pixel = 0;
         std::int32_t first = 0;  // index of its first segment
         std::int32_t count = 0;
     };
+    struct PatternPixel {
+        std::int32_t pixel = 0;
+        std::int32_t pattern = 0;
+    };
+    struct Pattern {
+        std::int32_t first = 0;  // index of its first term
+        std::int32_t count = 0;
+    };
 
     std::int32_t width = 1;
     std::vector<Entry> entries;         // ascending pixel order
     std::vector<ShiftSegment> segments;  // each entry's terms consecutive
+    std::vector<PatternPixel> patterned;  // ascending pixel order
+    std::vector<Pattern> patterns;
+    std::vector<ShiftTerm> terms;  // each pattern's terms consecutive
+
+    bool empty() const { return entries.empty() && patterned.empty(); }
 };
+
+// The same effect with every pixel an entry of its own segments, in ascending pixel order:
+// the plain form to compare effects by.
+ShiftEffect expandShift(const ShiftEffect& effect);
 
 // A CPU frame pixel (bytes red, green, blue, alpha) as RGB565, and back with alpha 255.
 inline std::uint16_t quantize565(std::uint32_t rgba) {

@@ -162,8 +162,14 @@ std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int fram
     }
 
     std::shared_ptr<ShiftEffect> effect = pool_.acquire();
-    effect->entries.clear();
-    effect->segments.clear();
+    const auto clear = [](ShiftEffect& e) {
+        e.entries.clear();
+        e.segments.clear();
+        e.patterned.clear();
+        e.patterns.clear();
+        e.terms.clear();
+    };
+    clear(*effect);
     const std::int64_t W = std::max(frameWidth, 1);
     const std::int64_t N = W * std::max(frameHeight, 0);
     effect->width = static_cast<std::int32_t>(W);
@@ -195,19 +201,26 @@ std::shared_ptr<const ShiftEffect> ScreenFadeNoise::apply(unsigned now, int fram
         h += std::int64_t{betweenRows(draw(fade_sites::kStepBetweenRows))} * 2 * W + 1;
     }
 
-    // The densest step changes about one pixel in nine, with one and a half segments each:
-    // room by the frame's size, not by this step's draws, keeps a warm effect from growing.
+    // The densest step changes about one pixel in nine, with one and a half segments each
+    // in the plain form: room by the frame's size, not by this step's draws, keeps a warm
+    // effect from growing.
     const auto room = [N, W](std::int64_t perPixel) {
         return static_cast<std::size_t>(std::min<std::int64_t>(N / perPixel + 2 * W, std::int64_t{1} << 22));
     };
     effect->entries.reserve(room(4));
     effect->segments.reserve(room(2));
+    effect->patterned.reserve(room(4));
+    effect->patterns.reserve(kEffectPatterns);
+    effect->terms.reserve(kEffectTerms);
+    if (patterns_.empty()) {
+        // Made once at full size, so that no later frame allocates.
+        patterns_.assign(kPatternSlots, Pattern{});
+    }
     // Both replays' rings are sized here, so that a warm generator never allocates, even
     // on the first step that needs the exact replay.
     window_.resize(static_cast<std::size_t>(2 * W + 2));
     if (!shiftByLanes(*effect, W, N)) {
-        effect->entries.clear();
-        effect->segments.clear();
+        clear(*effect);
         shiftBySegments(*effect, W, N);
     }
     return effect;
@@ -244,35 +257,30 @@ bool ScreenFadeNoise::shiftByLanes(ShiftEffect& effect, std::int64_t W, std::int
         overflow = _mm_or_si128(overflow, _mm_cmpeq_epi8(newRight, tooFar));
     };
 
+    if (++frame_ == 0) {
+        // After four billion frames no stamp may pass for the new frame's.
+        for (Pattern& pattern : patterns_) pattern.frame = 0;
+        frame_ = 1;
+    }
+    bool listed = true;
     const auto emit = [&](std::int64_t p, std::size_t slot) {
         std::uint64_t low, high;
         std::memcpy(&low, lanes_[slot].distance.data(), 8);
         std::memcpy(&high, lanes_[slot].distance.data() + 8, 8);
         if ((low | high) == 0) return;  // shows itself
         lanes_[slot] = PixelLanes{};     // ready for the next pixel of this slot
-        // The pattern's home slot holds it nearly always; the full lookup only on a miss.
-        const Pattern* home = patterns_.empty() ? nullptr : &patterns_[patternSlot(low, high)];
-        const Pattern& pattern = home != nullptr && home->low == low && home->high == high ? *home : patternOf(low, high);
-        const auto first = static_cast<std::int32_t>(effect.segments.size());
-        effect.entries.push_back({static_cast<std::int32_t>(p), first, pattern.count});
-        const RelativeSegment* terms = pattern.terms.data();
-        const auto segment = [p](const RelativeSegment& t) {
-            return ShiftSegment{static_cast<std::int32_t>(p + t.offset), t.shift, t.mask};
-        };
-        if (pattern.count <= 2) {
-            // Nearly every pixel: its own bits, perhaps with a bit from the left. Both are
-            // written and the unused one dropped, which keeps the two equally common cases
-            // off a branch (a pattern's list always has room for two).
-            effect.segments.push_back(segment(terms[0]));
-            effect.segments.push_back(segment(terms[1]));
-            effect.segments.resize(static_cast<std::size_t>(first + pattern.count));
-            return;
+        // The pattern's home slot holds it, already listed, nearly always.
+        const Pattern& home = patterns_[patternSlot(low, high)];
+        std::int32_t index = home.index;
+        if (home.low != low || home.high != high || home.frame != frame_) {
+            index = patternIndex(effect, low, high);
+            listed = listed && index >= 0;
         }
-        for (std::int32_t i = 0; i < pattern.count; ++i) effect.segments.push_back(segment(terms[i]));
+        effect.patterned.push_back({static_cast<std::int32_t>(p), index});
     };
 
     replayHits(hits_, bands_, W, N, touched_, hit, emit);
-    return _mm_movemask_epi8(overflow) == 0;
+    return listed && _mm_movemask_epi8(overflow) == 0;
 #else
     (void)effect;
     (void)W;
@@ -313,35 +321,52 @@ std::int32_t segmentsOfLanes(const std::array<std::uint8_t, 16>& lanes, std::arr
 
 }  // namespace
 
-const ScreenFadeNoise::Pattern& ScreenFadeNoise::patternOf(std::uint64_t low, std::uint64_t high) {
-    if (patterns_.empty()) {
-        // Made once at full size, so that no later frame allocates.
-        patterns_.assign(kPatternSlots, Pattern{});
+std::int32_t ScreenFadeNoise::patternIndex(ShiftEffect& effect, std::uint64_t low, std::uint64_t high) {
+    const auto find = [&]() -> Pattern& {
+        std::size_t slot = patternSlot(low, high);
+        for (;; slot = (slot + 1) % kPatternSlots) {
+            Pattern& there = patterns_[slot];
+            if (there.low == low && there.high == high) return there;
+            if ((there.low | there.high) == 0) return there;  // the identity pattern is never stored
+        }
+    };
+    Pattern* pattern = &find();
+    if (pattern->low != low || pattern->high != high) {
+        if (patternsKept_ == kPatternsKept) {
+            // Patterns this effect listed before keep their places in it.
+            std::fill(patterns_.begin(), patterns_.end(), Pattern{});
+            patternsKept_ = 0;
+            pattern = &find();
+        }
+        std::array<std::uint8_t, 16> lanes;
+        std::memcpy(lanes.data(), &low, 8);
+        std::memcpy(lanes.data() + 8, &high, 8);
+        std::array<ShiftSegment, 16> terms;
+        const std::int32_t count = segmentsOfLanes(lanes, terms);
+        pattern->low = low;
+        pattern->high = high;
+        pattern->count = count;
+        for (std::size_t i = 0; i < pattern->terms.size(); ++i) {
+            const ShiftSegment& t = terms[i];
+            pattern->terms[i] = static_cast<std::int32_t>(i) < count
+                                    ? RelativeSegment{static_cast<std::int8_t>(t.source), t.shift, t.mask}
+                                    : RelativeSegment{};
+        }
+        pattern->frame = 0;
+        ++patternsKept_;
     }
-    std::size_t slot = patternSlot(low, high);
-    for (;; slot = (slot + 1) % kPatternSlots) {
-        const Pattern& there = patterns_[slot];
-        if (there.low == low && there.high == high) return there;
-        if ((there.low | there.high) == 0) break;  // the identity pattern is never stored
+    if (pattern->frame != frame_) {
+        const auto count = static_cast<std::size_t>(pattern->count);
+        if (effect.patterns.size() >= kEffectPatterns || effect.terms.size() + count > kEffectTerms) return -1;
+        pattern->frame = frame_;
+        pattern->index = static_cast<std::int32_t>(effect.patterns.size());
+        effect.patterns.push_back({static_cast<std::int32_t>(effect.terms.size()), pattern->count});
+        for (std::size_t i = 0; i < count; ++i) {
+            const RelativeSegment& t = pattern->terms[i];
+            effect.terms.push_back({t.offset, t.shift, t.mask});
+        }
     }
-    std::array<std::uint8_t, 16> lanes;
-    std::memcpy(lanes.data(), &low, 8);
-    std::memcpy(lanes.data() + 8, &high, 8);
-    std::array<ShiftSegment, 16> terms;
-    const std::int32_t count = segmentsOfLanes(lanes, terms);
-    // Past the patterns kept, a new one is worked out in the spare slot every time.
-    Pattern& made = patternsKept_ < kPatternsKept ? patterns_[slot] : spare_;
-    made.low = low;
-    made.high = high;
-    made.count = count;
-    for (std::size_t i = 0; i < made.terms.size(); ++i) {
-        const ShiftSegment& t = terms[i];
-        made.terms[i] = static_cast<std::int32_t>(i) < count
-                            ? RelativeSegment{static_cast<std::int8_t>(t.source), t.shift, t.mask}
-                            : RelativeSegment{};
-    }
-    if (&made != &spare_) ++patternsKept_;
-    return made;
+    return pattern->index;
 }
 
 void ScreenFadeNoise::shiftBySegments(ShiftEffect& effect, std::int64_t W, std::int64_t N) {

@@ -30,8 +30,10 @@ struct ScreenFadeNoise {
     // the clock reads earlier than the start: a clock that runs backwards would otherwise
     // make the hits so dense that one call costs about a billion draws.
     //
-    // A frame wider or taller than kMaxFrameSide, or an empty `random`, yields an effect
-    // without entries. A negative draw is read as its low 31 bits.
+    // Changed pixels are listed by lane pattern (ShiftEffect::patterned); a frame whose
+    // bits travel too far for the lanes, or that meets too many patterns, lists them as
+    // plain entries instead. A frame wider or taller than kMaxFrameSide, or an empty
+    // `random`, yields an empty effect. A negative draw is read as its low 31 bits.
     std::shared_ptr<const ShiftEffect> apply(unsigned now, int frameWidth, int frameHeight,
                                              const std::function<int(unsigned)>& random);
 
@@ -58,16 +60,22 @@ private:
         std::int8_t shift = 0;
         std::uint16_t mask = 0;
     };
-    // A lane pattern (its sixteen bytes as two words) and its segment list; past `count`
-    // the terms are blank, so that two can always be copied.
+    // A lane pattern (its sixteen bytes as two words) and its segment list, and where the
+    // effect of frame `frame` lists it.
     struct Pattern {
         std::uint64_t low = 0;
         std::uint64_t high = 0;
         std::int32_t count = 0;
         std::array<RelativeSegment, 16> terms{};
+        std::uint32_t frame = 0;
+        std::int32_t index = 0;
     };
     static constexpr std::size_t kPatternSlots = 1024;
     static constexpr std::size_t kPatternsKept = 768;
+    // What one effect lists at most: far more than a frame has, and room that a warm
+    // effect keeps. Past it the frame takes the exact replay instead.
+    static constexpr std::size_t kEffectPatterns = 2048;
+    static constexpr std::size_t kEffectTerms = 8192;
 
     // The hits of one band: where it starts and where its hits begin in hits_.
     struct Band {
@@ -75,16 +83,19 @@ private:
         std::size_t firstHit;
     };
 
-    // Replays hits_ on sixteen byte lanes per pixel; false (the effect then half made) when
-    // a bit travelled further than the lanes count.
+    // Replays hits_ on sixteen byte lanes per pixel, each changed pixel listed with its
+    // pattern; false (the effect then half made) when a bit travelled further than the
+    // lanes count or the patterns did not fit the effect.
     bool shiftByLanes(ShiftEffect& effect, std::int64_t width, std::int64_t pixels);
     // Where a pattern's lookup starts in patterns_.
     static std::size_t patternSlot(std::uint64_t low, std::uint64_t high) {
         return static_cast<std::size_t>(((low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full)) >> 54) %
                kPatternSlots;
     }
-    // The segment list of a lane pattern other than the identity, worked out once.
-    const Pattern& patternOf(std::uint64_t low, std::uint64_t high);
+    // The index in `effect` of a lane pattern other than the identity, its segment list
+    // worked out the first time the pattern is met and listed in the effect the first time
+    // this frame meets it; -1 once the effect holds as many as it may.
+    std::int32_t patternIndex(ShiftEffect& effect, std::uint64_t low, std::uint64_t high);
     // Replays hits_ on segment lists: exact for any distance, and several times slower.
     void shiftBySegments(ShiftEffect& effect, std::int64_t width, std::int64_t pixels);
 
@@ -96,13 +107,15 @@ private:
     // the ring (and goes into the effect) once the hits have moved past it for good.
     std::vector<PixelSegments> window_;
     std::vector<PixelLanes> lanes_;
-    // Segment lists by lane pattern, in open addressing (spare_ takes a pattern met once
-    // the table has kept kPatternsKept): a frame holds a few hundred
+    // Segment lists by lane pattern, in open addressing: a frame holds a few hundred
     // patterns among a hundred thousand pixels, and a list is a pure function of its
-    // pattern, so they are kept for the whole run.
+    // pattern, so they are kept from frame to frame. Once kPatternsKept are held, the
+    // next new one empties the table; the effect keeps its own copy of what it lists.
     std::vector<Pattern> patterns_;
     std::size_t patternsKept_ = 0;
-    Pattern spare_;
+    // Counts the frames the lanes replay ran, so that a pattern knows whether the effect
+    // being made lists it already; never 0.
+    std::uint32_t frame_ = 0;
     // One bit per ring slot: set while the slot holds a pixel being changed, so that the
     // flush steps over untouched pixels 64 at a time.
     std::vector<std::uint64_t> touched_;

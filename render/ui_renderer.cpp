@@ -126,7 +126,7 @@ public:
 
     void finish(const std::shared_ptr<const render::ShiftEffect>& shift) {
         closeSegment(nullptr, nullptr, 0, 0);
-        if (!shift || shift->width < 1 || shift->entries.empty()) return;
+        if (!shift || shift->width < 1 || shift->empty()) return;
         shiftQuads(*shift);
     }
 
@@ -233,48 +233,72 @@ private:
         }
     }
 
+    // The codes of one pixel's terms, added as offset from the pixel, shift and mask: the
+    // shader reads only the pixel itself and its left neighbour, and no left neighbour at
+    // the start of a row. A term that moves every bit out, or keeps none, adds nothing: it
+    // takes no channel, which leaves the four channels to terms that count.
+    struct CodeWriter {
+        UiShiftCodes codes{};
+        std::size_t used = 0;
+        bool rowStart = false;
+
+        void add(std::int64_t offset, std::int8_t shift, std::uint16_t mask) {
+            if (used == codes.size() || mask == 0 || shift <= -16 || shift >= 16) return;
+            const auto field = static_cast<std::uint32_t>(shift + 32);
+            if (offset == 0) {
+                codes[used++] = mask | field << 16;
+            } else if (offset == -1 && !rowStart) {
+                codes[used++] = mask | (field + 64) << 16;
+            }
+        }
+    };
+
     void shiftQuads(const render::ShiftEffect& effect) {
         const std::int64_t w = effect.width;
-        const std::int64_t segmentCount = static_cast<std::int64_t>(effect.segments.size());
-        const render::ShiftSegment* segments = effect.segments.data();
-        out_.shift.reserve(effect.entries.size());
-        // Entries come in pixel order, so the row is carried from one to the next and a
-        // division is only needed on a jump of a row or more (or out of order).
-        std::int64_t rowStart = 0;
-        std::int64_t row = 0;
+        out_.shiftWidth = effect.width;
+        std::vector<UiShiftCodes>& codes = out_.shiftCodes;
+        codes.reserve(2 * (effect.patterns.size() + effect.entries.size() + 1));
+        // The same terms as the CPU form of the effect reads.
+        const auto inRange = [](std::int32_t first, std::int32_t count, std::size_t size) {
+            const std::int64_t begin = std::max<std::int64_t>(first, 0);
+            const std::int64_t end = std::min<std::int64_t>(std::int64_t{first} + count, static_cast<std::int64_t>(size));
+            return std::pair{begin, end};
+        };
+        for (const render::ShiftEffect::Pattern& pattern : effect.patterns) {
+            const auto [begin, end] = inRange(pattern.first, pattern.count, effect.terms.size());
+            for (const bool rowStart : {false, true}) {
+                CodeWriter writer{{}, 0, rowStart};
+                for (std::int64_t k = begin; k < end; ++k) {
+                    const render::ShiftTerm& term = effect.terms[static_cast<std::size_t>(k)];
+                    writer.add(term.offset, term.shift, term.mask);
+                }
+                codes.push_back(writer.codes);
+            }
+        }
+        // A pattern index outside the table has no terms: the blank pattern after it.
+        const auto blank = static_cast<std::uint32_t>(effect.patterns.size());
+        codes.push_back({});
+        codes.push_back({});
+
+        out_.shift.reserve(effect.entries.size() + effect.patterned.size());
+        // Each entry is a pattern of its own, the same for both of its rows.
         for (const render::ShiftEffect::Entry& entry : effect.entries) {
             if (entry.pixel < 0) continue;
-            std::int64_t x = entry.pixel - rowStart;
-            if (x < 0 || x >= w) {
-                row = entry.pixel / w;
-                rowStart = row * w;
-                x = entry.pixel - rowStart;
+            const auto [begin, end] = inRange(entry.first, entry.count, effect.segments.size());
+            CodeWriter writer{{}, 0, entry.pixel % w == 0};
+            for (std::int64_t k = begin; k < end; ++k) {
+                const render::ShiftSegment& term = effect.segments[static_cast<std::size_t>(k)];
+                writer.add(std::int64_t{term.source} - entry.pixel, term.shift, term.mask);
             }
-            UiShiftInstance& out = out_.shift.emplace_back();
-            out.x = static_cast<float>(x);
-            out.y = static_cast<float>(row);
-            std::size_t used = 0;
-            // The same terms as the CPU form of the effect reads.
-            const std::int64_t begin = std::max<std::int64_t>(entry.first, 0);
-            const std::int64_t end = std::min<std::int64_t>(static_cast<std::int64_t>(entry.first) + entry.count,
-                                                            segmentCount);
-            const std::int64_t left = x != 0 ? static_cast<std::int64_t>(entry.pixel) - 1 : -1;
-            for (std::int64_t k = begin; k < end && used < out.codes.size(); ++k) {
-                const render::ShiftSegment& term = segments[k];
-                // A term that moves every bit out, or keeps none, adds nothing: it takes no
-                // channel, which leaves the four channels to terms that count.
-                if (term.mask == 0 || term.shift <= -16 || term.shift >= 16) continue;
-                const std::uint32_t field = static_cast<std::uint32_t>(term.shift + 32);
-                std::uint32_t code = 0;
-                if (term.source == entry.pixel) {
-                    code = term.mask | field << 16;
-                } else if (term.source == left) {
-                    code = term.mask | (field + 64) << 16;
-                } else {
-                    continue;
-                }
-                out.codes[used++] = static_cast<float>(code);
-            }
+            out_.shift.push_back({static_cast<std::uint32_t>(entry.pixel), static_cast<std::uint32_t>(codes.size() / 2)});
+            codes.push_back(writer.codes);
+            codes.push_back(writer.codes);
+        }
+        for (const render::ShiftEffect::PatternPixel& pixel : effect.patterned) {
+            if (pixel.pixel < 0) continue;
+            const bool known = pixel.pattern >= 0 && static_cast<std::uint32_t>(pixel.pattern) < blank;
+            out_.shift.push_back(
+                {static_cast<std::uint32_t>(pixel.pixel), known ? static_cast<std::uint32_t>(pixel.pattern) : blank});
         }
     }
 
@@ -312,7 +336,7 @@ bool UiRenderer::init(SDL_GPUDevice* device_, SDL_GPUTextureFormat colourFormat_
     textureShader = createGpuShader(device, "ui_texture", SDL_GPU_SHADERSTAGE_FRAGMENT, {1, 0, 0});
     noiseShader = createGpuShader(device, "ui_noise", SDL_GPU_SHADERSTAGE_FRAGMENT, {1, 0, 0});
     shiftShader = createGpuShader(device, "ui_shift", SDL_GPU_SHADERSTAGE_FRAGMENT, {1, 0, 1});
-    shiftVertexShader = createGpuShader(device, "ui_shift_vs", SDL_GPU_SHADERSTAGE_VERTEX, {0, 0, 1});
+    shiftVertexShader = createGpuShader(device, "ui_shift_vs", SDL_GPU_SHADERSTAGE_VERTEX, {0, 1, 1});
     if (!vertexShader || !colourShader || !textureShader || !noiseShader || !shiftShader || !shiftVertexShader) {
         if (error) *error = std::string("UI renderer: shaders: ") + SDL_GetError();
         return false;
@@ -340,6 +364,8 @@ void UiRenderer::shutdown() {
     vertexBuffer = nullptr;
     if (shiftBuffer) SDL_ReleaseGPUBuffer(device, shiftBuffer);
     shiftBuffer = nullptr;
+    if (shiftCodeBuffer) SDL_ReleaseGPUBuffer(device, shiftCodeBuffer);
+    shiftCodeBuffer = nullptr;
     if (textTexture) SDL_ReleaseGPUTexture(device, textTexture);
     textTexture = nullptr;
     textWidth = textHeight = 0;
@@ -361,6 +387,7 @@ void UiRenderer::shutdown() {
     }
     vertexCount = 0;
     shiftCount = 0;
+    shiftCodeRows = 0;
     ranges.clear();
     segments.clear();
 }
@@ -456,15 +483,24 @@ void UiRenderer::upload(const render::Ui2dList& list, int width, int height, con
                                     static_cast<std::uint32_t>(bytes));
 
     if (device && shiftBuffer) SDL_ReleaseGPUBuffer(device, shiftBuffer);
+    if (device && shiftCodeBuffer) SDL_ReleaseGPUBuffer(device, shiftCodeBuffer);
     shiftBuffer = nullptr;
+    shiftCodeBuffer = nullptr;
     shiftCount = 0;
+    shiftCodeRows = 0;
+    shiftWidth = std::max(geometry.shiftWidth, 1);
     const std::uint64_t shiftBytes = geometry.shift.size() * sizeof(UiShiftInstance);
+    const std::uint64_t codeBytes = geometry.shiftCodes.size() * sizeof(UiShiftCodes);
     // The same rule for the shift: all of it or nothing.
-    if (!geometry.shift.empty() && shiftBytes <= kMaxBufferBytes) {
+    if (!geometry.shift.empty() && shiftBytes <= kMaxBufferBytes && codeBytes <= kMaxBufferBytes) {
         shiftCount = static_cast<std::uint32_t>(geometry.shift.size());
-        if (device)
+        shiftCodeRows = static_cast<std::uint32_t>(geometry.shiftCodes.size());
+        if (device) {
             shiftBuffer = uploadBuffer(device, SDL_GPU_BUFFERUSAGE_VERTEX, geometry.shift.data(),
                                        static_cast<std::uint32_t>(shiftBytes));
+            shiftCodeBuffer = uploadBuffer(device, SDL_GPU_BUFFERUSAGE_GRAPHICS_STORAGE_READ,
+                                           geometry.shiftCodes.data(), static_cast<std::uint32_t>(codeBytes));
+        }
     }
 }
 
@@ -482,8 +518,7 @@ SDL_GPUGraphicsPipeline* UiRenderer::makePipeline(int kind, bool textured) {
         {2, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, 16},
     };
     static constexpr SDL_GPUVertexAttribute kShiftAttributes[] = {
-        {0, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT2, 0},
-        {1, 0, SDL_GPU_VERTEXELEMENTFORMAT_FLOAT4, 8},
+        {0, 0, SDL_GPU_VERTEXELEMENTFORMAT_UINT2, 0},
     };
     SDL_GPUVertexBufferDescription buffer{};
     buffer.slot = 0;
@@ -566,11 +601,21 @@ void UiRenderer::draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, f
 
 void UiRenderer::drawShift(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, float viewportWidth,
                            float viewportHeight, SDL_GPUTexture* picture) {
-    if (!picture || !shiftBuffer || shiftCount == 0 || !commands || !pass) return;
+    if (!picture || !shiftBuffer || !shiftCodeBuffer || shiftCount == 0 || !commands || !pass) return;
     SDL_GPUGraphicsPipeline*& p = pipelines[kShiftKind][1];
     if (!p) p = makePipeline(kShiftKind, true);
     if (!p) return;
     bindCommon(commands, pass, viewportWidth, viewportHeight, shiftBuffer);
+    // The layout of "ui_shift_vs"'s uniform block.
+    struct {
+        float size[2];
+        std::uint32_t width;
+        std::uint32_t codeRows;
+    } const shape{{static_cast<float>(uiWidth), static_cast<float>(uiHeight)},
+                  static_cast<std::uint32_t>(shiftWidth),
+                  shiftCodeRows};
+    SDL_PushGPUVertexUniformData(commands, 0, &shape, sizeof shape);
+    SDL_BindGPUVertexStorageBuffers(pass, 0, &shiftCodeBuffer, 1);
     const float texel[2] = {1.0f / static_cast<float>(uiWidth), 0.0f};
     SDL_PushGPUFragmentUniformData(commands, 0, texel, sizeof texel);
     SDL_BindGPUGraphicsPipeline(pass, p);

@@ -26,17 +26,23 @@ struct UiVertex {
 static_assert(sizeof(UiVertex) == 32);
 
 // One pixel of the fade shift as the GPU draws it: an instance of a six-corner quad whose
-// corners "ui_shift_vs" makes, so that a pixel costs 24 bytes instead of six vertices.
+// corners "ui_shift_vs" makes. Its codes are row 2 * pattern of the shift's code table, or
+// the row after it when the pixel starts a row (and so cannot read a left neighbour), so
+// that a pixel costs 8 bytes and the few hundred patterns of a frame are sent once.
 struct UiShiftInstance {
-    float x = 0.0f, y = 0.0f;     // the pixel in the 2D space
-    std::array<float, 4> codes{};  // the four codes "ui_shift" reads, each below 2^23
+    std::uint32_t pixel = 0;  // y * width + x for the shift's width
+    std::uint32_t pattern = 0;
 };
-static_assert(sizeof(UiShiftInstance) == 24);
+static_assert(sizeof(UiShiftInstance) == 8);
+
+// The four codes "ui_shift" reads, each below 2^23: bits 0-15 a mask, bits 16-21 the shift
+// plus 32, bit 22 "read the pixel to the left"; 0 adds nothing.
+using UiShiftCodes = std::array<std::uint32_t, 4>;
 
 // Draws the frame's 2D display list: one vertex buffer per frame, cut into draw ranges of
 // equal pipeline and texture, and into segments that end where a 3D scene layer or a noise
-// rectangle must be drawn by the caller. The fade shift has a buffer of its own, one
-// instance per changed pixel. Image textures are kept by id for the whole run and
+// rectangle must be drawn by the caller. The fade shift has buffers of its own, one
+// instance per changed pixel and a table of codes. Image textures are kept by id for the whole run and
 // made again when the image's bitmap changes; the text image is uploaded when its pixels
 // change; the cloud band once per frame.
 class UiRenderer {
@@ -102,6 +108,9 @@ public:
     std::uint64_t vertexCount = 0;
     SDL_GPUBuffer* shiftBuffer = nullptr;
     std::uint32_t shiftCount = 0;  // shift instances in shiftBuffer
+    SDL_GPUBuffer* shiftCodeBuffer = nullptr;
+    std::uint32_t shiftCodeRows = 0;
+    std::int32_t shiftWidth = 1;
     std::vector<Range> ranges;
     std::vector<Segment> segments;
     std::int32_t uiWidth = 1;
@@ -160,7 +169,10 @@ struct UiGeometry {
     std::vector<UiVertex> vertices;
     std::vector<UiRenderer::Range> ranges;
     std::vector<UiRenderer::Segment> segments;
-    std::vector<UiShiftInstance> shift;  // one per entry of the list's shift effect
+    // One instance per pixel of the list's shift effect, and their code table.
+    std::vector<UiShiftInstance> shift;
+    std::vector<UiShiftCodes> shiftCodes;
+    std::int32_t shiftWidth = 1;
 };
 
 // The vertices, ranges and segments of one frame's list in a width x height 2D space (each

@@ -24,8 +24,8 @@ inline constexpr std::size_t kGeneratedShaderCount = 17;
 // "ui_shift_vs" (the fade shift's instanced pixel quads, after the others so that their
 // places stay).
 //
-// Resources follow SDL3's GPU binding model. SPIR-V: a vertex shader's uniform block is set 1
-// binding 0; a fragment shader's sampled textures are set 2 bindings 0, 1, ..., its storage
+// Resources follow SDL3's GPU binding model. SPIR-V: a vertex shader's storage buffer is set 0
+// binding 0, its uniform block set 1 binding 0; a fragment shader's sampled textures are set 2 bindings 0, 1, ..., its storage
 // buffer follows them in set 2, its uniform block is set 3 binding 0. Metal: the uniform
 // block in buffer slot 0, the storage buffer in slot 1, textures and samplers 0, 1, ... in
 // the SPIR-V order.

@@ -519,7 +519,8 @@ TEST_F(UiGpuTest, NoiseRectanglesMatchTheCpuEffect) {
 
 // The effect as the GPU can show it: a pixel at the start of a row cannot read the last
 // pixel of the row above (the bit a fade shift spills there), so that term is dropped.
-render::ShiftEffect withoutRowSpill(const render::ShiftEffect& effect) {
+render::ShiftEffect withoutRowSpill(const render::ShiftEffect& made) {
+    const render::ShiftEffect effect = render::expandShift(made);
     render::ShiftEffect out;
     out.width = effect.width;
     for (const render::ShiftEffect::Entry& entry : effect.entries) {
@@ -546,16 +547,30 @@ TEST_F(UiGpuTest, ShiftMatchesTheCpuEffect) {
                         {64, 1, 0xFFFE}, {63, -15, 0x0001}};
     pinned->entries = {{33, 0, 1}, {34, 1, 2}, {35, 3, 0}, {36, 3, 1}, {64, 4, 2}};
 
+    // Shared patterns: pixels 65 and 66 mix their own bits with their left neighbours';
+    // pixel 96 starts a row, where its pattern's four left terms drop out and its own high
+    // bits, a fifth term, get a channel (inside a row the left terms would fill all four);
+    // 98 names no pattern and turns black.
+    auto patterned = std::make_shared<render::ShiftEffect>();
+    patterned->width = kUiW;
+    patterned->terms = {
+        {0, 1, 0xFFFE}, {-1, -15, 0x0001},                                              // pattern 0
+        {-1, -15, 0x0001}, {-1, -13, 0x0002}, {-1, -11, 0x0004}, {-1, -9, 0x0008}, {0, 0, 0xFFF0},  // 1
+    };
+    patterned->patterns = {{0, 2}, {2, 5}};
+    patterned->patterned = {{65, 0}, {66, 0}, {96, 1}, {98, 5}};
+    ASSERT_NE(render::quantize565(picture[96]) & 0xFFF0, 0) << "the row start must show its own high bits";
+
     render::ScreenFadeNoise fade;
     fade.start(1000);
     const auto random = screenRandom(7);
-    std::vector<std::shared_ptr<const render::ShiftEffect>> effects = {pinned};
+    std::vector<std::shared_ptr<const render::ShiftEffect>> effects = {pinned, patterned};
     // From the densest step, at the start, to a thinner one.
     for (unsigned now : {1000u, 1100u, 1600u}) effects.push_back(fade.apply(now, kUiW, kUiH, random));
 
     for (std::size_t i = 0; i < effects.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(effects[i] && !effects[i]->entries.empty());
+        ASSERT_TRUE(effects[i] && !effects[i]->empty());
         render::Ui2dList list;
         list.shift = effects[i];
         renderer_.upload(list, kUiW, kUiH, {});

@@ -85,5 +85,44 @@ TEST(ApplyEffectsTest, ShiftOrsItsSegmentsAndReadsOutsideSourcesAsZero) {
     EXPECT_EQ(quantize565(pixels[3]), 0x8000);
 }
 
+// Patterned pixels read their terms' sources relative to themselves; the plain form lists
+// the same pixels with absolute sources, merged into one ascending list.
+TEST(ApplyEffectsTest, PatternedPixelsReadSourcesRelativeToThemselves) {
+    ShiftEffect effect;
+    effect.width = 2;
+    effect.terms = {
+        {0, 1, 0xFFFE},    // pattern 0: its own bits moved up and the left pixel's top bit
+        {-1, -15, 0x0001},
+        {-2, 0, 0xFFFF},   // pattern 1: two pixels back, before the picture for pixel 0
+        {0, 0, 0x00FF},    // pattern 2 runs past the terms
+    };
+    effect.patterns = {{0, 2}, {2, 1}, {3, 5}};
+    effect.entries = {{2, 0, 0}};  // black, listed the plain way
+    effect.segments = {};
+    effect.patterned = {{0, 1}, {1, 0}, {3, 2}, {4, 9}, {5, 1}};  // 4 names no pattern; 5 lies outside
+    const std::vector<std::uint32_t> picture{expand565(0x8000), expand565(0x4001), expand565(0x1234),
+                                             expand565(0xABCD)};
+    std::vector<std::uint32_t> pixels = picture;
+    applyShift(effect, pixels, 2, 2);
+    EXPECT_EQ(pixels[0], 0xFF000000u);
+    EXPECT_EQ(quantize565(pixels[1]), 0x8003);
+    EXPECT_EQ(pixels[2], 0xFF000000u);
+    EXPECT_EQ(quantize565(pixels[3]), 0x00CD);
+
+    const ShiftEffect plain = expandShift(effect);
+    EXPECT_TRUE(plain.patterned.empty());
+    ASSERT_EQ(plain.entries.size(), 6u);
+    const std::int32_t order[] = {0, 1, 2, 3, 4, 5};
+    for (std::size_t i = 0; i < plain.entries.size(); ++i) EXPECT_EQ(plain.entries[i].pixel, order[i]) << i;
+    ASSERT_EQ(plain.entries[1].count, 2);
+    EXPECT_EQ(plain.segments[static_cast<std::size_t>(plain.entries[1].first) + 1].source, 0);
+    EXPECT_EQ(plain.entries[4].count, 0) << "no pattern: no terms";
+    ASSERT_EQ(plain.entries[5].count, 1);
+    EXPECT_EQ(plain.segments[static_cast<std::size_t>(plain.entries[5].first)].source, 3);
+    std::vector<std::uint32_t> again = picture;
+    applyShift(plain, again, 2, 2);
+    EXPECT_EQ(again, pixels);
+}
+
 }  // namespace
 }  // namespace velmora::render

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "tests/render/screen_random.h"
 
@@ -82,7 +84,8 @@ struct ReferenceShift {
     }
 };
 
-void expectSame(const ShiftEffect& effect, const ReferenceShift& reference, const std::string& label) {
+void expectSame(const ShiftEffect& made, const ReferenceShift& reference, const std::string& label) {
+    const ShiftEffect effect = expandShift(made);
     ASSERT_EQ(effect.entries.size(), reference.entries.size()) << label;
     for (std::size_t i = 0; i < effect.entries.size(); ++i) {
         ASSERT_EQ(effect.entries[i].pixel, reference.entries[i].pixel) << label << " entry " << i;
@@ -135,6 +138,80 @@ TEST(ScreenFadeNoiseTest, MatchesThePlainFormAcrossFramesAndTimes) {
     }
 }
 
+// The terms of each pattern an effect lists, as plain tuples.
+std::vector<std::vector<std::tuple<int, int, int>>> patternTerms(const ShiftEffect& effect) {
+    std::vector<std::vector<std::tuple<int, int, int>>> out;
+    for (const ShiftEffect::Pattern& pattern : effect.patterns) {
+        auto& terms = out.emplace_back();
+        for (std::int32_t k = pattern.first; k < pattern.first + pattern.count; ++k) {
+            const ShiftTerm& t = effect.terms[static_cast<std::size_t>(k)];
+            terms.emplace_back(t.offset, t.shift, t.mask);
+        }
+    }
+    return out;
+}
+
+// One generator over many frames, as a session runs it: patterns worked out in earlier
+// frames (more than the generator keeps) are listed again by every effect that uses them,
+// and an effect still held keeps its pixels and patterns while later ones are made.
+TEST(ScreenFadeNoiseTest, EveryFrameListsItsOwnPatternsAndHeldEffectsStayIntact) {
+    const int frames[][2] = {{64, 48}, {37, 5}, {16, 12}, {61, 20}};
+    // Two draws in three are 0, so a pixel is hit again and again in ever new ways.
+    const auto generator = [](ScreenLcg& g) {
+        const int v = g(0);
+        return v % 3 != 0 ? 0 : v;
+    };
+    ScreenLcg a, b;
+    ScreenFadeNoise fade;
+    fade.start(1000);
+    std::vector<std::pair<std::shared_ptr<const ShiftEffect>, ShiftEffect>> held;
+    std::set<std::vector<std::tuple<int, int, int>>> seen;
+    int frame = 0;
+    for (int elapsed = 0; elapsed <= 2000; elapsed += 23, ++frame) {
+        const auto& size = frames[frame % 4];
+        const auto effect = fade.apply(1000 + elapsed, size[0], size[1], [&](unsigned) { return generator(a); });
+        const ReferenceShift reference(elapsed, size[0], size[1], [&](unsigned) { return generator(b); });
+        ASSERT_TRUE(effect);
+        const std::string label = "frame " + std::to_string(frame);
+        expectSame(*effect, reference, label);
+        for (const ShiftEffect::PatternPixel& pixel : effect->patterned) {
+            ASSERT_GE(pixel.pattern, 0) << label;
+            ASSERT_LT(static_cast<std::size_t>(pixel.pattern), effect->patterns.size()) << label;
+        }
+        for (const auto& terms : patternTerms(*effect)) seen.insert(terms);
+        if (frame % 7 == 0) held.emplace_back(effect, expandShift(*effect));
+    }
+    EXPECT_GT(seen.size(), 768u) << "the run should meet more patterns than the generator keeps";
+    for (const auto& [effect, plain] : held) {
+        const ShiftEffect now = expandShift(*effect);
+        ASSERT_EQ(now.entries.size(), plain.entries.size());
+        ASSERT_EQ(now.segments.size(), plain.segments.size());
+        for (std::size_t i = 0; i < now.segments.size(); ++i) {
+            ASSERT_EQ(now.segments[i].source, plain.segments[i].source) << i;
+            ASSERT_EQ(now.segments[i].mask, plain.segments[i].mask) << i;
+        }
+    }
+}
+
+// At the densest step of a full-size frame every changed pixel names a pattern, and each
+// pattern is listed once.
+TEST(ScreenFadeNoiseTest, TheDensestFrameListsPixelsByPatternEachPatternOnce) {
+    ScreenLcg lcg;
+    ScreenFadeNoise fade;
+    fade.start(0);
+    const auto effect = fade.apply(0, 1280, 960, [&](unsigned site) { return lcg(site); });
+    ASSERT_TRUE(effect);
+    EXPECT_TRUE(effect->entries.empty());
+    EXPECT_GT(effect->patterned.size(), 100000u);
+    const auto terms = patternTerms(*effect);
+    const std::set<std::vector<std::tuple<int, int, int>>> distinct(terms.begin(), terms.end());
+    EXPECT_EQ(distinct.size(), terms.size());
+    EXPECT_LT(terms.size(), 1000u);
+    for (std::size_t i = 1; i < effect->patterned.size(); ++i) {
+        ASSERT_LT(effect->patterned[i - 1].pixel, effect->patterned[i].pixel) << i;
+    }
+}
+
 TEST(ScreenFadeNoiseTest, RunsTwoSecondsAndStopsWhenTheClockRunsBackwards) {
     ScreenLcg lcg;
     const std::function<int(unsigned)> random = [&](unsigned s) { return lcg(s); };
@@ -167,9 +244,9 @@ TEST(ScreenFadeNoiseTest, RunsTwoSecondsAndStopsWhenTheClockRunsBackwards) {
     fade.start(10);
     const auto none = fade.apply(10, 64, 0, random);
     ASSERT_TRUE(none);
-    EXPECT_TRUE(none->entries.empty());
-    EXPECT_TRUE(fade.apply(10, 100000, 4, random)->entries.empty());
-    EXPECT_TRUE(fade.apply(10, 64, 48, {})->entries.empty());
+    EXPECT_TRUE(none->empty());
+    EXPECT_TRUE(fade.apply(10, 100000, 4, random)->empty());
+    EXPECT_TRUE(fade.apply(10, 64, 48, {})->empty());
 }
 
 std::vector<std::uint32_t> pictureOf(std::initializer_list<std::uint16_t> values) {
@@ -186,7 +263,7 @@ TEST(ScreenFadeNoiseTest, OneHitShiftsAPixelAndSpillsItsTopBitRight) {
     random.script = {11, 5};
     const auto effect = fade.apply(0, 4, 1, random.function());
     EXPECT_EQ(random.sites, (std::vector<unsigned>{fade_sites::kStepAlongRow, fade_sites::kStepBetweenRows}));
-    ASSERT_EQ(effect->entries.size(), 2u);
+    ASSERT_EQ(expandShift(*effect).entries.size(), 2u);
 
     std::vector<std::uint32_t> pixels = pictureOf({0x8001, 0x4000, 0x1234, 0xFFFF});
     applyShift(*effect, pixels, 4, 1);
@@ -202,7 +279,9 @@ TEST(ScreenFadeNoiseTest, SixteenHitsMoveAPixelWhollyIntoItsNeighbour) {
     RecordingRandom random;
     for (int i = 0; i < 15; ++i) random.script.push_back(12);  // 12 mod 12 = 0: the same pixel again
     random.script.insert(random.script.end(), {11, 5});
-    const auto effect = fade.apply(0, 4, 1, random.function());
+    const auto made = fade.apply(0, 4, 1, random.function());
+    const ShiftEffect plain = expandShift(*made);
+    const ShiftEffect* effect = &plain;
     ASSERT_EQ(effect->entries.size(), 2u);
     EXPECT_EQ(effect->entries[0].pixel, 0);
     EXPECT_EQ(effect->entries[0].count, 0);  // black
@@ -213,7 +292,7 @@ TEST(ScreenFadeNoiseTest, SixteenHitsMoveAPixelWhollyIntoItsNeighbour) {
     EXPECT_EQ(moved.mask, 0xFFFF);
 
     std::vector<std::uint32_t> pixels = pictureOf({0xABCD, 0x1111, 0, 0});
-    applyShift(*effect, pixels, 4, 1);
+    applyShift(*made, pixels, 4, 1);
     EXPECT_EQ(pixels[0], 0xFF000000u);
     EXPECT_EQ(quantize565(pixels[1]), 0xABCD);
 }

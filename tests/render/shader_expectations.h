@@ -45,7 +45,7 @@ inline const std::vector<ShaderExpectation>& shaderExpectations() {
         {"film_grain", S::Fragment, 1, 0, 1, 16, {}, {0}, {}, {}, {}, false, false, false},
         {"model_vs", S::Vertex, 0, 0, 1, 96, {0, 1, 2}, {0, 1}, {}, {}, {}, false, false, false},
         {"model_fs", S::Fragment, 1, 0, 1, 16, {0, 1}, {0}, {}, {}, {}, false, false, false},
-        {"ui_shift_vs", S::Vertex, 0, 0, 1, 8, {0, 1}, {0, 1}, {}, {1}, {}, false, false, false},
+        {"ui_shift_vs", S::Vertex, 0, 1, 1, 16, {0}, {0, 1}, {}, {1}, {}, false, false, false},
     };
     return rows;
 }
@@ -62,7 +62,8 @@ struct ResourceSlot {
 
 inline std::vector<ResourceSlot> expectedSlots(const ShaderExpectation& e) {
     std::vector<ResourceSlot> slots;
-    const std::uint32_t texSet = 2;  // fragment textures and storage; vertex shaders have none here
+    // Textures and storage: set 2 in a fragment shader, set 0 in a vertex shader.
+    const std::uint32_t texSet = e.stage == Stage::Vertex ? 0u : 2u;
     for (std::uint32_t i = 0; i < e.samplers; ++i) slots.push_back({ResourceSlot::Sampler, texSet, i});
     for (std::uint32_t i = 0; i < e.storageBuffers; ++i) {
         slots.push_back({ResourceSlot::StorageBuffer, texSet, e.samplers + i});

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mini_json.h"
@@ -118,7 +119,8 @@ TEST_F(ShaderToolsTest, ToolReflectionAgreesWithTheBindingModelAndBlockLayouts) 
         EXPECT_EQ(entries[0].textAt("name"), "main");
         EXPECT_EQ(entries[0].textAt("mode"), e.stage == Stage::Vertex ? "vert" : "frag");
 
-        // Samplers at set 2, bindings 0.., storage after them, uniforms at set 1 or 3.
+        // Samplers at set 2 (0 in a vertex shader), bindings 0.., storage after them,
+        // uniforms at set 1 or 3.
         std::vector<std::pair<int, int>> textures, storage, uniforms;
         for (const Json& t : j.arrayAt("textures")) textures.push_back({t.intAt("set"), t.intAt("binding")});
         for (const Json& s : j.arrayAt("ssbos")) storage.push_back({s.intAt("set"), s.intAt("binding")});
@@ -128,9 +130,10 @@ TEST_F(ShaderToolsTest, ToolReflectionAgreesWithTheBindingModelAndBlockLayouts) 
         }
         std::sort(textures.begin(), textures.end());
         std::vector<std::pair<int, int>> wantTextures, wantStorage, wantUniforms;
-        for (std::uint32_t k = 0; k < e.samplers; ++k) wantTextures.push_back({2, static_cast<int>(k)});
+        const int texSet = e.stage == Stage::Vertex ? 0 : 2;
+        for (std::uint32_t k = 0; k < e.samplers; ++k) wantTextures.push_back({texSet, static_cast<int>(k)});
         for (std::uint32_t k = 0; k < e.storageBuffers; ++k) {
-            wantStorage.push_back({2, static_cast<int>(e.samplers + k)});
+            wantStorage.push_back({texSet, static_cast<int>(e.samplers + k)});
         }
         if (e.uniformBuffers > 0) wantUniforms.push_back({e.stage == Stage::Vertex ? 1 : 3, 0});
         EXPECT_EQ(textures, wantTextures);
@@ -138,7 +141,8 @@ TEST_F(ShaderToolsTest, ToolReflectionAgreesWithTheBindingModelAndBlockLayouts) 
         EXPECT_EQ(uniforms, wantUniforms);
         EXPECT_TRUE(j.arrayAt("images").empty());  // no storage textures
 
-        // The lights: an array of 64-byte records of four four-float vectors.
+        // The fade shift's code rows: an array of four-word vectors, 16 bytes each. The
+        // lights: an array of 64-byte records of four four-float vectors.
         for (const Json& s : j.arrayAt("ssbos")) {
             const Json* types = j.get("types");
             ASSERT_NE(types, nullptr);
@@ -146,6 +150,11 @@ TEST_F(ShaderToolsTest, ToolReflectionAgreesWithTheBindingModelAndBlockLayouts) 
             ASSERT_NE(block, nullptr);
             const auto& members = block->arrayAt("members");
             ASSERT_EQ(members.size(), 1u);
+            if (std::string_view(shader.name) == "ui_shift_vs") {
+                EXPECT_EQ(members[0].textAt("type"), "uvec4");
+                EXPECT_EQ(members[0].intAt("array_stride"), 16);
+                continue;
+            }
             EXPECT_EQ(members[0].intAt("array_stride"), 64);
             const Json* light = types->get(members[0].textAt("type"));
             ASSERT_NE(light, nullptr);

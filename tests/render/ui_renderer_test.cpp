@@ -246,6 +246,16 @@ TEST(UiGeometryTest, NoiseBecomesRunsOfOneRowWithTheirColourOrMask) {
     EXPECT_EQ(g.vertices[8].v, 3.0f / 4.0f);
 }
 
+// The codes a shift instance draws with: its pattern's row, or the row after it for a pixel
+// that starts a row, as "ui_shift_vs" picks them.
+UiShiftCodes codesOf(const UiGeometry& g, std::size_t instance) {
+    const UiShiftInstance& i = g.shift[instance];
+    const std::size_t row = 2 * std::size_t{i.pattern} + (i.pixel % static_cast<std::uint32_t>(g.shiftWidth) == 0 ? 1 : 0);
+    return row < g.shiftCodes.size() ? g.shiftCodes[row] : UiShiftCodes{0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD};
+}
+
+UiShiftCodes codes(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) { return {a, b, c, d}; }
+
 TEST(UiGeometryTest, ShiftEntriesBecomePixelInstancesOfUpToFourCodes) {
     auto shift = std::make_shared<render::ShiftEffect>();
     shift->width = 8;
@@ -265,19 +275,53 @@ TEST(UiGeometryTest, ShiftEntriesBecomePixelInstancesOfUpToFourCodes) {
     insert(list, line(0, 0, 1, 0));
     const UiGeometry g = buildUiGeometry(list, 8, 4, {});
     EXPECT_EQ(g.vertices.size(), 6u) << "the shift takes no vertices of the list's buffer";
+    EXPECT_EQ(g.shiftWidth, 8);
     ASSERT_EQ(g.shift.size(), 5u) << "an entry before the first pixel is not drawn";
-    auto codes = [&](int entry) {
-        const auto& c = g.shift[static_cast<std::size_t>(entry)].codes;
-        return std::array<float, 4>{c[0], c[1], c[2], c[3]};
+    EXPECT_EQ(codesOf(g, 0), codes(0, 0, 0, 0)) << "black: its only term reads the previous row";
+    EXPECT_EQ(codesOf(g, 1), codes(0xFFFF | 32 << 16, 0x0001 | (32 - 15 + 64) << 16, 0x00F0 | 33 << 16, 0x0F00 | 34 << 16));
+    EXPECT_EQ(codesOf(g, 2), codes(0, 0, 0, 0)) << "no terms: black";
+    EXPECT_EQ(codesOf(g, 3), codes(0, 0, 0, 0)) << "its terms are other pixels'";
+    EXPECT_EQ(codesOf(g, 4), codes(0, 0, 0, 0)) << "a negative first term index reads as the CPU form does";
+    EXPECT_EQ(g.shift[0].pixel, 16u);
+    EXPECT_EQ(g.shift[1].pixel, 17u);
+    EXPECT_EQ(g.shift[4].pixel, 20u);
+}
+
+// Pixels that share a pattern share its codes; a pixel at the start of a row gets the
+// pattern without its left neighbour's terms, which leaves their channels to the others.
+TEST(UiGeometryTest, PatternedShiftPixelsShareTheirPatternsCodes) {
+    auto shift = std::make_shared<render::ShiftEffect>();
+    shift->width = 4;
+    shift->terms = {
+        {0, 1, 0xFFFE},  // pattern 0: its own bits moved up, and the left pixel's top bit
+        {-1, -15, 0x0001},
+        {-1, -14, 0x0002},  // pattern 1: two left terms, then four of its own
+        {-1, -13, 0x0004},
+        {0, 3, 0x0008},
+        {0, 4, 0x0010},
+        {0, 5, 0x0020},
+        {0, 6, 0x0040},
+        {2, 0, 0xFFFF},  // pattern 2: a pixel further right: nothing the GPU can read
     };
-    EXPECT_EQ(codes(0), rgba(0, 0, 0, 0)) << "black: its only term reads the previous row";
-    EXPECT_EQ(codes(1), rgba(0xFFFF | 32 << 16, 0x0001 | (32 - 15 + 64) << 16, 0x00F0 | 33 << 16, 0x0F00 | 34 << 16));
-    EXPECT_EQ(codes(2), rgba(0, 0, 0, 0)) << "no terms: black";
-    EXPECT_EQ(codes(3), rgba(0, 0, 0, 0)) << "its terms are other pixels'";
-    EXPECT_EQ(codes(4), rgba(0, 0, 0, 0)) << "a negative first term index reads as the CPU form does";
-    EXPECT_EQ(g.shift[1].x, 1.0f);
-    EXPECT_EQ(g.shift[1].y, 2.0f);
-    EXPECT_EQ(g.shift[4].x, 4.0f);
+    shift->patterns = {{0, 2}, {2, 6}, {8, 1}, {7, 5}};  // the last runs past the terms
+    shift->patterned = {{1, 0}, {2, 0}, {4, 0}, {5, 1}, {8, 1}, {9, 2}, {10, 7}, {11, -1}, {-3, 0}, {13, 3}};
+    Ui2dList list;
+    list.shift = shift;
+    const UiGeometry g = buildUiGeometry(list, 4, 4, {});
+    ASSERT_EQ(g.shift.size(), 9u) << "a pixel before the first is not drawn";
+    ASSERT_EQ(g.shiftCodes.size(), 2 * (shift->patterns.size() + 1)) << "two rows per pattern and a blank one";
+    const UiShiftCodes own = codes(0xFFFE | 33 << 16, 0x0001 | (17 + 64) << 16, 0, 0);
+    EXPECT_EQ(codesOf(g, 0), own);
+    EXPECT_EQ(codesOf(g, 1), own);
+    EXPECT_EQ(codesOf(g, 2), codes(0xFFFE | 33 << 16, 0, 0, 0)) << "x = 0: no left neighbour";
+    EXPECT_EQ(codesOf(g, 3), codes(0x0002 | (18 + 64) << 16, 0x0004 | (19 + 64) << 16, 0x0008 | 35 << 16, 0x0010 | 36 << 16));
+    EXPECT_EQ(codesOf(g, 4), codes(0x0008 | 35 << 16, 0x0010 | 36 << 16, 0x0020 | 37 << 16, 0x0040 | 38 << 16))
+        << "x = 0: the left terms give their channels to the pixel's own";
+    EXPECT_EQ(codesOf(g, 5), codes(0, 0, 0, 0)) << "only the pixel and its left neighbour can be read";
+    EXPECT_EQ(codesOf(g, 6), codes(0, 0, 0, 0)) << "a pattern past the table is blank";
+    EXPECT_EQ(codesOf(g, 7), codes(0, 0, 0, 0)) << "a negative pattern is blank";
+    EXPECT_EQ(codesOf(g, 8), codes(0x0040 | 38 << 16, 0, 0, 0)) << "terms past the list are not read";
+    EXPECT_EQ(g.shift[8].pixel, 13u);
 }
 
 TEST(UiRendererTest, WithoutADeviceInitFailsNamingTheRenderer) {
