@@ -239,6 +239,11 @@ public:
         XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
         XSync(display_, False);
     }
+    // Moves the pointer by (dx, dy) as a mouse would, wherever it is.
+    void mouse(int dx, int dy) {
+        XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
+        XSync(display_, False);
+    }
     // The window's picture as 0xAARRGGBB rows from the top; empty when it cannot be read.
     std::vector<std::uint32_t> picture(Window w, std::uint32_t& width, std::uint32_t& height) {
         XWindowAttributes a;
@@ -515,6 +520,69 @@ private:
             program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
         }
     }
+    // Holds the key and turns the player by the mouse, by the logged heading, to `step.x`,
+    // then a degree at a time over to `step.z` and back, until a log line holds the text.
+    void sweep(const Step& step) {
+        const auto deadline = after(step.seconds);
+        const std::size_t from = cursor_;
+        // A fight reads the keys through its own configuration, which gives the key another
+        // bit: any bit set shows the key down, none its release.
+        const auto waitWord = [&](bool down, std::size_t at) {
+            const long i = program().find(at, after(kKeyAckSeconds), [&](const std::string& l) {
+                const auto word = inputWordIn(l);
+                return word && (*word != 0) == down;
+            });
+            if (i < 0) fail("the game did not see " + std::string(step.key.name) + (down ? " go down" : " come up"));
+        };
+        std::size_t seen = program().lineCount();
+        down(step.key);
+        waitWord(true, seen);
+        const auto finish = [&](const std::string& why) {
+            const std::size_t releasedAt = program().lineCount();
+            up(step.key);
+            waitWord(false, releasedAt);
+            if (!why.empty()) fail(why);
+        };
+        const auto wrap = [](double d) { return std::fmod(std::fmod(d, 360.0) + 540.0, 360.0) - 180.0; };
+        const double span = step.z - step.x;
+        const int count = std::max(1, static_cast<int>(std::lround(std::fabs(span))));
+        int at = 0, direction = 1;
+        bool onStart = false;
+        for (;;) {
+            const long i = program().find(from, Clock::now(), [&](const std::string& l) {
+                return l.find(step.text) != std::string::npos;
+            });
+            if (i >= 0) {
+                cursor_ = static_cast<std::size_t>(i) + 1;
+                matched_ = program().line(static_cast<std::size_t>(i));
+                finish({});
+                return;
+            }
+            if (Clock::now() > deadline || !program().running()) {
+                finish("no log line containing \"" + step.text + "\" after sweeping for " +
+                       std::to_string(step.seconds) + " s");
+            }
+            const std::optional<Place> place = newestPlace(from);
+            if (!place) finish("the game has logged no place of the player (is a game running?)");
+            const double wanted = step.x + span * at / count;
+            const double change = wrap(wanted - place->heading);
+            if (std::fabs(change) <= 0.5) {
+                onStart = true;
+                // On the heading: a moment for the shots, then the next degree.
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                at += direction;
+                if (at >= count || at <= 0) direction = -direction;
+                at = std::clamp(at, 0, count);
+                continue;
+            }
+            // Turning to the start of the sweep takes larger moves; on it, single degrees.
+            const int units = mouseUnitsFor(onStart ? change : change * 0.8);
+            seen = program().lineCount();
+            window();
+            display_.mouse(units, 0);
+            program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
+        }
+    }
     std::array<double, 3> matchedPosition() {
         const auto p = positionIn(matched_);
         if (!p) fail("the last matched line holds no position: " + matched_);
@@ -595,6 +663,7 @@ private:
             return;
         case StepKind::Walk:
         case StepKind::Face: steer(step); return;
+        case StepKind::Sweep: sweep(step); return;
         case StepKind::Matched:
             if (matched_.find(step.text) == std::string::npos)
                 fail("the last matched line does not contain \"" + step.text + "\": " + matched_);

@@ -1,5 +1,6 @@
 #include "tests/support/play_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -87,7 +88,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"start", StepKind::Start, 0},  {"wait", StepKind::Wait, 2},       {"press", StepKind::Press, 1},
     {"hold", StepKind::Hold, 3},    {"type", StepKind::Type, 1},       {"sleep", StepKind::Sleep, 1},
-    {"walk", StepKind::Walk, 4},    {"face", StepKind::Face, 2},      {"matched", StepKind::Matched, 1},   {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
+    {"walk", StepKind::Walk, 4},    {"face", StepKind::Face, 2},  {"sweep", StepKind::Sweep, 5},      {"matched", StepKind::Matched, 1},   {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
     {"screenshot", StepKind::Screenshot, 2}, {"saved", StepKind::Saved, 2}, {"stop", StepKind::Stop, 1},
     {"exit", StepKind::Exit, 2},
 };
@@ -158,6 +159,16 @@ std::string fill(Step& step, const Command& command, const std::vector<std::stri
         if (!h) return "a heading is degrees from 0 to 360";
         step.amount = *h;
         return seconds(w[2]);
+    }
+    case StepKind::Sweep: {
+        const auto from = number(w[2], -360.0, 360.0), to = number(w[3], -360.0, 360.0);
+        if (!from || !to) return "a sweep's headings are degrees from -360 to 360";
+        step.x = *from;
+        step.z = *to;
+        step.text = w[5];
+        if (step.text.empty()) return "the text to wait for is empty";
+        if (std::string e = key(w[1]); !e.empty()) return e;
+        return seconds(w[4]);
     }
     case StepKind::Matched:
         step.text = w[1];
@@ -285,6 +296,13 @@ std::optional<Place> placeIn(std::string_view line) {
     const double h = std::strtod(rest.c_str(), &end);
     if (end == rest.c_str() || !std::isfinite(h)) return std::nullopt;
     return Place{(*p)[0], (*p)[1], (*p)[2], h};
+}
+
+int mouseUnitsFor(double change) {
+    if (!std::isfinite(change) || change == 0.0) return 0;
+    const double units = std::clamp(-change / 0.2, -200.0, 200.0);
+    const auto whole = static_cast<int>(std::lround(units));
+    return whole != 0 ? whole : (units < 0.0 ? -1 : 1);
 }
 
 double headingToward(double dx, double dz) {
