@@ -284,12 +284,35 @@ void GameView::logEvents(char typedBefore) {
     for (std::size_t i = 0; i < carried && o.carriedCount < o.carried.size(); ++i) o.carried[o.carriedCount++] = lists.slot(0, i);
     o.dialogue = session->dialogue.dialog != nullptr;
     o.fight = session->shooter.active;
+    observeFight(o);
     o.savesWritten = session->menuHost->savesWritten;
     o.lastSavedSlot = session->menuHost->lastSavedSlot;
     o.input = deviceInput;
+    o.ignored = suppressedInputs;
     // The game takes a typed character by clearing it.
     if (typedBefore != 0 && session->menuHost->typedChar == 0) o.typed = typedBefore;
     eventsLog.observe(o, [](const std::string& line) { spdlog::info("{}", line); });
+}
+
+void GameView::observeFight(GameEventsLog::Observation& o) {
+    const game::Shooter& shooter = session->shooter;
+    const std::int32_t player = shooter.playerSlot();
+    if (shooter.active) {
+        for (std::size_t i = 0; i < shooter.slots.size(); ++i) {
+            if (static_cast<std::int32_t>(i) != player && (shooter.slots[i].flags & game::CombatSlot::kSetUp) != 0)
+                fightOpponents.set(i);
+        }
+    }
+    // A fight's end leaves the health where it was: the step it ends in still shows who fell.
+    if (shooter.active || fightOpponents.any()) {
+        o.playerDown = player >= 0 && static_cast<std::size_t>(player) < shooter.slots.size() &&
+                       shooter.slots[static_cast<std::size_t>(player)].health < 1;
+        for (std::size_t i = 0; i < shooter.slots.size(); ++i) {
+            if (!fightOpponents.test(i)) continue;
+            ++(shooter.slots[i].health < 1 ? o.opponentsDown : o.opponentsStanding);
+        }
+    }
+    if (!shooter.active) fightOpponents.reset();
 }
 
 void GameView::runTestHooks() {

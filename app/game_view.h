@@ -14,6 +14,7 @@
 #include <SDL3/SDL.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -250,6 +251,9 @@ public:
     bool loggedPause = false;
     // The log lines of the game's events (screens, areas, saves; the input when asked).
     GameEventsLog eventsLog;
+    // The characters the running fight has set against the player: a fighter killed leaves
+    // the fight's set-up before the fight ends, so the log's outcome needs them remembered.
+    std::bitset<game::Shooter::kSlotCount> fightOpponents;
     std::uint32_t deviceInput = 0;
     render::EnvironmentAnimation environmentAnimation;
     render::EnvironmentAnimation drawnEnvironmentAnimation;
@@ -264,6 +268,7 @@ private:
     void runTestHooks();
     void logProgress();
     void logEvents(char typedBefore);
+    void observeFight(GameEventsLog::Observation& o);
     void installDisplayControl();
     // The recorder's and the replay's part of a step (game_view_recording.cpp).
     void recordStepInput();

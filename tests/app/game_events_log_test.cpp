@@ -67,6 +67,7 @@ TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
     steps.push_back(o);
     o.frame = 12;
     o.fight = false;
+    o.opponentsDown = 1;
     steps.push_back(o);
     o.frame = 13;
     o.playerPresent = false;
@@ -83,7 +84,7 @@ TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
                                        "Game view: frame 10: a dialogue starts",
                                        "Game view: frame 11: the dialogue ends",
                                        "Game view: frame 11: a fight starts",
-                                       "Game view: frame 12: the fight ends",
+                                       "Game view: frame 12: the fight ends: won",
                                        "Game view: frame 13: the game has ended"}));
 }
 
@@ -129,6 +130,37 @@ TEST(GameEventsLog, WritesWhatEachOpenScreenHasSelected) {
                             "Game view: frame 10: screen 29 page 0x4cf2e8, list 0, entry 0, row 0, name \"Ana\""}));
 }
 
+// The fight's end says who won, from how the player and the opponents stand in the step it
+// ends in: a driver waiting for a won fight must not take a lost or broken-off one for it.
+TEST(GameEventsLog, TheFightsEndSaysItsOutcome) {
+    struct Case {
+        bool playerDown;
+        std::int32_t standing;
+        std::int32_t down;
+        const char* line;
+    } const cases[] = {
+            {false, 0, 1, "Game view: frame 2: the fight ends: won"},
+            {false, 0, 2, "Game view: frame 2: the fight ends: won"},
+            {true, 0, 1, "Game view: frame 2: the fight ends: lost"},
+            {true, 1, 0, "Game view: frame 2: the fight ends: lost"},
+            {false, 1, 1, "Game view: frame 2: the fight ends: broken off, 1 opponent(s) standing"},
+            // Nobody fought: not a win.
+            {false, 0, 0, "Game view: frame 2: the fight ends: broken off, 0 opponent(s) standing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto running = at(1);
+        running.fight = true;
+        running.opponentsStanding = 1;
+        auto ended = at(2);
+        ended.playerDown = c.playerDown;
+        ended.opponentsStanding = c.standing;
+        ended.opponentsDown = c.down;
+        GameEventsLog log;
+        EXPECT_EQ(play(log, {running, ended}), (Lines{"Game view: frame 1: a fight starts", c.line}));
+    }
+}
+
 // The input lines are written only when asked for: a player's log stays free of them.
 TEST(GameEventsLog, InputChangesAndTypedCharactersOnlyWhenAsked) {
     std::vector<GameEventsLog::Observation> steps;
@@ -146,8 +178,15 @@ TEST(GameEventsLog, InputChangesAndTypedCharactersOnlyWhenAsked) {
     o.typed = 'A';
     steps.push_back(o);
     o.frame = 5;
-    o.input = 0;
+    o.input = 0x4;  // Up held when the game flushes its input: hidden until it comes up
     o.typed = 0;
+    steps.push_back(o);
+    o.frame = 6;
+    o.ignored = 0x4;
+    steps.push_back(o);
+    o.frame = 7;
+    o.input = 0;
+    o.ignored = 0;
     steps.push_back(o);
 
     GameEventsLog quiet;
@@ -156,7 +195,10 @@ TEST(GameEventsLog, InputChangesAndTypedCharactersOnlyWhenAsked) {
     asked.logInput = true;
     EXPECT_EQ(play(asked, steps), (Lines{"Game view: frame 2: input 0x00000010", "Game view: frame 2: typed 0x0d",
                                          "Game view: frame 4: input 0x80000000", "Game view: frame 4: typed 'A'",
-                                         "Game view: frame 5: input 0x00000000"}));
+                                         "Game view: frame 5: input 0x00000004",
+                                         "Game view: frame 6: keys ignored until released: 0x00000004",
+                                         "Game view: frame 7: input 0x00000000",
+                                         "Game view: frame 7: keys ignored until released: 0x00000000"}));
 }
 
 // When asked, the player's place and heading each time either changes, so that a driver can

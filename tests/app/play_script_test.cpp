@@ -161,6 +161,15 @@ TEST(PlayScript, ReadsPositionsAndInputWordsFromLogLines) {
         {"Game view: frame 12: typed 'a'", std::nullopt},
     };
     for (const Word& w : words) EXPECT_EQ(inputWordIn(w.line), w.expected) << w.line;
+
+    const Word ignored[] = {
+        {"[info] Game view: frame 80: keys ignored until released: 0x00000005", 0x5u},
+        {"Game view: frame 81: keys ignored until released: 0x00000000", 0u},
+        {"Game view: frame 80: keys ignored until released: 0x0000005", std::nullopt},
+        {"Game view: frame 80: input 0x00000005", std::nullopt},
+    };
+    for (const Word& w : ignored) EXPECT_EQ(ignoredKeysIn(w.line), w.expected) << w.line;
+    EXPECT_FALSE(inputWordIn("Game view: frame 80: keys ignored until released: 0x00000005"));
 }
 
 TEST(PlayScript, ReadsThePlayersPlaceAndSteersTowardAPoint) {

@@ -456,6 +456,14 @@ private:
         }
         return std::nullopt;
     }
+    // The keys the game ignores now, by the newest "keys ignored" line of the program's log.
+    std::uint32_t ignoredKeys() {
+        for (const std::string& l : program().linesFrom(ignoredScanned_)) {
+            ++ignoredScanned_;
+            if (const auto word = ignoredKeysIn(l)) ignored_ = *word;
+        }
+        return ignored_;
+    }
     // Holds the arrow keys a player would, by the place and heading the game logs, until the
     // player stands within reach of the point (walk) or faces the heading (face).
     void steer(const Step& step) {
@@ -475,9 +483,12 @@ private:
         const std::size_t from = cursor_;
         // Up with every key held, and on only once the game has seen them come up: a key
         // pressed again at once would otherwise never show as pressed.
+        const auto heldBits = [&] {
+            return ((held & 1u) ? left.inputBit : 0u) | ((held & 2u) ? right.inputBit : 0u) |
+                   ((held & 4u) ? forward.inputBit : 0u);
+        };
         const auto release = [&] {
-            const std::uint32_t bits = ((held & 1u) ? left.inputBit : 0u) | ((held & 2u) ? right.inputBit : 0u) |
-                                       ((held & 4u) ? forward.inputBit : 0u);
+            const std::uint32_t bits = heldBits();
             const std::size_t releasedAt = program().lineCount();
             apply(0);
             if (bits == 0) return;
@@ -510,6 +521,9 @@ private:
                 release();
                 return;
             }
+            // Keys held while the game flushed its input (a screen closing, a script taking
+            // the player) stay hidden from it until they come up: up, and down again.
+            if ((ignoredKeys() & heldBits()) != 0) release();
             apply(keysNow);
             if (Clock::now() > deadline || !program().running()) {
                 release();
@@ -562,6 +576,15 @@ private:
                 finish("no log line containing \"" + step.text + "\" after sweeping for " +
                        std::to_string(step.seconds) + " s");
             }
+            // The key held while the game flushed its input: hidden until it comes up.
+            if (ignoredKeys() != 0) {
+                const std::size_t releasedAt = program().lineCount();
+                up(step.key);
+                waitWord(false, releasedAt);
+                const std::size_t pressedAt = program().lineCount();
+                down(step.key);
+                waitWord(true, pressedAt);
+            }
             const std::optional<Place> place = newestPlace(from);
             if (!place) finish("the game has logged no place of the player (is a game running?)");
             const double wanted = step.x + span * at / count;
@@ -601,6 +624,8 @@ private:
             child_ = std::make_unique<Program>(programPath_, step.args, logs_ / ("run-" + std::to_string(runs_) + ".log"));
             cursor_ = 0;
             matched_.clear();
+            ignoredScanned_ = 0;
+            ignored_ = 0;
             return;
         }
         case StepKind::Wait: waitFor(step.text, step.seconds); return;
@@ -748,6 +773,9 @@ private:
     std::string matched_;
     std::map<std::string, std::array<double, 3>> remembered_;
     std::vector<unsigned long> held_;
+    // How far ignoredKeys() has read the log, and what it found.
+    std::size_t ignoredScanned_ = 0;
+    std::uint32_t ignored_ = 0;
 };
 
 }  // namespace

@@ -319,11 +319,14 @@ std::uint32_t steerKeys(double heading, double wanted, bool walk, bool walking) 
     return keys;
 }
 
-std::optional<std::uint32_t> inputWordIn(std::string_view line) {
-    static constexpr std::string_view kMark = ": input 0x";
-    const std::size_t at = line.find(kMark);
+namespace {
+
+// The eight lower-case hex digits after `mark` in the line, ending the line or followed by
+// a blank.
+std::optional<std::uint32_t> hexWordAfter(std::string_view line, std::string_view mark) {
+    const std::size_t at = line.find(mark);
     if (at == std::string_view::npos) return std::nullopt;
-    const std::string digits(line.substr(at + kMark.size()));
+    const std::string_view digits = line.substr(at + mark.size());
     if (digits.size() < 8) return std::nullopt;
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < 8; ++i) {
@@ -336,6 +339,14 @@ std::optional<std::uint32_t> inputWordIn(std::string_view line) {
     }
     if (digits.size() > 8 && digits[8] != ' ' && digits[8] != '\r') return std::nullopt;
     return v;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> inputWordIn(std::string_view line) { return hexWordAfter(line, ": input 0x"); }
+
+std::optional<std::uint32_t> ignoredKeysIn(std::string_view line) {
+    return hexWordAfter(line, ": keys ignored until released: 0x");
 }
 
 }  // namespace velmora::play
