@@ -59,6 +59,9 @@ void GameEventsLog::observe(const Observation& now, const Emit& emit) {
         line(text);
     }
     if (now.dialogue != before.dialogue) line(now.dialogue ? "a dialogue starts" : "the dialogue ends");
+    const bool sameWait = before.dialogueWaits && now.dialogueState == before.dialogueState &&
+                          now.dialogueEntry == before.dialogueEntry && now.dialogueText == before.dialogueText;
+    if (now.dialogue && now.dialogueWaits && !sameWait) line("the dialogue waits for a key");
     if (now.fight && !before.fight) line("a fight starts");
     if (!now.fight && before.fight) line("the fight ends: " + outcome(now));
     if (now.savesWritten != before.savesWritten)

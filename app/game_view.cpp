@@ -283,12 +283,21 @@ void GameView::logEvents(char typedBefore) {
     const std::size_t carried = static_cast<std::size_t>(std::max<std::int16_t>(lists.count[0], 0));
     for (std::size_t i = 0; i < carried && o.carriedCount < o.carried.size(); ++i) o.carried[o.carriedCount++] = lists.slot(0, i);
     o.dialogue = session->dialogue.dialog != nullptr;
+    const int menuState = session->updater.menuState;
+    o.dialogueWaits = o.dialogue && (menuState == game::Dialogue::kMenuLine || menuState == game::Dialogue::kMenuLineAnyKey ||
+                                     menuState == game::Dialogue::kMenuLineUntilSpoken ||
+                                     menuState == game::Dialogue::kMenuChoices || menuState == game::Dialogue::kMenuPrompt);
+    if (o.dialogueWaits) {
+        o.dialogueState = menuState;
+        o.dialogueEntry = session->dialogue.entryId;
+        o.dialogueText = session->dialogue.shownText;
+    }
     o.fight = session->shooter.active;
     observeFight(o);
     o.savesWritten = session->menuHost->savesWritten;
     o.lastSavedSlot = session->menuHost->lastSavedSlot;
     o.input = deviceInput;
-    o.ignored = suppressedInputs;
+    o.ignored = flushedKeys.hidden();
     // The game takes a typed character by clearing it.
     if (typedBefore != 0 && session->menuHost->typedChar == 0) o.typed = typedBefore;
     eventsLog.observe(o, [](const std::string& line) { spdlog::info("{}", line); });
@@ -398,6 +407,7 @@ void GameView::step(std::uint64_t nowUs) {
     // 13
     const char typedBefore = session->menuHost->typedChar;
     port->frame(dt);
+    flushedKeys.stepEnded(port->inputFlushCount());
     // 14
     const SessionPort::Speech speech = port->speechClock();
     timing.endFrame(nowUs, FrameClock::Speech{speech.playing, speech.position}, port->paused());

@@ -29,6 +29,7 @@
 #include "app/bench_report.h"
 #include "app/post_effects.h"
 #include "app/command_line.h"
+#include "app/flushed_keys.h"
 #include "app/game_events_log.h"
 #include "app/session_port.h"
 #include "app/replay_files.h"
@@ -244,8 +245,7 @@ public:
     float clockDtMax = 0.0f;
     bool paused = false;
     bool escapeHeld = false;
-    std::uint32_t flushCountSeen = 0;
-    std::uint32_t suppressedInputs = 0;
+    FlushedKeys flushedKeys;
     float mouseAccX = 0.0f;
     float mouseAccY = 0.0f;
     bool loggedPause = false;

@@ -58,18 +58,40 @@ TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
     o.frame = 9;  // into the yard
     o.area = 1;
     steps.push_back(o);
-    o.frame = 10;  // a dialogue, then a fight
+    o.frame = 10;  // a dialogue: a line, the answers, then a fight
     o.dialogue = true;
     steps.push_back(o);
     o.frame = 11;
+    o.dialogueWaits = true;
+    steps.push_back(o);
+    o.frame = 12;  // the line taken: on to the answers
+    o.dialogueWaits = false;
+    steps.push_back(o);
+    o.frame = 13;
+    o.dialogueWaits = true;
+    o.dialogueState = 4;
+    steps.push_back(o);
+    o.frame = 14;  // an answer taken: the next entry's line within the same step
+    o.dialogueState = 8;
+    o.dialogueEntry = 2;
+    o.dialogueText = "The yard lies north.";
+    steps.push_back(o);
+    o.frame = 15;  // the same line still shown
+    steps.push_back(o);
+    o.frame = 16;  // and its prompt, with no step between
+    o.dialogueState = 5;
+    o.dialogueText = "Anything else?";
+    steps.push_back(o);
+    o.frame = 17;
     o.dialogue = false;
+    o.dialogueWaits = false;
     o.fight = true;
     steps.push_back(o);
-    o.frame = 12;
+    o.frame = 18;
     o.fight = false;
     o.opponentsDown = 1;
     steps.push_back(o);
-    o.frame = 13;
+    o.frame = 19;
     o.playerPresent = false;
     steps.push_back(o);
     EXPECT_EQ(play(log, steps), (Lines{"Game view: frame 1: screen 29 opened",
@@ -82,10 +104,14 @@ TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
                                        "Game view: frame 8: saved into slot 5, player at (-1.0, -1.0, -800.2)",
                                        "Game view: frame 9: area 1 entered, player at (-1.0, -1.0, -800.2)",
                                        "Game view: frame 10: a dialogue starts",
-                                       "Game view: frame 11: the dialogue ends",
-                                       "Game view: frame 11: a fight starts",
-                                       "Game view: frame 12: the fight ends: won",
-                                       "Game view: frame 13: the game has ended"}));
+                                       "Game view: frame 11: the dialogue waits for a key",
+                                       "Game view: frame 13: the dialogue waits for a key",
+                                       "Game view: frame 14: the dialogue waits for a key",
+                                       "Game view: frame 16: the dialogue waits for a key",
+                                       "Game view: frame 17: the dialogue ends",
+                                       "Game view: frame 17: a fight starts",
+                                       "Game view: frame 18: the fight ends: won",
+                                       "Game view: frame 19: the game has ended"}));
 }
 
 // A screen's page, list and entry are written when any of them changes, for each open
