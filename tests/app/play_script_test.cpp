@@ -170,6 +170,18 @@ TEST(PlayScript, ReadsPositionsAndInputWordsFromLogLines) {
     };
     for (const Word& w : ignored) EXPECT_EQ(ignoredKeysIn(w.line), w.expected) << w.line;
     EXPECT_FALSE(inputWordIn("Game view: frame 80: keys ignored until released: 0x00000005"));
+
+    const Word frames[] = {
+        {"[info] Game view: frame 1202: a fight starts", 1202u},
+        {"Game view: frame 0: input 0x00000000", 0u},
+        {"Game view: frame 4294967295: input 0x00000000", 4294967295u},
+        {"Game view: frame 4294967296: input 0x00000000", std::nullopt},
+        {"Game view: frame : input 0x00000000", std::nullopt},
+        {"Game view: frame 12 input 0x00000000", std::nullopt},
+        {"Game view: frame 12", std::nullopt},
+        {"Record: 2018 frames", std::nullopt},
+    };
+    for (const Word& w : frames) EXPECT_EQ(frameIn(w.line), w.expected) << w.line;
 }
 
 TEST(PlayScript, ReadsThePlayersPlaceAndSteersTowardAPoint) {

@@ -456,6 +456,19 @@ private:
         }
         return std::nullopt;
     }
+    // Until the game has logged a line `steps` steps after the newest one now, or for at
+    // most `seconds` while it logs nothing.
+    void waitSteps(std::uint32_t steps, double seconds) {
+        std::uint32_t now = 0;
+        for (const std::string& l : program().tail(8)) {
+            if (const auto f = frameIn(l)) now = *f;
+        }
+        const std::uint32_t until = now + steps;
+        program().find(program().lineCount(), after(seconds), [&](const std::string& l) {
+            const auto f = frameIn(l);
+            return f && *f >= until;
+        });
+    }
     // The keys the game ignores now, by the newest "keys ignored" line of the program's log.
     std::uint32_t ignoredKeys() {
         for (const std::string& l : program().linesFrom(ignoredScanned_)) {
@@ -591,8 +604,9 @@ private:
             const double change = wrap(wanted - place->heading);
             if (std::fabs(change) <= 0.5) {
                 onStart = true;
-                // On the heading: a moment for the shots, then the next degree.
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                // On the heading: a few steps of the game for the shots, then the next
+                // degree (the player moves while firing, so steps write lines).
+                waitSteps(kStepsPerHeading, kStepsWaitSeconds);
                 at += direction;
                 if (at >= count || at <= 0) direction = -direction;
                 at = std::clamp(at, 0, count);
@@ -762,6 +776,10 @@ private:
     static constexpr double kKeyAckSeconds = 20.0;
     // How long a press's effect may take to show in the log before the key is pressed again.
     static constexpr double kEffectSeconds = 3.0;
+    // Steps a sweep stays on each heading while the key fires, and how long it waits for
+    // them at most.
+    static constexpr std::uint32_t kStepsPerHeading = 3;
+    static constexpr double kStepsWaitSeconds = 1.0;
 
     std::string programPath_;
     std::filesystem::path logs_;

@@ -345,6 +345,21 @@ std::optional<std::uint32_t> hexWordAfter(std::string_view line, std::string_vie
 
 std::optional<std::uint32_t> inputWordIn(std::string_view line) { return hexWordAfter(line, ": input 0x"); }
 
+std::optional<std::uint32_t> frameIn(std::string_view line) {
+    static constexpr std::string_view kMark = "Game view: frame ";
+    const std::size_t at = line.find(kMark);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::uint64_t v = 0;
+    std::size_t i = at + kMark.size();
+    const std::size_t first = i;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        v = v * 10 + static_cast<std::uint64_t>(line[i] - '0');
+        if (v > 0xFFFFFFFFu) return std::nullopt;
+    }
+    if (i == first || i >= line.size() || line[i] != ':') return std::nullopt;
+    return static_cast<std::uint32_t>(v);
+}
+
 std::optional<std::uint32_t> ignoredKeysIn(std::string_view line) {
     return hexWordAfter(line, ": keys ignored until released: 0x");
 }

@@ -119,6 +119,8 @@ double headingToward(double dx, double dz);
 
 // The value of an "input 0x..." line, if the line is one.
 std::optional<std::uint32_t> inputWordIn(std::string_view line);
+// The step a "Game view: frame N: ..." line was written in.
+std::optional<std::uint32_t> frameIn(std::string_view line);
 // The keys of a "keys ignored until released: 0x..." line: held when the game flushed its
 // input, the game does not see them until they come up and go down again.
 std::optional<std::uint32_t> ignoredKeysIn(std::string_view line);
