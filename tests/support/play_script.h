@@ -17,14 +17,17 @@
 //   walk X Z INCHES SECONDS ["TEXT"]
 //                             steers with the arrow keys by the player's logged place and
 //                             heading until it stands within INCHES of (X, Z), or until a
-//                             log line contains TEXT (a zone on the way that stops the walk)
+//                             log line contains TEXT (a zone on the way that stops the walk);
+//                             keys the game logs as ignored (held through a flush of its
+//                             input) are let up and pressed again
 //   face DEGREES SECONDS      turns on the spot until the player faces DEGREES (within 6)
 //   sweep KEY FROM TO SECONDS "TEXT"
 //                             holds KEY down and turns the player with the mouse (relative
-//                             motion) to heading FROM, then a degree at a time to TO and back
-//                             again, until a log line contains TEXT (a fight aimed by the
-//                             mouse and fired by a held key); headings as for face, from
-//                             -360 to 360, the sweep going the way from FROM to TO
+//                             motion) to heading FROM, then a degree at a time, a few game
+//                             steps on each, to TO and back again, until a log line contains
+//                             TEXT (a fight aimed by the mouse and fired by a held key);
+//                             headings as for face, from -360 to 360, the sweep going the way
+//                             from FROM to TO
 //   matched "TEXT"            the last matched line contains TEXT too
 //   remember NAME             the position "(x, y, z)" in the last matched line, kept as NAME
 //   near NAME INCHES          the last matched line's position lies within INCHES of NAME
