@@ -17,6 +17,14 @@ std::string shown(char c) {
     return fmt::format("0x{:02x}", u);
 }
 
+// Won: the player stands and every opponent is down; lost: the player is down; otherwise
+// the fight was ended with opponents still standing.
+std::string outcome(const GameEventsLog::Observation& o) {
+    if (o.playerDown) return "lost";
+    if (o.opponentsDown > 0 && o.opponentsStanding == 0) return "won";
+    return fmt::format("broken off, {} opponent(s) standing", o.opponentsStanding);
+}
+
 }  // namespace
 
 void GameEventsLog::observe(const Observation& now, const Emit& emit) {
@@ -51,11 +59,16 @@ void GameEventsLog::observe(const Observation& now, const Emit& emit) {
         line(text);
     }
     if (now.dialogue != before.dialogue) line(now.dialogue ? "a dialogue starts" : "the dialogue ends");
-    if (now.fight != before.fight) line(now.fight ? "a fight starts" : "the fight ends");
+    const bool sameWait = before.dialogueWaits && now.dialogueState == before.dialogueState &&
+                          now.dialogueEntry == before.dialogueEntry && now.dialogueText == before.dialogueText;
+    if (now.dialogue && now.dialogueWaits && !sameWait) line("the dialogue waits for a key");
+    if (now.fight && !before.fight) line("a fight starts");
+    if (!now.fight && before.fight) line("the fight ends: " + outcome(now));
     if (now.savesWritten != before.savesWritten)
         line(fmt::format("saved into slot {}, {}", now.lastSavedSlot, where(now)));
     if (logInput) {
         if (now.input != before.input) line(fmt::format("input 0x{:08x}", now.input));
+        if (now.ignored != before.ignored) line(fmt::format("keys ignored until released: 0x{:08x}", now.ignored));
         if (now.typed != 0) line(fmt::format("typed {}", shown(now.typed)));
         const bool moved = now.x != before.x || now.y != before.y || now.z != before.z || now.heading != before.heading;
         if (now.playerPresent && (moved || !before.playerPresent))

@@ -3,10 +3,12 @@
 // The program's log lines for what happens in a game, each written once when it happens: a
 // screen opened or closed, the page, list and entry a screen has selected, the player placed
 // in a game or entering another area, the inventory changing, a dialogue or a fight starting
-// and ending, a game saved; and, when asked for, every change of the
-// input the steps read, each typed character the game took and the player's place and
-// heading whenever they change (a driver steers by them as a player steers by the screen). A driver that plays the program by key presses synchronises on
-// these lines, so that it never depends on how fast the machine runs the program.
+// and ending (a fight's end says who won), a dialogue waiting for a key, a game saved; and,
+// when asked for, every change of the input the steps read and of the held keys a flush
+// hides from the game, each typed character the game took and the player's place and
+// heading whenever they change (a driver steers by them as a player steers by the screen).
+// A driver that plays the program by key presses synchronises on these lines, so that it
+// never depends on how fast the machine runs the program.
 
 #include <array>
 #include <bitset>
@@ -50,11 +52,27 @@ public:
         std::array<std::int16_t, kCarried> carried{};
         std::size_t carriedCount = 0;
         bool dialogue = false;  // a dialogue runs
+        // The dialogue shows a line, a prompt or its answers and takes a key to go on; what
+        // it waits on: its text-menu state, its entry and the text it shows. A key can take
+        // it from one wait to the next within a step.
+        bool dialogueWaits = false;
+        std::int32_t dialogueState = 0;
+        std::int32_t dialogueEntry = 0;
+        std::string dialogueText;
         bool fight = false;     // a fight (shooting mode) runs
+        // The fight's outcome so far, for the step it runs or the step it ends in: the
+        // player's health gone, and how many of the characters that fought the player are
+        // still standing or down.
+        bool playerDown = false;
+        std::int32_t opponentsStanding = 0;
+        std::int32_t opponentsDown = 0;
         std::uint32_t savesWritten = 0;
         std::int32_t lastSavedSlot = -1;
         // The step's input word, with bit 31 for the pause key.
         std::uint32_t input = 0;
+        // The keys of that word the game does not see: held when the game flushed its input,
+        // they stay hidden until they come up.
+        std::uint32_t ignored = 0;
         // The character the game took in this step, 0 for none.
         char typed = 0;
     };

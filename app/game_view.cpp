@@ -283,13 +283,45 @@ void GameView::logEvents(char typedBefore) {
     const std::size_t carried = static_cast<std::size_t>(std::max<std::int16_t>(lists.count[0], 0));
     for (std::size_t i = 0; i < carried && o.carriedCount < o.carried.size(); ++i) o.carried[o.carriedCount++] = lists.slot(0, i);
     o.dialogue = session->dialogue.dialog != nullptr;
+    const int menuState = session->updater.menuState;
+    o.dialogueWaits = o.dialogue && (menuState == game::Dialogue::kMenuLine || menuState == game::Dialogue::kMenuLineAnyKey ||
+                                     menuState == game::Dialogue::kMenuLineUntilSpoken ||
+                                     menuState == game::Dialogue::kMenuChoices || menuState == game::Dialogue::kMenuPrompt);
+    if (o.dialogueWaits) {
+        o.dialogueState = menuState;
+        o.dialogueEntry = session->dialogue.entryId;
+        o.dialogueText = session->dialogue.shownText;
+    }
     o.fight = session->shooter.active;
+    observeFight(o);
     o.savesWritten = session->menuHost->savesWritten;
     o.lastSavedSlot = session->menuHost->lastSavedSlot;
     o.input = deviceInput;
+    o.ignored = flushedKeys.hidden();
     // The game takes a typed character by clearing it.
     if (typedBefore != 0 && session->menuHost->typedChar == 0) o.typed = typedBefore;
     eventsLog.observe(o, [](const std::string& line) { spdlog::info("{}", line); });
+}
+
+void GameView::observeFight(GameEventsLog::Observation& o) {
+    const game::Shooter& shooter = session->shooter;
+    const std::int32_t player = shooter.playerSlot();
+    if (shooter.active) {
+        for (std::size_t i = 0; i < shooter.slots.size(); ++i) {
+            if (static_cast<std::int32_t>(i) != player && (shooter.slots[i].flags & game::CombatSlot::kSetUp) != 0)
+                fightOpponents.set(i);
+        }
+    }
+    // A fight's end leaves the health where it was: the step it ends in still shows who fell.
+    if (shooter.active || fightOpponents.any()) {
+        o.playerDown = player >= 0 && static_cast<std::size_t>(player) < shooter.slots.size() &&
+                       shooter.slots[static_cast<std::size_t>(player)].health < 1;
+        for (std::size_t i = 0; i < shooter.slots.size(); ++i) {
+            if (!fightOpponents.test(i)) continue;
+            ++(shooter.slots[i].health < 1 ? o.opponentsDown : o.opponentsStanding);
+        }
+    }
+    if (!shooter.active) fightOpponents.reset();
 }
 
 void GameView::runTestHooks() {
@@ -375,6 +407,7 @@ void GameView::step(std::uint64_t nowUs) {
     // 13
     const char typedBefore = session->menuHost->typedChar;
     port->frame(dt);
+    flushedKeys.stepEnded(port->inputFlushCount());
     // 14
     const SessionPort::Speech speech = port->speechClock();
     timing.endFrame(nowUs, FrameClock::Speech{speech.playing, speech.position}, port->paused());

@@ -14,6 +14,7 @@
 #include <SDL3/SDL.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -28,6 +29,7 @@
 #include "app/bench_report.h"
 #include "app/post_effects.h"
 #include "app/command_line.h"
+#include "app/flushed_keys.h"
 #include "app/game_events_log.h"
 #include "app/session_port.h"
 #include "app/replay_files.h"
@@ -243,13 +245,15 @@ public:
     float clockDtMax = 0.0f;
     bool paused = false;
     bool escapeHeld = false;
-    std::uint32_t flushCountSeen = 0;
-    std::uint32_t suppressedInputs = 0;
+    FlushedKeys flushedKeys;
     float mouseAccX = 0.0f;
     float mouseAccY = 0.0f;
     bool loggedPause = false;
     // The log lines of the game's events (screens, areas, saves; the input when asked).
     GameEventsLog eventsLog;
+    // The characters the running fight has set against the player: a fighter killed leaves
+    // the fight's set-up before the fight ends, so the log's outcome needs them remembered.
+    std::bitset<game::Shooter::kSlotCount> fightOpponents;
     std::uint32_t deviceInput = 0;
     render::EnvironmentAnimation environmentAnimation;
     render::EnvironmentAnimation drawnEnvironmentAnimation;
@@ -264,6 +268,7 @@ private:
     void runTestHooks();
     void logProgress();
     void logEvents(char typedBefore);
+    void observeFight(GameEventsLog::Observation& o);
     void installDisplayControl();
     // The recorder's and the replay's part of a step (game_view_recording.cpp).
     void recordStepInput();

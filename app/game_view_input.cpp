@@ -210,14 +210,7 @@ void GameView::gatherInput(std::uint64_t nowUs) {
     const std::uint32_t kb = overlayKeys ? 0u : inputMask();
     const std::uint32_t ms = mouseButtonMask();
     const std::uint32_t all = kb | ms;
-    const std::uint32_t flushes = port->inputFlushCount();
-    if (flushes != flushCountSeen) {
-        flushCountSeen = flushes;
-        suppressedInputs = all;
-    } else {
-        suppressedInputs &= all;
-    }
-    const std::uint32_t live = all & ~suppressedInputs;
+    const std::uint32_t live = flushedKeys.read(all, port->inputFlushCount());
     // As the devices hold it, before a flush hides a held key from the game: what a driver
     // pressing keys waits on.
     deviceInput = all | (escapeHeld ? kEscapeBit : 0u);

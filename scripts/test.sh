@@ -279,10 +279,11 @@ recorded_play_check() {
 # presses sent through the X server (tests/support/velmora_play_driver following the steps of
 # tests/support/played_game.play, which synchronise on the program's log lines): a new
 # game under a typed name, recorded, walked into the hall's save point and saved, the pause
-# screen, the guide's dialogue, the key and the lamp combined, the digit lock, quit; a
-# second run that loads the save from the start menu and finds the player where it was
-# saved; the recording replayed, every step identical. The program's logs, the
-# recording and the screenshots stay in build/played-game.
+# screen, the guide's dialogue, the key and the lamp combined, the digit lock, the yard
+# among its passers, the arena's fight aimed by the mouse and won, quit; a second run that
+# loads the save from the start menu and finds the player where it was saved; the
+# recording replayed, every step identical. The program's logs, the recording and the
+# screenshots stay in build/played-game.
 played_game_check() {
   local out="$build/played-game"
   local install="$out/Velmora"

@@ -58,17 +58,40 @@ TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
     o.frame = 9;  // into the yard
     o.area = 1;
     steps.push_back(o);
-    o.frame = 10;  // a dialogue, then a fight
+    o.frame = 10;  // a dialogue: a line, the answers, then a fight
     o.dialogue = true;
     steps.push_back(o);
     o.frame = 11;
-    o.dialogue = false;
-    o.fight = true;
+    o.dialogueWaits = true;
     steps.push_back(o);
-    o.frame = 12;
-    o.fight = false;
+    o.frame = 12;  // the line taken: on to the answers
+    o.dialogueWaits = false;
     steps.push_back(o);
     o.frame = 13;
+    o.dialogueWaits = true;
+    o.dialogueState = 4;
+    steps.push_back(o);
+    o.frame = 14;  // an answer taken: the next entry's line within the same step
+    o.dialogueState = 8;
+    o.dialogueEntry = 2;
+    o.dialogueText = "The yard lies north.";
+    steps.push_back(o);
+    o.frame = 15;  // the same line still shown
+    steps.push_back(o);
+    o.frame = 16;  // and its prompt, with no step between
+    o.dialogueState = 5;
+    o.dialogueText = "Anything else?";
+    steps.push_back(o);
+    o.frame = 17;
+    o.dialogue = false;
+    o.dialogueWaits = false;
+    o.fight = true;
+    steps.push_back(o);
+    o.frame = 18;
+    o.fight = false;
+    o.opponentsDown = 1;
+    steps.push_back(o);
+    o.frame = 19;
     o.playerPresent = false;
     steps.push_back(o);
     EXPECT_EQ(play(log, steps), (Lines{"Game view: frame 1: screen 29 opened",
@@ -81,10 +104,14 @@ TEST(GameEventsLog, WritesEachEventOnceWhenItHappens) {
                                        "Game view: frame 8: saved into slot 5, player at (-1.0, -1.0, -800.2)",
                                        "Game view: frame 9: area 1 entered, player at (-1.0, -1.0, -800.2)",
                                        "Game view: frame 10: a dialogue starts",
-                                       "Game view: frame 11: the dialogue ends",
-                                       "Game view: frame 11: a fight starts",
-                                       "Game view: frame 12: the fight ends",
-                                       "Game view: frame 13: the game has ended"}));
+                                       "Game view: frame 11: the dialogue waits for a key",
+                                       "Game view: frame 13: the dialogue waits for a key",
+                                       "Game view: frame 14: the dialogue waits for a key",
+                                       "Game view: frame 16: the dialogue waits for a key",
+                                       "Game view: frame 17: the dialogue ends",
+                                       "Game view: frame 17: a fight starts",
+                                       "Game view: frame 18: the fight ends: won",
+                                       "Game view: frame 19: the game has ended"}));
 }
 
 // A screen's page, list and entry are written when any of them changes, for each open
@@ -129,6 +156,37 @@ TEST(GameEventsLog, WritesWhatEachOpenScreenHasSelected) {
                             "Game view: frame 10: screen 29 page 0x4cf2e8, list 0, entry 0, row 0, name \"Ana\""}));
 }
 
+// The fight's end says who won, from how the player and the opponents stand in the step it
+// ends in: a driver waiting for a won fight must not take a lost or broken-off one for it.
+TEST(GameEventsLog, TheFightsEndSaysItsOutcome) {
+    struct Case {
+        bool playerDown;
+        std::int32_t standing;
+        std::int32_t down;
+        const char* line;
+    } const cases[] = {
+            {false, 0, 1, "Game view: frame 2: the fight ends: won"},
+            {false, 0, 2, "Game view: frame 2: the fight ends: won"},
+            {true, 0, 1, "Game view: frame 2: the fight ends: lost"},
+            {true, 1, 0, "Game view: frame 2: the fight ends: lost"},
+            {false, 1, 1, "Game view: frame 2: the fight ends: broken off, 1 opponent(s) standing"},
+            // Nobody fought: not a win.
+            {false, 0, 0, "Game view: frame 2: the fight ends: broken off, 0 opponent(s) standing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto running = at(1);
+        running.fight = true;
+        running.opponentsStanding = 1;
+        auto ended = at(2);
+        ended.playerDown = c.playerDown;
+        ended.opponentsStanding = c.standing;
+        ended.opponentsDown = c.down;
+        GameEventsLog log;
+        EXPECT_EQ(play(log, {running, ended}), (Lines{"Game view: frame 1: a fight starts", c.line}));
+    }
+}
+
 // The input lines are written only when asked for: a player's log stays free of them.
 TEST(GameEventsLog, InputChangesAndTypedCharactersOnlyWhenAsked) {
     std::vector<GameEventsLog::Observation> steps;
@@ -146,8 +204,15 @@ TEST(GameEventsLog, InputChangesAndTypedCharactersOnlyWhenAsked) {
     o.typed = 'A';
     steps.push_back(o);
     o.frame = 5;
-    o.input = 0;
+    o.input = 0x4;  // Up held when the game flushes its input: hidden until it comes up
     o.typed = 0;
+    steps.push_back(o);
+    o.frame = 6;
+    o.ignored = 0x4;
+    steps.push_back(o);
+    o.frame = 7;
+    o.input = 0;
+    o.ignored = 0;
     steps.push_back(o);
 
     GameEventsLog quiet;
@@ -156,7 +221,10 @@ TEST(GameEventsLog, InputChangesAndTypedCharactersOnlyWhenAsked) {
     asked.logInput = true;
     EXPECT_EQ(play(asked, steps), (Lines{"Game view: frame 2: input 0x00000010", "Game view: frame 2: typed 0x0d",
                                          "Game view: frame 4: input 0x80000000", "Game view: frame 4: typed 'A'",
-                                         "Game view: frame 5: input 0x00000000"}));
+                                         "Game view: frame 5: input 0x00000004",
+                                         "Game view: frame 6: keys ignored until released: 0x00000004",
+                                         "Game view: frame 7: input 0x00000000",
+                                         "Game view: frame 7: keys ignored until released: 0x00000000"}));
 }
 
 // When asked, the player's place and heading each time either changes, so that a driver can

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "tests/support/play_script.h"
@@ -30,11 +31,12 @@ TEST(PlayScript, ReadsEachStepWithItsArguments) {
         "exit 20 0\n"
         "walk 850 -12.5 30 60\n"
         "walk 0 -930 60 90 \"screen 30 opened\"\n"
-        "face 270 20";
+        "face 270 20\n"
+        "sweep Return -30 330 200 \"the fight ends\"";
     const ParseResult r = parseScript(text, kValues);
     ASSERT_TRUE(r.script) << r.error;
     std::vector<Step> s = r.script->steps;
-    ASSERT_EQ(s.size(), 18u);
+    ASSERT_EQ(s.size(), 19u);
     EXPECT_EQ(s[0].kind, StepKind::Start);
     EXPECT_EQ(s[0].args, (std::vector<std::string>{"--game-dir", "/tmp/game dir", "--record", "/tmp/out/run1"}));
     EXPECT_EQ(s[0].line, 2);
@@ -74,6 +76,12 @@ TEST(PlayScript, ReadsEachStepWithItsArguments) {
     EXPECT_EQ(s[15].text, "screen 30 opened");
     EXPECT_EQ(s[16].kind, StepKind::Face);
     EXPECT_EQ(s[16].amount, 270.0);
+    EXPECT_EQ(s[17].kind, StepKind::Sweep);
+    EXPECT_EQ(s[17].key.name, "Return");
+    EXPECT_EQ(s[17].x, -30.0);
+    EXPECT_EQ(s[17].z, 330.0);
+    EXPECT_EQ(s[17].seconds, 200.0);
+    EXPECT_EQ(s[17].text, "the fight ends");
 }
 
 // Every refused script names the line at fault and why.
@@ -108,6 +116,12 @@ TEST(PlayScript, RefusesWhatCannotBeRunNamingTheLine) {
         {"walk 0 0 0 60", "line 1: a distance is inches from 1 to 1000000"},
         {"walk 0 0 30", "line 1: \"walk\" takes 4 argument(s)"},
         {"face 361 10", "line 1: a heading is degrees from 0 to 360"},
+        {"sweep Return 0 400 60 \"x\"", "line 1: a sweep's headings are degrees from -360 to 360"},
+        {"sweep Return nan 30 60 \"x\"", "line 1: a sweep's headings are degrees from -360 to 360"},
+        {"sweep Enter 0 30 60 \"x\"", "line 1: no key named \"Enter\""},
+        {"sweep Return 0 30 0 \"x\"", "line 1: a timeout is seconds from 0.001 to 600"},
+        {"sweep Return 0 30 60 \"\"", "line 1: the text to wait for is empty"},
+        {"sweep Return 0 30 60", "line 1: \"sweep\" takes 5 argument(s)"},
         {"saved ${GAME}/GAMES \"\"", "line 1: a save's name has 1 to 32 characters"},
         {"start --game-dir ${NOWHERE}", "line 1: no value for ${NOWHERE}"},
         {"start --game-dir ${GAME", "line 1: \"${\" without \"}\""},
@@ -147,6 +161,27 @@ TEST(PlayScript, ReadsPositionsAndInputWordsFromLogLines) {
         {"Game view: frame 12: typed 'a'", std::nullopt},
     };
     for (const Word& w : words) EXPECT_EQ(inputWordIn(w.line), w.expected) << w.line;
+
+    const Word ignored[] = {
+        {"[info] Game view: frame 80: keys ignored until released: 0x00000005", 0x5u},
+        {"Game view: frame 81: keys ignored until released: 0x00000000", 0u},
+        {"Game view: frame 80: keys ignored until released: 0x0000005", std::nullopt},
+        {"Game view: frame 80: input 0x00000005", std::nullopt},
+    };
+    for (const Word& w : ignored) EXPECT_EQ(ignoredKeysIn(w.line), w.expected) << w.line;
+    EXPECT_FALSE(inputWordIn("Game view: frame 80: keys ignored until released: 0x00000005"));
+
+    const Word frames[] = {
+        {"[info] Game view: frame 1202: a fight starts", 1202u},
+        {"Game view: frame 0: input 0x00000000", 0u},
+        {"Game view: frame 4294967295: input 0x00000000", 4294967295u},
+        {"Game view: frame 4294967296: input 0x00000000", std::nullopt},
+        {"Game view: frame : input 0x00000000", std::nullopt},
+        {"Game view: frame 12 input 0x00000000", std::nullopt},
+        {"Game view: frame 12", std::nullopt},
+        {"Record: 2018 frames", std::nullopt},
+    };
+    for (const Word& w : frames) EXPECT_EQ(frameIn(w.line), w.expected) << w.line;
 }
 
 TEST(PlayScript, ReadsThePlayersPlaceAndSteersTowardAPoint) {
@@ -175,6 +210,19 @@ TEST(PlayScript, ReadsThePlayersPlaceAndSteersTowardAPoint) {
     for (const Case& c : cases)
         EXPECT_EQ(steerKeys(c.heading, c.wanted, true, c.walking), c.keys) << c.heading << " to " << c.wanted;
     EXPECT_EQ(steerKeys(0.0, 3.0, false, false), 0u) << "facing: no walk key";
+}
+
+// A rightward unit of mouse turns by -0.2 degree: every change moves at least one unit the
+// right way, large ones are cut so that a wrong reading cannot fling the aim round.
+TEST(PlayScript, TurnsByTheMouseTheWayTheChangeGoes) {
+    struct Case {
+        double change;
+        int units;
+    } const cases[] = {
+        {0.0, 0}, {1.0, -5}, {-1.0, 5}, {0.05, -1}, {-0.05, 1}, {10.0, -50}, {90.0, -200}, {-500.0, 200},
+        {std::nan(""), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(mouseUnitsFor(c.change), c.units) << c.change;
 }
 
 }  // namespace

@@ -239,6 +239,11 @@ public:
         XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime);
         XSync(display_, False);
     }
+    // Moves the pointer by (dx, dy) as a mouse would, wherever it is.
+    void mouse(int dx, int dy) {
+        XTestFakeRelativeMotionEvent(display_, dx, dy, CurrentTime);
+        XSync(display_, False);
+    }
     // The window's picture as 0xAARRGGBB rows from the top; empty when it cannot be read.
     std::vector<std::uint32_t> picture(Window w, std::uint32_t& width, std::uint32_t& height) {
         XWindowAttributes a;
@@ -451,6 +456,27 @@ private:
         }
         return std::nullopt;
     }
+    // Until the game has logged a line `steps` steps after the newest one now, or for at
+    // most `seconds` while it logs nothing.
+    void waitSteps(std::uint32_t steps, double seconds) {
+        std::uint32_t now = 0;
+        for (const std::string& l : program().tail(8)) {
+            if (const auto f = frameIn(l)) now = *f;
+        }
+        const std::uint32_t until = now + steps;
+        program().find(program().lineCount(), after(seconds), [&](const std::string& l) {
+            const auto f = frameIn(l);
+            return f && *f >= until;
+        });
+    }
+    // The keys the game ignores now, by the newest "keys ignored" line of the program's log.
+    std::uint32_t ignoredKeys() {
+        for (const std::string& l : program().linesFrom(ignoredScanned_)) {
+            ++ignoredScanned_;
+            if (const auto word = ignoredKeysIn(l)) ignored_ = *word;
+        }
+        return ignored_;
+    }
     // Holds the arrow keys a player would, by the place and heading the game logs, until the
     // player stands within reach of the point (walk) or faces the heading (face).
     void steer(const Step& step) {
@@ -470,9 +496,12 @@ private:
         const std::size_t from = cursor_;
         // Up with every key held, and on only once the game has seen them come up: a key
         // pressed again at once would otherwise never show as pressed.
+        const auto heldBits = [&] {
+            return ((held & 1u) ? left.inputBit : 0u) | ((held & 2u) ? right.inputBit : 0u) |
+                   ((held & 4u) ? forward.inputBit : 0u);
+        };
         const auto release = [&] {
-            const std::uint32_t bits = ((held & 1u) ? left.inputBit : 0u) | ((held & 2u) ? right.inputBit : 0u) |
-                                       ((held & 4u) ? forward.inputBit : 0u);
+            const std::uint32_t bits = heldBits();
             const std::size_t releasedAt = program().lineCount();
             apply(0);
             if (bits == 0) return;
@@ -505,6 +534,9 @@ private:
                 release();
                 return;
             }
+            // Keys held while the game flushed its input (a screen closing, a script taking
+            // the player) stay hidden from it until they come up: up, and down again.
+            if ((ignoredKeys() & heldBits()) != 0) release();
             apply(keysNow);
             if (Clock::now() > deadline || !program().running()) {
                 release();
@@ -512,6 +544,79 @@ private:
                      std::to_string(place->heading) + ", after " + std::to_string(step.seconds) + " s");
             }
             // The next place the game logs.
+            program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
+        }
+    }
+    // Holds the key and turns the player by the mouse, by the logged heading, to `step.x`,
+    // then a degree at a time over to `step.z` and back, until a log line holds the text.
+    void sweep(const Step& step) {
+        const auto deadline = after(step.seconds);
+        const std::size_t from = cursor_;
+        // A fight reads the keys through its own configuration, which gives the key another
+        // bit: any bit set shows the key down, none its release.
+        const auto waitWord = [&](bool down, std::size_t at) {
+            const long i = program().find(at, after(kKeyAckSeconds), [&](const std::string& l) {
+                const auto word = inputWordIn(l);
+                return word && (*word != 0) == down;
+            });
+            if (i < 0) fail("the game did not see " + std::string(step.key.name) + (down ? " go down" : " come up"));
+        };
+        std::size_t seen = program().lineCount();
+        down(step.key);
+        waitWord(true, seen);
+        const auto finish = [&](const std::string& why) {
+            const std::size_t releasedAt = program().lineCount();
+            up(step.key);
+            waitWord(false, releasedAt);
+            if (!why.empty()) fail(why);
+        };
+        const auto wrap = [](double d) { return std::fmod(std::fmod(d, 360.0) + 540.0, 360.0) - 180.0; };
+        const double span = step.z - step.x;
+        const int count = std::max(1, static_cast<int>(std::lround(std::fabs(span))));
+        int at = 0, direction = 1;
+        bool onStart = false;
+        for (;;) {
+            const long i = program().find(from, Clock::now(), [&](const std::string& l) {
+                return l.find(step.text) != std::string::npos;
+            });
+            if (i >= 0) {
+                cursor_ = static_cast<std::size_t>(i) + 1;
+                matched_ = program().line(static_cast<std::size_t>(i));
+                finish({});
+                return;
+            }
+            if (Clock::now() > deadline || !program().running()) {
+                finish("no log line containing \"" + step.text + "\" after sweeping for " +
+                       std::to_string(step.seconds) + " s");
+            }
+            // The key held while the game flushed its input: hidden until it comes up.
+            if (ignoredKeys() != 0) {
+                const std::size_t releasedAt = program().lineCount();
+                up(step.key);
+                waitWord(false, releasedAt);
+                const std::size_t pressedAt = program().lineCount();
+                down(step.key);
+                waitWord(true, pressedAt);
+            }
+            const std::optional<Place> place = newestPlace(from);
+            if (!place) finish("the game has logged no place of the player (is a game running?)");
+            const double wanted = step.x + span * at / count;
+            const double change = wrap(wanted - place->heading);
+            if (std::fabs(change) <= 0.5) {
+                onStart = true;
+                // On the heading: a few steps of the game for the shots, then the next
+                // degree (the player moves while firing, so steps write lines).
+                waitSteps(kStepsPerHeading, kStepsWaitSeconds);
+                at += direction;
+                if (at >= count || at <= 0) direction = -direction;
+                at = std::clamp(at, 0, count);
+                continue;
+            }
+            // Turning to the start of the sweep takes larger moves; on it, single degrees.
+            const int units = mouseUnitsFor(onStart ? change : change * 0.8);
+            seen = program().lineCount();
+            window();
+            display_.mouse(units, 0);
             program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
         }
     }
@@ -533,6 +638,8 @@ private:
             child_ = std::make_unique<Program>(programPath_, step.args, logs_ / ("run-" + std::to_string(runs_) + ".log"));
             cursor_ = 0;
             matched_.clear();
+            ignoredScanned_ = 0;
+            ignored_ = 0;
             return;
         }
         case StepKind::Wait: waitFor(step.text, step.seconds); return;
@@ -595,6 +702,7 @@ private:
             return;
         case StepKind::Walk:
         case StepKind::Face: steer(step); return;
+        case StepKind::Sweep: sweep(step); return;
         case StepKind::Matched:
             if (matched_.find(step.text) == std::string::npos)
                 fail("the last matched line does not contain \"" + step.text + "\": " + matched_);
@@ -668,6 +776,10 @@ private:
     static constexpr double kKeyAckSeconds = 20.0;
     // How long a press's effect may take to show in the log before the key is pressed again.
     static constexpr double kEffectSeconds = 3.0;
+    // Steps a sweep stays on each heading while the key fires, and how long it waits for
+    // them at most.
+    static constexpr std::uint32_t kStepsPerHeading = 3;
+    static constexpr double kStepsWaitSeconds = 1.0;
 
     std::string programPath_;
     std::filesystem::path logs_;
@@ -679,6 +791,9 @@ private:
     std::string matched_;
     std::map<std::string, std::array<double, 3>> remembered_;
     std::vector<unsigned long> held_;
+    // How far ignoredKeys() has read the log, and what it found.
+    std::size_t ignoredScanned_ = 0;
+    std::uint32_t ignored_ = 0;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/play_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -87,7 +88,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"start", StepKind::Start, 0},  {"wait", StepKind::Wait, 2},       {"press", StepKind::Press, 1},
     {"hold", StepKind::Hold, 3},    {"type", StepKind::Type, 1},       {"sleep", StepKind::Sleep, 1},
-    {"walk", StepKind::Walk, 4},    {"face", StepKind::Face, 2},      {"matched", StepKind::Matched, 1},   {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
+    {"walk", StepKind::Walk, 4},    {"face", StepKind::Face, 2},  {"sweep", StepKind::Sweep, 5},      {"matched", StepKind::Matched, 1},   {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
     {"screenshot", StepKind::Screenshot, 2}, {"saved", StepKind::Saved, 2}, {"stop", StepKind::Stop, 1},
     {"exit", StepKind::Exit, 2},
 };
@@ -158,6 +159,16 @@ std::string fill(Step& step, const Command& command, const std::vector<std::stri
         if (!h) return "a heading is degrees from 0 to 360";
         step.amount = *h;
         return seconds(w[2]);
+    }
+    case StepKind::Sweep: {
+        const auto from = number(w[2], -360.0, 360.0), to = number(w[3], -360.0, 360.0);
+        if (!from || !to) return "a sweep's headings are degrees from -360 to 360";
+        step.x = *from;
+        step.z = *to;
+        step.text = w[5];
+        if (step.text.empty()) return "the text to wait for is empty";
+        if (std::string e = key(w[1]); !e.empty()) return e;
+        return seconds(w[4]);
     }
     case StepKind::Matched:
         step.text = w[1];
@@ -287,6 +298,13 @@ std::optional<Place> placeIn(std::string_view line) {
     return Place{(*p)[0], (*p)[1], (*p)[2], h};
 }
 
+int mouseUnitsFor(double change) {
+    if (!std::isfinite(change) || change == 0.0) return 0;
+    const double units = std::clamp(-change / 0.2, -200.0, 200.0);
+    const auto whole = static_cast<int>(std::lround(units));
+    return whole != 0 ? whole : (units < 0.0 ? -1 : 1);
+}
+
 double headingToward(double dx, double dz) {
     const double h = std::atan2(-dx, dz) * 57.29577951308232;
     return h < 0.0 ? h + 360.0 : h;
@@ -301,11 +319,14 @@ std::uint32_t steerKeys(double heading, double wanted, bool walk, bool walking) 
     return keys;
 }
 
-std::optional<std::uint32_t> inputWordIn(std::string_view line) {
-    static constexpr std::string_view kMark = ": input 0x";
-    const std::size_t at = line.find(kMark);
+namespace {
+
+// The eight lower-case hex digits after `mark` in the line, ending the line or followed by
+// a blank.
+std::optional<std::uint32_t> hexWordAfter(std::string_view line, std::string_view mark) {
+    const std::size_t at = line.find(mark);
     if (at == std::string_view::npos) return std::nullopt;
-    const std::string digits(line.substr(at + kMark.size()));
+    const std::string_view digits = line.substr(at + mark.size());
     if (digits.size() < 8) return std::nullopt;
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < 8; ++i) {
@@ -318,6 +339,29 @@ std::optional<std::uint32_t> inputWordIn(std::string_view line) {
     }
     if (digits.size() > 8 && digits[8] != ' ' && digits[8] != '\r') return std::nullopt;
     return v;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> inputWordIn(std::string_view line) { return hexWordAfter(line, ": input 0x"); }
+
+std::optional<std::uint32_t> frameIn(std::string_view line) {
+    static constexpr std::string_view kMark = "Game view: frame ";
+    const std::size_t at = line.find(kMark);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::uint64_t v = 0;
+    std::size_t i = at + kMark.size();
+    const std::size_t first = i;
+    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+        v = v * 10 + static_cast<std::uint64_t>(line[i] - '0');
+        if (v > 0xFFFFFFFFu) return std::nullopt;
+    }
+    if (i == first || i >= line.size() || line[i] != ':') return std::nullopt;
+    return static_cast<std::uint32_t>(v);
+}
+
+std::optional<std::uint32_t> ignoredKeysIn(std::string_view line) {
+    return hexWordAfter(line, ": keys ignored until released: 0x");
 }
 
 }  // namespace velmora::play

@@ -17,8 +17,17 @@
 //   walk X Z INCHES SECONDS ["TEXT"]
 //                             steers with the arrow keys by the player's logged place and
 //                             heading until it stands within INCHES of (X, Z), or until a
-//                             log line contains TEXT (a zone on the way that stops the walk)
+//                             log line contains TEXT (a zone on the way that stops the walk);
+//                             keys the game logs as ignored (held through a flush of its
+//                             input) are let up and pressed again
 //   face DEGREES SECONDS      turns on the spot until the player faces DEGREES (within 6)
+//   sweep KEY FROM TO SECONDS "TEXT"
+//                             holds KEY down and turns the player with the mouse (relative
+//                             motion) to heading FROM, then a degree at a time, a few game
+//                             steps on each, to TO and back again, until a log line contains
+//                             TEXT (a fight aimed by the mouse and fired by a held key);
+//                             headings as for face, from -360 to 360, the sweep going the way
+//                             from FROM to TO
 //   matched "TEXT"            the last matched line contains TEXT too
 //   remember NAME             the position "(x, y, z)" in the last matched line, kept as NAME
 //   near NAME INCHES          the last matched line's position lies within INCHES of NAME
@@ -57,7 +66,7 @@ struct Key {
 // the first control configuration of a fresh installation.
 std::optional<Key> keyNamed(std::string_view name);
 
-enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Walk, Face, Matched, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
+enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Walk, Face, Sweep, Matched, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
 
 struct Step {
     StepKind kind = StepKind::Wait;
@@ -71,7 +80,7 @@ struct Step {
     double seconds = 0.0;           // wait/hold/press until/walk/face/stop/exit: the timeout;
                                     // sleep: the pause
     double amount = 0.0;            // near/apart/walk: inches; screenshot: percent; face: degrees
-    double x = 0.0, z = 0.0;        // walk: where to
+    double x = 0.0, z = 0.0;        // walk: where to; sweep: the headings from and to
     int status = 0;                 // exit
 };
 
@@ -104,10 +113,19 @@ std::optional<Place> placeIn(std::string_view line);
 // toward +Z, 270 toward +X): a turn key while more than 6 degrees off, and the walk key while
 // less than 25 degrees off (35 when `walking` already). Bits: 1 left, 2 right, 4 forward.
 std::uint32_t steerKeys(double heading, double wanted, bool walk, bool walking);
+// The relative mouse motion that turns the player by `change` degrees while the mouse aims
+// (a rightward unit turns by -0.2 degree under the default sensitivity), at least one unit
+// for any change and at most 200 units at a time.
+int mouseUnitsFor(double change);
 // The heading that walks along (dx, dz).
 double headingToward(double dx, double dz);
 
 // The value of an "input 0x..." line, if the line is one.
 std::optional<std::uint32_t> inputWordIn(std::string_view line);
+// The step a "Game view: frame N: ..." line was written in.
+std::optional<std::uint32_t> frameIn(std::string_view line);
+// The keys of a "keys ignored until released: 0x..." line: held when the game flushed its
+// input, the game does not see them until they come up and go down again.
+std::optional<std::uint32_t> ignoredKeysIn(std::string_view line);
 
 }  // namespace velmora::play
