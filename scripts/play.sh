@@ -5,7 +5,7 @@
 # folder remembered from the last start, and otherwise asks for the folder in a window.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-bash "$root/scripts/setup.sh"
+if [ "${VELMORA_SETUP_DONE:-}" != 1 ]; then bash "$root/scripts/setup.sh"; fi
 build=${VELMORA_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVELMORA_DEPS="${VELMORA_DEPS:-/var/cache/velmora/deps}" >/dev/null

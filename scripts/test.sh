@@ -84,11 +84,12 @@ if [ "$fuzz_seconds" -gt 30 ]; then fuzz_seconds=30; fi
 if [ "$fuzz_seconds" -lt 3 ]; then fuzz_seconds=3; fi
 
 # Line tables are all the sanitizer reports need, and much cheaper to build than full
-# debug information.
+# debug information. The benchmarks are built once, in the optimised build that measures
+# and runs them (replay-soak), not again with the sanitizers.
 configure() {
   cmake -S "$root" -B "$build/asan" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DVELMORA_FUZZ=ON \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DVELMORA_FUZZ=ON -DVELMORA_BENCH=OFF \
     -DVELMORA_FUZZ_SECONDS="$fuzz_seconds" -DVELMORA_DEPS="$deps" "${compiler_launcher[@]}" >/dev/null
 }
 
@@ -330,6 +331,8 @@ if [ "${1:-}" = played-game ]; then
 fi
 
 stage setup bash "$root/scripts/setup.sh"
+# The play command's own set-up check need not run again for each program it starts.
+export VELMORA_SETUP_DONE=1
 setup_ccache
 stage configure configure
 stage build cmake --build "$build/asan" -j"$jobs"
