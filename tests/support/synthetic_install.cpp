@@ -425,9 +425,9 @@ Bytes characterBank(std::uint32_t frames, float stride, std::uint32_t translatio
     bank.frameCount(frames);
     const std::array<const char*, 3> names = {"root", "body", "head"};
     for (std::uint32_t id = 1; id <= 3; ++id) {
-        std::vector<std::array<float, 3>> translations;
+        const std::array<float, 3> step = {0.0f, 0.0f, id == 1 ? stride : 0.0f};
+        std::vector<std::array<float, 3>> translations(translationKeys, step);
         std::vector<std::array<float, 4>> rotations;
-        for (std::uint32_t k = 0; k < translationKeys; ++k) translations.push_back({0.0f, 0.0f, id == 1 ? stride : 0.0f});
         for (std::uint32_t f = 0; f < frames; ++f) {
             const float angle = 0.05f * static_cast<float>(f);
             rotations.push_back({std::cos(angle / 2.0f), 0.0f, std::sin(angle / 2.0f), 0.0f});
