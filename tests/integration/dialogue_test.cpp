@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "tests/integration/game_fixture.h"
+#include "tests/integration/game_route.h"
 
 namespace velmora::integration {
 namespace {
@@ -102,6 +104,45 @@ TEST_F(DialogueRunTest, GoodbyeEndsTheDialogueAtOnce) {
     EXPECT_EQ(menuState(), Dialogue::kMenuIdle);
     EXPECT_EQ(game.engine->mode, game::ScenarioEngine::Mode::Running);
     EXPECT_EQ(game.allErrors(), Log{});
+}
+
+
+// However long a line waits for its key, the talking player stands where the dialogue
+// caught it: the loops of its talk clip neither move nor turn it, at the whole steps of
+// the headless runs nor at the uneven step times of a played game's clock, whose steps end
+// between a clip's last two frames. Nothing pushes a player out of a wall during a
+// dialogue, so any drift would in time carry it through one.
+TEST(DialogueStance, APlayerWaitingOnALineStandsStill) {
+    struct Case {
+        const char* name;
+        std::vector<float> stepTimes;  // used in turn
+    };
+    const Case cases[] = {
+        {"whole steps", {1.0f}},
+        {"half steps", {0.5f}},
+        {"uneven steps", {0.5f, 1.3f, 0.9f, 2.0f, 1.0f, 0.37f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayedSession g;
+        g.s().start();
+        route::settle(g);
+        ASSERT_TRUE(route::reachGuideCorner(g));
+        ASSERT_NE(g.s().dialogue.dialog, nullptr);
+        const game::Perso& p = *g.player();
+        g.steps(30);  // the walk's last frames and the fade into the talk clip
+        const auto standing = p.position;
+        const float heading = p.heading;
+        // Dozens of loops of the talk clip, with no key down.
+        for (int i = 0; i < 400; ++i) {
+            g.s().characterHost.inputQueue.assign(PlayedSession::kQueueCopies, 0u);
+            g.s().frame(c.stepTimes[static_cast<std::size_t>(i) % c.stepTimes.size()]);
+            ASSERT_EQ(p.mode, 16) << "step " << i;
+            ASSERT_NE(g.s().dialogue.dialog, nullptr) << "step " << i;
+        }
+        EXPECT_EQ(p.position, standing);
+        EXPECT_EQ(p.heading, heading);
+    }
 }
 
 }  // namespace

@@ -418,16 +418,17 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
 // ---------------------------------------------------------------------------------------
 // Animation banks, move graph, catalogue
 
-// A bank driving nodes 1 to 3 of a character model over `frames` frames.
-Bytes characterBank(std::uint32_t frames, float stride) {
+// A bank driving nodes 1 to 3 of a character model over `frames` frames, with
+// `translationKeys` translation keys per track (the root's each a step of `stride`).
+Bytes characterBank(std::uint32_t frames, float stride, std::uint32_t translationKeys) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
     const std::array<const char*, 3> names = {"root", "body", "head"};
     for (std::uint32_t id = 1; id <= 3; ++id) {
-        std::vector<std::array<float, 3>> translations;
+        const std::array<float, 3> step = {0.0f, 0.0f, id == 1 ? stride : 0.0f};
+        std::vector<std::array<float, 3>> translations(translationKeys, step);
         std::vector<std::array<float, 4>> rotations;
         for (std::uint32_t f = 0; f < frames; ++f) {
-            translations.push_back({0.0f, 0.0f, id == 1 ? stride : 0.0f});
             const float angle = 0.05f * static_cast<float>(f);
             rotations.push_back({std::cos(angle / 2.0f), 0.0f, std::sin(angle / 2.0f), 0.0f});
         }
@@ -435,6 +436,15 @@ Bytes characterBank(std::uint32_t frames, float stride) {
     }
     return bank.build();
 }
+
+Bytes characterBank(std::uint32_t frames, float stride) { return characterBank(frames, stride, frames); }
+
+// A bank of the player's move graph. The walker reads the root's translation key
+// `frames` whenever a step ends between the last two frames, one past a bank's own
+// `frames` keys; read past its keys, a move graph's bank gives the bytes that follow
+// them, here the root's first rotation, which reads as an inch to the side. So each of
+// these banks has that key too: a standing clip stands, a walk keeps its stride.
+Bytes moveBank(std::uint32_t frames, float stride) { return characterBank(frames, stride, frames + 1); }
 
 // Turning on the spot or while walking: link moves that turn the character at once by
 // kTurnPerStep degrees a step while their key is held, without changing the move played.
@@ -478,7 +488,7 @@ Bytes moveGraph() {
     idle.inputKey = kForwardInput << 15;  // any input without the walk key: a walk stops
     idle.children = {2, 3, 4, 5, 6};
     idle.parents = {2};
-    idle.bank = characterBank(8, 0.0f);
+    idle.bank = moveBank(8, 0.0f);
     CtlBuilder::Move walk;
     walk.id = 2;
     walk.inputKey = kForwardInput;
@@ -490,12 +500,12 @@ Bytes moveGraph() {
     walk.children = {1, 3, 4, 5};
     walk.parents = {1};
     walk.translationBlock = {0.0f, 8.0f, 0.0f, 0.0f, 24.0f};
-    walk.bank = characterBank(8, 3.0f);
+    walk.bank = moveBank(8, 3.0f);
     CtlBuilder::Move talk;
     talk.id = 10;
     talk.flags = 0x20;
     talk.name = "TALK";
-    talk.bank = characterBank(12, 0.0f);
+    talk.bank = moveBank(12, 0.0f);
     const std::array<CtlBuilder::Move, 2> turns = turnMoves();
     // The sneak key opens the sneak screen, standing or walking.
     CtlBuilder::Move sneak;
@@ -512,7 +522,7 @@ Bytes moveGraph() {
     aim.id = 20;
     aim.flags = 0x20;
     aim.name = "AIM";
-    aim.bank = characterBank(8, 0.0f);
+    aim.bank = moveBank(8, 0.0f);
     aim.children = {21, 22};
     // The fire key sends the shot command.
     CtlBuilder::Move fire;
