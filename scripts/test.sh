@@ -76,10 +76,11 @@ setup_ccache() {
   log "ccache in ${CCACHE_DIR:-its default folder}"
 }
 
-# The fuzzing budget: every target for a bounded time, all of them together within about
-# four minutes whatever the number of cores.
+# The fuzzing budget: every target for a bounded time (after its seeds), all of them
+# together within about two and a half minutes whatever the number of cores, so that a cold
+# run on two cores stays within its time. VELMORA_FUZZ_SECONDS sets a longer one.
 targets=$(find "$root/fuzz" -maxdepth 1 -name '*_fuzz.cpp' | wc -l)
-fuzz_seconds=${VELMORA_FUZZ_SECONDS:-$(( targets > 0 ? 200 * jobs / targets : 10 ))}
+fuzz_seconds=${VELMORA_FUZZ_SECONDS:-$(( targets > 0 ? 120 * jobs / targets : 10 ))}
 if [ "$fuzz_seconds" -gt 30 ]; then fuzz_seconds=30; fi
 if [ "$fuzz_seconds" -lt 3 ]; then fuzz_seconds=3; fi
 
