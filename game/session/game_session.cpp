@@ -147,8 +147,6 @@ std::vector<std::string> GameSession::errors() const {
 
 void GameSession::fail(std::string text) { errorList.add(std::move(text)); }
 
-void GameSession::absent(const char* name) { ++unhandledHookCounts[name]; }
-
 std::pair<std::uint16_t, std::uint16_t> GameSession::displaySize() const {
     if (settings.displayWidth == 0 || settings.displayHeight == 0) return {kDefaultDisplayWidth, kDefaultDisplayHeight};
     return {clampSide(settings.displayWidth, kMaxDisplayWidth), clampSide(settings.displayHeight, kMaxDisplayHeight)};

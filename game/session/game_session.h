@@ -194,7 +194,8 @@ public:
     TextMessage textMessage;
     // 35
     std::uint32_t uiRandomState = 1;
-    // 38: calls to session services that are not there yet, by name.
+    // 38: hooks that the drawn screens asked for and that have no handler (an element naming
+    // an unknown hook id), by name; counted afresh each frame.
     std::map<std::string, std::uint32_t> unhandledHookCounts;
     // 39: the tag presentation state.
     std::string voiceFileName;
@@ -486,8 +487,6 @@ public:
     // The display size of the applied settings, each side clamped to what a screen can be;
     // 640 x 480 when either side is unset.
     std::pair<std::uint16_t, std::uint16_t> displaySize() const;
-    // Counts a call to a session service that is not there yet.
-    void absent(const char* name);
     // Tag presentation: lip sync of a spawned character, and the speech step that runs
     // after the frame loop.
     void startTagSpeechMorph(std::span<const std::int32_t> operands, const vm::TagContext& context);
