@@ -4,6 +4,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "app/game_view.h"
 #include "core/install_discovery.h"
 #include "game/screens/engine_settings.h"
+#include "game/session/session_digest.h"
 
 namespace velmora::debug {
 
@@ -120,6 +123,9 @@ FrameDigest GameView::digest() const {
             d.yaw = p->heading;
         }
     }
+    const std::array<std::uint32_t, game::SessionDigest::kFieldCount> all = game::digestSession(*session).values();
+    std::copy(all.end() - FrameDigest::kGameFields, all.end(), d.game.begin());
+    d.hasGame = true;
     return d;
 }
 
@@ -132,10 +138,12 @@ void GameView::checkReplay() {
             if (!replayDiverged) ++replayIdenticalFrames;
         } else if (!replayDiverged) {
             replayDiverged = true;
+            const std::string field = firstGameFieldDiffering(live, *recorded);
             spdlog::warn("Replay: divergence at frame {}: rand {:08x} (recorded {:08x}), area {} ({}), player {} {} {} "
-                         "yaw {} ({} {} {} yaw {})",
+                         "yaw {} ({} {} {} yaw {}){}{}",
                          n, live.randState, recorded->randState, live.area, recorded->area, live.x, live.y, live.z,
-                         live.yaw, recorded->x, recorded->y, recorded->z, recorded->yaw);
+                         live.yaw, recorded->x, recorded->y, recorded->z, recorded->yaw,
+                         field.empty() ? "" : ", first differing game state: ", field);
         }
     }
     if (n == recording->frames.size()) {

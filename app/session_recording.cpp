@@ -7,6 +7,7 @@
 
 #include "app/trace_records.h"
 #include "core/install_discovery.h"
+#include "game/session/session_digest.h"
 
 namespace velmora::debug {
 namespace {
@@ -33,7 +34,17 @@ bool parseWhole(const std::string& text, T& out) {
 
 bool sameDigest(const FrameDigest& a, const FrameDigest& b) {
     return a.randState == b.randState && a.area == b.area && bitsOf(a.x) == bitsOf(b.x) &&
-           bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z) && bitsOf(a.yaw) == bitsOf(b.yaw);
+           bitsOf(a.y) == bitsOf(b.y) && bitsOf(a.z) == bitsOf(b.z) && bitsOf(a.yaw) == bitsOf(b.yaw) &&
+           firstGameFieldDiffering(a, b).empty();
+}
+
+std::string firstGameFieldDiffering(const FrameDigest& a, const FrameDigest& b) {
+    if (!a.hasGame || !b.hasGame) return {};
+    constexpr std::size_t kFirst = game::SessionDigest::kFieldCount - FrameDigest::kGameFields;
+    for (std::size_t i = 0; i < FrameDigest::kGameFields; ++i) {
+        if (a.game[i] != b.game[i]) return std::string(game::SessionDigest::kFieldNames[kFirst + i]);
+    }
+    return {};
 }
 
 std::filesystem::path tracePath(const std::filesystem::path& folder) { return folder / "trace.bin"; }
@@ -81,6 +92,11 @@ void SessionRecorder::button(std::uint32_t deviceType, std::uint32_t button) {
 }
 
 void SessionRecorder::endFrame(const FrameDigest& d) {
+    if (d.hasGame) {
+        const auto& g = d.game;
+        writer.emit(TraceKind::GameDigestA, g[0], g[1], g[2], g[3], g[4], g[5]);
+        writer.emit(TraceKind::GameDigestB, g[6], g[7], g[8], 0, 0, 0);
+    }
     writer.emit(TraceKind::Digest, d.randState, d.area, bitsOf(d.x), bitsOf(d.y), bitsOf(d.z), bitsOf(d.yaw));
 }
 
@@ -94,6 +110,9 @@ Result<SessionRecording> SessionRecording::load(const std::filesystem::path& fol
     SessionRecording recording;
     std::string headerText;
     std::string error;
+    // The game fields come before the step's digest; both halves must be there.
+    FrameDigest pendingGame;
+    unsigned pendingHalves = 0;
     const bool readable = readTraceRecords(tracePath(folder), headerText, [&](const TraceRecord& r) {
         ++recording.recordsRead;
         if (!error.empty()) return;
@@ -112,6 +131,7 @@ Result<SessionRecording> SessionRecording::load(const std::filesystem::path& fol
             f.pauseButton = (v[4] & 2u) != 0;
             recording.frames.push_back(std::move(f));
             recording.digests.emplace_back();
+            pendingHalves = 0;
             return;
         }
         if (recording.frames.empty() || r.frame != recording.frames.size()) {
@@ -130,9 +150,30 @@ Result<SessionRecording> SessionRecording::load(const std::filesystem::path& fol
         case TraceKind::ButtonCapture:
             last.buttonCaptures.emplace_back(v[0], v[1]);
             break;
-        case TraceKind::Digest:
-            recording.digests.back() = FrameDigest{v[0], v[1], floatOf(v[2]), floatOf(v[3]), floatOf(v[4]), floatOf(v[5])};
+        case TraceKind::GameDigestA:
+            for (std::size_t i = 0; i < 6; ++i) pendingGame.game[i] = v[i];
+            pendingHalves |= 1u;
             break;
+        case TraceKind::GameDigestB:
+            for (std::size_t i = 6; i < FrameDigest::kGameFields; ++i) pendingGame.game[i] = v[i - 6];
+            pendingHalves |= 2u;
+            break;
+        case TraceKind::Digest: {
+            FrameDigest d;
+            d.randState = v[0];
+            d.area = v[1];
+            d.x = floatOf(v[2]);
+            d.y = floatOf(v[3]);
+            d.z = floatOf(v[4]);
+            d.yaw = floatOf(v[5]);
+            if (pendingHalves == 3u) {
+                d.game = pendingGame.game;
+                d.hasGame = true;
+            }
+            pendingHalves = 0;
+            recording.digests.back() = d;
+            break;
+        }
         default:
             break;
         }

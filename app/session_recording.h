@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -48,10 +49,19 @@ struct FrameDigest {
     float y = 0.0f;
     float z = 0.0f;
     float yaw = 0.0f;
+    // The rest of the game's digest (player mode, characters, scenario, text, HUD, duel,
+    // screens, crowd, combat), so that a replay also checks every subsystem the six values
+    // above do not see. A recording made without them compares the six only.
+    static constexpr std::size_t kGameFields = 9;
+    std::array<std::uint32_t, kGameFields> game{};
+    bool hasGame = false;
 };
 
-// Equal when the words are equal and the floats equal bit for bit (0.0 and -0.0 differ).
+// Equal when the words are equal and the floats equal bit for bit (0.0 and -0.0 differ);
+// the game fields count when both digests have them.
 bool sameDigest(const FrameDigest& a, const FrameDigest& b);
+// The name of the first game field that differs, when both have them; empty otherwise.
+std::string firstGameFieldDiffering(const FrameDigest& a, const FrameDigest& b);
 
 // Device types of a button capture.
 inline constexpr std::uint32_t kCaptureKeyboard = 1;

@@ -25,6 +25,10 @@ enum class TraceKind : std::uint16_t {
     TypedCharacter = 66,
     ButtonCapture = 67,
     Digest = 68,         // session recorder: last record of a step
+    // Session recorder, just before the step's digest: the rest of the whole game's digest
+    // (inferred kinds: readers that know only the six-value digest skip them).
+    GameDigestA = 69,  // player mode, characters, scenario, text, HUD, duel
+    GameDigestB = 70,  // screens, crowd with traffic and vehicle, combat
 };
 
 // Writes a trace file: a 4096-byte header ("VELMTRC2", record size, header size, then

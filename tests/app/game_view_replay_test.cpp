@@ -286,9 +286,21 @@ TEST_F(GameViewReplay, MouseMovementIsRecordedInWholeUnitsWithTheRestKept) {
         sequences.push_back(r.sequence);
         if (r.kind == 65) EXPECT_EQ(r.values, (std::array<std::uint32_t, 6>{1, 0, 0, 0, 0, 0}));
     }
-    EXPECT_EQ(kinds, (std::vector<std::pair<std::uint32_t, std::uint16_t>>{
-                         {1, 64}, {1, 68}, {2, 64}, {2, 65}, {2, 68}, {3, 64}, {3, 68}}));
-    EXPECT_EQ(sequences, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7}));
+    // Each step: its input, the mouse's whole units, the whole game's digest, the step's digest.
+    EXPECT_EQ(kinds, (std::vector<std::pair<std::uint32_t, std::uint16_t>>{{1, 64},
+                                                                           {1, 69},
+                                                                           {1, 70},
+                                                                           {1, 68},
+                                                                           {2, 64},
+                                                                           {2, 65},
+                                                                           {2, 69},
+                                                                           {2, 70},
+                                                                           {2, 68},
+                                                                           {3, 64},
+                                                                           {3, 69},
+                                                                           {3, 70},
+                                                                           {3, 68}}));
+    EXPECT_EQ(sequences, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 }
 
 // A live key capture while recording, answered by SDL's virtual gamepad.

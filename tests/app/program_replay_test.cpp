@@ -70,5 +70,26 @@ TEST_F(ProgramReplay, AStrictReplayEndsNonZeroOnlyWhenItDiverges) {
     EXPECT_EQ(run({"--game-dir", pathToUtf8(install()), "--replay", pathToUtf8(folder()), "--frames", frames}), 0);
 }
 
+TEST_F(ProgramReplay, AReplayChecksTheWholeGameNotOnlyThePlayer) {
+    constexpr std::uint32_t kSteps = 4;
+    record(kSteps);
+    const std::string frames = std::to_string(kSteps * 5 / 2);
+    const std::vector<std::string> args = {"--game-dir", pathToUtf8(install()), "--replay", pathToUtf8(folder()),
+                                           "--frames", frames, "--strict-replay"};
+    // The last step's recorded crowd state is off by one bit; the player's fields are not.
+    std::vector<std::uint8_t> bytes = testkit::readFileBytes(folder() / "trace.bin");
+    ASSERT_GT(bytes.size(), 4096u + 3u * 36u);
+    const std::size_t second = bytes.size() - 2 * 36;
+    ASSERT_EQ(testkit::readU16le(bytes, second + 8), 70);
+    bytes[second + 16] ^= 1;
+    std::ofstream(folder() / "trace.bin", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    EXPECT_EQ(run(args), 1);
+    const std::string log = logText();
+    EXPECT_NE(log.find("Replay: divergence at frame 4:"), std::string::npos) << log;
+    EXPECT_NE(log.find("first differing game state: crowd"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace velmora::debug

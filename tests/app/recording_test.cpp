@@ -181,6 +181,53 @@ TEST(SessionRecording, RoundTripsWhatTheRecorderWrote) {
     EXPECT_FALSE(r.digest(0).has_value());
 }
 
+TEST(SessionRecording, TheWholeGamesDigestTravelsWithTheStepAndCountsOnlyWhole) {
+    FrameDigest full;
+    full.randState = 7;
+    for (std::uint32_t i = 0; i < FrameDigest::kGameFields; ++i) full.game[i] = 100 + i;
+    full.hasGame = true;
+    TempDir dir;
+    {
+        auto recorder = SessionRecorder::create(dir.path() / "rec", {"9.9", false, false, 0, 1, -1});
+        ASSERT_TRUE(recorder.ok());
+        recorder.value().beginFrame(1, RecordedFrame{});
+        recorder.value().endFrame(full);
+    }
+    auto written = SessionRecording::load(dir.path() / "rec");
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    ASSERT_TRUE(written.value().digest(1));
+    EXPECT_TRUE(written.value().digest(1)->hasGame);
+    EXPECT_EQ(written.value().digest(1)->game, full.game);
+
+    // A half without its other half, even one left from the step before, does not count.
+    TempDir halves;
+    RawTrace(kGoodHeader)
+        .record(1, 64).record(1, 69, {1, 2, 3, 4, 5, 6}).record(1, 70, {7, 8, 9}).record(1, 68, {5})
+        .record(2, 64).record(2, 69, {1, 2, 3, 4, 5, 6}).record(2, 68, {5})
+        .record(3, 64).record(3, 70, {7, 8, 9}).record(3, 68, {5})
+        .writeTo(halves, "rec/trace.bin");
+    auto r = SessionRecording::load(halves.path() / "rec");
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_TRUE(r.value().digest(1)->hasGame);
+    EXPECT_EQ(r.value().digest(1)->game[8], 9u);
+    EXPECT_FALSE(r.value().digest(2)->hasGame);
+    EXPECT_FALSE(r.value().digest(3)->hasGame);
+
+    struct Case {
+        std::size_t field;
+        const char* name;
+    };
+    for (const Case c : {Case{0, "player mode"}, Case{5, "duel"}, Case{6, "screens"}, Case{7, "crowd"}, Case{8, "combat"}}) {
+        SCOPED_TRACE(c.name);
+        FrameDigest other = full;
+        other.game[c.field] ^= 1u;
+        EXPECT_FALSE(sameDigest(full, other));
+        EXPECT_EQ(firstGameFieldDiffering(full, other), c.name);
+        other.hasGame = false;
+        EXPECT_TRUE(sameDigest(full, other)) << "a recording without the game's fields compares the six";
+    }
+}
+
 TEST(SessionRecording, LoadErrorsAndTolerances) {
     struct Case {
         const char* name;
