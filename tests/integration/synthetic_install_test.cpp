@@ -563,15 +563,17 @@ TEST_F(SyntheticInstallTest, ClipsMoveTheRootByTheirOwnStepOnEveryFrame) {
             // Enough steps for several loops of the clip; the first wrong step is reported.
             for (int i = 0; i < 12 * static_cast<int>(clip.bank->frameCount); ++i) {
                 const float from = state.previousFrame;
-                const game::AnimationState::TickResult r = state.tick(times[static_cast<std::size_t>(i) % times.size()]);
+                const float dt = times[static_cast<std::size_t>(i) % times.size()];
+                const game::AnimationState::TickResult r = state.tick(dt);
                 const float start = r.wrapped ? 0.0f : from;
                 const float span = state.previousFrame - start;
+                const auto& d = r.displacement;
                 bool right = true;
-                for (int c = 0; c < 3; ++c) right = right && std::fabs(r.displacement[c] - step[c] * span) <= 1e-4f;
+                for (int c = 0; c < 3; ++c) right = right && std::fabs(d[c] - step[c] * span) <= 1e-4f;
                 if (!right) {
-                    ADD_FAILURE() << "step " << i << ", frames " << start << " to " << state.previousFrame << ": moved ("
-                                  << r.displacement[0] << ", " << r.displacement[1] << ", " << r.displacement[2]
-                                  << "), the clip steps (" << step[0] << ", " << step[1] << ", " << step[2] << ") a frame";
+                    ADD_FAILURE() << "step " << i << ", frames " << start << " to " << state.previousFrame
+                                  << ": moved (" << d[0] << ", " << d[1] << ", " << d[2] << "), the clip steps ("
+                                  << step[0] << ", " << step[1] << ", " << step[2] << ") a frame";
                     break;
                 }
             }
