@@ -38,6 +38,7 @@
 #include "formats/three_dt.h"
 #include "formats/wre.h"
 #include "formats/wav.h"
+#include "game/characters/animation_state.h"
 #include "game/ui/key_names.h"
 #include "game/ui/vector_font.h"
 #include "tests/support/synthetic_vehicle.h"
@@ -507,6 +508,76 @@ TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirF
             }
         }
         EXPECT_NEAR(top, kHeadTop, 0.5f) << "an upright figure as tall as its head's top";
+    }
+}
+
+// A character stepped over many loops of a clip, at whole steps and at a played game's
+// uneven step times, moves on every step by the clip's own root step times the frames the
+// step covers: a standing clip keeps its place, a walk keeps its stride, also on the clip's
+// last frame step, which reads the root key one past the frames (past a bank's keys, a move
+// graph's bank gives whatever bytes follow them, a catalogue's bank nothing).
+TEST_F(SyntheticInstallTest, ClipsMoveTheRootByTheirOwnStepOnEveryFrame) {
+    const auto figure = model("MESHES/PERSOS/KAEL.3DO");
+    const auto passers = parsed(formats::parseAni(install.file("ANIMS/PASSERS.ANI")), "passers");
+    const auto graph = parsed(formats::parseCtl(install.file("ANIMS/KAEL.CTL")), "ctl");
+    const auto arenaClip = [&](std::uint32_t id) -> const formats::AnimBank* {
+        for (const auto& cls : passers.classes) {
+            if (cls.id != static_cast<std::uint32_t>(kArenaAniClass)) continue;
+            const formats::AniAnimation* a = cls.findById(id);
+            return a != nullptr && a->hasBank ? &a->bank : nullptr;
+        }
+        return nullptr;
+    };
+    const auto graphClip = [&](std::uint32_t table, std::uint32_t move) -> const formats::AnimBank* {
+        const formats::CtlTable* t = graph.findTable(table);
+        if (t == nullptr) return nullptr;
+        for (const auto& m : t->moves) {
+            if (m.id == move && m.bank >= 0 && static_cast<std::size_t>(m.bank) < graph.banks.size()) {
+                return &graph.banks[static_cast<std::size_t>(m.bank)];
+            }
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* name;
+        const formats::AnimBank* bank;
+    } clips[] = {
+        {"arena idle", arenaClip(1)},
+        {"arena walk", arenaClip(2)},
+        {"arena run", arenaClip(3)},
+        {"vehicle boarding", graphClip(kBoardTable, 60)},
+        {"vehicle seated", graphClip(kSeatTable, 61)},
+    };
+    const std::vector<float> steps[] = {{1.0f}, {0.5f}, {0.5f, 1.3f, 0.9f, 2.0f, 1.0f, 0.37f}};
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip.name);
+        ASSERT_NE(clip.bank, nullptr);
+        for (const auto& times : steps) {
+            SCOPED_TRACE(times.size() == 1 ? std::to_string(times[0]) : "uneven");
+            game::AnimationState state(figure);
+            state.play(*clip.bank);
+            const auto* root = state.rootTrack();
+            ASSERT_NE(root, nullptr);
+            ASSERT_GE(root->translationKeys.size(), 2u);
+            const std::array<float, 3> step = root->translationKeys[1];
+            // Enough steps for several loops of the clip; the first wrong step is reported.
+            for (int i = 0; i < 12 * static_cast<int>(clip.bank->frameCount); ++i) {
+                const float from = state.previousFrame;
+                const float dt = times[static_cast<std::size_t>(i) % times.size()];
+                const game::AnimationState::TickResult r = state.tick(dt);
+                const float start = r.wrapped ? 0.0f : from;
+                const float span = state.previousFrame - start;
+                const auto& d = r.displacement;
+                bool right = true;
+                for (int c = 0; c < 3; ++c) right = right && std::fabs(d[c] - step[c] * span) <= 1e-4f;
+                if (!right) {
+                    ADD_FAILURE() << "step " << i << ", frames " << start << " to " << state.previousFrame
+                                  << ": moved (" << d[0] << ", " << d[1] << ", " << d[2] << "), the clip steps ("
+                                  << step[0] << ", " << step[1] << ", " << step[2] << ") a frame";
+                    break;
+                }
+            }
+        }
     }
 }
 

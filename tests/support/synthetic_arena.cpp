@@ -75,13 +75,16 @@ Bytes arenaMap() {
 }
 
 // A bank over the figure's root, body and head: the root steps `stride` along -z a frame
-// (the way a character's facing turns its tracks), the body leans over the clip.
+// (the way a character's facing turns its tracks), the body leans over the clip. The clip's
+// last frame step reads the root's translation key `frames`, one past the frames, so each
+// track has that key too: read past its keys, a bank gives nothing, and a walk would stop
+// short on every last frame step.
 Bytes arenaBank(std::uint32_t frames, float stride) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
     const std::array<const char*, 3> names = {"root", "body", "head"};
     for (std::uint32_t id = 1; id <= 3; ++id) {
-        std::vector<std::array<float, 3>> translations(frames, {0.0f, 0.0f, id == 1 ? -stride : 0.0f});
+        std::vector<std::array<float, 3>> translations(frames + 1, {0.0f, 0.0f, id == 1 ? -stride : 0.0f});
         std::vector<std::array<float, 4>> rotations;
         for (std::uint32_t f = 0; f < frames; ++f) {
             const float angle = 0.03f * static_cast<float>(f);

@@ -18,13 +18,16 @@ using synthetic::kActionInput;
 // Link move, script sent on entry, the key used up on entry.
 constexpr std::uint32_t kKeyCommand = 0x2 | 0x10 | 0x100000;
 
-// A still pose of the character's three nodes whose root stands `rootZ` along z.
+// A still pose of the character's three nodes whose root stands `rootZ` along z. The
+// clip's last frame step reads the root's translation key `frames`, one past the frames, so
+// each track has that key too: read past its keys, a move graph's bank gives the bytes that
+// follow them, here the root's first rotation, which reads as an inch to the side.
 std::vector<std::uint8_t> poseBank(std::uint32_t frames, float rootZ) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
     const std::array<const char*, 3> names = {"root", "body", "head"};
     for (std::uint32_t id = 1; id <= 3; ++id) {
-        const std::vector<std::array<float, 3>> at(frames, {0.0f, 0.0f, id == 1 ? rootZ : 0.0f});
+        const std::vector<std::array<float, 3>> at(frames + 1, {0.0f, 0.0f, id == 1 ? rootZ : 0.0f});
         const std::vector<std::array<float, 4>> still(frames, {1.0f, 0.0f, 0.0f, 0.0f});
         bank.track(id, names[id - 1], at, still);
     }
