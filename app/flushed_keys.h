@@ -10,32 +10,31 @@ namespace velmora::debug {
 // ones the step read, and a key that goes down after that read counts at once, however soon
 // after the flush the next step reads it. A flush between steps hides every key held at the
 // next read.
-class FlushedKeys {
-public:
+struct FlushedKeys {
     // The held keys the game sees at the start of a step, given the game's flush count then.
     std::uint32_t read(std::uint32_t held, std::uint32_t flushes) {
-        if (flushes != seen_) {
-            seen_ = flushes;
-            hidden_ = held;
+        if (flushes != flushCountSeen) {
+            flushCountSeen = flushes;
+            suppressedInputs = held;
         } else {
-            hidden_ &= held;
+            suppressedInputs &= held;
         }
-        read_ = held;
-        return held & ~hidden_;
+        heldAtRead = held;
+        return held & ~suppressedInputs;
     }
     // At the end of a step, given the game's flush count then.
     void stepEnded(std::uint32_t flushes) {
-        if (flushes == seen_) return;
-        seen_ = flushes;
-        hidden_ = read_;
+        if (flushes == flushCountSeen) return;
+        flushCountSeen = flushes;
+        suppressedInputs = heldAtRead;
     }
-    // The keys hidden at the last read.
-    std::uint32_t hidden() const { return hidden_; }
 
-private:
-    std::uint32_t seen_ = 0;
-    std::uint32_t hidden_ = 0;
-    std::uint32_t read_ = 0;
+    // The game's input flush count as last seen.
+    std::uint32_t flushCountSeen = 0;
+    // Keys held when the game last flushed; each is ignored until it is released.
+    std::uint32_t suppressedInputs = 0;
+    // The keys held at the last read.
+    std::uint32_t heldAtRead = 0;
 };
 
 }  // namespace velmora::debug

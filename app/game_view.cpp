@@ -297,7 +297,7 @@ void GameView::logEvents(char typedBefore) {
     o.savesWritten = session->menuHost->savesWritten;
     o.lastSavedSlot = session->menuHost->lastSavedSlot;
     o.input = deviceInput;
-    o.ignored = flushedKeys.hidden();
+    o.ignored = flushedKeys.suppressedInputs;
     // The game takes a typed character by clearing it.
     if (typedBefore != 0 && session->menuHost->typedChar == 0) o.typed = typedBefore;
     eventsLog.observe(o, [](const std::string& line) { spdlog::info("{}", line); });
