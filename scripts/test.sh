@@ -94,9 +94,11 @@ configure() {
     -DVELMORA_FUZZ_SECONDS="$fuzz_seconds" -DVELMORA_DEPS="$deps" "${compiler_launcher[@]}" >/dev/null
 }
 
+# Without a display given, each command gets a virtual display of its own
+# (scripts/own_display.sh, which cannot race another for a display number).
 with_display() {
   if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+    bash "$root/scripts/own_display.sh" "$@"
   else
     "$@"
   fi
@@ -314,6 +316,26 @@ replay_soak_check() {
   done
 }
 
+# The recorded play and the played game spend most of their time waiting on the clocks of
+# the programs they play, so on virtual displays of their own they run side by side. On a
+# given display they take turns: the played game's key presses go to whichever window has
+# the focus.
+played_checks() {
+  if [ -n "${DISPLAY:-}" ]; then
+    recorded_play_check
+    played_game_check
+    return
+  fi
+  local output="$build/recorded-play.log" pid status=0
+  log "recorded-play runs beside played-game (its output follows when both have ended)"
+  recorded_play_check >"$output" 2>&1 &
+  pid=$!
+  played_game_check || status=1
+  wait "$pid" || { status=1; log "recorded-play failed"; }
+  cat "$output"
+  return "$status"
+}
+
 run_fuzz() {
   (cd "$build/asan" && ctest -j"$jobs" --output-on-failure --no-tests=error -L fuzz)
 }
@@ -343,7 +365,6 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 stage tests run_tests
 stage release-check release_check
 stage play play_check
-stage recorded-play recorded_play_check
-stage played-game played_game_check
+stage recorded-play+played-game played_checks
 stage replay-soak replay_soak_check
 stage fuzz run_fuzz
