@@ -6,6 +6,7 @@
 #include "app/app_window.h"
 #include "app/game_view.h"
 #include "app/host_input.h"
+#include "tests/app/game_window.h"
 #include "tests/app/virtual_pad.h"
 #include "tests/app/x_input.h"
 #include "tests/support/gpu_skip.h"
@@ -47,18 +48,7 @@ protected:
     }
 
     // One main-loop turn: the events, the due steps (two at 1/15 s) and a drawn frame.
-    void turn() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) view.handleEvent(e);
-        view.update(1000.0f / 15.0f);
-        SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(app.device);
-        ASSERT_NE(cmd, nullptr);
-        SDL_GPUTexture* target = nullptr;
-        Uint32 w = 0, h = 0;
-        if (SDL_WaitAndAcquireGPUSwapchainTexture(cmd, app.window, &target, &w, &h) && target)
-            view.render(cmd, target, w, h);
-        SDL_SubmitGPUCommandBuffer(cmd);
-    }
+    void turn() { game_window::turn(view, app); }
     static bool upDown(void*) { return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_UP]; }
     static bool upUp(void*) { return !SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_UP]; }
     static bool leftDown(void*) { return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_LEFT]; }

@@ -32,9 +32,6 @@ namespace {
 using namespace synthetic;
 using Bytes = std::vector<std::uint8_t>;
 
-// Record positions are in 1/256 m.
-std::int32_t recordUnits(float inches) { return static_cast<std::int32_t>(std::lround(inches * 0.0254f * 256.0f)); }
-
 // Tile types of the map.
 constexpr std::uint8_t kBlocked = 0;
 constexpr std::uint8_t kOpen = 1;
@@ -147,19 +144,6 @@ Bytes spawnAt(std::int16_t persoId, const Point& at, std::int16_t angle) {
         .i16(angle)
         .u16(static_cast<std::uint16_t>(kGuideShownFlag))
         .take();
-}
-
-// A square zone on the ground with two corners two metres up, no camera of its own.
-Bytes squareZone(std::int16_t tag, const Point& at, float half, std::uint32_t entry) {
-    const std::int32_t x = recordUnits(at.x), z = recordUnits(at.z), h = recordUnits(half);
-    ByteWriter w;
-    w.u32(entry).u32(0).u32(0);
-    w.i32(x - h).i32(0).i32(z - h);
-    w.i32(x + h).i32(0).i32(z - h);
-    w.i32(x + h).i32(512).i32(z + h);
-    w.i32(x - h).i32(512).i32(z + h);
-    w.i16(0).i16(0).i16(tag).u16(0xFFFF);
-    return w.take();
 }
 
 }  // namespace

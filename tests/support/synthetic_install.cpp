@@ -1321,3 +1321,21 @@ void SyntheticInstall::writeTo(const std::filesystem::path& root) const {
 }
 
 }  // namespace velmora::testkit
+
+namespace velmora::testkit::synthetic_parts {
+
+std::int32_t recordUnits(float inches) { return static_cast<std::int32_t>(std::lround(inches * 0.0254f * 256.0f)); }
+
+std::vector<std::uint8_t> squareZone(std::int16_t tag, const synthetic::Point& at, float half, std::uint32_t entry) {
+    const std::int32_t x = recordUnits(at.x), z = recordUnits(at.z), h = recordUnits(half);
+    ByteWriter w;
+    w.u32(entry).u32(0).u32(0);
+    w.i32(x - h).i32(0).i32(z - h);
+    w.i32(x + h).i32(0).i32(z - h);
+    w.i32(x + h).i32(512).i32(z + h);
+    w.i32(x - h).i32(512).i32(z + h);
+    w.i16(0).i16(0).i16(tag).u16(0xFFFF);
+    return w.take();
+}
+
+}  // namespace velmora::testkit::synthetic_parts

@@ -13,11 +13,20 @@
 namespace velmora::testkit {
 class AniBuilder;
 class SceneRecordBuilder;
+namespace synthetic {
+struct Point;
+}
 }  // namespace velmora::testkit
 
 namespace velmora::testkit::synthetic_parts {
 
 using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+// Positions in records are in 1/256 m; the installation's points are in inches.
+std::int32_t recordUnits(float inches);
+// An area record's square zone on the ground, `half` inches either side of `at`, with two
+// corners two metres up and no camera of its own, running script `entry` when entered.
+std::vector<std::uint8_t> squareZone(std::int16_t tag, const synthetic::Point& at, float half, std::uint32_t entry);
 
 void addTextFiles(Files& files);    // synthetic_text.cpp: fonts, object texts and voices, still pictures
 void addScreenFiles(Files& files);  // synthetic_screens.cpp: screen bitmaps, sounds, pages, cloud

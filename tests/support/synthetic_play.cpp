@@ -33,22 +33,6 @@ constexpr std::int16_t kSixtyDegrees = 683;
 constexpr std::array<std::int16_t, 6> kFollowBindings = {0, 0, 3, 8, 8, 0};
 constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462, 1177, 0, 267, 0};
 
-// Record positions are in 1/256 m.
-std::int32_t recordUnits(float inches) { return static_cast<std::int32_t>(std::lround(inches * 0.0254f * 256.0f)); }
-
-// A square zone on the ground with two corners two metres up, no camera of its own.
-Bytes squareZone(std::int16_t tag, const Point& at, float half, std::uint32_t entry) {
-    const std::int32_t x = recordUnits(at.x), z = recordUnits(at.z), h = recordUnits(half);
-    ByteWriter w;
-    w.u32(entry).u32(0).u32(0);
-    w.i32(x - h).i32(0).i32(z - h);
-    w.i32(x + h).i32(0).i32(z - h);
-    w.i32(x + h).i32(512).i32(z + h);
-    w.i32(x - h).i32(512).i32(z + h);
-    w.i16(0).i16(0).i16(tag).u16(0xFFFF);
-    return w.take();
-}
-
 }  // namespace
 
 void addStartSaveRows(SceneRecordBuilder& hall) {

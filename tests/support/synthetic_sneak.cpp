@@ -55,9 +55,6 @@ Bytes lines(std::initializer_list<const char*> texts) {
     return out;
 }
 
-// Record positions are in 1/256 m.
-std::int32_t recordUnits(float inches) { return static_cast<std::int32_t>(std::lround(inches * 0.0254f * 256.0f)); }
-
 }  // namespace
 
 void addSneakRows(SceneRecordBuilder& hall) {
