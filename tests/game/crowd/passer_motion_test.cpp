@@ -255,6 +255,126 @@ TEST(PasserMotionTest, AFasterPasserOvertakesStepsAsideAndCoincidentBodiesStayFi
     }
 }
 
+// The object ahead blocks while the cursors are closer than the two radii together: 10
+// behind and 30 ahead make 40, more than either radius or twice either.
+TEST(PasserMotionTest, TheObjectAheadBlocksWithinTheSumOfBothRadii) {
+    struct Case {
+        float gap;
+        bool blocked;
+    };
+    for (const Case& c : {Case{35.0f, true}, Case{39.5f, true}, Case{40.0f, false}, Case{45.0f, false}}) {
+        SCOPED_TRACE(c.gap);
+        MotionWorld w;
+        w.crowd.stepTime = 1.0f;
+        PasserSystem::Slot& ahead = w.place(0, 0, 2, 100.0f, 0.0f, 0.0f);
+        PasserSystem::Slot& behind = w.place(1, 0, 2, 100.0f - c.gap, 0.0f, 0.0f);
+        ahead.radius = 30.0f;
+        w.crowd.followPathStep(behind);
+        EXPECT_EQ(behind.neighbour, w.crowd.passers[0].slot);
+        EXPECT_EQ((behind.flags & PasserSystem::kBlocked) != 0, c.blocked);
+    }
+}
+
+// A passer held up by the one ahead walks on only when that one is slower and not held up
+// itself; unblocked, its cursor runs at twice its speed (its body is 10 behind it), held
+// up it stands.
+TEST(PasserMotionTest, AnOvertakerIsFreedOnlyBehindASlowerFreeNeighbour) {
+    struct Case {
+        const char* what;
+        float aheadSpeed;
+        bool aheadBlocked;
+        bool freed;
+    };
+    for (const Case& c : {Case{"slower and free", 10.0f, false, true}, Case{"as fast", 40.0f, false, false},
+                          Case{"slower but held up itself", 10.0f, true, false}}) {
+        SCOPED_TRACE(c.what);
+        MotionWorld w;
+        w.crowd.stepTime = 1.0f;
+        // Cursors 15 apart (radii 10 and 10); bodies 55 apart, too far to change places.
+        PasserSystem::Slot& ahead = w.place(0, 0, 2, 100.0f, -30.0f, c.aheadSpeed);
+        PasserSystem::Slot& fast = w.place(1, 0, 2, 85.0f, 10.0f, 40.0f);
+        if (c.aheadBlocked) ahead.flags |= PasserSystem::kBlocked;
+        fast.track = nullptr;  // no root motion: the body stays 10 behind its cursor
+        w.crowd.updateCharacterMove(w.crowd.passers[1]);
+        EXPECT_EQ(fast.neighbour, w.crowd.passers[0].slot);
+        EXPECT_EQ((fast.flags & PasserSystem::kBlocked) == 0, c.freed);
+        EXPECT_EQ((fast.flags & PasserSystem::kStanding) == 0, c.freed);
+        if (c.freed) EXPECT_FLOAT_EQ(fast.speed, 80.0f);
+        EXPECT_EQ(fast.flags & PasserSystem::kSidestep, 0u);
+    }
+}
+
+// With (dx, dz) from the overtaker's body to the other's, u its length and R = 20 the two
+// radii: the side step is (((dx - dz) / u) R + dx, ((dz + dx) / u) R + dz), and the
+// overtaker faces along it.
+TEST(PasserMotionTest, TheSideStepLeadsPastTheSlowerBody) {
+    struct Case {
+        float dx;
+        float dz;
+        float sx;
+        float sz;
+    };
+    for (const Case& c : {Case{12.0f, 5.0f, 140.0f / 13.0f + 12.0f, 340.0f / 13.0f + 5.0f},
+                          Case{-5.0f, 12.0f, -340.0f / 13.0f - 5.0f, 140.0f / 13.0f + 12.0f},
+                          Case{0.0f, -30.0f, 20.0f, -50.0f}}) {
+        SCOPED_TRACE(c.dx * 100 + c.dz);
+        MotionWorld w;
+        w.crowd.stepTime = 1.0f;
+        PasserSystem::Slot& slow = w.place(0, 0, 2, 100.0f, 0.0f, 10.0f);
+        PasserSystem::Slot& fast = w.place(1, 0, 2, 90.0f, 0.0f, 40.0f);
+        fast.body = {-150.0f, 0.0f, 1200.0f};
+        slow.body = {fast.body[0] + c.dx, 0.0f, fast.body[2] + c.dz};
+        fast.track = nullptr;
+        w.crowd.updateCharacterMove(w.crowd.passers[1]);
+        const PasserSystem::Passer& p = w.crowd.passers[1];
+        ASSERT_NE(fast.flags & PasserSystem::kSidestep, 0u);
+        EXPECT_NEAR(p.sidestep[0], c.sx, 1e-4f);
+        EXPECT_NEAR(p.sidestep[1], c.sz, 1e-4f);
+        EXPECT_NEAR(p.sidestepLeft, std::hypot(c.sx, c.sz), 1e-4f);
+        const float g = std::hypot(c.sx, c.sz);
+        EXPECT_NEAR(fast.orientation[0], -c.sz / g, 1e-5f);
+        EXPECT_NEAR(fast.orientation[2], c.sx / g, 1e-5f);
+        EXPECT_NEAR(fast.orientation[8], -c.sz / g, 1e-5f);
+    }
+}
+
+// A passer walking to an event's spot arrives once it is closer than its own radius: it
+// stands on the spot, faces the event's angle and starts the event animation.
+TEST(PasserMotionTest, AnApproachingPasserArrivesWithinItsRadiusOfTheSpot) {
+    struct Case {
+        float radius;
+        float away;
+        bool arrives;
+    };
+    for (const Case& c : {Case{10.0f, 9.0f, true}, Case{10.0f, 11.0f, false}, Case{25.0f, 20.0f, true},
+                          Case{25.0f, 30.0f, false}}) {
+        SCOPED_TRACE(c.radius * 100 + c.away);
+        MotionWorld w;
+        w.crowd.stepTime = 1.0f;
+        PasserSystem::Slot& s = w.place(0, 1, 2, 0.0f, 0.0f, 0.0f);
+        s.radius = c.radius;
+        s.track = nullptr;  // no root motion: the body stays where it is
+        s.flags |= PasserSystem::kAtEvent;
+        s.pending = 0;
+        PasserSystem::Pending& pending = w.crowd.pendings[0];
+        pending.inUse = 1;
+        pending.event = 0;
+        pending.state = 0;
+        pending.angle = 90.0f;
+        pending.target = {s.body[0] + c.away, s.body[1], s.body[2]};
+        pending.eventAnimation = &w.crowd.catalogue->classes[0].animations[1];
+        const Vec3 before = s.body;
+        w.crowd.updateJumpPhysics(w.crowd.passers[0]);
+        EXPECT_EQ(pending.state, c.arrives ? 2 : 0);
+        EXPECT_EQ(s.body, c.arrives ? pending.target : before);
+        if (c.arrives) {
+            EXPECT_EQ(w.crowd.passers[0].animation, pending.eventAnimation);
+            EXPECT_NEAR(s.orientation[0], 0.0f, 1e-6f);
+            EXPECT_NEAR(s.orientation[2], 1.0f, 1e-6f);
+        }
+    }
+}
+
 TEST(PasserMotionTest, EventsStopEveryOtherArrivalAndNobodyWhileInUseOrDisabled) {
     MotionWorld w;
     w.crowd.stepTime = 1.0f;
