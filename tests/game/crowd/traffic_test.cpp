@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tests/game/crowd/traffic_fixture.h"
@@ -84,6 +85,78 @@ TEST(Traffic, AMachineSpeedsUpToItsTopSpeedAndItsSoundFollowsIt) {
     EXPECT_GT(std::hypot(s.body[0] - start[0], s.body[2] - start[2]), 300.0f);
     EXPECT_EQ(heardAt, s.body) << "the sound is placed where the machine is";
     EXPECT_FLOAT_EQ(s.renderPosition[1], s.body[1] - 30.75f);
+}
+
+// Machine 1 heads along +x for node 2's point 3, its cursor at x 0 and its body 250 behind
+// (far enough for the cursor to wait rather than race). With `heldUp` machine 2, which it
+// looks ahead to, has its cursor 50 ahead of machine 1's, within their radii (40 + 40).
+Slot& arrangeMachine(TrafficWorld& w, float speed, bool heldUp) {
+    Slot& s = w.slotOf(1);
+    s.body = {s.cursor[0] - 250.0f, s.cursor[1], s.cursor[2]};
+    s.baseSpeed = speed;
+    Slot& ahead = w.slotOf(2);
+    ahead.cursor = {s.cursor[0] + (heldUp ? 50.0f : 400.0f), s.cursor[1], s.cursor[2]};
+    return s;
+}
+
+// Held up, a machine loses 768 of speed per tick down to 0; free, it gains 256 per tick up
+// to 5120. Its body moves by the new speed.
+TEST(Traffic, AMachineBrakesBehindAnotherAndSpeedsUpWhenFree) {
+    struct Case {
+        bool heldUp;
+        float dt;
+        float speed;
+        float after;
+    };
+    for (const Case& c : {Case{true, 1.0f, 3000.0f, 2232.0f}, Case{true, 0.5f, 3000.0f, 2616.0f},
+                          Case{true, 1.0f, 500.0f, 0.0f}, Case{false, 1.0f, 3000.0f, 3256.0f},
+                          Case{false, 0.5f, 3000.0f, 3128.0f}, Case{false, 1.0f, 5000.0f, 5120.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.heldUp << " " << c.dt << " " << c.speed);
+        TrafficWorld w;
+        Slot& s = arrangeMachine(w, c.speed, c.heldUp);
+        const float x = s.body[0];
+        w.crowd.stepTime = c.dt;
+        w.crowd.updateTrafficMovement(1);
+        EXPECT_EQ((s.flags & PasserSystem::kBlocked) != 0, c.heldUp);
+        EXPECT_FLOAT_EQ(s.baseSpeed, c.after);
+        EXPECT_NEAR(s.body[0], x + c.after * c.dt / 256.0f, 1e-3f);
+    }
+}
+
+// While the player stands on a lane object within 195 of a machine that is closing in, the
+// machine brakes by 768 per tick after its gain of 256, down to 256; the step it takes is
+// still the one of its gained speed.
+TEST(Traffic, AMachineSlowsDownClosingInOnThePlayerOnALane) {
+    struct Case {
+        const char* what;
+        float playerAhead;  // the player's x from the machine's body; negative behind it
+        bool onLane;
+        float dt;
+        float speed;
+        float after;
+    };
+    const Case cases[] = {
+        {"closing in", 100.0f, true, 1.0f, 3000.0f, 2488.0f},
+        {"closing in, half a tick", 100.0f, true, 0.5f, 3000.0f, 2744.0f},
+        {"closing in just within reach", 190.0f, true, 1.0f, 3000.0f, 2488.0f},
+        {"closing in slowly", 100.0f, true, 1.0f, 400.0f, 256.0f},
+        {"moving away", -100.0f, true, 1.0f, 3000.0f, 3256.0f},
+        {"out of reach", 200.0f, true, 1.0f, 3000.0f, 3256.0f},
+        {"player off the lanes", 100.0f, false, 1.0f, 3000.0f, 3256.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrafficWorld w;
+        Slot& s = arrangeMachine(w, c.speed, false);
+        const float x = s.body[0];
+        w.seatPlayerNear({x + c.playerAhead, s.body[1], s.body[2]});
+        w.crowd.playerOnLane = c.onLane;
+        w.crowd.stepTime = c.dt;
+        w.crowd.updateTrafficMovement(1);
+        EXPECT_FLOAT_EQ(s.baseSpeed, c.after);
+        const float gained = std::min(5120.0f, c.speed + 256.0f * c.dt);
+        EXPECT_NEAR(s.body[0], x + gained * c.dt / 256.0f, 1e-3f);
+    }
 }
 
 TEST(Traffic, AFastPushIsReportedOncePer90TicksAndNeverForTheRiddenVehicle) {
