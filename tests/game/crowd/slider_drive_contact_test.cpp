@@ -250,7 +250,8 @@ TEST(SliderDriveContact, AWallPushesTheCornerThroughItHalfWayBack) {
         {"edges 0 and 1: corner C1", {Point{40, -60}, Point{60, -40}, none, none}, {}, solid, {-5, 5},
          {kDiagonal, kDiagonal}, 0},
         // From edge 2's point (40, 60) to edge 1's (60, 40); C2's foot is (50, 50).
-        {"edges 1 and 2: corner C2", {none, Point{60, 40}, Point{40, 60}, none}, {}, solid, {-5, -5}, {-0.95f, 0.95f}, 0},
+        {"edges 1 and 2: corner C2", {none, Point{60, 40}, Point{40, 60}, none}, {}, solid, {-5, -5},
+         {-0.95f, 0.95f}, 0},
         // Edge 3's point is 30 from C0: C1 goes through the line z = -30.
         {"edges 1 and 3 near C0: corner C1", {none, Point{60, -30}, none, Point{-60, -30}}, {}, solid, {0, 15},
          {1.9f, 0}, 0},
