@@ -39,6 +39,8 @@
 #include "formats/wre.h"
 #include "formats/wav.h"
 #include "game/characters/animation_state.h"
+#include "game/ui/font_set.h"
+#include "game/ui/font_table.h"
 #include "game/ui/key_names.h"
 #include "game/ui/vector_font.h"
 #include "tests/support/synthetic_vehicle.h"
@@ -255,6 +257,38 @@ TEST_F(SyntheticInstallTest, TextContentIsDrawableAndAudible) {
     const auto rgb = [](std::uint32_t p) { return (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu); };
     EXPECT_EQ(rgb(still.pixels[120 * 320 + 160]), kStillPictureColour);
     EXPECT_NE(rgb(still.pixels[2 * 320 + 2]), kStillPictureColour) << "its frame";
+}
+
+// Screenshots must be readable: every font draws each printable Windows-1252 character,
+// within its line (nothing above the line's top), and no two letters or digits share a
+// picture, so a word on screen can only be the word it spells.
+TEST_F(SyntheticInstallTest, FontsDrawEveryCharacterInAShapeOfItsOwn) {
+    const auto printable = [](int code) {
+        const bool control = code < 0x21 || code == 0x7F || (code >= 0x80 && code < 0xA0 && game::cp1252ToUnicode(static_cast<std::uint8_t>(code)) == 0);
+        return !control && code != 0xA0 && code != 0xAD;  // the no-break space and the soft hyphen may be blank
+    };
+    const auto letterOrDigit = [](int code) {
+        return std::isalnum(code) != 0 || (code >= 0xC0 && code != 0xD7 && code != 0xF7);
+    };
+    for (const game::FontRow& row : game::kFontTable) {
+        const std::string font(row.name);
+        const auto fnt = parsed(formats::parseFnt(install.file("FONTS/" + font + ".FNT")), font);
+        std::map<std::vector<std::uint8_t>, int> pictures;
+        for (int code = 0; code < 256; ++code) {
+            const auto& glyph = fnt.glyphs[static_cast<std::size_t>(code)];
+            if (!printable(code)) continue;
+            ASSERT_NE(glyph.pixelOffset, 0u) << font << " has no glyph " << code;
+            EXPECT_LE(glyph.height - glyph.adjust, row.height) << font << " glyph " << code << " rises above its line";
+            const auto pixels = fnt.pixels(static_cast<unsigned char>(code));
+            EXPECT_TRUE(std::any_of(pixels.begin(), pixels.end(), [](std::uint8_t v) { return v != 0; }))
+                << font << " glyph " << code << " has no ink";
+            if (!letterOrDigit(code)) continue;
+            std::vector<std::uint8_t> picture(pixels.begin(), pixels.end());
+            picture.push_back(static_cast<std::uint8_t>(glyph.width));
+            const auto [at, fresh] = pictures.emplace(std::move(picture), code);
+            EXPECT_TRUE(fresh) << font << ": glyphs " << at->second << " and " << code << " look the same";
+        }
+    }
 }
 
 TEST_F(SyntheticInstallTest, NamesAreSpelledInTheGameLetterCase) {

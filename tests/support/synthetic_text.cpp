@@ -2,14 +2,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <set>
+#include <optional>
 #include <string>
 
 #include "game/ui/font_table.h"
-#include "game/ui/key_names.h"
 #include "tests/support/byte_writer.h"
 #include "tests/support/ima_encoder.h"
 #include "tests/support/morph_stream_builder.h"
+#include "tests/support/pixel_font.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_parts.h"
 #include "tests/support/truetype_builder.h"
@@ -21,43 +21,43 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace synthetic;
 
-// The codes above 0x7F that a font must draw: the keyboard layouts' characters (key names
-// show them) and the accented letters of the object texts.
-std::set<std::uint8_t> accentedCodes() {
-    std::set<std::uint8_t> codes = {0xE8, 0xE9, 0xEA, 0xE7, 0xF4};
-    for (const game::KeyboardLayout& layout : game::kKeyboardLayouts) {
-        for (const auto& [character, scanCode] : layout.pairs) {
-            if (character >= 0x80) codes.insert(character);
-        }
-    }
-    return codes;
-}
-
-// FONTS/<name>.FNT: glyphs for the printable ASCII codes and the accented codes, `height`
-// rows each. An accented glyph carries a bar of full ink over a lighter body, so that it
-// differs from every plain letter.
-Bytes bitmapFont(std::int16_t height, std::size_t seed) {
+// FONTS/<name>.FNT: the test kit's pixel font (pixel_font.h) for every printable
+// Windows-1252 character, so that a screenshot shows words a person can read. Each cell
+// pixel becomes a square of `scale` pixels, the largest whole number that keeps the cell's
+// rows above the baseline within the font's line height; a glyph is as wide as its ink plus
+// one empty column, and hangs its two descent rows below the baseline. Empty cells (the
+// spaces) get no glyph: the font's default width advances over them.
+Bytes bitmapFont(std::int16_t lineHeight) {
+    const int scale = std::max(1, lineHeight / static_cast<int>(kPixelCellRows - kPixelDescentRows));
     ByteWriter w;
     w.zeros(2048);
-    const auto glyph = [&](int code, std::int16_t width, bool accent) {
+    for (int code = 0x20; code <= 0xFF; ++code) {
+        const std::optional<PixelCell> cell = pixelGlyph(static_cast<std::uint8_t>(code));
+        if (!cell) continue;
+        std::uint8_t columns = 0;
+        for (const std::uint8_t row : *cell) columns = static_cast<std::uint8_t>(columns | row);
+        if (columns == 0) continue;
+        int first = 0;
+        int last = static_cast<int>(kPixelCellColumns) - 1;
+        while (!(columns >> (kPixelCellColumns - 1 - first) & 1u)) ++first;
+        while (!(columns >> (kPixelCellColumns - 1 - last) & 1u)) --last;
+        const int width = (last - first + 2) * scale;
+        const int height = static_cast<int>(kPixelCellRows) * scale;
         w.padTo((w.size() + 7) / 8 * 8);
-        const std::size_t at = w.size();
-        w.patchU16(8 * static_cast<std::size_t>(code), static_cast<std::uint16_t>(at / 8));
-        w.patchI16(8 * static_cast<std::size_t>(code) + 2, static_cast<std::int16_t>(code % 3 == 0 ? 2 : 0));
-        w.patchI16(8 * static_cast<std::size_t>(code) + 4, width);
-        w.patchI16(8 * static_cast<std::size_t>(code) + 6, height);
+        const std::size_t entry = 8 * static_cast<std::size_t>(code);
+        w.patchU16(entry, static_cast<std::uint16_t>(w.size() / 8));
+        w.patchI16(entry + 2, static_cast<std::int16_t>(kPixelDescentRows * scale));
+        w.patchI16(entry + 4, static_cast<std::int16_t>(width));
+        w.patchI16(entry + 6, static_cast<std::int16_t>(height));
         for (int y = 0; y < height; ++y) {
+            const std::uint8_t bits = (*cell)[static_cast<std::size_t>(y / scale)];
             for (int x = 0; x < width; ++x) {
-                if (accent) {
-                    w.u8(static_cast<std::uint8_t>(y < 2 ? 31 : (x + y) % 2 == 0 ? 20 : 0));
-                } else {
-                    w.u8(static_cast<std::uint8_t>((x + y + code) % 3 == 0 ? 31 : (x * 5) % 32));
-                }
+                const int column = first + x / scale;
+                const bool ink = column <= last && (bits >> (kPixelCellColumns - 1 - column) & 1u);
+                w.u8(ink ? 31 : 0);
             }
         }
-    };
-    for (int code = 33; code < 127; ++code) glyph(code, static_cast<std::int16_t>(4 + (code + seed) % 5), false);
-    for (const std::uint8_t code : accentedCodes()) glyph(code, 6, true);
+    }
     return w.take();
 }
 
@@ -140,9 +140,8 @@ std::string hex6(std::int32_t value) {
 }  // namespace
 
 void addTextFiles(Files& files) {
-    for (std::size_t f = 0; f < game::kFontTable.size(); ++f) {
-        const game::FontRow& row = game::kFontTable[f];
-        files["FONTS/" + std::string(row.name) + ".FNT"] = bitmapFont(row.height, f);
+    for (const game::FontRow& row : game::kFontTable) {
+        files["FONTS/" + std::string(row.name) + ".FNT"] = bitmapFont(row.height);
     }
     files["FONTS/VELMORA.TTF"] = runeFont();
     // The voices of the objects' messages, each its own length and pitch.
