@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -137,6 +138,81 @@ TEST(ShooterWeapons, FiringSpendsOneShotOfTheWeaponsOwnEntryAndNeverWraps) {
         EXPECT_EQ(f.ammunition(3, entry), c.after);
         EXPECT_EQ(f.ammunition(3, entry + 1), c.otherEntry) << "the next weapon's entry is untouched";
         for (const Projectile& p : f.shooter.projectiles) EXPECT_EQ(p.active, 0);
+    }
+}
+
+// The player's counter after the fire key, for a weapon of each sort. A weapon that counts
+// its shots shows what is left, and an empty one fires nothing and keeps showing 0 (-1
+// would hide the counter); only a weapon that counts nothing hides it. The held object has
+// no muzzle, so a shot that is fired stops once it has spent its ammunition.
+TEST(ShooterWeapons, ThePlayersCounterShowsTheShotsLeftAndNeverANegativeNumber) {
+    struct Case {
+        const char* what;
+        int kind;
+        int before;
+        int after;
+        int shown;
+    };
+    const Case cases[] = {
+        {"a loaded weapon shows one shot less", 2, 3, 2, 2},
+        {"the last shot leaves 0", 2, 1, 0, 0},
+        {"an empty weapon keeps showing 0", 2, 0, 0, 0},
+        {"a weapon that counts nothing hides the counter", 1, 4, 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& player = f.character(2, 40);
+        f.rig.persos.playerSlot = 2;
+        f.setAmmunition(2, 0, c.before);
+        player.heldObject = 0;
+        f.rig.objects.objects[0].node = 5;
+        f.rig.slots.objectIds[0] = 77;
+        f.shooter.objectKind = [&](int) { return std::optional<int>(c.kind); };
+        f.shooter.objectModelName = [](int) { return std::string("GUN"); };
+        std::vector<int> shown;
+        f.shooter.showAmmunition = [&](int count) { shown.push_back(count); };
+        f.shooter.slots[2].weapon = &kPlayerWeapons[static_cast<std::size_t>(c.kind - 1)];
+        EXPECT_FALSE(f.shooter.addFireProjectile(player));
+        EXPECT_EQ(f.ammunition(2, 0), c.after);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), c.shown);
+        if (c.shown >= 0) {
+            for (int count : shown) EXPECT_GE(count, 0);
+        }
+        for (const Projectile& p : f.shooter.projectiles) EXPECT_EQ(p.active, 0);
+    }
+}
+
+// A fire node whose count is spent fires nothing: its timer is not started and its count
+// not written. (The profile's interval sits at record offset 202 + 2 x node.)
+TEST(ShooterWeapons, AFireNodeWithoutAmmunitionFiresNothing) {
+    struct Case {
+        const char* what;
+        int ammunition;
+        float timer;
+        int left;
+    };
+    const Case cases[] = {
+        {"loaded: the shot spends one and starts the timer", 2, 25.0f, 1},
+        {"spent: nothing", 0, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& enemy = f.character(3, 40);
+        auto record = f.rig.persos.ficheBytes(40);
+        ASSERT_GE(record.size(), 206u);
+        record[202 + 2] = 25;
+        record[202 + 3] = 0;
+        enemy.fireNodes[1] = 1;
+        f.setAmmunition(3, 1, c.ammunition);
+        f.shooter.spawnProjectile(enemy, 1, {0.0f, 0.0f, -100.0f});
+        EXPECT_EQ(enemy.timers[1], c.timer);
+        EXPECT_EQ(f.ammunition(3, 1), c.left);
+        if (c.ammunition == 0) {
+            for (const Projectile& p : f.shooter.projectiles) EXPECT_EQ(p.active, 0);
+        }
     }
 }
 
