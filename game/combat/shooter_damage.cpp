@@ -102,6 +102,9 @@ int Shooter::raycastAndTriggerEffect(int damage, const float segment[6]) {
 void Shooter::startPlayerHitRecoil(int hitDirection) {
     PlayerController& controller = updater.controller;
     if (controller.perso == nullptr) return;
+    // The controller's one callable, with the sound it keeps for combat, is how a hurt
+    // player is heard.
+    if (controller.footstep) controller.footstep(controller.landSound);
     // The controller's recoil fields take the vector's x then z (inferred, not specified:
     // which of the controller's two recoil fields is which).
     const std::array<float, 2> recoil = recoilVector(hitDirection);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/characters/player_controller.h"
 #include "game/combat/combat_slot.h"
 #include "game/combat/shooter.h"
 #include "tests/game/combat/nav_map_fixtures.h"
@@ -443,6 +444,62 @@ TEST(ShooterStrikes, PlayerShotsHurtAndKillEnemiesWithTheirLogCodes) {
             EXPECT_NE(slot.flags & CombatSlot::kStruck, 0u);
             EXPECT_NE(slot.flags & CombatSlot::kEngaged, 0u);
         }
+    }
+}
+
+// A hurt player is heard: a shot, a blow or an explosion that leaves the player standing
+// runs the controller's callable with the sound it keeps for combat as the recoil starts. A
+// player beaten by it, or a controller that drives no character, hears nothing from it.
+TEST(ShooterStrikes, AHurtPlayerIsHeardThroughTheControllersCallable) {
+    enum Blow { kShot, kMelee, kExplosion };
+    struct Case {
+        const char* what;
+        Blow blow;
+        int health;
+        bool driven;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"an enemy's shot", kShot, 50, true, true},
+        {"a blow", kMelee, 50, true, true},
+        {"an explosion", kExplosion, 50, true, true},
+        {"a shot that beats the player", kShot, 1, true, false},
+        {"an explosion that beats the player", kExplosion, 1, true, false},
+        {"no character driven", kMelee, 50, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& player = f.character(2, 40);
+        player.mode = Shooter::kModeShooting;
+        f.rig.persos.playerSlot = 2;
+        f.shooter.difficulty = 1;
+        CombatSlot& slot = f.shooter.slots[2];
+        slot.health = c.health;
+        PlayerController& controller = f.rig.updater.controller;
+        controller.perso = c.driven ? &player : nullptr;
+        controller.landSound = 191;
+        std::vector<int> heard;
+        controller.footstep = [&](const std::int16_t& sound) {
+            heard.push_back(sound);
+            EXPECT_EQ(controller.flags & PlayerController::kRecoil, 0u) << "heard as the recoil starts";
+        };
+        const float blow[3] = {0.0f, 0.0f, -10.0f};
+        switch (c.blow) {
+            case kShot: {
+                Projectile p;
+                p.owner = 3;
+                p.velocity = {0.0f, 0.0f, -10.0f};
+                const float segment[6] = {0, 0, 0, 0, 0, -10};
+                f.shooter.Shooter::persoAttackSecondStrike(2, 5, p, segment);
+                break;
+            }
+            case kMelee: f.shooter.persoMeleeAttack(2, 5, blow); break;
+            case kExplosion: f.shooter.Shooter::applyPersoAreaDamage(player.position, 20, -1, -1); break;
+        }
+        EXPECT_LT(slot.health, c.health) << "the blow landed";
+        EXPECT_EQ(heard, c.heard ? std::vector<int>{191} : std::vector<int>{});
+        EXPECT_EQ((controller.flags & PlayerController::kRecoil) != 0, c.heard);
     }
 }
 
