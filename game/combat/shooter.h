@@ -353,6 +353,8 @@ public:
     bool checkTargetInRange(int slot, const std::array<float, 4>& self, const std::array<float, 4>& target);
     // 0, or a turn to play (180, 90, -90).
     int steerTowardTarget(Perso& perso, bool askTurn);
+    // True when nothing stops an enemy's sight (or its leap) between two tiles of a layer.
+    bool sightLineClear(int layer, const std::int32_t from[2], const std::int32_t to[2]);
     void enterTile(Perso& perso, int slot);
     void leaveTile(int slot);
     // path = (x, z, dx, dz): 0 free, -1 outside the map, else the blocking tile's type + 1.

@@ -58,6 +58,14 @@ int Shooter::steerTowardTarget(Perso& perso, bool askTurn) {
     return 0;
 }
 
+bool Shooter::sightLineClear(int layer, const std::int32_t from[2], const std::int32_t to[2]) {
+    // The walls of the map, types 0, 2 and 3, stop sight as they stop a walker. The map's
+    // door walk is for walkers at doors: it stops only at type 0 and at a shut door cell, so
+    // sight would pass through every wall of types 2 and 3. A door cell is no wall: what
+    // stands beyond it is seen, and an enemy that comes for it opens the door on its way.
+    return navMap.traceTileLine(layer, from, to, false);
+}
+
 void Shooter::enterTile(Perso& perso, int slot) {
     if (!validCombatSlot(slot)) return;
     CombatSlot& s = slots[static_cast<std::size_t>(slot)];

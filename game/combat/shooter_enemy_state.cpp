@@ -416,7 +416,7 @@ void Shooter::updatePersoCombatState(Perso& perso, int slot) {
                 const std::int32_t from[2] = {s.tileX, s.tileZ};
                 const std::int32_t to[2] = {validCombatSlot(s.target) ? slots[static_cast<std::size_t>(s.target)].tileX : 0,
                                             validCombatSlot(s.target) ? slots[static_cast<std::size_t>(s.target)].tileZ : 0};
-                bool clear = seen && navMap.traceTileLine(s.layer, from, to, true);
+                bool clear = seen && sightLineClear(s.layer, from, to);
                 const bool targetAlive =
                         validCombatSlot(s.target) && slots[static_cast<std::size_t>(s.target)].health >= 1;
                 if ((clear || (s.flags & CombatSlot::kEngaged) != 0) && targetAlive) {
