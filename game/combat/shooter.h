@@ -337,6 +337,17 @@ public:
     std::array<float, kSlotCount> enemyAimPitch{};
     std::array<float, 2> pathScratch{};
     std::array<float, kSlotCount> bossShotLife{};
+    // The tile on which each slot's held mark sits; layer -1 when it holds none. A character
+    // placed without a path check may stand on a tile another one holds: it takes nothing
+    // there, and leaving must then neither write its old tile's type over the other's mark
+    // nor release a door cell it never entered.
+    struct HeldTile {
+        std::int32_t layer = -1;
+        std::int32_t column = 0;
+        std::int32_t row = 0;
+        bool doorCounted = false;  // the tile's door cell counts this character
+    };
+    std::array<HeldTile, kSlotCount> heldTiles{};
 
     static bool validCombatSlot(int slot);
 
@@ -436,6 +447,8 @@ private:
     SceneNodeTree* characterTree(const Perso& perso) const;
     void enterTileOf(int slot, float x, float z);
     void leaveTileOf(int slot);
+    // Gives the slot's held tile back its type and its door cell one walker less.
+    void releaseHeldTile(int slot);
     // The fight camera on the player; `duration` is the request's first binding argument.
     void sendFightCamera(float duration);
     bool startFightTable(Perso& player);

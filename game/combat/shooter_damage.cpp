@@ -297,10 +297,7 @@ void Shooter::endFightScene() {
             if (i == player) perso.mode = 1;
             if (perso.mode != kModeShooting) continue;
             CombatSlot& s = slots[static_cast<std::size_t>(i)];
-            if (!(s.state == kCrossingLink && s.health >= 0) && s.layer != -1) {
-                navMap.leaveDoorCell(s.layer, s.tileType);
-                navMap.setTileType(s.layer, s.tileX, s.tileZ, static_cast<std::uint8_t>(s.tileType));
-            }
+            if (!(s.state == kCrossingLink && s.health >= 0) && s.layer != -1) releaseHeldTile(i);
             perso.mode = 0;
             s.flags &= ~CombatSlot::kSetUp;
             NavMap::clearPointBusy(s.pathPoint);

@@ -566,7 +566,10 @@ TEST(ShooterPlayer, KnockDownCountsDownAndTheTileIsHeldOnlyWithoutHealth) {
         int health;
         int tileAfter;
     };
-    const Case cases[] = {{"alive: the tile is given back at once", 5, 1}, {"no health: the tile stays held", 0, -128}};
+    const Case cases[] = {{"alive: the tile is given back at once", 5, 1},
+                          {"no health: the tile stays held", 0, -128},
+                          {"still none: still held", 0, -128},
+                          {"health again: the tile is given back", 5, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         slot.health = c.health;
