@@ -217,6 +217,41 @@ TEST(ShooterWeapons, AFireNodeWithoutAmmunitionFiresNothing) {
     }
 }
 
+// Held down, the fire key shoots once every `interval` ticks of the weapon, the cooldown
+// counting down by the step time: the first shot at once, each next one when the cooldown
+// has run out and been set again, never a tick before.
+TEST(ShooterAim, TheRateOfFireFollowsTheWeaponsInterval) {
+    struct Case {
+        const char* what;
+        const WeaponRow* weapon;
+        float step;
+        std::vector<int> shots;  // the ticks of 0 to 31 on which a shot is fired
+    };
+    const Case cases[] = {
+        {"interval 15", &kEnemyWeapons[0], 1.0f, {0, 15, 30}},
+        {"interval 4", &kEnemyWeapons[2], 1.0f, {0, 4, 8, 12, 16, 20, 24, 28}},
+        {"interval 15 at two ticks a step", &kEnemyWeapons[0], 2.0f, {0, 8, 16, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        f.character(2, 41);
+        f.rig.persos.playerSlot = 2;
+        Perso& enemy = f.character(3, 40);
+        CombatSlot& slot = f.shooter.slots[3];
+        slot.weapon = c.weapon;
+        f.rig.updater.frameDelta = c.step;
+        std::vector<int> shots;
+        for (int tick = 0; tick < 32; ++tick) {
+            bool fire = true;
+            f.shooter.attackAnimationTick(enemy, fire);
+            EXPECT_FALSE(fire);
+            if ((slot.flags & CombatSlot::kShotFired) != 0) shots.push_back(tick);
+        }
+        EXPECT_EQ(shots, c.shots);
+    }
+}
+
 // An enemy's shot aims at its target with a spread drawn at three call sites whatever the
 // target's size. A target with no radius (D = 0) or standing at the shooter's chest (no aim
 // direction) must neither divide by zero nor turn NaN into an integer.
