@@ -205,6 +205,7 @@ Result<bool> Shooter::initializeSpawnScene() {
     const std::int32_t slot = playerSlot();
     active = true;
     for (CombatSlot& s : slots) s = CombatSlot{};
+    heldTiles.fill(HeldTile{});
     currentSlot = 0;
 
     CombatSlot& own = slots[static_cast<std::size_t>(slot)];
@@ -315,7 +316,15 @@ bool Shooter::loadCombatStats(int slot) {
 void Shooter::enterTileOf(int slot, float x, float z) {
     CombatSlot& s = slots[static_cast<std::size_t>(slot)];
     if (s.state == 2 || s.layer == -1) return;
+    const HeldTile& held = heldTiles[static_cast<std::size_t>(slot)];
+    // Entering its own tile again (twice in one step, or each step while it lies beaten)
+    // keeps the type recorded when the tile was taken.
+    if (held.layer == s.layer && held.column == s.tileX && held.row == s.tileZ) return;
+    // One tile at most: one left without its leave gets its type back.
+    releaseHeldTile(slot);
     const int type = navMap.tileType(s.layer, s.tileX, s.tileZ);
+    // Another character's tile stays its own.
+    if (type == -128) return;
     s.flags = static_cast<std::uint32_t>(navMap.enterDoorCell(s.layer, type, static_cast<std::int32_t>(s.flags)));
     if (type == 1) {
         s.doorX = x;
@@ -323,13 +332,21 @@ void Shooter::enterTileOf(int slot, float x, float z) {
     }
     s.tileType = static_cast<std::int8_t>(type);
     navMap.setTileType(s.layer, s.tileX, s.tileZ, 128);
+    heldTiles[static_cast<std::size_t>(slot)] = {s.layer, s.tileX, s.tileZ, true};
 }
 
 void Shooter::leaveTileOf(int slot) {
-    CombatSlot& s = slots[static_cast<std::size_t>(slot)];
-    if (s.layer == -1) return;
-    navMap.leaveDoorCell(s.layer, s.tileType);
-    navMap.setTileType(s.layer, s.tileX, s.tileZ, static_cast<std::uint8_t>(s.tileType));
+    if (slots[static_cast<std::size_t>(slot)].layer == -1) return;
+    releaseHeldTile(slot);
+}
+
+void Shooter::releaseHeldTile(int slot) {
+    HeldTile& held = heldTiles[static_cast<std::size_t>(slot)];
+    if (held.layer == -1) return;
+    const CombatSlot& s = slots[static_cast<std::size_t>(slot)];
+    if (held.doorCounted) navMap.leaveDoorCell(held.layer, s.tileType);
+    navMap.setTileType(held.layer, held.column, held.row, static_cast<std::uint8_t>(s.tileType));
+    held = HeldTile{};
 }
 
 void Shooter::startCharacterShooting(int slot) {

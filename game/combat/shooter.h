@@ -337,6 +337,17 @@ public:
     std::array<float, kSlotCount> enemyAimPitch{};
     std::array<float, 2> pathScratch{};
     std::array<float, kSlotCount> bossShotLife{};
+    // The tile on which each slot's held mark sits; layer -1 when it holds none. A character
+    // placed without a path check may stand on a tile another one holds: it takes nothing
+    // there, and leaving must then neither write its old tile's type over the other's mark
+    // nor release a door cell it never entered.
+    struct HeldTile {
+        std::int32_t layer = -1;
+        std::int32_t column = 0;
+        std::int32_t row = 0;
+        bool doorCounted = false;  // the tile's door cell counts this character
+    };
+    std::array<HeldTile, kSlotCount> heldTiles{};
 
     static bool validCombatSlot(int slot);
 
@@ -353,6 +364,8 @@ public:
     bool checkTargetInRange(int slot, const std::array<float, 4>& self, const std::array<float, 4>& target);
     // 0, or a turn to play (180, 90, -90).
     int steerTowardTarget(Perso& perso, bool askTurn);
+    // True when nothing stops an enemy's sight (or its leap) between two tiles of a layer.
+    bool sightLineClear(int layer, const std::int32_t from[2], const std::int32_t to[2]);
     void enterTile(Perso& perso, int slot);
     void leaveTile(int slot);
     // path = (x, z, dx, dz): 0 free, -1 outside the map, else the blocking tile's type + 1.
@@ -434,6 +447,8 @@ private:
     SceneNodeTree* characterTree(const Perso& perso) const;
     void enterTileOf(int slot, float x, float z);
     void leaveTileOf(int slot);
+    // Gives the slot's held tile back its type and its door cell one walker less.
+    void releaseHeldTile(int slot);
     // The fight camera on the player; `duration` is the request's first binding argument.
     void sendFightCamera(float duration);
     bool startFightTable(Perso& player);

@@ -102,6 +102,9 @@ int Shooter::raycastAndTriggerEffect(int damage, const float segment[6]) {
 void Shooter::startPlayerHitRecoil(int hitDirection) {
     PlayerController& controller = updater.controller;
     if (controller.perso == nullptr) return;
+    // The controller's one callable, with the sound it keeps for combat, is how a hurt
+    // player is heard.
+    if (controller.footstep) controller.footstep(controller.landSound);
     // The controller's recoil fields take the vector's x then z (inferred, not specified:
     // which of the controller's two recoil fields is which).
     const std::array<float, 2> recoil = recoilVector(hitDirection);
@@ -294,10 +297,7 @@ void Shooter::endFightScene() {
             if (i == player) perso.mode = 1;
             if (perso.mode != kModeShooting) continue;
             CombatSlot& s = slots[static_cast<std::size_t>(i)];
-            if (!(s.state == kCrossingLink && s.health >= 0) && s.layer != -1) {
-                navMap.leaveDoorCell(s.layer, s.tileType);
-                navMap.setTileType(s.layer, s.tileX, s.tileZ, static_cast<std::uint8_t>(s.tileType));
-            }
+            if (!(s.state == kCrossingLink && s.health >= 0) && s.layer != -1) releaseHeldTile(i);
             perso.mode = 0;
             s.flags &= ~CombatSlot::kSetUp;
             NavMap::clearPointBusy(s.pathPoint);

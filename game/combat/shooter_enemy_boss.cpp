@@ -227,7 +227,7 @@ bool Shooter::updatePersoMeleeLeap(Perso& perso, int slot) {
     const bool free = t != nullptr && t->layer >= 0 && !navMap.isTileBlocked(t->layer, t->tileX, t->tileZ);
     const std::int32_t from[2] = {t != nullptr ? t->tileX : 0, t != nullptr ? t->tileZ : 0};
     const std::int32_t to[2] = {s.tileX, s.tileZ};
-    if (t != nullptr && navMap.traceTileLine(s.layer, from, to, true) && (s.stateTimer < 0.0f || free)) {
+    if (t != nullptr && sightLineClear(s.layer, from, to) && (s.stateTimer < 0.0f || free)) {
         const formats::AniAnimation* leap = entryById(s.bankClass, kIdLeap);
         setMoveAnimation(perso, slot, leap, 0);
         bossLeapX = 0.0f;

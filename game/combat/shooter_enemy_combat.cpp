@@ -165,7 +165,7 @@ int Shooter::updateCombatAIBehaviour(int slot, const std::array<float, 4>& self,
     }
     const std::int32_t from[2] = {t->tileX, t->tileZ};
     const std::int32_t to[2] = {s.tileX, s.tileZ};
-    const bool clear = navMap.traceTileLine(s.layer, from, to, true);
+    const bool clear = sightLineClear(s.layer, from, to);
     const auto closeAttack = [&] {
         s.flags |= CombatSlot::kAttackChosen;
         const std::uint32_t chosen = pickRandomAction(slot);

@@ -18,8 +18,6 @@ namespace {
 // read signed).
 bool blocksPath(int type) { return type == 0 || type == 2 || type == 3 || type == -128; }
 
-constexpr std::int32_t kHeldTile = 128;
-
 // The geometry of the shooter's last range check.
 enemy::RangeGeometry lastRange(const Shooter& shooter) {
     enemy::RangeGeometry g;
@@ -58,30 +56,24 @@ int Shooter::steerTowardTarget(Perso& perso, bool askTurn) {
     return 0;
 }
 
+bool Shooter::sightLineClear(int layer, const std::int32_t from[2], const std::int32_t to[2]) {
+    // The walls of the map, types 0, 2 and 3, stop sight as they stop a walker. The map's
+    // door walk is for walkers at doors: it stops only at type 0 and at a shut door cell, so
+    // sight would pass through every wall of types 2 and 3. A door cell is no wall: what
+    // stands beyond it is seen, and an enemy that comes for it opens the door on its way.
+    return navMap.traceTileLine(layer, from, to, false);
+}
+
 void Shooter::enterTile(Perso& perso, int slot) {
     if (!validCombatSlot(slot)) return;
-    CombatSlot& s = slots[static_cast<std::size_t>(slot)];
-    if (s.state == kStateCrossing || s.layer == -1) return;
-    const int type = navMap.tileType(s.layer, s.tileX, s.tileZ);
-    // A tile already marked held keeps the type recorded when it was taken: entering it a
-    // second time in one step (the boss's strike does) would otherwise record the mark as
-    // the tile's own type and leave the tile held for good once the character walks away.
-    if (type == -kHeldTile) return;
-    s.flags = static_cast<std::uint32_t>(navMap.enterDoorCell(s.layer, type, static_cast<std::int32_t>(s.flags)));
-    if (type == 1) {
-        s.doorX = perso.position[0];
-        s.doorZ = perso.position[2];
-    }
-    s.tileType = static_cast<std::int8_t>(type);
-    navMap.setTileType(s.layer, s.tileX, s.tileZ, kHeldTile);
+    enterTileOf(slot, perso.position[0], perso.position[2]);
 }
 
 void Shooter::leaveTile(int slot) {
     if (!validCombatSlot(slot)) return;
     CombatSlot& s = slots[static_cast<std::size_t>(slot)];
     if ((s.state == kStateCrossing && s.health >= 0) || s.layer == -1) return;
-    navMap.leaveDoorCell(s.layer, s.tileType);
-    navMap.setTileType(s.layer, s.tileX, s.tileZ, static_cast<std::uint8_t>(s.tileType));
+    releaseHeldTile(slot);
 }
 
 int Shooter::moveCharacterAlongPath(int slot, const std::array<float, 4>& path, int count) {

@@ -40,10 +40,12 @@ void Shooter::crossLinkStart(Perso& perso, int slot) {
     const float dz = link->value24 - link->z;
     perso.heading = enemy::degrees(std::atan2(dz, dx)) + 90.0f;
     s.travel = std::sqrt(dx * dx + dz * dz);
-    // The tile left behind gets its type back; the far tile is reserved until the crossing ends.
-    if (s.layer >= 0) navMap.setTileType(s.layer, s.tileX, s.tileZ, static_cast<std::uint8_t>(s.tileType));
+    // The tile left behind gets its type back; the far tile is reserved until the crossing
+    // ends. Reserving it counts no walker in its door cell, so its release takes none away.
+    if (s.layer >= 0) releaseHeldTile(slot);
     s.tileType = static_cast<std::int8_t>(type);
     navMap.setTileType(farLayer, column, row, 128);
+    heldTiles[static_cast<std::size_t>(slot)] = {farLayer, column, row, false};
     if (column != s.tileX || row != s.tileZ) s.flags |= CombatSlot::kTileChanged;
     s.tileX = column;
     s.tileZ = row;
@@ -73,10 +75,7 @@ void Shooter::crossLinkStep(Perso& perso, int slot, const std::array<float, 4>& 
     s.groundY = perso.position[1];
     persos.setNodePosition(slot, {perso.position[0], s.groundY, perso.position[2]});
     s.layer = static_cast<std::int8_t>(link->key);
-    if (s.layer != -1) {
-        navMap.leaveDoorCell(s.layer, s.tileType);
-        navMap.setTileType(s.layer, s.tileX, s.tileZ, static_cast<std::uint8_t>(s.tileType));
-    }
+    if (s.layer != -1) releaseHeldTile(slot);
 }
 
 void Shooter::holdPosition(int slot) {
@@ -416,7 +415,7 @@ void Shooter::updatePersoCombatState(Perso& perso, int slot) {
                 const std::int32_t from[2] = {s.tileX, s.tileZ};
                 const std::int32_t to[2] = {validCombatSlot(s.target) ? slots[static_cast<std::size_t>(s.target)].tileX : 0,
                                             validCombatSlot(s.target) ? slots[static_cast<std::size_t>(s.target)].tileZ : 0};
-                bool clear = seen && navMap.traceTileLine(s.layer, from, to, true);
+                bool clear = seen && sightLineClear(s.layer, from, to);
                 const bool targetAlive =
                         validCombatSlot(s.target) && slots[static_cast<std::size_t>(s.target)].health >= 1;
                 if ((clear || (s.flags & CombatSlot::kEngaged) != 0) && targetAlive) {

@@ -252,9 +252,18 @@ bool Shooter::addFireProjectile(Perso& perso) {
             n = slot.weapon != nullptr ? slot.weapon->ammunition : 0;
             count = n > 0 ? stat(self, 35, n - 1) : 0;
         }
-        if (n > 0 && count >= 1) {
-            // The weapon's own entry loses one shot; an empty entry is never written, so the
-            // 16-bit count cannot wrap to 65535.
+        if (n > 0 && count < 1) {
+            // A weapon that counts its shots and has none left fires nothing: spending a shot
+            // from an empty count would wrap it to 65535 and make the weapon endless. Its
+            // counter keeps showing the empty count, never a negative one.
+            if (isPlayer) {
+                if (showAmmunition) showAmmunition(0);
+                if (weaponAttached) weaponAttached();
+            }
+            return false;
+        }
+        if (n > 0) {
+            // The weapon's own entry loses one shot.
             if (isPlayer && showAmmunition) showAmmunition(count - 1);
             const auto packed = (static_cast<std::uint32_t>(n - 1) << 16) | static_cast<std::uint32_t>(count - 1);
             (void)tagCharacters.setCharacterStat(self, 35, static_cast<int>(packed));
@@ -374,11 +383,11 @@ bool Shooter::spawnProjectile(Perso& perso, int fireNode, const Vec3& targetPoin
     if (self < 0 || fireNode < 0 || fireNode > 3) return false;
     const auto node = static_cast<std::size_t>(fireNode);
     if (perso.fireNodes[node] < 0 || perso.timers[node] > 0.0f) return false;
+    // A fire node whose count is spent fires nothing, as the other fire-node shots: the
+    // count would otherwise wrap to 65535 and never run out again.
     const int ammunition = stat(self, 35, fireNode);
-    if (ammunition < 0) return false;
-    // An empty entry stays at 0 rather than wrapping to 65535.
-    const int left = ammunition > 0 ? ammunition - 1 : 0;
-    const auto packed = (static_cast<std::uint32_t>(fireNode) << 16) | static_cast<std::uint32_t>(left);
+    if (ammunition < 1) return false;
+    const auto packed = (static_cast<std::uint32_t>(fireNode) << 16) | static_cast<std::uint32_t>(ammunition - 1);
     if (auto written = tagCharacters.setCharacterStat(self, 35, static_cast<int>(packed)); !written) {
         fail("Shooter: SpawnProjectile: " + written.error().message);
     }

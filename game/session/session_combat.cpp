@@ -35,7 +35,8 @@ void GameSession::loadNavigationMap(const std::string& name, std::uint32_t area)
         return;
     }
     // A map the navigation code cannot index safely (a tile size of zero or less) is
-    // refused, and the map loaded before stays.
+    // refused, and the map loaded before is unloaded with it: the fight then has no map
+    // rather than the tiles of another scene.
     if (auto loaded = navMap.load(std::move(parsed.value()), area); !loaded) {
         fail("MAP2D/" + name + ": " + loaded.error().message);
         return;

@@ -195,6 +195,42 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
 }
 
+// A weapon that counts its shots and has none left fires nothing: the fire key launches no
+// bolt, the target keeps its health, the count stays at 0 and the counter shows 0.
+TEST(Arena, AnEmptyWeaponFiresNothing) {
+    ArenaRun a;
+    game::GameSession& s = a.s();
+    ASSERT_TRUE(a.inYard);
+    ASSERT_GE(a.target, 0);
+    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
+                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
+    const std::int32_t player = s.persos.playerSlot;
+    const game::WeaponRow* weapon = a.slot(player).weapon;
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_GT(weapon->ammunition, 0) << "the arena's weapon counts its shots";
+    const int entry = weapon->ammunition - 1;
+    ASSERT_TRUE(s.tagCharacters.setCharacterStat(player, 35, entry << 16).ok());
+
+    for (int i = 0; i < 30 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
+        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
+    }
+    ASSERT_LE(std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)), 1.0f);
+    int least = s.hud->recordCounter;
+    bool flew = false;
+    for (int i = 0; i < 60; ++i) {
+        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, true);
+        least = std::min(least, s.hud->recordCounter);
+        flew = flew || playersShotInFlight(a.shooter(), player);
+    }
+    EXPECT_FALSE(flew) << "no bolt left the empty weapon";
+    EXPECT_EQ(a.slot(a.target).health, syn::kTargetHealth);
+    EXPECT_TRUE(a.shooter().active) << "the target stands and the fight goes on";
+    EXPECT_EQ(a.shooter().stat(player, 35, entry), 0);
+    EXPECT_EQ(s.hud->recordCounter, 0);
+    EXPECT_GE(least, 0) << "the counter never shows a negative number";
+    EXPECT_TRUE(a.shooter().errors.empty()) << a.shooter().errors.front();
+}
+
 // In a fight the player walks by the player controller and its shots leave along the way
 // it faces: facing the target, the walk key takes it straight toward the target, and the
 // bolt fired then flies that same way and strikes. (A heading h faces (sin h, 0, -cos h).)

@@ -313,6 +313,48 @@ TEST(DuelReplay, TwoPassesThenTheDuelEndsWhateverTheSampleCount) {
     }
 }
 
+// Each replay pass plays the samples up to the one before the last: the player's fighter
+// takes sample 0 and then, step by step, the samples after the opponent's first, up to
+// sample count - 2; the opponent's up to count - 3. The second pass plays the same.
+TEST(DuelReplay, EachPassPlaysUpToTheSampleBeforeTheLast) {
+    struct Case {
+        std::size_t samples;
+        std::vector<float> player;    // the samples the player's fighter is put back to
+        std::vector<float> opponent;  // the opponent's
+    };
+    const Case cases[] = {
+            {3, {0}, {}},
+            {4, {0, 2}, {1}},
+            {5, {0, 2, 3}, {1, 2}},
+            {8, {0, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.samples);
+        DuelFixture f;
+        for (std::size_t i = 0; i < c.samples; ++i) {
+            f.slot(0).position[0] = static_cast<float>(i);
+            f.slot(1).position[0] = 100.0f + static_cast<float>(i);
+            f.duel.recordMotionSample();
+        }
+        f.updater.duelFreeze = 1;
+        for (std::int32_t pass = 1; pass <= 2; ++pass) {
+            SCOPED_TRACE(pass);
+            std::vector<float> player;
+            std::vector<float> opponent;
+            for (int step = 0; step < 100 && f.updater.duelFreeze == pass; ++step) {
+                f.slot(0).position[0] = -1.0f;
+                f.slot(1).position[0] = -1.0f;
+                f.duel.updateDuelCharacter(f.player());
+                if (f.slot(0).position[0] >= 0.0f) player.push_back(f.slot(0).position[0]);
+                f.duel.updateDuelCharacter(f.opponent());
+                if (f.slot(1).position[0] >= 0.0f) opponent.push_back(f.slot(1).position[0] - 100.0f);
+            }
+            EXPECT_EQ(player, c.player);
+            EXPECT_EQ(opponent, c.opponent);
+        }
+    }
+}
+
 TEST(DuelReplay, SamplesPutTheFightersBack) {
     DuelFixture f;
     f.player().currentMove = DuelFixture::ref(FightMoves::kReactionA);

@@ -151,6 +151,46 @@ TEST(EnemyBoss, TheSharedEffectDescriptorIsNeverWritten) {
     }
 }
 
+// The boss's strike carries it over the map without a path check. Landing on a tile that
+// another character holds, it takes nothing there: its next step neither writes the door
+// cell's type it stood on before over the other's tile nor releases that door cell again,
+// where another walker still stands.
+TEST(EnemyBoss, AStrikeOntoAnotherCharactersTileTakesNothingThere) {
+    constexpr std::int32_t kOther = 4;
+    constexpr std::int32_t kInDoor = 5;
+    BossFixture f;
+    std::vector<std::string> art(20, std::string(20, '.'));
+    art[5][4] = 'D';
+    art[5][5] = 'D';
+    art[5][6] = '4';
+    f.loadMap(art);
+    f.character(kOther, 104);
+    f.character(kInDoor, 105);
+    f.place(kInDoor, 4, 5);
+    f.place(kOther, 6, 5);
+    f.place(kEnemy, 5, 5);
+    ASSERT_EQ(f.navMap.doorSlots()[3].occupancy, 2);
+    CombatSlot& s = f.slot(kEnemy);
+    s.state = 19;
+    s.moveAnimation = f.shooter.entryById(&f.cls, 12);
+    f.shooter.bossLeapX = 10.0f;  // a tile a step along +x
+    f.shooter.bossLeapZ = 0.0f;
+
+    f.shooter.dispatchPersoAction(f.perso(kEnemy), kEnemy);
+    EXPECT_EQ(s.tileX, 6);
+    EXPECT_EQ(f.navMap.doorSlots()[3].occupancy, 1);
+    f.shooter.dispatchPersoAction(f.perso(kEnemy), kEnemy);
+    EXPECT_EQ(s.tileX, 7);
+    EXPECT_EQ(f.navMap.doorSlots()[3].occupancy, 1) << "the other walker stays counted in the door cells";
+    EXPECT_EQ(f.navMap.tileType(0, 6, 5), -128) << "the other's tile stays held";
+    EXPECT_EQ(f.navMap.tileType(0, 7, 5), -128) << "the boss holds its new tile";
+    f.shooter.leaveTile(kOther);
+    f.shooter.leaveTile(kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 6, 5), 4);
+    EXPECT_EQ(f.navMap.tileType(0, 7, 5), 1);
+    EXPECT_EQ(f.navMap.tileType(0, 5, 5), 0x13);
+}
+
 TEST(EnemyBoss, ALeapAnimationWithoutFramesLeapsNowhere) {
     BossFixture f;
     f.loadMap();

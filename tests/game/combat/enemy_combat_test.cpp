@@ -205,6 +205,59 @@ TEST(EnemyEngagement, Decisions) {
     }
 }
 
+// What hides the player from an enemy ten tiles away across one tile: the walls, types 0, 2
+// and 3, as they stop a walker; not a shut door cell, a tile another character holds or
+// open ground. The same holds for the engagement decision, for the guard of state 15 and
+// for the boss's leap.
+TEST(EnemyEngagement, OnlyWallsHideThePlayer) {
+    struct Case {
+        const char* what;
+        char between;
+        bool seen;
+    };
+    const Case cases[] = {
+            {"open ground", '.', true},           {"type 4", '4', true},
+            {"type 0", 'o', false},               {"a wall of type 2", '#', false},
+            {"a wall of type 3", '3', false},     {"a shut door cell", 'D', true},
+            {"a tile another holds", 'H', true},
+    };
+    enum Check { kEngagement, kGuard, kLeap };
+    for (const Case& c : cases) {
+        for (Check check : {kEngagement, kGuard, kLeap}) {
+            SCOPED_TRACE(std::string(c.what) + (check == kEngagement ? ", engagement" : check == kGuard ? ", guard" : ", leap"));
+            CombatFixture f;
+            f.addAnimation(60, 5, 90);  // the boss's leap
+            std::vector<std::string> art(20, std::string(20, '.'));
+            art[10][5] = c.between;
+            f.loadMap(art);
+            f.place(kEnemy, 5, 15);
+            f.place(kPlayer, 5, 5);
+            CombatSlot& s = f.slot(kEnemy);
+            s.state = 77;
+            f.shooter.currentSlot = kEnemy;
+            switch (check) {
+                case kEngagement:
+                    f.shooter.updateCombatAIBehaviour(kEnemy, f.shooter.position(kEnemy), kPlayer,
+                                                      f.shooter.position(kPlayer));
+                    EXPECT_EQ(s.state == kStateRun, c.seen);
+                    EXPECT_EQ((s.flags & CombatSlot::kEngaged) != 0, c.seen);
+                    break;
+                case kGuard:
+                    s.state = kStateGuard;
+                    s.moveAnimation = &f.cls.animations.front();
+                    f.shooter.updatePersoCombatState(f.perso(kEnemy), kEnemy);
+                    EXPECT_EQ((s.flags & CombatSlot::kEngaged) != 0, c.seen);
+                    break;
+                case kLeap:
+                    f.shooter.leaveTile(kPlayer);  // the player's tile is free to land on
+                    s.stateTimer = -1.0f;
+                    EXPECT_EQ(f.shooter.updatePersoMeleeLeap(f.perso(kEnemy), kEnemy), c.seen);
+                    break;
+            }
+        }
+    }
+}
+
 TEST(EnemyEngagement, ARunnerBeyondItsChaseRangeGivesUpByADraw) {
     for (int draw : {1, 0}) {
         SCOPED_TRACE(draw);

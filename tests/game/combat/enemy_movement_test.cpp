@@ -102,6 +102,55 @@ TEST(EnemyTiles, EnteringHoldsTheTileAndLeavingGivesItsTypeBack) {
     EXPECT_EQ(f.navMap.tileType(0, 6, 3), 1);
 }
 
+// A character holds one tile at a time, and only one it took itself. Placed on a tile that
+// another holds, it takes nothing there and its leave gives nothing back; a second leave
+// releases nothing more; entering a new tile without leaving gives the old one back.
+TEST(EnemyTiles, OnlyATileTakenIsGivenBack) {
+    constexpr std::int32_t kOther = 4;
+    constexpr std::int32_t kInDoor = 5;
+    struct Case {
+        const char* what;
+        std::int32_t column;  // where the enemy stands when it enters
+        bool leaveFirst;      // it leaves its door cell before it moves on
+        int leaves;           // leaves afterwards
+        int doorWalkers;      // walkers the door cells count at the end
+        int heldBefore;       // the other's tile (6, 5) at the end
+        int firstTile;        // the enemy's first tile (5, 5) at the end
+    };
+    const Case cases[] = {
+            {"onto another's tile", 6, true, 1, 1, -128, 0x13},
+            {"onto another's tile, two leaves", 6, true, 2, 1, -128, 0x13},
+            {"on its own tile, leaving twice", 5, false, 2, 1, -128, 0x13},
+            {"onto a free tile without leaving", 7, false, 1, 1, -128, 0x13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnemyFixture f;
+        std::vector<std::string> art(20, std::string(20, '.'));
+        art[5][4] = 'D';
+        art[5][5] = 'D';
+        art[5][6] = '4';
+        f.loadMap(art);
+        f.character(kOther, 104);
+        f.character(kInDoor, 105);
+        f.place(kInDoor, 4, 5);
+        f.place(kOther, 6, 5);
+        f.place(kEnemy, 5, 5);
+        ASSERT_EQ(f.navMap.doorSlots()[3].occupancy, 2);
+        CombatSlot& s = f.slot(kEnemy);
+        if (c.leaveFirst) f.shooter.leaveTile(kEnemy);
+        s.tileX = c.column;
+        f.shooter.enterTile(f.perso(kEnemy), kEnemy);
+        for (int i = 0; i < c.leaves; ++i) f.shooter.leaveTile(kEnemy);
+        EXPECT_EQ(f.navMap.doorSlots()[3].occupancy, c.doorWalkers) << "the walker in the other door cell stays counted";
+        EXPECT_EQ(f.navMap.tileType(0, 6, 5), c.heldBefore) << "the other's tile stays its own";
+        EXPECT_EQ(f.navMap.tileType(0, 5, 5), c.firstTile);
+        EXPECT_EQ(f.navMap.tileType(0, 7, 5), 1);
+        f.shooter.leaveTile(kOther);
+        EXPECT_EQ(f.navMap.tileType(0, 6, 5), 4) << "and it gets its own type back";
+    }
+}
+
 // An enemy on (5, 5) facing -z, walking 4 inches a frame along -z.
 struct WalkFixture : EnemyFixture {
     explicit WalkFixture(std::vector<std::string> art = {}) {

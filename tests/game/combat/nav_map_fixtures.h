@@ -19,8 +19,8 @@ inline constexpr float kOriginX = 100.0f;
 inline constexpr float kOriginZ = 200.0f;
 
 // A layer of `columns` x `rows` tiles of one type; `art` rows, when given, overwrite the
-// first rows: '#' type 2 (wall), '.' type 1, 'o' type 0, 'H' 128 (held), 'D' 0x13 (door cell
-// of slot 3), '4' type 4.
+// first rows: '#' type 2 (wall), '3' type 3, '.' type 1, 'o' type 0, 'H' 128 (held), 'D' 0x13
+// (door cell of slot 3), '4' type 4.
 inline formats::MptLayer makeLayer(int columns, int rows, std::int8_t fill = 1, std::vector<std::string> art = {},
                                    float level = 0.0f) {
     formats::MptLayer layer;
@@ -35,6 +35,7 @@ inline formats::MptLayer makeLayer(int columns, int rows, std::int8_t fill = 1, 
             std::int8_t type = 1;
             switch (art[r][c]) {
                 case '#': type = 2; break;
+                case '3': type = 3; break;
                 case 'o': type = 0; break;
                 case 'H': type = static_cast<std::int8_t>(-128); break;
                 case 'D': type = 0x13; break;

@@ -3,10 +3,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "game/characters/player_controller.h"
 #include "game/combat/combat_slot.h"
 #include "game/combat/shooter.h"
 #include "tests/game/combat/nav_map_fixtures.h"
@@ -137,6 +139,116 @@ TEST(ShooterWeapons, FiringSpendsOneShotOfTheWeaponsOwnEntryAndNeverWraps) {
         EXPECT_EQ(f.ammunition(3, entry), c.after);
         EXPECT_EQ(f.ammunition(3, entry + 1), c.otherEntry) << "the next weapon's entry is untouched";
         for (const Projectile& p : f.shooter.projectiles) EXPECT_EQ(p.active, 0);
+    }
+}
+
+// The player's counter after the fire key, for a weapon of each sort. A weapon that counts
+// its shots shows what is left, and an empty one fires nothing and keeps showing 0 (-1
+// would hide the counter); only a weapon that counts nothing hides it. The held object has
+// no muzzle, so a shot that is fired stops once it has spent its ammunition.
+TEST(ShooterWeapons, ThePlayersCounterShowsTheShotsLeftAndNeverANegativeNumber) {
+    struct Case {
+        const char* what;
+        int kind;
+        int before;
+        int after;
+        int shown;
+    };
+    const Case cases[] = {
+        {"a loaded weapon shows one shot less", 2, 3, 2, 2},
+        {"the last shot leaves 0", 2, 1, 0, 0},
+        {"an empty weapon keeps showing 0", 2, 0, 0, 0},
+        {"a weapon that counts nothing hides the counter", 1, 4, 4, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& player = f.character(2, 40);
+        f.rig.persos.playerSlot = 2;
+        f.setAmmunition(2, 0, c.before);
+        player.heldObject = 0;
+        f.rig.objects.objects[0].node = 5;
+        f.rig.slots.objectIds[0] = 77;
+        f.shooter.objectKind = [&](int) { return std::optional<int>(c.kind); };
+        f.shooter.objectModelName = [](int) { return std::string("GUN"); };
+        std::vector<int> shown;
+        f.shooter.showAmmunition = [&](int count) { shown.push_back(count); };
+        f.shooter.slots[2].weapon = &kPlayerWeapons[static_cast<std::size_t>(c.kind - 1)];
+        EXPECT_FALSE(f.shooter.addFireProjectile(player));
+        EXPECT_EQ(f.ammunition(2, 0), c.after);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), c.shown);
+        if (c.shown >= 0) {
+            for (int count : shown) EXPECT_GE(count, 0);
+        }
+        for (const Projectile& p : f.shooter.projectiles) EXPECT_EQ(p.active, 0);
+    }
+}
+
+// A fire node whose count is spent fires nothing: its timer is not started and its count
+// not written. (The profile's interval sits at record offset 202 + 2 x node.)
+TEST(ShooterWeapons, AFireNodeWithoutAmmunitionFiresNothing) {
+    struct Case {
+        const char* what;
+        int ammunition;
+        float timer;
+        int left;
+    };
+    const Case cases[] = {
+        {"loaded: the shot spends one and starts the timer", 2, 25.0f, 1},
+        {"spent: nothing", 0, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& enemy = f.character(3, 40);
+        auto record = f.rig.persos.ficheBytes(40);
+        ASSERT_GE(record.size(), 206u);
+        record[202 + 2] = 25;
+        record[202 + 3] = 0;
+        enemy.fireNodes[1] = 1;
+        f.setAmmunition(3, 1, c.ammunition);
+        f.shooter.spawnProjectile(enemy, 1, {0.0f, 0.0f, -100.0f});
+        EXPECT_EQ(enemy.timers[1], c.timer);
+        EXPECT_EQ(f.ammunition(3, 1), c.left);
+        if (c.ammunition == 0) {
+            for (const Projectile& p : f.shooter.projectiles) EXPECT_EQ(p.active, 0);
+        }
+    }
+}
+
+// Held down, the fire key shoots once every `interval` ticks of the weapon, the cooldown
+// counting down by the step time: the first shot at once, each next one when the cooldown
+// has run out and been set again, never a tick before.
+TEST(ShooterAim, TheRateOfFireFollowsTheWeaponsInterval) {
+    struct Case {
+        const char* what;
+        const WeaponRow* weapon;
+        float step;
+        std::vector<int> shots;  // the ticks of 0 to 31 on which a shot is fired
+    };
+    const Case cases[] = {
+        {"interval 15", &kEnemyWeapons[0], 1.0f, {0, 15, 30}},
+        {"interval 4", &kEnemyWeapons[2], 1.0f, {0, 4, 8, 12, 16, 20, 24, 28}},
+        {"interval 15 at two ticks a step", &kEnemyWeapons[0], 2.0f, {0, 8, 16, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        f.character(2, 41);
+        f.rig.persos.playerSlot = 2;
+        Perso& enemy = f.character(3, 40);
+        CombatSlot& slot = f.shooter.slots[3];
+        slot.weapon = c.weapon;
+        f.rig.updater.frameDelta = c.step;
+        std::vector<int> shots;
+        for (int tick = 0; tick < 32; ++tick) {
+            bool fire = true;
+            f.shooter.attackAnimationTick(enemy, fire);
+            EXPECT_FALSE(fire);
+            if ((slot.flags & CombatSlot::kShotFired) != 0) shots.push_back(tick);
+        }
+        EXPECT_EQ(shots, c.shots);
     }
 }
 
@@ -370,6 +482,62 @@ TEST(ShooterStrikes, PlayerShotsHurtAndKillEnemiesWithTheirLogCodes) {
     }
 }
 
+// A hurt player is heard: a shot, a blow or an explosion that leaves the player standing
+// runs the controller's callable with the sound it keeps for combat as the recoil starts. A
+// player beaten by it, or a controller that drives no character, hears nothing from it.
+TEST(ShooterStrikes, AHurtPlayerIsHeardThroughTheControllersCallable) {
+    enum Blow { kShot, kMelee, kExplosion };
+    struct Case {
+        const char* what;
+        Blow blow;
+        int health;
+        bool driven;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"an enemy's shot", kShot, 50, true, true},
+        {"a blow", kMelee, 50, true, true},
+        {"an explosion", kExplosion, 50, true, true},
+        {"a shot that beats the player", kShot, 1, true, false},
+        {"an explosion that beats the player", kExplosion, 1, true, false},
+        {"no character driven", kMelee, 50, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FightFixture f;
+        Perso& player = f.character(2, 40);
+        player.mode = Shooter::kModeShooting;
+        f.rig.persos.playerSlot = 2;
+        f.shooter.difficulty = 1;
+        CombatSlot& slot = f.shooter.slots[2];
+        slot.health = c.health;
+        PlayerController& controller = f.rig.updater.controller;
+        controller.perso = c.driven ? &player : nullptr;
+        controller.landSound = 191;
+        std::vector<int> heard;
+        controller.footstep = [&](const std::int16_t& sound) {
+            heard.push_back(sound);
+            EXPECT_EQ(controller.flags & PlayerController::kRecoil, 0u) << "heard as the recoil starts";
+        };
+        const float blow[3] = {0.0f, 0.0f, -10.0f};
+        switch (c.blow) {
+            case kShot: {
+                Projectile p;
+                p.owner = 3;
+                p.velocity = {0.0f, 0.0f, -10.0f};
+                const float segment[6] = {0, 0, 0, 0, 0, -10};
+                f.shooter.Shooter::persoAttackSecondStrike(2, 5, p, segment);
+                break;
+            }
+            case kMelee: f.shooter.persoMeleeAttack(2, 5, blow); break;
+            case kExplosion: f.shooter.Shooter::applyPersoAreaDamage(player.position, 20, -1, -1); break;
+        }
+        EXPECT_LT(slot.health, c.health) << "the blow landed";
+        EXPECT_EQ(heard, c.heard ? std::vector<int>{191} : std::vector<int>{});
+        EXPECT_EQ((controller.flags & PlayerController::kRecoil) != 0, c.heard);
+    }
+}
+
 TEST(ShooterStrikes, AnExplosionHurtsOnlyWithinItsReach) {
     struct Case {
         const char* what;
@@ -433,7 +601,10 @@ TEST(ShooterPlayer, KnockDownCountsDownAndTheTileIsHeldOnlyWithoutHealth) {
         int health;
         int tileAfter;
     };
-    const Case cases[] = {{"alive: the tile is given back at once", 5, 1}, {"no health: the tile stays held", 0, -128}};
+    const Case cases[] = {{"alive: the tile is given back at once", 5, 1},
+                          {"no health: the tile stays held", 0, -128},
+                          {"still none: still held", 0, -128},
+                          {"health again: the tile is given back", 5, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         slot.health = c.health;
