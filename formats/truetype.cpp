@@ -59,6 +59,7 @@ struct Glyph {
     std::uint32_t vertices = 0;        // simple glyph: what the decoder allocates
     std::optional<Bounds> points;      // simple glyph: where its points lie
     std::vector<Component> components;
+    bool strayPoints = false;          // simple glyph: points far outside its box
 };
 
 // Points may lie outside the stated box by at most the box's size (at least 64 units): the
@@ -132,7 +133,11 @@ Result<bool> checkSimpleGlyph(const Bytes& b, Glyph& g, std::uint16_t index) {
         pts.y0 = std::min<std::int32_t>(pts.y0, ys[i]);
         pts.y1 = std::max<std::int32_t>(pts.y1, ys[i]);
     }
-    if (!insideBox(pts, g.box)) return fail(prefix + "points far outside the glyph's box");
+    // Not drawn, but no reason to refuse the font: its reads are all inside the glyph.
+    if (!insideBox(pts, g.box)) {
+        g.strayPoints = true;
+        return true;
+    }
     g.points = pts;
     return true;
 }
@@ -199,7 +204,9 @@ public:
         if (depth > kMaxComponentDepth) return fail("glyph " + std::to_string(index) + ": components nested too deep");
         Glyph& g = glyphs_[index];
         Resolved r;
-        if (g.contours > 0) {
+        if (g.strayPoints) {
+            r.undrawable = true;
+        } else if (g.contours > 0) {
             r.vertices = g.vertices;
             r.points = g.points;
             r.reach = unite(*g.points, r.reach);
@@ -209,6 +216,10 @@ public:
                 if (c.glyph >= glyphs_.size()) continue;  // the decoder draws nothing for it
                 if (auto sub = resolve(c.glyph, depth + 1); !sub) return sub;
                 const Resolved& part = result_[c.glyph];
+                if (part.undrawable) {
+                    r.undrawable = true;  // the decoder would draw that part too
+                    break;
+                }
                 r.vertices += part.vertices;
                 if (r.vertices > kMaxGlyphVertices) break;
                 if (!part.points) continue;
@@ -218,18 +229,21 @@ public:
                 const Bounds moved = *transformed(*part.points, c.mtx);  // inside the reach
                 r.points = r.points ? unite(*r.points, moved) : moved;
             }
-            if (r.points && !insideBox(*r.points, g.box)) {
-                return fail("glyph " + std::to_string(index) + ": points far outside the glyph's box");
-            }
+            if (r.points && !insideBox(*r.points, g.box)) r.undrawable = true;
         }
-        if (r.vertices > kMaxGlyphVertices) return fail("glyph " + std::to_string(index) + ": too many points");
+        if (!r.undrawable && r.vertices > kMaxGlyphVertices) {
+            return fail("glyph " + std::to_string(index) + ": too many points");
+        }
         result_[index] = r;
         state_[index] = 2;
         return true;
     }
 
+    bool undrawable(std::size_t index) const { return result_[index].undrawable; }
+
 private:
     struct Resolved {
+        bool undrawable = false;
         std::uint32_t vertices = 0;
         std::optional<Bounds> points;
         // Every coordinate the decoder stores, the origin included: it keeps (0, 0) as the
@@ -362,12 +376,13 @@ Result<TrueTypeLayout> checkTrueType(std::span<const std::uint8_t> bytes) {
         }
         return std::nullopt;
     };
+    // A CFF-based font has no glyf and loca to look for: it is refused as what it is.
+    if (!find("glyf") && (find("CFF ") || find("CFF2"))) return fail("CFF outlines are not supported");
     std::array<Range, 7> tables;
     constexpr std::array<std::string_view, 7> kTags = {"head", "hhea", "hmtx", "maxp", "cmap", "loca", "glyf"};
     for (std::size_t t = 0; t < kTags.size(); ++t) {
         const auto found = find(kTags[t]);
         if (!found || found->offset == 0) {
-            if (kTags[t] == "glyf" && find("CFF ")) return fail("CFF outlines are not supported");
             return fail("missing table " + std::string(kTags[t]));
         }
         if (!b.has(found->offset, found->length)) return fail("table " + std::string(kTags[t]) + " outside the file");
@@ -411,8 +426,10 @@ Result<TrueTypeLayout> checkTrueType(std::span<const std::uint8_t> bytes) {
         }
     }
     Resolver resolver(glyphs);
+    layout.undrawable.assign(glyphs.size(), false);
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
         if (auto r = resolver.resolve(i, 0); !r) return r.error();
+        layout.undrawable[i] = resolver.undrawable(i);
     }
     return layout;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/text_encoding.h"
 #include "game/ui/font_table.h"
@@ -60,11 +61,15 @@ void resample(std::span<const std::uint8_t> src, int w, int h, int w2, int h2, s
     }
 }
 
-// The size checks of a loaded font: every glyph is at most kMaxGlyphSide on each side and
-// all of them together at most kMaxFontPixels, so that a damaged file cannot make a rebuild
-// size its store from absurd numbers.
-Result<bool> checkGlyphSizes(const formats::Fnt& font) {
-    std::uint64_t total = 0;
+// Whole mebibytes, rounded up, for the size errors.
+std::string mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
+
+// The size checks of a loaded font: every glyph is at most kMaxGlyphSide on each side, and
+// the store a rebuild at the largest scale would make for it at most kMaxScaledFontBytes,
+// so that a damaged file cannot make a rebuild size its store from absurd numbers. Gives
+// that store's size.
+Result<std::uint64_t> checkGlyphSizes(const formats::Fnt& font) {
+    std::uint64_t store = kRebuiltStoreLead;
     for (std::size_t code = 0; code < font.glyphs.size(); ++code) {
         const FontGlyph& g = font.glyphs[code];
         if (g.pixelOffset == 0) continue;
@@ -72,10 +77,14 @@ Result<bool> checkGlyphSizes(const formats::Fnt& font) {
             return makeError("glyph " + std::to_string(code) + " larger than " +
                              std::to_string(FontSet::kMaxGlyphSide) + " pixels");
         }
-        total += static_cast<std::uint64_t>(g.width) * static_cast<std::uint64_t>(g.height);
+        store += static_cast<std::uint64_t>(scaledSide(FontSet::kMaxScale, g.width)) *
+                 static_cast<std::uint64_t>(scaledSide(FontSet::kMaxScale, g.height));
     }
-    if (total > FontSet::kMaxFontPixels) return makeError("glyphs larger than a screen font in total");
-    return true;
+    if (store > FontSet::kMaxScaledFontBytes) {
+        return makeError("glyphs larger than a screen font in total: " + mebibytes(store) +
+                         " at the largest scale, at most " + mebibytes(FontSet::kMaxScaledFontBytes));
+    }
+    return store;
 }
 
 }  // namespace
@@ -101,13 +110,16 @@ FontSet::FontSet(std::vector<Entry> base) : base_(std::move(base)), active_(base
 Result<FontSet> FontSet::load(const GameFiles& files) {
     std::vector<Entry> entries;
     entries.reserve(kFontTable.size());
+    std::uint64_t scaledStores = 0;
     for (const FontRow& row : kFontTable) {
         auto bytes = files.read("FONTS/" + std::string(row.name) + ".FNT");
         if (!bytes) return bytes.error();
         auto parsed = formats::parseFnt(bytes.value());
         const std::string prefix = "Fonts: " + std::string(row.name);
         if (!parsed) return withPrefix(prefix, parsed.error());
-        if (auto sizes = checkGlyphSizes(parsed.value()); !sizes) return withPrefix(prefix, sizes.error());
+        const auto store = checkGlyphSizes(parsed.value());
+        if (!store) return withPrefix(prefix, store.error());
+        scaledStores += store.value();
         Entry e;
         e.key = row.key;
         e.name = std::string(row.name);
@@ -118,6 +130,11 @@ Result<FontSet> FontSet::load(const GameFiles& files) {
         e.glyphs = parsed.value().glyphs;
         e.pixels = std::move(parsed.value().data);
         entries.push_back(std::move(e));
+    }
+    // Each font within its bound is not enough: the session holds all of them at once.
+    if (scaledStores > kMaxScaledSetBytes) {
+        return makeError("Fonts: glyphs larger than the screen fonts in total: " + mebibytes(scaledStores) +
+                         " at the largest scale, at most " + mebibytes(kMaxScaledSetBytes));
     }
     return FontSet(std::move(entries));
 }

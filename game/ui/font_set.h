@@ -61,10 +61,14 @@ public:
 
     // Largest scale setScale accepts (a 5120 x 3840 output): it bounds the rebuilt stores.
     static constexpr double kMaxScale = 8.0;
-    // Bounds on the glyphs of a font file, checked at load before any store is sized from
-    // them: no screen font comes near either.
+    // Bounds on the glyphs of the font files, checked at load before any store is sized from
+    // them: each glyph's sides, and the bytes of the store a rebuild at kMaxScale would make
+    // for one font and for all of them (no smaller scale makes a larger store). Glyphs may
+    // share their pixels, so a small file can name a large font; the screen fonts need a
+    // small part of either bound.
     static constexpr int kMaxGlyphSide = 256;
-    static constexpr std::uint64_t kMaxFontPixels = 1u << 20;
+    static constexpr std::uint64_t kMaxScaledFontBytes = std::uint64_t{32} << 20;
+    static constexpr std::uint64_t kMaxScaledSetBytes = std::uint64_t{128} << 20;
 
     // "FONTS/<name>.FNT" for every row of the font table, in the table's order.
     static Result<FontSet> load(const GameFiles& files);

@@ -26,7 +26,7 @@ namespace velmora::game {
 struct VectorFont::State {
     std::vector<std::uint8_t> bytes;  // the rasteriser's record points into these
     stbtt_fontinfo info{};
-    int glyphCount = 0;
+    formats::TrueTypeLayout layout;
 };
 
 VectorFont::VectorFont(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -41,9 +41,9 @@ std::shared_ptr<VectorFont> VectorFont::parse(std::span<const std::uint8_t> byte
     if (!layout) return failWith(layout.error().message);
     auto state = std::make_unique<State>();
     state->bytes.assign(bytes.begin(), bytes.end());
-    state->glyphCount = layout.value().glyphCount;
+    state->layout = layout.value();
     const int offset = stbtt_GetFontOffsetForIndex(state->bytes.data(), 0);
-    if (offset < 0 || static_cast<std::uint32_t>(offset) != layout.value().fontStart ||
+    if (offset < 0 || static_cast<std::uint32_t>(offset) != state->layout.fontStart ||
         !stbtt_InitFont(&state->info, state->bytes.data(), offset)) {
         return failWith("TrueType: font not recognised");
     }
@@ -54,8 +54,9 @@ int VectorFont::glyphIndex(std::uint8_t code) const {
     const std::uint32_t unicode = cp1252ToUnicode(code);
     if (unicode == 0) return 0;
     const int glyph = stbtt_FindGlyphIndex(&state_->info, static_cast<int>(unicode));
-    // A character map may name glyphs the font does not have.
-    return glyph > 0 && glyph < state_->glyphCount ? glyph : 0;
+    // A character map may name glyphs the font does not have, and a glyph the check found
+    // unsafe to draw counts as missing.
+    return glyph > 0 && state_->layout.drawable(static_cast<std::uint32_t>(glyph)) ? glyph : 0;
 }
 
 bool VectorFont::covers(std::uint8_t code) const {

@@ -25,7 +25,8 @@ public:
     VectorFont(const VectorFont&) = delete;
     VectorFont& operator=(const VectorFont&) = delete;
 
-    // A visible glyph: mapped, not glyph 0, with an outline and a non-empty box.
+    // A visible glyph: mapped, not glyph 0, with an outline and a non-empty box, and not
+    // one whose points stray far outside that box (the font's other glyphs still serve).
     bool covers(std::uint8_t code) const;
     // The covered glyph's box in font units, y upwards; outputs untouched when not covered.
     bool inkBox(std::uint8_t code, int& x0, int& y0, int& x1, int& y1) const;

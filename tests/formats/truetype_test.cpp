@@ -82,12 +82,6 @@ TEST(TrueTypeCheck, RefusesWhatTheRasteriserWouldReadOutOfBounds) {
              b[glyphAt(b, 1) + 14] = 0;         // off the curve, 16-bit coordinates
          },
          "TrueType: glyph 1: last contour is one off-curve point"},
-        {"points far outside the box",
-         [](Bytes& b) {
-             putU16(b, glyphAt(b, 1) + 6, 10);  // xMax 10: the points reach 500
-             putU16(b, glyphAt(b, 1) + 8, 10);
-         },
-         "TrueType: glyph 1: points far outside the glyph's box"},
         {"composite naming itself",
          [](Bytes& b) {
              const std::size_t g = glyphAt(b, 1);
@@ -142,6 +136,64 @@ TEST(TrueTypeCheck, RefusesWhatTheRasteriserWouldReadOutOfBounds) {
     const Bytes f = font();
     for (const std::size_t size : {std::size_t{0}, std::size_t{11}, std::size_t{12 + 16 * 3}, f.size() / 2, f.size() - 3}) {
         EXPECT_FALSE(checkTrueType(std::span(f.data(), size)).ok()) << "cut at " << size;
+    }
+}
+
+TEST(TrueTypeCheck, RefusesACffFontAsOne) {
+    const auto r = checkTrueType(TrueTypeBuilder().square('A', 100, 0, 500, 700).cffOutlines().build());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "TrueType: CFF outlines are not supported");
+}
+
+// A glyph whose points lie far outside its box costs the font that glyph (and every
+// composite that uses it), not the whole font. The slack is the box's size, at least 64.
+TEST(TrueTypeCheck, MarksGlyphsWithPointsFarOutsideTheirBoxUndrawable) {
+    // Glyphs 1 'A', 2 'B' and 3 'C'; glyph 4 'D' is made a composite in some cases.
+    const auto fontWith = [](std::int16_t x1, std::int16_t y1) {
+        return TrueTypeBuilder()
+            .square('A', 100, 0, 500, 700)
+            .square('B', 0, 0, x1, y1)
+            .statedBox(0, 0, 100, 100)
+            .square('C', 0, 0, 1000, 1000)
+            .square('D', 0, 0, 10, 10)
+            .build();
+    };
+    // Glyph 4 as a composite of one glyph, in the box 0 .. side on both axes.
+    const auto compositeOf = [](std::uint16_t glyph, std::uint16_t side) {
+        return [glyph, side](Bytes& b) {
+            const std::size_t g = glyphAt(b, 4);
+            putU16(b, g, 0xFFFF);
+            putU16(b, g + 6, side);
+            putU16(b, g + 8, side);
+            putU16(b, g + 10, 0x0003);  // 16-bit offsets, the last component
+            putU16(b, g + 12, glyph);
+            putU16(b, g + 14, 0);
+            putU16(b, g + 16, 0);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::int16_t x1, y1;  // glyph 2's points
+        std::function<void(Bytes&)> damage;
+        std::vector<bool> undrawable;
+    };
+    const Case cases[] = {
+        {"points at the edge of the slack", 200, 200, {}, {false, false, false, false, false}},
+        {"points one unit past it", 201, 100, {}, {false, false, true, false, false}},
+        {"points far past it", 9000, 9000, {}, {false, false, true, false, false}},
+        {"a composite of a sound glyph", 200, 200, compositeOf(3, 1000), {false, false, false, false, false}},
+        {"a composite whose part lies far outside its box", 200, 200, compositeOf(3, 10),
+         {false, false, false, false, true}},
+        {"a composite of the stray glyph, even in a box that holds it", 9000, 9000, compositeOf(2, 10000),
+         {false, false, true, false, true}},
+    };
+    for (const Case& c : cases) {
+        Bytes b = fontWith(c.x1, c.y1);
+        if (c.damage) c.damage(b);
+        const auto r = checkTrueType(b);
+        ASSERT_TRUE(r.ok()) << c.what << ": " << r.error().message;
+        EXPECT_EQ(r.value().undrawable, c.undrawable) << c.what;
+        for (std::uint32_t g = 0; g < c.undrawable.size(); ++g) EXPECT_EQ(r.value().drawable(g), !c.undrawable[g]);
     }
 }
 

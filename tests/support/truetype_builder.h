@@ -13,14 +13,27 @@ namespace velmora::testkit {
 // hhea, hmtx, loca in long offsets, maxp), 1000 units per em, glyph 0 an empty .notdef.
 // Glyphs are filled rectangles (one contour of four on-curve points) or empty glyphs
 // without outline (a space); each maps one Unicode character.
+//
+// Two departures from that shape, for the reader's refusals: a rectangle whose header states
+// another box than its points span (statedBox), and a CFF-flavoured font (cffOutlines) whose
+// outlines would live in a CFF table, with no glyf or loca.
 class TrueTypeBuilder {
 public:
     TrueTypeBuilder& square(std::uint16_t unicode, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
-        glyphs_.push_back({unicode, Box{x0, y0, x1, y1}});
+        glyphs_.push_back({unicode, Box{x0, y0, x1, y1}, std::nullopt});
         return *this;
     }
     TrueTypeBuilder& empty(std::uint16_t unicode) {
-        glyphs_.push_back({unicode, std::nullopt});
+        glyphs_.push_back({unicode, std::nullopt, std::nullopt});
+        return *this;
+    }
+    // The box the last rectangle's header states, whatever its points span.
+    TrueTypeBuilder& statedBox(std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
+        glyphs_.back().stated = Box{x0, y0, x1, y1};
+        return *this;
+    }
+    TrueTypeBuilder& cffOutlines() {
+        cff_ = true;
         return *this;
     }
 
@@ -32,7 +45,8 @@ public:
         for (const Glyph& g : glyphs_) {
             if (g.box) {
                 const Box& b = *g.box;
-                glyf.i16(1).i16(b.x0).i16(b.y0).i16(b.x1).i16(b.y1);
+                const Box& stated = g.stated.value_or(b);
+                glyf.i16(1).i16(stated.x0).i16(stated.y0).i16(stated.x1).i16(stated.y1);
                 glyf.u16(3).u16(0);                                   // one contour of 4 points, no instructions
                 for (int i = 0; i < 4; ++i) glyf.u8(1);               // on the curve, 16-bit deltas
                 glyf.i16(b.x0).i16(0).i16(b.x1 - b.x0).i16(0);          // x: (x0,y0) (x0,y1) (x1,y1) (x1,y0)
@@ -54,13 +68,24 @@ public:
         Be maxp;
         maxp.u32(0x00005000).u16(glyphCount);
         const Be cmap = characterMap();
+        // A CFF header, a name INDEX of one name, a top DICT INDEX of one empty dictionary,
+        // then empty string and subroutine INDEXes: the table's frame without charstrings.
+        Be cffTable;
+        cffTable.u8(1).u8(0).u8(4).u8(1);
+        cffTable.u16(1).u8(1).u8(1).u8(6).raw({'R', 'u', 'n', 'e', 's'});
+        cffTable.u16(1).u8(1).u8(1).u8(1);
+        cffTable.u16(0).u16(0);
 
-        const std::vector<std::pair<std::string_view, const Be*>> tables = {
+        std::vector<std::pair<std::string_view, const Be*>> tables = {
             {"cmap", &cmap}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
             {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}};
+        if (cff_) {
+            std::erase_if(tables, [](const auto& t) { return t.first == "glyf" || t.first == "loca"; });
+            tables.insert(tables.begin(), {"CFF ", &cffTable});
+        }
         Be file;
         const auto count = static_cast<std::uint16_t>(tables.size());
-        file.u32(0x00010000).u16(count).u16(64).u16(2).u16(static_cast<std::uint16_t>(count * 16 - 64));
+        file.u32(cff_ ? 0x4F54544Fu : 0x00010000u).u16(count).u16(64).u16(2).u16(static_cast<std::uint16_t>(count * 16 - 64));
         std::uint32_t offset = 12 + 16u * count;
         for (const auto& [tag, table] : tables) {
             for (char c : tag) file.u8(static_cast<std::uint8_t>(c));
@@ -94,6 +119,7 @@ private:
     struct Glyph {
         std::uint16_t unicode;
         std::optional<Box> box;
+        std::optional<Box> stated;
     };
     struct Be {
         std::vector<std::uint8_t> bytes;
@@ -143,6 +169,7 @@ private:
     }
 
     std::vector<Glyph> glyphs_;
+    bool cff_ = false;
 };
 
 }  // namespace velmora::testkit

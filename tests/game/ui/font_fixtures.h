@@ -61,4 +61,19 @@ inline std::vector<std::uint8_t> fntFile(const std::vector<GlyphSpec>& glyphs) {
     return w.take();
 }
 
+// An FNT file whose glyphs for codes first .. last all point at one shared block of
+// width x height pixels: a small file that names a large font.
+inline std::vector<std::uint8_t> sharedBlockFntFile(std::uint8_t first, std::uint8_t last, std::int16_t width,
+                                                    std::int16_t height) {
+    testkit::ByteWriter w;
+    w.zeros(2048);
+    for (unsigned code = first; code <= last; ++code) {
+        w.patchU16(8u * code, 2048 / 8);
+        w.patchI16(8u * code + 4, width);
+        w.patchI16(8u * code + 6, height);
+    }
+    w.zeros(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    return w.take();
+}
+
 }  // namespace velmora::game::fonttest

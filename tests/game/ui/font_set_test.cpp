@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/ui/font_set_slot.h"
@@ -141,6 +142,58 @@ TEST(FontSet, LoadsTheTableInOrderAndNamesTheFailingFont) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().message, files.read("FONTS/MENUINTR.FNT").error().message)
         << "the reader's text, unchanged";
+}
+
+TEST(FontSet, LoadBoundsTheStoresARebuildAtTheLargestScaleWouldMake) {
+    // Each font file's glyphs share one block, so the files stay small whatever they name;
+    // a 256 x 256 glyph becomes 4 MiB at scale 8.
+    using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+    const auto everyFont = [](const auto& file) {
+        Files files;
+        for (const FontRow& row : kFontTable) files.emplace_back(std::string(row.name), file(row));
+        return files;
+    };
+    const auto small = everyFont([](const FontRow&) { return fntFile({{'A', 5, 7, 1, {}}}); });
+    const auto withMenuFont = [&](std::vector<std::uint8_t> menu) {
+        Files files = small;
+        files[0].second = std::move(menu);
+        return files;
+    };
+    struct Case {
+        const char* what;
+        Files files;
+        const char* message;  // null: loads
+    };
+    const Case cases[] = {
+        {"sixteen full-size glyphs: 64 MiB scaled",
+         withMenuFont(fonttest::sharedBlockFntFile('A', 'P', 256, 256)),
+         "Fonts: MENUINTR: glyphs larger than a screen font in total: 65 MiB at the largest scale, at most 32 MiB"},
+        {"eight full-size glyphs and the store's lead: just past one font's bound",
+         withMenuFont(fonttest::sharedBlockFntFile('A', 'H', 256, 256)),
+         "Fonts: MENUINTR: glyphs larger than a screen font in total: 33 MiB at the largest scale, at most 32 MiB"},
+        {"seven full-size glyphs in one font", withMenuFont(fonttest::sharedBlockFntFile('A', 'G', 256, 256)), nullptr},
+        {"seven full-size glyphs in every font: 364 MiB together",
+         everyFont([](const FontRow&) { return fonttest::sharedBlockFntFile('A', 'G', 256, 256); }),
+         "Fonts: glyphs larger than the screen fonts in total: 365 MiB at the largest scale, at most 128 MiB"},
+        // Larger than the screen fonts can be: every code from the space up has a glyph as
+        // wide as the font's line height and a quarter taller than it.
+        {"fonts larger than the game's",
+         everyFont([](const FontRow& row) {
+             return fonttest::sharedBlockFntFile(' ', 255, row.height, static_cast<std::int16_t>(row.height * 5 / 4));
+         }),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        testkit::TempDir dir;
+        for (const auto& [name, bytes] : c.files) dir.write("FONTS/" + name + ".FNT", bytes);
+        const auto loaded = FontSet::load(GameFiles{dir.path()});
+        if (c.message) {
+            ASSERT_FALSE(loaded.ok()) << c.what;
+            EXPECT_EQ(loaded.error().message, c.message) << c.what;
+        } else {
+            EXPECT_TRUE(loaded.ok()) << c.what << ": " << loaded.error().message;
+        }
+    }
 }
 
 TEST(FontSetSlot, RemembersAFailedLoadUntilTheScaleOrInstallationChanges) {

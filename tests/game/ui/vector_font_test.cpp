@@ -106,6 +106,51 @@ TEST(VectorFont, DamagedOrTruncatedFilesGiveNullAndAReason) {
     EXPECT_EQ(error, "TrueType: table directory outside the file");
 }
 
+TEST(VectorFont, AGlyphWithPointsFarOutsideItsBoxIsNotCoveredButTheFontServes) {
+    // 'C' states a box of 100 x 100 units but its points span 9000.
+    const auto bytes = TrueTypeBuilder()
+                           .square('A', 100, 0, 500, 700)
+                           .square('C', 0, 0, 9000, 9000)
+                           .statedBox(0, 0, 100, 100)
+                           .square('B', 0, 0, 1000, 1000)
+                           .build();
+    std::string error;
+    const auto font = VectorFont::parse(bytes, &error);
+    ASSERT_NE(font, nullptr) << error;
+    EXPECT_TRUE(font->covers('A'));
+    EXPECT_TRUE(font->covers('B')) << "a glyph after the stray one";
+    EXPECT_FALSE(font->covers('C'));
+    int x0 = 1, y0 = 2, x1 = 3, y1 = 4;
+    EXPECT_FALSE(font->inkBox('C', x0, y0, x1, y1));
+    std::vector<std::uint8_t> cell = {7};
+    EXPECT_FALSE(font->rasterize('C', 0.01, 10, 10, cell));
+    EXPECT_EQ(cell, std::vector<std::uint8_t>{7});
+    ASSERT_TRUE(font->rasterize('B', 0.01, 12, 6, cell));
+    EXPECT_EQ(picture(cell, 12), std::vector<std::string>(6, ".##########."));
+
+    // Bound to a bitmap font, the stray glyph keeps its bitmap and the others are drawn.
+    FontSet set({entry('I', 2, 15, 36,
+                       {{'A', 4, 7, 0, std::vector<std::uint8_t>(28, 5)},
+                        {'C', 3, 3, 0, std::vector<std::uint8_t>(9, 9)},
+                        {'B', 10, 10, 0, std::vector<std::uint8_t>(100, 5)}})});
+    set.setVectorFont('I', font);
+    set.setVectorGlyphs(true);
+    const FontSet::Entry& e = *set.find('I');
+    const auto levels = [&](std::uint8_t code) {
+        const auto s = e.glyphPixels(code);
+        return std::vector<std::uint8_t>(s.begin(), s.end());
+    };
+    EXPECT_EQ(levels('A'), std::vector<std::uint8_t>(28, 31));
+    EXPECT_EQ(levels('C'), std::vector<std::uint8_t>(9, 9));
+}
+
+TEST(VectorFont, ACffFontIsRefusedAsOne) {
+    std::string error;
+    EXPECT_EQ(VectorFont::parse(TrueTypeBuilder().square('A', 100, 0, 500, 700).cffOutlines().build(), &error),
+              nullptr);
+    EXPECT_EQ(error, "TrueType: CFF outlines are not supported");
+}
+
 TEST(FontSet, VectorGlyphsComeFromTheFittedRuneFont) {
     // Bitmap glyphs at level 5, sized as the rune font's ink at 0.01 pixel per unit; the
     // space has a bitmap but no outline.
