@@ -394,6 +394,9 @@ public:
     std::vector<const formats::GlobalDestination*> enabledDestinations() const;
     // The objects of the selected list as the screens' texts read them.
     ui::ObjectTextSource objectTextSource();
+    // The state the object texts of one screen read; `source` must outlive it.
+    ui::ObjectTextScreen objectTextScreen(const I2dScreens::Instance& instance, const ui::TextObject* texts,
+                                          const ui::ObjectTextSource& source);
     // The element text routines of one screen; `objects` must outlive the drawing.
     void registerTextRoutines(const I2dScreens::Instance& instance, const ui::ObjectTextScreen& objects,
                               ui::UiTextEnv& text);

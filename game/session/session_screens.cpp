@@ -131,14 +131,7 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
     env.random = [this] { return uiRandom(); };
 
     const ui::ObjectTextSource objects = objectTextSource();
-    ui::ObjectTextScreen objectScreen;
-    objectScreen.engine = &screens.system;
-    objectScreen.classIndex = instance.currentClass;
-    objectScreen.fullPrice = instance.mode;
-    objectScreen.texts = texts;
-    objectScreen.overrideText = activeObjectText;
-    objectScreen.source = &objects;
-    objectScreen.stat = [this](int stat) { return screenHost->characterStat(stat); };
+    const ui::ObjectTextScreen objectScreen = objectTextScreen(instance, texts, objects);
     registerTextRoutines(instance, objectScreen, env.text);
 
     ui::UiHookState state;
@@ -176,6 +169,23 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
     for (const auto& [name, count] : env.missingHookCounts) {
         if (count > 0) unhandledHookCounts[name] += static_cast<std::uint32_t>(count);
     }
+}
+
+ui::ObjectTextScreen GameSession::objectTextScreen(const I2dScreens::Instance& instance, const ui::TextObject* texts,
+                                                   const ui::ObjectTextSource& source) {
+    ui::System& system = interfaceScreens->system;
+    ui::ObjectTextScreen screen;
+    screen.engine = &system;
+    screen.classIndex = instance.currentClass;
+    screen.fullPrice = instance.mode;
+    screen.texts = texts;
+    // The switch and the text travel together: the engine's byte says whether the title
+    // lines give way to the active object's text.
+    screen.overrideSwitch = system.titleOverride;
+    screen.overrideText = activeObjectText;
+    screen.source = &source;
+    screen.stat = [this](int stat) { return screenHost ? screenHost->characterStat(stat) : 0; };
+    return screen;
 }
 
 void GameSession::queueCloudOverlay(int width, int height) {

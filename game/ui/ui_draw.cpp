@@ -325,6 +325,9 @@ void drawUiElement(const UiElementView& view, PagePosition position, UiDrawEnv& 
     UiElementView copy = view;
     if (env.elementObserver) env.elementObserver(copy);
     if (copy.drawHookId != 0 && env.preDrawHook) env.preDrawHook(copy.drawHookId, copy, position);
+    // The bitmap piece is the element's face: queued before its text, which would otherwise
+    // lie under it in the same layer (the keypads' keys carry both).
+    if (has(copy.styleFlags, kStyleBitmapPiece)) drawClippedQuad(copy, position, env);
 
     std::vector<TextCall> local;
     std::vector<TextCall>* saved = std::exchange(env.text.calls, &local);
@@ -349,7 +352,6 @@ void drawUiElement(const UiElementView& view, PagePosition position, UiDrawEnv& 
     }
     if (has(style, kStyleArrows)) drawUiDirectionArrows(copy, position, env);
     if (has(style, kStyleArrowIndicator)) drawUiArrowIndicator(copy, position, env);
-    if (has(style, kStyleBitmapPiece)) drawClippedQuad(copy, position, env);
 }
 
 void drawColoredQuad(const UiElementView& view, PagePosition position, UiDrawEnv& env) {

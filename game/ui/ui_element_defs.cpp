@@ -170,7 +170,7 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4E36A8, kNoText, 0x4AEFD0, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 129: shop, confirm-sale question: object name
     {0x4E36F0, whole(5), 0x476860, 'J', 0x4AEC00, -1, 0x20000000, 0x40000210, 0x80000010},  // 130: shop, confirm-sale question: confirm
     {0x4E3738, whole(6), 0x476860, 'J', 0x4AECE0, -1, 0x20000000, 0x40000210, 0x80000010},  // 131: shop, confirm-sale question: cancel
-    {0x4E3900, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 132: shop, object preview: the examined object
+    {0x4E3900, kNoText, 0, 'J', 0, -1, 0x20000004, 0x40000000, 0},  // 132: shop, object preview: the examined object, its text in the menu font
     {0x4E3C98, whole(0), 0x476860, 'J', 0x4AF410, -1, 0x20000000, 0x40000102, 0x80000010},  // 133: terminal, keypad: key 0
     {0x4E3CE0, whole(1), 0x476860, 'J', 0x4AF410, -1, 0x20000000, 0x40000102, 0x80000010},  // 134: terminal, keypad: key 1
     {0x4E3D28, whole(2), 0x476860, 'J', 0x4AF410, -1, 0x20000000, 0x40000102, 0x80000010},  // 135: terminal, keypad: key 2

@@ -60,7 +60,7 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
 #include "game/ui/ui_element_display_shops.inc"
     {16, 16, 64, 64, 0, 0, 0, 8, 0x42E980, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 197: shooting screen on foot, overlay: the ring, inferred
     {16, 344, 160, 120, 0, 0, 0, 8, 0x42EA10, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 198: shooting screen on foot, overlay: the weapon, inferred
-    {184, 428, 112, 32, 255, 224, 32, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 199: shooting screen on foot, overlay: ammunition count, inferred
+    {184, 408, 112, 32, 255, 224, 32, 10, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 199: shooting screen on foot, overlay: ammunition count above the held object's line, inferred
     {88, 32, 120, 32, 255, 224, 32, 10, 0x42E9E0, "{C}                   ", 'J', 0, 0, 0, 0, 0},  // 200: shooting screen on foot, overlay: static text given; the rest inferred
     {200, 444, 240, 24, 224, 224, 224, 10, 0x42E870, nullptr, 'J', 0, 0, 0, 0, 0},  // 201: shooting screen on foot, overlay: held object and crosshair, inferred
     {450, 8, 180, 180, 0, 0, 0, 4, 0x42F000, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 202: shooting screens, overlay: radar, inferred

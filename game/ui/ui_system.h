@@ -60,6 +60,11 @@ public:
     // The vertical offset of scrolling texts; the menu input handler moves it by 8, the
     // session hands it to the draw pass as its scroll limit. The engine never reads it.
     std::int32_t scrollWord = 0;
+    // The title override switch: while it is 1, the title lines of the sneak screen, the
+    // shop and the multiplan show the active object's text instead of their own. The session
+    // hands it to the object texts of every drawn screen. No screen sets it in the game's
+    // own flow; it is 0 from construction (inferred, not specified).
+    std::uint8_t titleOverride = 0;
     // When attached, every directional slide is logged here.
     std::vector<SlideCall>* slideLog = nullptr;
     Host defaultHost;

@@ -102,6 +102,32 @@ TEST_F(FrameSessionTest, ObjectTextsReadTheSelectedListFromTheCatalogue) {
     EXPECT_EQ(ui::getObjectTypeCode(none, 0), 3);
 }
 
+// The title lines give way to the active object's text exactly while the engine's title
+// override switch is 1; the text is cut at its first NUL.
+TEST_F(FrameSessionTest, TheTitleOverrideFollowsTheEnginesSwitch) {
+    session->activeObjectText = std::string("Lantern\0of the hall", 19);
+    const ui::ObjectTextSource source = session->objectTextSource();
+    I2dScreens::Instance instance;
+    instance.currentClass = 37;
+    instance.mode = 1;
+    ui::System& system = session->interfaceScreens->system;
+    struct Case {
+        std::uint8_t switchByte;
+        const char* title;
+    };
+    for (const Case c : {Case{0, ""}, Case{1, "Lantern"}, Case{2, ""}}) {
+        SCOPED_TRACE(int{c.switchByte});
+        system.titleOverride = c.switchByte;
+        const ui::ObjectTextScreen screen = session->objectTextScreen(instance, nullptr, source);
+        EXPECT_EQ(screen.overrideSwitch, c.switchByte);
+        EXPECT_EQ(screen.classIndex, 37);
+        EXPECT_EQ(screen.fullPrice, 1);
+        EXPECT_EQ(ui::formatShopTitleText(screen), c.title);
+        EXPECT_EQ(ui::formatMultiplanTitleText(screen), c.title);
+        EXPECT_EQ(ui::formatUiElementDisplayText(screen), c.title);
+    }
+}
+
 // The district map's callables on the started game in the hall: both destinations are
 // markers; the hall's is placed at its touch sphere, and the yard's is not placed, since
 // finding it would load the yard while the frame is drawn.

@@ -75,6 +75,9 @@ TEST(TextLayout, HorizontalAlignment) {
         {"centre code", "{C}ABCDEFGHIJ", 0, 0, 0, 60},
         {"centre parameter", "ABCDEFGHIJ", kTextAlignCentre, 0, 0, 60},
         {"centred ignores the x offset", "ABCDEFGHIJ", kTextAlignCentre | kTextOffsets, 5, 0, 60},
+        // 119 pixels to share: the half pixel goes to the right-hand side.
+        {"centre code, odd margin", "{C}ABCDEFGHIJ", 0, 0, 1, 60},
+        {"centre parameter, odd margin", "ABCDEFGHIJ", kTextAlignCentre, 0, 1, 60},
         {"right code", "{D}ABCDEFGHIJ", 0, 0, 0, 120},
         {"right parameter", "ABCDEFGHIJ", kTextAlignRight, 0, 0, 120},
         {"left wins over right", "ABCDEFGHIJ", kTextAlignLeft | kTextAlignRight, 0, 0, 0},

@@ -6,7 +6,9 @@
 #include <tuple>
 #include <vector>
 
+#include "game/ui/text_surface.h"
 #include "game/ui/ui_draw.h"
+#include "tests/game/ui/text_test_fonts.h"
 #include "tests/game/ui/ui_test_tables.h"
 
 namespace velmora::game::ui {
@@ -302,6 +304,39 @@ TEST(DrawInstance, DimmingLayerAndTheCloudOverlayHook) {
     }
 }
 
+
+// A key of a keypad is a bitmap piece with its label: within the element's layer the label
+// is queued after the piece, so that it lies on top and the player reads it, whether the key
+// is lit or not; the frame still goes after both.
+TEST(DrawUiElement, TheLabelLiesOverTheElementsBitmapPiece) {
+    FontSet fonts = testing::makeTestFonts({{'J', 20}});
+    TextSurface surface{640, 480, std::vector<std::uint32_t>(640 * 480, 0u)};
+    for (const std::uint32_t state : {0u, 0x3u}) {
+        SCOPED_TRACE(state);
+        UiElementView key;
+        key.x = 40, key.y = 120, key.width = 50, key.height = 40;
+        key.red = 120, key.green = 255, key.blue = 140, key.layer = 6;
+        key.staticText = "7";
+        key.fontKey = 'J';
+        key.highlightedSourceX = 580, key.normalSourceX = 40, key.normalSourceY = 120;
+        key.styleFlags = kSecondWordBit | kStyleBitmapPiece | 0x2 | kStyleFrame;
+        key.stateFlags = kFirstWordBit | state;
+        render::Ui2dList list;
+        UiDrawEnv env = makeEnv(list);
+        env.text.fonts = &fonts;
+        env.text.surface = &surface;
+        drawUiElement(key, {}, env);
+        std::vector<std::size_t> kinds;
+        for (const auto& node : list.ordered()) {
+            EXPECT_EQ(node.get().layer, 6);
+            if (kinds.empty() || kinds.back() != node.get().command.index()) kinds.push_back(node.get().command.index());
+        }
+        const std::size_t blit = render::Ui2dCommand(render::Ui2dBlit{}).index();
+        const std::size_t text = render::Ui2dCommand(render::Ui2dTextBlit{}).index();
+        const std::size_t quad = render::Ui2dCommand(render::Ui2dQuad{}).index();
+        EXPECT_EQ(kinds, (std::vector<std::size_t>{blit, text, quad})) << "piece, then label, then frame";
+    }
+}
 
 TEST_F(ElementPass, ElementCountsPointFeatureAndNoTargetList) {
     struct Case {

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/ui/text_surface.h"
+#include "game/ui/ui_draw.h"
+#include "game/ui/ui_predraw_hooks.h"
 #include "game/ui/ui_records.h"
 #include "game/ui/ui_system.h"
 #include "game/ui/ui_tables.h"
+#include "tests/game/ui/text_test_fonts.h"
 #include "tests/game/ui/ui_audit.h"
 #include "tests/game/ui/ui_audit_run.h"
 
@@ -53,6 +60,46 @@ TEST(UiSystemAudit, BuiltRecordsHoldWhatTheScreensRelyOn) {
 
 bool hasDisplay(const ElementDisplay& d) { return d.width != 0 || d.height != 0; }
 
+// Whether the element's draw hook lays out a text of its own when everything it reads
+// answers (the memory text, the object previews, the panels, the option rows, the save list,
+// the map's names, the best times): such a text needs its room and its font like any
+// element text.
+bool hookDrawsText(const System& system, int e) {
+    static FontSet fonts = testing::makeTestFonts({{'J', 20}, {'S', 20}, {'C', 16}, {'I', 16}, {'L', 12}});
+    UiElementView view = elementView(system, e);
+    if (view.drawHookId == 0) return false;
+    view.elementValue = 0;
+    TextObject texts;
+    for (int line = 0; line < 100; ++line) texts.bytes += "[Line][Line]" + std::string(1, '\0');
+    TextSurface surface{640, 480, std::vector<std::uint32_t>(640 * 480, 0u)};
+    std::vector<TextCall> calls;
+    UiDrawEnv env;
+    env.text.fonts = &fonts;
+    env.text.width = 640;
+    env.text.height = 480;
+    env.text.surface = &surface;
+    env.text.calls = &calls;
+    env.text.texts = &texts;
+    UiHookState state;
+    state.screenText = [](int) { return std::string("Text"); };
+    state.slotName = [](int) { return std::string("Name"); };
+    state.valueText = [](int) { return std::string("Value"); };
+    state.characterStat = [](int) { return 1; };
+    state.elementType = [](int) { return 4; };  // an object shown by its text
+    state.scenarioText = "[Scenario][Scenario]";
+    state.optionField = [](int, int) { return 0; };
+    state.playerPosition = [](float& x, float& z, float& heading) { return (x = 0.0f, z = 0.0f, heading = 0.0f), true; };
+    state.bestTime = [](int, int) { return BestTimeRow{}; };
+    runPreDrawHook(view.drawHookId, view, {}, env, state);
+    return std::any_of(calls.begin(), calls.end(), [](const TextCall& call) { return !call.text.empty(); });
+}
+
+bool showsText(const System& system, int e) {
+    const ElementDef& def = kElementDefs[static_cast<std::size_t>(e)];
+    return def.textRoutine != 0 || kElementDisplay[static_cast<std::size_t>(e)].staticText != nullptr ||
+           hookDrawsText(system, e);
+}
+
 bool overlap(const ElementDisplay& a, const ElementDisplay& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -61,6 +108,7 @@ bool overlap(const ElementDisplay& a, const ElementDisplay& b) {
 // 640 x 480 screen, not on top of another selectable entry of its own list, and with a font
 // the text layer has when it shows text. Rows still zero belong to screens not laid out yet.
 TEST(UiSystemAudit, DisplayRowsFitTheScreenAndListsDoNotOverlap) {
+    const System system;
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < kElementDisplay.size(); ++i) {
         const ElementDisplay& d = kElementDisplay[i];
@@ -71,7 +119,7 @@ TEST(UiSystemAudit, DisplayRowsFitTheScreenAndListsDoNotOverlap) {
         if (d.x < 0 || d.y < 0 || d.width < 0 || d.height < 0 || d.x + d.width > 640 || d.y + d.height > 480) {
             faults.push_back("element " + std::to_string(i) + " outside the screen");
         }
-        const bool hasText = def.textRoutine != 0 || d.staticText != nullptr;
+        const bool hasText = showsText(system, static_cast<int>(i));
         const unsigned font = def.fontKey & 0xFFu;
         if (hasText && font != 'J' && font != 'S' && font != 'I' && font != 'C' && font != 'L') {
             faults.push_back("element " + std::to_string(i) + " shows text without a bitmap font");
@@ -98,6 +146,68 @@ TEST(UiSystemAudit, DisplayRowsFitTheScreenAndListsDoNotOverlap) {
     for (const std::string& line : faults) {
         text += line + "\n";
     }
+    EXPECT_TRUE(text.empty()) << text;
+}
+
+// What the screens change on their pages before a player sees them, as far as it moves or
+// hides texts: the sneak screen places its object list's rows at y 95 + 30 i when it opens
+// and shows five of them on the memory pages; the advice chosen page puts the message line
+// at y 290.
+void arrangeAsTheScreensDo(System& system, int page) {
+    const std::uint32_t id = system.classes[static_cast<std::size_t>(page)].id;
+    if (const int list = system.widgetAt(0x4DE6F0); list >= 0) {
+        Widget& rows = system.widgets[static_cast<std::size_t>(list)];
+        for (std::size_t i = 0; i < rows.elements.size(); ++i) {
+            system.elements[static_cast<std::size_t>(rows.elements[i])].y = static_cast<std::int16_t>(95 + 30 * i);
+        }
+        rows.elementCount = id == 0x4DEF88 || id == 0x4DEFF0 ? 5 : kWidgetDefs[static_cast<std::size_t>(list)].elementCount;
+    }
+    if (const int line = system.elementAt(0x4E2CF0); line >= 0) {
+        system.elements[static_cast<std::size_t>(line)].y = static_cast<std::int16_t>(id == 0x4E3080 ? 290 : 400);
+    }
+}
+
+// Texts that a page never shows at once: the identity tab shows one of its two panels; the
+// advice notice appears once the advice is paid, when the message line and the pay and back
+// buttons have gone.
+const std::set<std::pair<std::uint32_t, std::uint32_t>> kNeverTogether = {
+    {0x4DE810, 0x4DE858}, {0x4E2CF0, 0x4E2CA8}, {0x4E2B80, 0x4E2CA8}, {0x4E2BC8, 0x4E2CA8}};
+
+// Every text a page shows, its elements' own and those their draw hooks lay out, has room of
+// its own: no two of them share a pixel, whichever lists of the page they belong to.
+TEST(UiSystemAudit, TextsAPageShowsTogetherDoNotOverlap) {
+    System system;
+    std::vector<int> texts(static_cast<std::size_t>(kElementDefCount), -1);
+    std::vector<std::string> faults;
+    for (std::size_t page = 0; page < system.classes.size(); ++page) {
+        system.reset();
+        arrangeAsTheScreensDo(system, static_cast<int>(page));
+        std::vector<int> shown;
+        for (const std::int32_t w : system.classes[page].widgets) {
+            const Widget& widget = system.widgets[static_cast<std::size_t>(w)];
+            const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(widget.elementCount, 0)), widget.elements.size());
+            for (std::size_t i = 0; i < count; ++i) {
+                const int e = widget.elements[i];
+                if (std::find(shown.begin(), shown.end(), e) != shown.end()) continue;
+                int& text = texts[static_cast<std::size_t>(e)];
+                if (text < 0) text = showsText(system, e) ? 1 : 0;
+                if (text == 1 && hasDisplay(kElementDisplay[static_cast<std::size_t>(e)])) shown.push_back(e);
+            }
+        }
+        for (std::size_t a = 0; a < shown.size(); ++a) {
+            for (std::size_t b = a + 1; b < shown.size(); ++b) {
+                const Element& ea = system.elements[static_cast<std::size_t>(shown[a])];
+                const Element& eb = system.elements[static_cast<std::size_t>(shown[b])];
+                if (kNeverTogether.count({ea.id, eb.id}) != 0 || kNeverTogether.count({eb.id, ea.id}) != 0) continue;
+                if (ea.x < eb.x + eb.width && eb.x < ea.x + ea.width && ea.y < eb.y + eb.height && eb.y < ea.y + ea.height) {
+                    faults.push_back("page " + std::to_string(page) + ": texts of elements " + std::to_string(shown[a]) +
+                                     " and " + std::to_string(shown[b]) + " overlap");
+                }
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& line : faults) text += line + "\n";
     EXPECT_TRUE(text.empty()) << text;
 }
 

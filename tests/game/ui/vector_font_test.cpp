@@ -16,13 +16,14 @@ using fonttest::entry;
 using testkit::TrueTypeBuilder;
 
 // 'A' 400 x 700 units, 'B' 1000 x 1000, 'W' 2000 x 400, the euro sign (0x80 in
-// Windows-1252) 600 x 600, and an empty space.
+// Windows-1252) 600 x 600, 'Q' 1050 x 1050, and an empty space.
 std::shared_ptr<VectorFont> runes() {
     const auto bytes = TrueTypeBuilder()
                            .square('A', 100, 0, 500, 700)
                            .square('B', 0, 0, 1000, 1000)
                            .square('W', 0, 0, 2000, 400)
                            .square(0x20AC, 0, 0, 600, 600)
+                           .square('Q', 0, 0, 1050, 1050)
                            .empty(' ')
                            .build();
     std::string error;
@@ -82,6 +83,13 @@ TEST(VectorFont, RasterisesTheInkCentredInTheCell) {
     EXPECT_GT(cell[5 * 11], 0);
     EXPECT_LT(cell[5 * 11], 31);
     EXPECT_EQ(cell[5 * 11 + 5], 31);
+
+    // A quarter of a pixel of ink in each edge column (10.5 pixels centred in 12): coverage
+    // of about 64 in 255 is 7.8 ink levels, which rounds to 8.
+    ASSERT_TRUE(font->rasterize('Q', 0.01, 12, 12, cell));
+    EXPECT_EQ(cell[6 * 12], 8);
+    EXPECT_EQ(cell[6 * 12 + 11], 8);
+    EXPECT_EQ(cell[6 * 12 + 6], 31);
 
     std::vector<std::uint8_t> kept = {7};
     EXPECT_FALSE(font->rasterize('B', 0.01, 0, 10, kept));
