@@ -372,9 +372,15 @@ void GameView::runTestHooks() {
         port->displayTagMessage({tagMessage});
         tagMessage = -1;
     }
-    // 8
-    if (openScreen >= 0 && frameCount >= slotRequestFrame + static_cast<std::uint32_t>(std::max(openScreenAfter, 0))) {
-        port->openScreen(openScreen);
+    // 8: never while the start menu is still closing. A screen opened beside it is refused
+    // (the pause screen) or loses its options companion when the menu's release takes its
+    // own; the game starts once the menu is gone.
+    if (openScreen >= 0 && frameCount >= slotRequestFrame + static_cast<std::uint32_t>(std::max(openScreenAfter, 0)) &&
+        !port->startMenuOpen()) {
+        if (port->openScreen(openScreen))
+            spdlog::info("Game view: frame {}: --open-screen: screen {} open", frameCount, openScreen);
+        else
+            spdlog::warn("Game view: frame {}: --open-screen: screen {} did not open", frameCount, openScreen);
         openScreen = -1;
     }
 }

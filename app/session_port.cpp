@@ -34,8 +34,10 @@ bool SessionPort::closeStartMenu() {
     return session.interfaceScreens != nullptr && session.interfaceScreens->closeStartMenu();
 }
 
-void SessionPort::openScreen(int screen) {
-    if (session.interfaceScreens != nullptr) session.interfaceScreens->open(screen, -1, -1);
+bool SessionPort::openScreen(int screen) {
+    if (session.interfaceScreens == nullptr) return false;
+    session.interfaceScreens->open(screen, -1, -1);
+    return session.interfaceScreens->slotPresent(screen);
 }
 
 void SessionPort::playStartupMovies(bool showSplash) {

@@ -50,7 +50,8 @@ public:
     // True when the start menu was open and starts closing.
     bool closeStartMenu();
     void setPendingScenarioId(int slot) { session.menuHost->setPendingScenarioId(slot); }
-    void openScreen(int screen);
+    // True when a screen of that code is open afterwards.
+    bool openScreen(int screen);
     bool quitRequested() const { return session.menuHost->quitRequested; }
 
     // --- Settings and files -----------------------------------------------------------

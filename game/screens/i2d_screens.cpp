@@ -290,7 +290,6 @@ bool I2dScreens::openMultiplan() {
     Instance r = record(kMultiplan, -1, -1);
     r.multiplan = 1;
     Instance& instance = append(std::move(r));
-    host->setInputButtonMask(ui::kInputEdgeMask);
     multiplan->initialize(instance);
     return true;
 }
@@ -309,7 +308,6 @@ bool I2dScreens::openTerminal(int slot) {
     Instance r = record(slot, 0, -1);
     r.terminal = 1;
     Instance& instance = append(std::move(r));
-    host->setInputButtonMask(ui::kInputEdgeMask);
     terminal->initialize(instance, slot);
     return true;
 }
@@ -332,7 +330,6 @@ bool I2dScreens::openLock(int slot) {
     Instance r = record(slot, 0, -1);
     r.lock = 1;
     Instance& instance = append(std::move(r));
-    host->setInputButtonMask(ui::kInputEdgeMask);
     locks->initialize(instance, slot);
     return true;
 }
@@ -370,7 +367,11 @@ bool I2dScreens::openStartMenu(int slot, int argument) {
 }
 
 bool I2dScreens::openPause() {
-    if (slotPresent(kPause) || slotPresent(kStartMenu)) return true;
+    // The save menu is a start-menu page as much as the main menu: the pause screen
+    // never opens over either.
+    const bool startMenuOpen =
+        std::any_of(instances.begin(), instances.end(), [](const Instance& i) { return i.startMenu != 0; });
+    if (slotPresent(kPause) || startMenuOpen) return true;
     Instance r = record(kPause, 0, -1);
     r.pause = 1;
     Instance& instance = append(std::move(r));
@@ -394,7 +395,6 @@ bool I2dScreens::openHighScore(int argument, int mode) {
     r.highScore = 1;
     r.transient = 1;
     Instance& instance = append(std::move(r));
-    host->setInputButtonMask(ui::kInputEdgeMask);
     highScore->initialize(instance, argument, [this] {
         if (globals->screenPause != 0) host->resumeGame();
     });
@@ -410,7 +410,6 @@ void I2dScreens::addOptionsInstance() {
     nextSerial = nextSerial == std::numeric_limits<std::uint32_t>::max() ? 1u : nextSerial + 1u;
     loadSounds(kOptionsCompanion);
     instances.push_back(std::move(r));
-    host->setInputButtonMask(ui::kInputEdgeMask);
     options->initialize(instances.back());
 }
 

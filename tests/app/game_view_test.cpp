@@ -726,3 +726,46 @@ TEST_F(GameViewFixture, InterfaceScreenOpensItsDelayAfterTheRequestOnce) {
 
 }  // namespace
 }  // namespace velmora::debug
+
+namespace velmora::debug {
+namespace {
+
+// Opened from the command line with no delay, a screen waits for the start menu that the
+// save request closes: beside the closing menu the pause screen would be refused and the
+// sneak screen would lose its options companion with the menu's.
+TEST_F(GameViewFixture, InterfaceScreenWaitsForTheStartMenuToClose) {
+    struct Case {
+        std::int32_t screen;
+        std::int32_t after;
+        std::vector<int> open;
+    };
+    const Case cases[] = {
+        {31, 0, {31}},
+        {9, 0, {9, 35}},
+        {9, 3, {9, 35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "screen " << c.screen << " after " << c.after);
+        testkit::LogCapture log;
+        GameView menuView;
+        menuView.setTiming(FrameTiming::Mode::Deterministic, 7u);
+        menuView.startAtMenu = true;
+        ASSERT_TRUE(menuView.init(nullptr, nullptr, dir.path() / "game", testkit::synthetic::kSavedSlot, "", true,
+                                  false))
+            << menuView.statusText;
+        menuView.openScreen = c.screen;
+        menuView.openScreenAfter = c.after;
+        menuView.advance(static_cast<std::uint32_t>(c.after) + 2);
+        std::vector<int> open;
+        for (const game::I2dScreens::Instance& instance : menuView.session->interfaceScreens->instances)
+            open.push_back(instance.slotCode);
+        EXPECT_EQ(open, c.open);
+        EXPECT_EQ(log.count("info", "Game view: frame " + std::to_string(std::max(c.after, 1)) + ": --open-screen: screen " +
+                                        std::to_string(c.screen) + " open"),
+                  1);
+        menuView.shutdown();
+    }
+}
+
+}  // namespace
+}  // namespace velmora::debug

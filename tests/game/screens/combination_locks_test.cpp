@@ -276,6 +276,74 @@ TEST_F(LocksTest, TheFourthPieceEndsTheBoardRightOrWrong) {
     EXPECT_EQ(screens.lastClosed.result, 1);
 }
 
+// The dial lock opens only when all four dials show their symbols: one dial wrong, any of
+// them, keeps it shut whichever button made the others right.
+TEST_F(LocksTest, TheDialsOpenOnlyWithAllFourRight) {
+    ASSERT_TRUE(screens.open(CombinationLocks::kDialSlot, -1, -1));
+    I2dScreens::Instance instance;  // the manager's record: its hooks read the serial
+    const auto before = [](std::int32_t symbol) {
+        for (std::int32_t s = 1; s <= locks::kSymbolCount; ++s) {
+            if (locks::nextSymbol(s) == symbol) return s;
+        }
+        return -1;
+    };
+    struct Case {
+        int wrong;   // the dial left off its symbol, -1 none
+        int turned;  // the dial whose button is pressed, one step before its symbol
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {0, 1, 0}, {1, 0, 0}, {2, 3, 0}, {3, 0, 0}, {3, 2, 0}, {-1, 0, 1}, {-1, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wrong dial " << c.wrong << ", turned " << c.turned);
+        for (int i = 0; i < 4; ++i) {
+            const std::int32_t symbol = locks::kDialSolution[static_cast<std::size_t>(i)];
+            at(CombinationLocks::kDials + i).value =
+                i == c.turned ? before(symbol) : i == c.wrong ? locks::nextSymbol(symbol) : symbol;
+        }
+        globals.screenResult = 0;
+        screens.system.call(CombinationLocks::kRotateDial, instance,
+                            locks.elements[static_cast<std::size_t>(CombinationLocks::kButtons + c.turned)]);
+        EXPECT_EQ(at(CombinationLocks::kDials + c.turned).value, locks::kDialSolution[static_cast<std::size_t>(c.turned)]);
+        EXPECT_EQ(globals.screenResult, c.result);
+    }
+}
+
+// Each right cell counts once: pieces piled on right cells open the board only when the
+// four cells are all covered.
+TEST_F(LocksTest, TheBoardCountsRightCellsNotRightPieces) {
+    using Cells = std::vector<locks::Cell>;
+    const Cells right(locks::kBoardSolution.begin(), locks::kBoardSolution.end());
+    struct Case {
+        const char* name;
+        Cells pieces;
+        std::int32_t result;
+    };
+    const Case cases[] = {
+        {"four on the first right cell", {right[0], right[0], right[0], right[0]}, 0},
+        {"four on the last right cell", {right[3], right[3], right[3], right[3]}, 0},
+        {"three right cells, one twice", {right[0], right[1], right[2], right[1]}, 0},
+        {"two right cells, twice each", {right[2], right[3], right[2], right[3]}, 0},
+        {"the four right cells in another order", {right[3], right[1], right[0], right[2]}, 1},
+    };
+    I2dScreens::Instance instance;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(screens.open(CombinationLocks::kBoardSlot, -1, -1));
+        globals.screenResult = 0;
+        for (const locks::Cell& cell : c.pieces) {
+            cursor().value = static_cast<std::int32_t>(static_cast<std::uint32_t>(cell.column) |
+                                                       static_cast<std::uint32_t>(cell.row) << 16);
+            instance.input = ui::kInputValidate;
+            screens.system.call(CombinationLocks::kCursorInput, instance, locks.widgets[2]);
+        }
+        EXPECT_EQ(locks.placed, 4u);
+        EXPECT_EQ(globals.screenResult, c.result);
+        screens.processSlotNow(CombinationLocks::kBoardSlot);
+    }
+}
+
 TEST_F(LocksTest, DialsStepThroughAllFourteenSymbolsWithTheirSprites) {
     ASSERT_TRUE(screens.open(CombinationLocks::kDialSlot, -1, -1));
     I2dScreens::Instance instance;  // the manager's record: its hooks read the serial

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::game {
@@ -16,7 +17,17 @@ public:
     int cleared = 0;
     bool cinematic = false;
 
+    // Each input mask set, with the state of the newest screen when it came: a mask set
+    // while that screen is still being built (state 1) comes from its opener or from the
+    // enter handler of its first page, one set once it is active from System::activate.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> masks;
+    const std::vector<I2dScreens::Instance>* instances = nullptr;
+
     void sound(int id) override { sounds.push_back(id); }
+    void setInputButtonMask(std::uint32_t mask) override {
+        masks.emplace_back(mask, instances != nullptr && !instances->empty() ? instances->back().state : -1);
+        I2dScreens::Host::setInputButtonMask(mask);
+    }
     void resumeGame() override { ++resumes; }
     void clearActiveObjectSlot() override { ++cleared; }
     bool cinematicSceneActive() override { return cinematic; }
@@ -55,7 +66,10 @@ protected:
     std::uint32_t clock = 1000;
 
     // The session updates the manager on every step, screens open or not.
-    void SetUp() override { screens.update(clock); }
+    void SetUp() override {
+        host.instances = &screens.instances;
+        screens.update(clock);
+    }
 
     // One step: the input of the step, polled, then the manager's update after `ms`.
     void step(std::uint32_t input, std::uint32_t ms = 33) {
@@ -132,6 +146,81 @@ TEST_F(ScreensTest, StartMenuOverThePauseScreenReleasesItAndBringsItsCompanion) 
     EXPECT_TRUE(screens.instances.empty());
     EXPECT_EQ(globals.resetCounter, resets + 1);
     EXPECT_EQ(screens.lastClosed.slot, 29);
+}
+
+// Both start-menu pages keep the pause screen out, whatever else is open under them.
+TEST_F(ScreensTest, ThePauseScreenNeverOpensOverAStartMenuPage) {
+    struct Case {
+        const char* name;
+        std::vector<int> before;
+        std::vector<int> open;
+    };
+    const Case cases[] = {
+        {"main menu", {29}, {29, 35}},
+        {"save menu", {30}, {30}},
+        {"save menu over the multiplan", {2, 30}, {2, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharacterGlobals fresh;
+        RecordingHost recorder;
+        RecordingPauseHost pauses;
+        I2dScreens manager{fresh, recorder, nullptr, &pauses, nullptr};
+        for (const int slot : c.before) ASSERT_TRUE(manager.open(slot, -1, -1));
+        EXPECT_TRUE(manager.open(31, -1, -1)) << "a known code, refused as already open";
+        std::vector<int> open;
+        for (const I2dScreens::Instance& instance : manager.instances) open.push_back(instance.slotCode);
+        EXPECT_EQ(open, c.open);
+        EXPECT_EQ(fresh.pauseFlags, 0);
+        EXPECT_TRUE(pauses.calls.empty()) << "the pause menu was never set up";
+    }
+}
+
+// Only the pause, start-menu, sneak, shop and videophone openers set the edge mask
+// themselves; the others leave it to their page's activation. Counted are the sets made
+// while the new screen is still being built.
+TEST_F(ScreensTest, OnlyTheMenuOpenersSetTheEdgeMaskBeforeTheirPageIsActive) {
+    struct Case {
+        int slot;
+        std::size_t beforeActive;
+    };
+    const Case cases[] = {
+        // The openers that leave the mask to the page's activation.
+        {2, 0},  // multiplan
+        {12, 0},
+        {13, 0},
+        {14, 0},  // the three locks
+        {36, 0},  // best times
+        {15, 1},  // a terminal: its keypad page's enter handler sets it
+        // The openers that set it.
+        {31, 1},
+        {20, 1},
+        {7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        CharacterGlobals fresh;
+        RecordingHost recorder;
+        RecordingPauseHost pauses;
+        I2dScreens manager{fresh, recorder, nullptr, &pauses, nullptr};
+        recorder.instances = &manager.instances;
+        ASSERT_TRUE(manager.open(c.slot, -1, -1));
+        std::size_t building = 0;
+        for (const auto& [mask, state] : recorder.masks) {
+            EXPECT_EQ(mask, ui::kInputEdgeMask);
+            if (state == ui::kInstanceCreated) ++building;
+        }
+        EXPECT_EQ(building, c.beforeActive);
+        ASSERT_FALSE(recorder.masks.empty());
+        EXPECT_EQ(recorder.masks.back().second, ui::kInstanceActive) << "the activation sets it last";
+        EXPECT_EQ(fresh.inputMask, ui::kInputEdgeMask);
+    }
+
+    // The options companion, appended alone, leaves the mask to its page's activation too.
+    host.masks.clear();
+    screens.addOptionsInstance();
+    ASSERT_FALSE(host.masks.empty());
+    for (const auto& [mask, state] : host.masks) EXPECT_NE(state, ui::kInstanceCreated) << mask;
 }
 
 TEST_F(ScreensTest, MaskedInputFiresOncePerPressAndUnmaskedInputRepeats) {

@@ -150,6 +150,62 @@ TEST_F(ShopTest, BuyingWithTooLittleMoneyChangesNothing) {
     EXPECT_NE(element(widget(shop.list).elements[2]).styleFlags & ui::kStyleUnavailable, 0u) << "now carried";
 }
 
+// A refused purchase names its reason: money below the price, else a full inventory.
+// Money equal to the price is enough.
+TEST_F(ShopTest, ARefusedPurchaseSaysWhetherMoneyOrRoomWasShort) {
+    struct Case {
+        const char* name;
+        int money;
+        std::size_t capacity;
+        std::vector<int> messages;
+        int moneyAfter;
+    };
+    const Case cases[] = {
+        {"one short, room", 79, 8, {ShopScreen::kNoMoneyMessage}, 79},
+        {"one short, full", 79, 1, {ShopScreen::kNoMoneyMessage}, 79},
+        {"exact, full", 80, 1, {ShopScreen::kInventoryFullMessage}, 80},
+        {"exact, room", 80, 8, {ShopScreen::kBoughtMessage}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.lists[0] = {testkit::kKey};
+        host.lists[3] = {testkit::kLamp};  // 80
+        host.money = c.money;
+        host.capacity = c.capacity;
+        host.messages.clear();
+        host.context = 3;
+        openShop(21);
+        press(ui::kInputValidate);  // the buy button
+        press(ui::kInputValidate);  // the lamp
+        EXPECT_EQ(host.messages, c.messages);
+        EXPECT_EQ(host.money, c.moneyAfter);
+        screens.processSlotNow(21);
+    }
+}
+
+// An object worth nothing cannot be sold; one worth the least coin can.
+TEST_F(ShopTest, AnObjectWithoutValueIsNotSold) {
+    struct Case {
+        int price;
+        bool sold;
+    };
+    for (const Case& c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.price);
+        host.lists[0] = {testkit::kKey};
+        host.prices[testkit::kKey] = c.price;
+        host.money = 10;
+        host.messages.clear();
+        openShop(20);
+        press(ui::kInputValidate);  // the sell button
+        press(ui::kInputValidate);  // the key: the confirmation
+        press(ui::kInputValidate);  // confirm
+        EXPECT_EQ(host.lists[0].empty(), c.sold);
+        EXPECT_EQ(host.messages, c.sold ? std::vector<int>{} : std::vector<int>{ShopScreen::kSaleRefusedMessage});
+        EXPECT_EQ(host.money, 10);  // half of 1 is nothing
+        screens.processSlotNow(20);
+    }
+}
+
 TEST_F(ShopTest, TheButtonsKeepTheFocusOnExitAndWithAnEmptyList) {
     host.context = 3;
     openShop(22);  // an empty stock

@@ -110,6 +110,37 @@ TEST_F(SessionTest, PressWhileTheStartMenuIsOpenBecomesAStepButton) {
     EXPECT_NE(session->updater.inputEvents & GameSession::kStartMenuButtonEvent, 0u);
 }
 
+// Escape (the pause request) and the pause button alike leave a start-menu page alone,
+// the save page as much as the main menu.
+TEST_F(SessionTest, NeitherEscapeNorThePauseButtonOpensThePauseScreenOverAStartMenuPage) {
+    I2dScreens& screens = *session->interfaceScreens;
+    struct Case {
+        const char* name;
+        std::int32_t slot;
+        bool escape;
+    };
+    const Case cases[] = {
+        {"main menu, Escape", GameSession::kStartMenuSlot, true},
+        {"save menu, Escape", I2dScreens::kSaveMenu, true},
+        {"save menu, pause button", I2dScreens::kSaveMenu, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(screens.open(c.slot, -1, -1));
+        session->pauseButtonDown = false;
+        session->frame(1.0f);
+        session->updater.pauseRequest = c.escape ? 1 : 0;
+        session->pauseButtonDown = !c.escape;
+        session->frame(1.0f);
+        EXPECT_FALSE(screens.slotPresent(GameSession::kPauseScreen));
+        EXPECT_TRUE(screens.slotPresent(c.slot));
+        EXPECT_EQ(session->updater.pauseFlags, 0);
+        session->updater.pauseRequest = 0;
+        session->pauseButtonDown = false;
+        while (!screens.instances.empty()) screens.release(0);
+    }
+}
+
 TEST_F(SessionTest, PauseRequestOpensThePauseScreenUnlessPaused) {
     I2dScreens& screens = *session->interfaceScreens;
     session->updater.pauseRequest = 1;

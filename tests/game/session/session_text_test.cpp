@@ -194,12 +194,22 @@ TEST_F(SessionTextTest, MessageIsDrawnAtTheStepsEndUntilItsTimeIsUp) {
     ASSERT_FALSE(session->textCalls.empty());
     for (const TextCall& call : session->textCalls) EXPECT_GT(inkIn(call.rect), 0) << call.text;
 
-    // Subtitles off with a recorded voice: not drawn; a voiceless message is.
-    session->engineSettings.subtitles = false;
-    session->voicePresent = true;
-    beginStep();
-    session->drawMessage();
-    EXPECT_TRUE(session->textCalls.empty());
+    // Subtitles off hide only a message whose voice speaks it.
+    struct Case {
+        bool subtitles;
+        bool voice;
+        bool drawn;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{true, false, true}, Case{false, true, false},
+                          Case{false, false, true}}) {
+        SCOPED_TRACE(testing::Message() << "subtitles " << c.subtitles << ", voice " << c.voice);
+        session->engineSettings.subtitles = c.subtitles;
+        session->voicePresent = c.voice;
+        beginStep();
+        session->drawMessage();
+        EXPECT_EQ(!session->textCalls.empty(), c.drawn);
+        EXPECT_TRUE(session->textMessage.shown);
+    }
 }
 
 TEST_F(SessionTextTest, StillPictureHoldsThePlayerUntilAKeyDismissesIt) {
@@ -241,6 +251,49 @@ TEST_F(SessionTextTest, StillPictureHoldsThePlayerUntilAKeyDismissesIt) {
     EXPECT_TRUE(session->stepQueue.insertionOrder().empty());
     EXPECT_EQ(session->screenImages.count(0xC001), 0u);
     EXPECT_EQ(session->unhandledHookCounts.count("LoadTagBitmap"), 0u);
+}
+
+// Pictures take the ids 0x4000 to 0x7FFF in turn, whatever the counter has reached.
+TEST_F(SessionTextTest, StillPictureIdsRunThroughTheirOwnRange) {
+    Perso& player = makePlayer();
+    struct Case {
+        std::int32_t counter;
+        std::int32_t index;
+        std::int32_t counterAfter;
+    };
+    const Case cases[] = {
+        {0, 0x4000, 1},
+        {1, 0x4001, 2},
+        {0x3FFF, 0x7FFF, 0x4000},
+        {0x4000, 0x4000, 0x4001},
+        {0x7FFFFFFF, 0x7FFF, 0},  // the counter wraps instead of overflowing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter);
+        player.mode = 1;
+        session->pictureCounter = c.counter;
+        present(GameSession::LoopHost::kLoadTagBitmap, {7});
+        EXPECT_EQ(session->pictureIndex, c.index);
+        EXPECT_EQ(session->pictureCounter, c.counterAfter);
+    }
+}
+
+// Dismissing a picture shown during a dialogue begun from a screen (mode 9) gives the
+// player its mode back but leaves the world hidden behind the screens.
+TEST_F(SessionTextTest, DismissingAPictureShowsTheWorldUnlessAScreenDialogueHadThePlayer) {
+    Perso& player = makePlayer();
+    for (const std::int32_t mode : {1, 9}) {
+        SCOPED_TRACE(mode);
+        player.mode = mode;
+        present(GameSession::LoopHost::kLoadTagBitmap, {7});
+        ASSERT_EQ(player.mode, 10);
+        ASSERT_EQ(session->updater.worldBehindScreens, 0);
+        session->updater.freshEvents = 0x10;
+        session->characterHost.cutscene(player);
+        EXPECT_EQ(player.mode, mode);
+        EXPECT_EQ(session->pictureFreed, 1);
+        EXPECT_EQ(session->updater.worldBehindScreens, mode == 9 ? 0 : 1);
+    }
 }
 
 TEST_F(SessionTextTest, MissingStillPictureIsReportedOnceAndLeavesTheBlitOut) {

@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "game/screens/combination_locks.h"
 #include "tests/game/session/frame_fixture.h"
 
 namespace velmora::game {
@@ -246,6 +247,37 @@ TEST_F(FrameSessionTest, PlayerOutsideTheOriginalFrameOnlyUnderTheWideSceneCamer
     session->persos.playerSlot = -1;
     EXPECT_FALSE(session->playerOutsideOriginalFrame());
     session->graph.activeChain.clear();
+}
+
+// An element lit by the focus flag blinks with the screens' first timer: its highlighted
+// piece while the timer is on, its normal piece while it is off.
+TEST_F(FrameSessionTest, FocusLitElementsBlinkWithTheFirstScreenTimer) {
+    I2dScreens& screens = *session->interfaceScreens;
+    ASSERT_TRUE(screens.open(CombinationLocks::kDigitSlot, -1, -1));
+    ASSERT_NE(session->textHost(nullptr).fonts, nullptr) << "screens are drawn once the fonts are in";
+    ui::Element& wheel = screens.system.elements[static_cast<std::size_t>(
+        screens.locks->elements[static_cast<std::size_t>(CombinationLocks::kWheelSlots)])];
+    wheel.styleFlags |= ui::kStyleHighlightWithFocusFlag;
+    wheel.normalSourceX = 3;
+    wheel.normalSourceY = 5;
+    wheel.highlightedSourceX = 7;
+    wheel.highlightedSourceY = 11;
+    const auto wheelSources = [&] {
+        std::vector<std::pair<std::int32_t, std::int32_t>> out;
+        for (const render::Ui2dBlit& blit : commandsOf<render::Ui2dBlit>()) {
+            if (blit.image != CombinationLocks::kDigitSlot + 1) continue;
+            if (blit.source.left == 3 || blit.source.left == 7) out.emplace_back(blit.source.left, blit.source.top);
+        }
+        return out;
+    };
+    for (const std::int32_t blink : {1, 0, 1}) {
+        SCOPED_TRACE(blink);
+        screens.timers.timers[0].value = blink;
+        session->buildUiFrame();
+        const std::pair<std::int32_t, std::int32_t> piece = blink != 0 ? std::pair{7, 11} : std::pair{3, 5};
+        EXPECT_EQ(wheelSources(), (std::vector<std::pair<std::int32_t, std::int32_t>>{piece}));
+    }
+    screens.instances.clear();
 }
 
 // A shooting screen's instance is drawn by the shooting mode, with the screen's own page

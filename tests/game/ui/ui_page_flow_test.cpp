@@ -15,7 +15,7 @@ struct PageFlow : ::testing::Test {
     test::TestTables t;
     int wrapList = 0, noWrapList = 0, flaggedList = 0, switchList = 0;
     int root = 0, child = 0, stays = 0, autoReturn = 0, autoClose = 0, frozen = 0, openRoot = 0, flagged = 0,
-        switching = 0;
+        switching = 0, autoReturnStays = 0;
     std::vector<std::string> log;
 
     static std::uint32_t enterOf(int c) { return 0x100 + 3 * static_cast<std::uint32_t>(c); }
@@ -50,6 +50,7 @@ struct PageFlow : ::testing::Test {
         openRoot = page(-1, noWrapList, 0);
         flagged = page(-1, flaggedList, 0);
         switching = page(-1, switchList, 0);
+        autoReturnStays = page(root, wrapList, kClassAutoReturn | kClassCancelStays);
     }
 
     void bindLogging(System& ui) {
@@ -105,6 +106,8 @@ TEST_F(PageFlow, OneUpdateOfTheCurrentPage) {
          {"leave 3", "enter 0", "leave 0", "enter 0", "hook"}},
         {"auto-return without a parent closes with 0x10", autoClose, 0, down, 1, 3, autoClose, -1, 0,
          {"leave 4", "hook"}},
+        {"auto-return with 0x80 stays and runs the list", autoReturnStays, 1, down, 1, 2, autoReturnStays, -1, 2,
+         {"hook"}},
         {"a frozen page runs nothing but the hook", frozen, 0, cancel | down, 1, 2, frozen, -1, 0, {"hook"}},
         {"selecting a row with 0x40 switches to its target", switching, 0, down, 1, 2, child, switching, 1,
          {"leave 8", "enter 1", "hook"}},
