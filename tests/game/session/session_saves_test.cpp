@@ -539,6 +539,7 @@ TEST_F(SaveSlots, AFailedSaveNamesItsCause) {
         ~Restore() { detail::fileReplaceWrite = saved; }
     } restore;
     static int failWith = 0;
+    const std::vector<std::uint8_t> whole = gamesBytes();
     struct Case {
         int error;
         P problem;
@@ -556,7 +557,7 @@ TEST_F(SaveSlots, AFailedSaveNamesItsCause) {
         fs::remove(games());
         EXPECT_FALSE(menu().createSaveFile());
         EXPECT_EQ(menu().lastSaveProblem(), c.problem) << "a new file";
-        testkit::SyntheticInstall().writeTo(dir.path());
+        dir.write("IAM/GAMES", whole);
     }
     detail::fileReplaceWrite = restore.saved;
     ASSERT_TRUE(menu().saveToSlot(3));
