@@ -48,16 +48,33 @@ struct FileReplaceOutcome {
     FileReplaceStatus status = FileReplaceStatus::CannotCreate;
     std::filesystem::path tempPath;  // the temporary file last used (or tried)
     bool folderSynced = false;       // after a replacement: whether the folder reached the disk
+    int error = 0;                   // errno of the step that failed; 0 when none did
 };
+
+// The file that `path` stands for: the end of its chain of symbolic links (a relative link
+// is read from the link's own folder), or the path itself when it is no link. A link to
+// nothing yet gives the path it names. False, with errno ELOOP, for a chain that does not
+// end.
+bool followLinks(const std::filesystem::path& path, std::filesystem::path& file);
 
 // Replaces a file as a whole, so that a crash or a full disk can never leave it half
 // written: the bytes go to a fresh file created exclusively beside the target (never
 // following or reusing whatever already stands under the temporary name), reach the disk,
 // and only then are renamed over the target; the folder is flushed last. Anything but
 // Replaced leaves the target exactly as it was and removes the temporary file.
+// A symbolic link is not replaced: the file it leads to is (a link kept elsewhere must
+// still see every save), and the new file keeps the old one's permissions.
 // `folderSync` flushes the folder after the rename (syncFolder when null).
 FileReplaceOutcome replaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                        bool (*folderSync)(int fd) = nullptr);
+
+// Writes a file that must not exist yet (nothing under the name is ever replaced or
+// followed) and flushes it and its folder to the disk. On failure nothing is left under the
+// name and `error` (when given) receives the errno of the step that failed; EEXIST when the
+// name is taken.
+// `mode` is the new file's permissions (less the process's umask).
+bool writeNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, int* error = nullptr,
+                  unsigned mode = 0666);
 
 namespace detail {
 // The write of the temporary file's bytes; replaceable so that a failing disk can be shown.

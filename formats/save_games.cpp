@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -41,7 +42,9 @@ namespace detail {
 bool (*saveFolderSync)(int fd) = syncFolder;
 }  // namespace detail
 
-Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path) {
+namespace {
+
+Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path, bool fullSizeOnly) {
     const std::string name = path.string();
     // Non-blocking so that a FIFO in the file's place cannot stall the open; it is then
     // refused as not a regular file.
@@ -51,7 +54,7 @@ Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path
         return makeError(kPrefix + "cannot read " + name);
     }
     const auto length = static_cast<std::uint64_t>(info.st_size);
-    if (length < kSaveFileSize) {
+    if (fullSizeOnly && length < kSaveFileSize) {
         return makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, expected " +
                          std::to_string(kSaveFileSize));
     }
@@ -72,9 +75,18 @@ Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path
     return bytes;
 }
 
+}  // namespace
+
+Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path) { return readWholeFile(path, true); }
+
+Result<std::vector<std::uint8_t>> readSaveFileBytes(const std::filesystem::path& path) {
+    return readWholeFile(path, false);
+}
+
 Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                           std::string* warning) {
+                           std::string* warning, int* failure) {
     if (warning != nullptr) warning->clear();
+    if (failure != nullptr) *failure = 0;
     if (bytes.size() < kSaveFileSize) {
         return makeError(kPrefix + std::to_string(bytes.size()) + " bytes to write, expected " +
                          std::to_string(kSaveFileSize));
@@ -83,6 +95,7 @@ Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const st
     // Only the file's own size is written; a longer image is cut.
     const FileReplaceOutcome outcome = replaceFileContents(path, bytes.first(kSaveFileSize), detail::saveFolderSync);
     const std::string tempPath = outcome.tempPath.string();
+    if (failure != nullptr) *failure = outcome.error;
     switch (outcome.status) {
         case FileReplaceStatus::CannotCreate:
             return makeError(kPrefix + "cannot create " + tempPath);
@@ -98,6 +111,47 @@ Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const st
         *warning = kPrefix + "saved " + target + ", but its folder could not be flushed to disk";
     }
     return true;
+}
+
+Result<std::vector<std::uint8_t>> salvageSaveFile(std::span<const std::uint8_t> damaged,
+                                                  std::span<const std::uint8_t> header) {
+    auto rebuilt = makeNewSaveFile(header);
+    if (!rebuilt) return rebuilt;
+    std::vector<std::uint8_t>& file = rebuilt.value();
+    if (damaged.size() >= kSaveHeaderSize) std::memcpy(file.data(), damaged.data(), kSaveHeaderSize);
+    // A slot cut inside its record could never be loaded; its name would only list a game
+    // that is not there.
+    for (std::size_t slot = 0; slot < kSaveSlotCount; ++slot) {
+        const std::size_t at = saveSlotOffset(slot);
+        if (damaged.size() < at + kSaveSlotRecordSize) break;
+        const std::size_t held = std::min(kSaveSlotSize, damaged.size() - at);
+        std::memcpy(file.data() + at, damaged.data() + at, held);
+    }
+    return rebuilt;
+}
+
+Result<std::filesystem::path> keepDamagedSaveFile(const std::filesystem::path& path,
+                                                  std::span<const std::uint8_t> bytes, int* failure) {
+    if (failure != nullptr) *failure = 0;
+    std::filesystem::path file;
+    if (!followLinks(path, file)) {
+        if (failure != nullptr) *failure = errno;
+        return makeError(kPrefix + "cannot keep " + path.string() + " aside");
+    }
+    // A damaged file holds what is left of the player's games: its copy is as private as
+    // the file was.
+    struct stat info {};
+    const unsigned mode = ::stat(file.c_str(), &info) == 0 ? (info.st_mode & 0777u) : 0600u;
+    constexpr int kNames = 100;
+    int error = 0;
+    for (int n = 1; n <= kNames; ++n) {
+        std::filesystem::path aside = file;
+        aside += n == 1 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        if (writeNewFile(aside, bytes, &error, mode)) return aside;
+        if (error != EEXIST) break;
+    }
+    if (failure != nullptr) *failure = error;
+    return makeError(kPrefix + "cannot keep " + path.string() + " aside");
 }
 
 Result<std::vector<std::uint8_t>> makeNewSaveFile(std::span<const std::uint8_t> header) {

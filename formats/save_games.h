@@ -50,14 +50,31 @@ inline constexpr std::uint64_t kMaxSaveFileBytes = GameFiles::kMaxReadBytes;
 
 // Only regular files are read, and only up to kMaxSaveFileBytes.
 Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path);
+// The same, whatever the file's size below the cap: a file too short for its layout (cut
+// off by a crash, or emptied) is read as it is, for what it still holds.
+Result<std::vector<std::uint8_t>> readSaveFileBytes(const std::filesystem::path& path);
 
 // Replaces the file as a whole: the new contents go to a fresh file beside it, reach the
 // disk, and only then take the old file's place. Any failure leaves the old file as it was.
 // Once the new file has taken the old one's place the save has succeeded; if the folder
 // could then not be flushed (the replacement might not survive a power loss), `warning`
 // (when given) receives a text for the caller to log.
+// `failure` (when given) receives the errno of the step that failed, 0 when none is known.
 Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                           std::string* warning = nullptr);
+                           std::string* warning = nullptr, int* failure = nullptr);
+
+// A saved-games file too short for its layout, rebuilt at full size: its own settings
+// header when it holds all of it (else `header`), every slot whose record it holds whole
+// (with what it has of the slot's thumbnail), and empty slots after them.
+Result<std::vector<std::uint8_t>> salvageSaveFile(std::span<const std::uint8_t> damaged,
+                                                  std::span<const std::uint8_t> header);
+
+// Keeps a damaged saved-games file's bytes beside the file (beside the file a link leads
+// to) under the first name nothing holds: "<name>.damaged", "<name>.damaged.2", ... with
+// the file's own permissions. Nothing is ever replaced. Returns the name used; `failure`
+// (when given) receives the errno of a failure.
+Result<std::filesystem::path> keepDamagedSaveFile(const std::filesystem::path& path,
+                                                  std::span<const std::uint8_t> bytes, int* failure = nullptr);
 
 namespace detail {
 // Flushes the saved-games folder after the rename; replaceable so that a failing flush can

@@ -94,6 +94,27 @@ void StartMenu::hideDetails(bool hidden) {
     if (ids.details >= 0) system_.applyObjectFlagsToList(ids.details, kHidden, hidden);
 }
 
+void StartMenu::showMessage(std::string text) {
+    message = std::move(text);
+    hide(ids.messageLine, false);
+}
+
+void StartMenu::clearMessage() {
+    message.clear();
+    hide(ids.messageLine, true);
+}
+
+std::string StartMenu::failureText(const std::string& failed, SaveProblem problem) {
+    switch (problem) {
+    case SaveProblem::DiskFull: return failed + ": the disk is full";
+    case SaveProblem::ReadOnly: return failed + ": the saves folder cannot be written";
+    case SaveProblem::Unreadable: return "The saved-games file cannot be read";
+    case SaveProblem::None:
+    case SaveProblem::Other: break;
+    }
+    return failed;
+}
+
 void StartMenu::switchTo(ui::Instance& instance, int p) {
     if (p >= 0) system_.switchClass(instance, p);
 }
@@ -420,7 +441,9 @@ void StartMenu::enterNewGamePage(ui::Instance& instance) {
     system_.setObjectSecondaryFlags(ids.nameField, kListSkipped, full);
     system_.setObjectSecondaryFlags(ids.newGameButtons, kListReachable, !full);
     if (ids.confirm >= 0) system_.setObjectRenderFlags(ids.confirm, kNotSelectable, full);
+    message.clear();
     hide(ids.messageLine, !full);
+    if (!full && fileRead && host_.saveFileDamaged()) showMessage(kDamagedFileText);
     setTitle(0);
 }
 
@@ -493,7 +516,10 @@ int StartMenu::createNewSave(ui::Instance& instance) {
     }
     // A file that cannot be created would lose every save of the new game: it does not
     // start, and the page stays for another try.
-    if (!host_.createSaveFile()) return 1;
+    if (!host_.createSaveFile()) {
+        showMessage(failureText(kNoFileMadeText, host_.lastSaveProblem()));
+        return 1;
+    }
     close(instance, 1);
     return 1;
 }
@@ -509,7 +535,7 @@ int StartMenu::returnToParent(ui::Instance& instance) {
 void StartMenu::enterSavesPage(ui::Instance& instance, int p) {
     nameCount = 0;
     rowCount = 0;
-    hide(ids.messageLine, true);
+    clearMessage();
     if (loadSlots()) nameCount = countUniqueNames();
     if (slotCode == kSaveScreenSlot) {
         selectedName = cut(host_.saveName());
@@ -573,6 +599,7 @@ void StartMenu::enterSavesPage(ui::Instance& instance, int p) {
         if (ui::Element* back = element(ids.back)) back->textIndex = 9;
         setTitle(1);
     }
+    if (fileRead && !fileFull() && host_.saveFileDamaged()) showMessage(kDamagedFileText);
     hideDetails(true);
 }
 
@@ -689,8 +716,10 @@ bool StartMenu::saveSelectedRow(ui::Instance& instance) {
 
 int StartMenu::overwriteConfirmed(ui::Instance& instance, int e) {
     bool failed = false;
+    SaveProblem problem = SaveProblem::None;
     if (slotCode == kSaveScreenSlot) {
         if (selectedRow >= 0) failed = !saveSelectedRow(instance);
+        if (failed) problem = host_.lastSaveProblem();
     } else {
         host_.clearSlotsByName(typedName);
         close(instance, 1);
@@ -698,7 +727,7 @@ int StartMenu::overwriteConfirmed(ui::Instance& instance, int e) {
     switchToTarget(instance, e);
     // The saves page that the target reloads hides the message line: a failure shows it
     // after the switch.
-    if (failed) hide(ids.messageLine, false);
+    if (failed) showMessage(failureText(kNotSavedText, problem));
     return 1;
 }
 
@@ -707,7 +736,9 @@ int StartMenu::saveToSelected(ui::Instance& instance) {
         switchTo(instance, ids.overwritePage);
         return 0;
     }
-    if (selectedRow != -1 && !saveSelectedRow(instance)) hide(ids.messageLine, false);
+    if (selectedRow != -1 && !saveSelectedRow(instance)) {
+        showMessage(failureText(kNotSavedText, host_.lastSaveProblem()));
+    }
     return 0;
 }
 
@@ -732,6 +763,11 @@ void StartMenu::enterOptionsPage() {
 void StartMenu::enterQuitPage() {
     setSelected(ids.quitButtons, 1);
     setTitle(5);
+}
+
+void StartMenu::reportUnreadSave(ui::Instance& instance) {
+    switchTo(instance, ids.savesPage);
+    showMessage(kUnreadSaveText);
 }
 
 int StartMenu::confirmQuit(ui::Instance& instance) {

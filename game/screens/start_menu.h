@@ -18,10 +18,28 @@ namespace velmora::game {
 //
 // Inferred, not specified: the host's saveToSlot and createSaveFile answer whether they
 // succeeded. A save that fails leaves the save screen open on its saves page with the
-// message line shown and charges no ring; a new game whose file cannot be created does
-// not start.
+// message line saying what failed, and charges no ring; a new game whose file cannot be
+// created does not start and says why. A saved-games file too short for its slots is
+// named damaged on the new-game and saves pages. A saved game that could not be read
+// brings the title back on its load list, which says so.
 class StartMenu {
 public:
+    // Why the host's last save or new file failed, for the player.
+    enum class SaveProblem {
+        None,
+        DiskFull,    // no room left on the disk (or in the player's quota)
+        ReadOnly,    // the saves folder or file may not be written
+        Unreadable,  // a saved-games file is there but cannot be read
+        Other,
+    };
+    // The message line's own text says the file is full; these say what else happened.
+    static constexpr const char* kUnreadSaveText = "This save could not be read";
+    static constexpr const char* kDamagedFileText = "The saved-games file is damaged, saving will repair it";
+    static constexpr const char* kNotSavedText = "The game was not saved";
+    static constexpr const char* kNoFileMadeText = "No saved-games file could be made";
+    // "<what failed>: <why>", or the failure alone when the cause is not known.
+    static std::string failureText(const std::string& failed, SaveProblem problem);
+
     static constexpr int kSlotCount = 256;
     static constexpr std::size_t kNameLimit = 32;
     static constexpr std::size_t kTypedNameLimit = 20;
@@ -123,6 +141,11 @@ public:
             (void)cost;
             return false;
         }
+        // Why the last saveToSlot or createSaveFile that answered false failed.
+        virtual SaveProblem lastSaveProblem() { return SaveProblem::Other; }
+        // Whether the file as last listed by loadSlotNames is too short for its slots (and
+        // the next save will rebuild it).
+        virtual bool saveFileDamaged() { return false; }
     };
 
     StartMenu(ui::System& system, Host& host, std::int32_t& screenResult);
@@ -173,6 +196,8 @@ public:
     void enterOptionsPage();
     void enterQuitPage();
     int confirmQuit(ui::Instance& instance);
+    // The title comes back after a saved game could not be read: the load list, saying so.
+    void reportUnreadSave(ui::Instance& instance);
     // The save and its ring charge: the ring is charged only once the save succeeded.
     bool saveInto(ui::Instance& instance, int slot);
     void spendSave(ui::Instance& instance);
@@ -209,6 +234,8 @@ public:
     std::int32_t slotCode = kStartMenuSlot;
     // The host's answer at the last reload: whether a saved-games file was read.
     bool fileRead = false;
+    // What the message line says in place of its own text; empty for its own.
+    std::string message;
 
 private:
     ui::Element* element(int index);
@@ -224,6 +251,10 @@ private:
     void setCurrentWidget(int page, int position);
     void slide(int page, int direction, float duration);
     void hideDetails(bool hidden);
+    // Shows the message line with this text.
+    void showMessage(std::string text);
+    // Hides the message line, which shows its own text when it is shown again.
+    void clearMessage();
     void switchTo(ui::Instance& instance, int page);
     void switchToTarget(ui::Instance& instance, int element);
     void close(ui::Instance& instance, int result);

@@ -66,8 +66,8 @@ void PersoScenarioHost::loadPersoAnimBank() {
     if (wrapped != nullptr) wrapped->loadPersoAnimBank();
 }
 
-void PersoScenarioHost::loadScenarioFromSave(int slot) {
-    if (wrapped != nullptr) wrapped->loadScenarioFromSave(slot);
+bool PersoScenarioHost::loadScenarioFromSave(int slot) {
+    return wrapped != nullptr && wrapped->loadScenarioFromSave(slot);
 }
 
 }  // namespace velmora::game

@@ -40,7 +40,7 @@ public:
     void swapActiveScene() override;
     void freeScenarioData() override;
     void loadPersoAnimBank() override;
-    void loadScenarioFromSave(int slot) override;
+    bool loadScenarioFromSave(int slot) override;
 };
 
 }  // namespace velmora::game

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "game/scene/area_transition.h"
 #include "game/scene/scene_slots.h"
@@ -47,9 +48,9 @@ void ScenarioEngine::resetAreaSwitch() { vm.transition.reset(vm.host().elapsedTi
 
 int ScenarioEngine::run(int type) {
     if (vm.find(vm.rememberedContext) == nullptr && pendingSaveSlot != -1) {
-        host.loadScenarioFromSave(pendingSaveSlot);
-        pendingSaveSlot = -1;
-        host.startScreenFlash(kFlashColour, kFlashDuration);
+        const std::int32_t slot = std::exchange(pendingSaveSlot, -1);
+        // A save that could not be read leaves what was there: nothing to flash over.
+        if (host.loadScenarioFromSave(slot)) host.startScreenFlash(kFlashColour, kFlashDuration);
     }
     if (type < RunType::NewScenario || type > RunType::FreeData) fail("ScenarEngine " + std::to_string(type));
     return update(type);

@@ -44,7 +44,12 @@ public:
         virtual void freeScenarioData() {}
         // Reload the player's animation bank.
         virtual void loadPersoAnimBank() {}
-        virtual void loadScenarioFromSave(int slot) { (void)slot; }
+        // True when the saved game of the slot is now the one running; a host that loads
+        // nothing answers false.
+        virtual bool loadScenarioFromSave(int slot) {
+            (void)slot;
+            return false;
+        }
     };
 
     // Values of `mode`.
@@ -98,7 +103,8 @@ public:
     ScenarioEngine(const ScenarioEngine&) = delete;
     ScenarioEngine& operator=(const ScenarioEngine&) = delete;
 
-    // Carries out a pending saved-game load, then update(type).
+    // Carries out a pending saved-game load (its screen flash only once the game was
+    // loaded), then update(type).
     int run(int type);
     // 1 for every type.
     int update(int type);

@@ -404,6 +404,9 @@ public:
     void wireScreens();
     std::filesystem::path saveFilePath() const;
     bool editSaveFile(const char* name, const SaveEdit& edit);
+    std::optional<std::vector<std::uint8_t>> rebuildDamagedSaveFile(const char* name, const std::filesystem::path& path,
+                                                                    std::span<const std::uint8_t> damaged);
+    void noteSaveProblem(StartMenu::SaveProblem problem);
     bool saveCurrentGameToSlot(int slot);
     void setNewGameName(const std::string& name);
     void setSaveHeaderName(const std::string& name);
@@ -425,6 +428,12 @@ public:
     bool startedAtMenu = false;
     bool titleMenuOpen = false;
     std::uint32_t newGamesStarted = 0;
+    // The title's menu closed for a saved game, which the scenario engine has yet to load.
+    bool titleLoadAwaited = false;
+    // A saved game asked for at the title could not be read.
+    bool titleSaveUnread = false;
+    // Whether an area stands in the active scene slot (none at the title).
+    bool sceneLoaded() const;
     // Forgets the picture kept for a slot, which has just been written.
     void dropSlotThumbnail(int slot);
     void fillStartMenuHooks(const I2dScreens::Instance& instance, const ui::TextObject* texts, ui::UiDrawEnv& env,
@@ -434,6 +443,7 @@ public:
     void initializeScenario();
     void createActivePlayer();
     // False, with the error in the session's list, when the slot could not be loaded.
+    // The running game (or the title) is then as it was.
     bool loadScenarioFromSave(int slot);
     void swapActiveScene();
     void resetEngineAndReloadAdventureScene();

@@ -36,6 +36,10 @@ public:
     // program's log.
     std::uint32_t savesWritten = 0;
     int lastSavedSlot = -1;
+    // Why the last change of the saved-games file failed, for the start menu's message.
+    StartMenu::SaveProblem saveProblem = StartMenu::SaveProblem::None;
+    // The file as last listed is too short for its slots.
+    bool listedFileDamaged = false;
 
     // The start menu.
     bool loadSlotNames(std::array<std::string, kSlotCount>& names) override;
@@ -58,6 +62,8 @@ public:
     bool saveToSlot(int slot) override;
     int addZoneAndGetVariable() override;
     bool buyAdvice(int cost) override;
+    StartMenu::SaveProblem lastSaveProblem() override { return saveProblem; }
+    bool saveFileDamaged() override { return listedFileDamaged; }
 
     // The options screen.
     GameSettings& settings() override;

@@ -273,7 +273,7 @@ void GameSession::StartHost::swapActiveScene() { session->swapActiveScene(); }
 
 void GameSession::StartHost::loadPersoAnimBank() { session->loadExplorationBank(); }
 
-void GameSession::StartHost::loadScenarioFromSave(int slot) { session->loadScenarioFromSave(slot); }
+bool GameSession::StartHost::loadScenarioFromSave(int slot) { return session->loadScenarioFromSave(slot); }
 
 // ---- Navigation door host -------------------------------------------------------------
 

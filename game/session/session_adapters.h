@@ -96,7 +96,7 @@ public:
     void loadDialogue(int dialogue) override;
     void swapActiveScene() override;
     void loadPersoAnimBank() override;
-    void loadScenarioFromSave(int slot) override;
+    bool loadScenarioFromSave(int slot) override;
 };
 
 // The navigation map's way to the door objects of the scene that owns it.

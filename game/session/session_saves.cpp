@@ -47,8 +47,10 @@ public:
         : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         struct stat info {};
         if (fd_.valid() && (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode))) fd_.close();
+        if (fd_.valid()) size_ = static_cast<std::uint64_t>(info.st_size);
     }
     bool open() const { return fd_.valid(); }
+    std::uint64_t size() const { return size_; }
 
     // Exactly out.size() bytes at `offset`; false when the file ends before or a read fails.
     bool readAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
@@ -65,6 +67,7 @@ public:
 
 private:
     UniqueFd fd_;
+    std::uint64_t size_ = 0;
 };
 
 // Where the readers look: the override, else the installation's own file; none when the
@@ -88,6 +91,21 @@ PathState pathState(const std::filesystem::path& path) {
     return PathState::Present;
 }
 
+using SaveProblem = StartMenu::SaveProblem;
+
+// What the player is told of a failed write, from the errno of the step that failed.
+SaveProblem problemOf(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return SaveProblem::DiskFull;
+    case EROFS:
+    case EACCES:
+    case EPERM: return SaveProblem::ReadOnly;
+    default: return SaveProblem::Other;
+    }
+}
+
 std::uint32_t hourOffset(const CharacterGlobals& g) {
     return static_cast<std::uint32_t>(
         formats::gameTimeHourOffset(static_cast<unsigned>(g.gameClock), static_cast<unsigned>(g.hourLength)));
@@ -102,27 +120,67 @@ std::filesystem::path GameSession::saveFilePath() const {
     return files.root / "IAM" / "GAMES";
 }
 
+void GameSession::noteSaveProblem(StartMenu::SaveProblem problem) {
+    if (menuHost) menuHost->saveProblem = problem;
+}
+
+// A file cut short (emptied, or cut by a crash while something else wrote it) would refuse
+// every save from now on. Its bytes are kept aside first, under a name of their own, and
+// never deleted; the file is then rebuilt around the slots it still holds whole.
+std::optional<std::vector<std::uint8_t>> GameSession::rebuildDamagedSaveFile(const char* name,
+                                                                             const std::filesystem::path& path,
+                                                                             std::span<const std::uint8_t> damaged) {
+    int failure = 0;
+    auto kept = formats::keepDamagedSaveFile(path, damaged, &failure);
+    if (!kept) {
+        fail(std::string(name) + ": " + kept.error().message);
+        noteSaveProblem(problemOf(failure));
+        return std::nullopt;
+    }
+    auto rebuilt = formats::salvageSaveFile(damaged, settings.toHeader());
+    if (!rebuilt) {
+        fail(std::string(name) + ": " + rebuilt.error().message);
+        noteSaveProblem(SaveProblem::Other);
+        return std::nullopt;
+    }
+    fail(std::string(name) + ": IAM\\GAMES: " + path.string() + " was " + std::to_string(damaged.size()) +
+         " bytes, expected " + std::to_string(formats::kSaveFileSize) + "; kept as " + kept.value().string() +
+         " and rebuilt around its whole saves");
+    return std::move(rebuilt.value());
+}
+
 bool GameSession::editSaveFile(const char* name, const SaveEdit& edit) {
+    noteSaveProblem(SaveProblem::None);
     const std::filesystem::path path = saveFilePath();
-    auto bytes = formats::readSaveFile(path);
+    auto bytes = formats::readSaveFileBytes(path);
     if (!bytes) {
         fail(std::string(name) + ": " + bytes.error().message);
+        noteSaveProblem(SaveProblem::Unreadable);
         return false;
+    }
+    if (bytes.value().size() < formats::kSaveFileSize) {
+        auto rebuilt = rebuildDamagedSaveFile(name, path, bytes.value());
+        if (!rebuilt) return false;
+        bytes.value() = std::move(*rebuilt);
     }
     auto edited = edit(std::span<std::uint8_t>(bytes.value()));
     if (!edited) {
         fail(std::string(name) + ": " + edited.error().message);
+        noteSaveProblem(SaveProblem::Other);
         return false;
     }
-    auto written = formats::writeSaveFile(path, bytes.value());
+    int failure = 0;
+    auto written = formats::writeSaveFile(path, bytes.value(), nullptr, &failure);
     if (!written) {
         fail(std::string(name) + ": " + written.error().message);
+        noteSaveProblem(problemOf(failure));
         return false;
     }
     return true;
 }
 
 bool GameSession::saveCurrentGameToSlot(int slot) {
+    noteSaveProblem(SaveProblem::None);
     if (!validSlot(slot)) return false;
     formats::SavePose pose;
     if (const Perso* player = persos.player()) {
@@ -143,6 +201,7 @@ bool GameSession::saveCurrentGameToSlot(int slot) {
     // of whatever the slot holds.
     if (area < 0 || area > std::numeric_limits<std::int16_t>::max()) {
         fail("SaveCurrentGameToSlot: no area loaded");
+        noteSaveProblem(SaveProblem::Other);
         return false;
     }
     const std::vector<std::uint8_t> state =
@@ -240,10 +299,13 @@ void GameSession::MenuHost::forgetSlot(int slot) {
 
 bool GameSession::MenuHost::loadSlotNames(std::array<std::string, kSlotCount>& names) {
     names.fill(std::string());
+    listedFileDamaged = false;
     const auto path = existingSaveFile(*session);
     if (!path) return false;
     const SaveFileReader reader(*path);
     if (!reader.open()) return false;
+    // Only a file that saving may rebuild is named damaged to the player.
+    listedFileDamaged = session->saveFileWritable && reader.size() < formats::kSaveFileSize;
     std::array<std::uint8_t, kNameBytes> name{};
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (!reader.readAt(formats::saveSlotOffset(static_cast<std::size_t>(slot)), name)) break;
@@ -309,6 +371,7 @@ std::string GameSession::MenuHost::saveName() { return session->gameName; }
 
 bool GameSession::MenuHost::createSaveFile() {
     session->characterHost.note("WriteSaveGameData (new game)");
+    saveProblem = SaveProblem::None;
     if (!session->saveFileWritable) return true;
     const std::filesystem::path path = session->saveFilePath();
     switch (pathState(path)) {
@@ -316,6 +379,7 @@ bool GameSession::MenuHost::createSaveFile() {
             break;
         case PathState::Unknown:
             session->fail("WriteSaveGameData: IAM\\GAMES: cannot check " + path.string() + "; not replaced");
+            saveProblem = SaveProblem::Unreadable;
             return false;
         case PathState::Present: {
             // The start menu asks for a new file when it could not read the old one; the
@@ -323,6 +387,7 @@ bool GameSession::MenuHost::createSaveFile() {
             auto existing = formats::readSaveFile(path);
             if (!existing) {
                 session->fail("WriteSaveGameData: " + existing.error().message + "; not replaced");
+                saveProblem = SaveProblem::Unreadable;
                 return false;
             }
             return true;
@@ -331,11 +396,14 @@ bool GameSession::MenuHost::createSaveFile() {
     auto bytes = formats::makeNewSaveFile(session->settings.toHeader());
     if (!bytes) {
         session->fail("WriteSaveGameData: " + bytes.error().message);
+        saveProblem = SaveProblem::Other;
         return false;
     }
-    auto written = formats::writeSaveFile(path, bytes.value());
+    int failure = 0;
+    auto written = formats::writeSaveFile(path, bytes.value(), nullptr, &failure);
     if (!written) {
         session->fail("WriteSaveGameData: " + written.error().message);
+        saveProblem = problemOf(failure);
         return false;
     }
     return true;

@@ -153,8 +153,12 @@ void GameSession::createActivePlayer() {
 // The slot is checked and read before the running game is torn down: a bad slot or an
 // unreadable file must not leave the player without a scene.
 bool GameSession::loadScenarioFromSave(int slot) {
-    const auto refuse = [this](std::string text) {
+    // At the title nothing stands behind the menu that asked for the save: the title must
+    // learn that it has to come back.
+    const bool atTitle = startedAtMenu && !sceneLoaded();
+    const auto refuse = [this, atTitle](std::string text) {
         fail(std::move(text));
+        if (atTitle) titleSaveUnread = true;
         return false;
     };
     std::filesystem::path path = saveFileOverride;

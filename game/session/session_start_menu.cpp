@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include "game/screens/save_slot_texts.h"
 #include "game/session/game_session.h"
@@ -12,9 +13,12 @@
 // Inferred, not specified: the title is a session with no scenario running; the menu's
 // closing with result 1 starts the new scenario under the typed name, a closing with a
 // pending save slot leaves the load to the scenario engine, whose next run finds no
-// remembered script context at the title and loads the slot. The idle time on the main
-// page comes back to that title: the scene is cleared and the menu opens again, instead of
-// the scenario start, which would run a game behind the menu and hold its save loads back.
+// remembered script context at the title and loads the slot. A closing that leaves nothing
+// running once that run is over (the save could not be read, or no slot was given) brings
+// the title back, on its load list with a message when a save failed. The idle time on the
+// main page comes back to that title: the scene is cleared and the menu opens again,
+// instead of the scenario start, which would run a game behind the menu and hold its save
+// loads back.
 
 namespace velmora::game {
 
@@ -42,15 +46,38 @@ void GameSession::reopenTitleMenu() {
                     interfaceScreens->slotPresent(kStartMenuSlot);
 }
 
+bool GameSession::sceneLoaded() const {
+    return SceneSlots::validSlot(slots.activeSlot) && slots.slots[static_cast<std::size_t>(slots.activeSlot)].areaId != -1;
+}
+
 void GameSession::followStartMenu() {
-    if (!titleMenuOpen || interfaceScreens == nullptr || interfaceScreens->slotPresent(kStartMenuSlot)) return;
-    titleMenuOpen = false;
-    const I2dScreens::ClosedReport& closed = interfaceScreens->lastClosed;
-    if (closed.slot != kStartMenuSlot || closed.result != kNewGameResult) return;
-    // The typed name was handed over by the menu before it closed; the scenario keeps it.
-    loop->engine.run(ScenarioEngine::RunType::NewScenario);
-    world.timer.flags = kTimerIdle;
-    newGamesStarted += 1;
+    if (interfaceScreens == nullptr) return;
+    if (titleMenuOpen && !interfaceScreens->slotPresent(kStartMenuSlot)) {
+        titleMenuOpen = false;
+        const I2dScreens::ClosedReport& closed = interfaceScreens->lastClosed;
+        if (closed.slot == kStartMenuSlot && closed.result == kNewGameResult) {
+            // The typed name was handed over by the menu before it closed; the scenario keeps it.
+            loop->engine.run(ScenarioEngine::RunType::NewScenario);
+            world.timer.flags = kTimerIdle;
+            newGamesStarted += 1;
+            return;
+        }
+        titleLoadAwaited = true;
+    }
+    // The engine loads a pending slot at its next run; until then there is nothing to judge.
+    if (!titleLoadAwaited || loop->engine.pendingSaveSlot != -1) return;
+    titleLoadAwaited = false;
+    const bool unread = std::exchange(titleSaveUnread, false);
+    if (sceneLoaded() || menuHost->quitRequested) return;
+    // Nothing plays behind the closed menu: without the title there would be a black
+    // screen, whose pause screen opens over nothing.
+    reopenTitleMenu();
+    if (!unread || !titleMenuOpen || !interfaceScreens->startMenu) return;
+    for (I2dScreens::Instance& instance : interfaceScreens->instances) {
+        if (instance.slotCode != kStartMenuSlot) continue;
+        interfaceScreens->startMenu->reportUnreadSave(instance);
+        break;
+    }
 }
 
 void GameSession::dropSlotThumbnail(int slot) {
@@ -88,6 +115,7 @@ void GameSession::fillStartMenuHooks(const I2dScreens::Instance& instance, const
     env.text.formatters[ui::kSaveSlotTextRoutine] = [&menu, code, editing, dayLength, lines](const ui::UiElementView&) {
         return formatSaveSlotListText(menu.slotListView(code, editing, dayLength, lines));
     };
+    if (!menu.message.empty()) env.text.elementTexts[StartMenu::kMessageLine] = menu.message;
 }
 
 }  // namespace velmora::game

@@ -78,6 +78,7 @@ std::string copyUiElementDisplayText(const TextObject* texts, const UiElementVie
 }
 
 std::string uiElementText(const UiElementView& view, UiTextEnv& env) {
+    if (const auto given = env.elementTexts.find(view.elementId); given != env.elementTexts.end()) return given->second;
     if (view.staticText != nullptr) {
         return std::string(view.staticText, strnlen(view.staticText, kOwnTextLimit));
     }

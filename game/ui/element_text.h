@@ -31,6 +31,9 @@ struct UiTextEnv {
     std::int32_t scrollLimit = 0;
     const TextObject* texts = nullptr;
     std::map<std::uint32_t, std::function<std::string(const UiElementView&)>> formatters;
+    // Texts a screen's controller gives at run time in place of an element's own, by element
+    // id (a message line that says what went wrong).
+    std::map<std::uint32_t, std::string> elementTexts;
     char placeholder = 0;  // text of an element with no text source; 0 none
 };
 

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -328,9 +329,11 @@ TEST(SaveFileDisk, FolderThatCannotBeWritten) {
     testkit::TempDir dir;
     const fs::path blocker = dir.write("IAM", std::string("not a folder"));
     const fs::path target = blocker / "GAMES";
-    auto r = writeSaveFile(target, newFile());
+    int failure = 0;
+    auto r = writeSaveFile(target, newFile(), nullptr, &failure);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "IAM\\GAMES: cannot create " + target.string() + ".tmp");
+    EXPECT_EQ(failure, ENOTDIR) << "the cause travels with the failure";
     EXPECT_EQ(testkit::readFileBytes(blocker), std::vector<std::uint8_t>({'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'l',
                                                                           'd', 'e', 'r'}));
 }
@@ -363,12 +366,14 @@ TEST(SaveFileDisk, WriteThatFailsPartWayLeavesTheOldFile) {
     const fs::path target = dir.write("IAM/GAMES", old);
     auto image = newFile(0x4E);
     Result<bool> r = true;
+    int failure = 0;
     {
         FileSizeLimit limit(1 << 20);
         ASSERT_TRUE(limit.active());
-        r = writeSaveFile(target, image);
+        r = writeSaveFile(target, image, nullptr, &failure);
     }
     ASSERT_FALSE(r);
+    EXPECT_EQ(failure, EFBIG);
     EXPECT_EQ(r.error().message, "IAM\\GAMES: incomplete write of " + target.string() + ".tmp");
     EXPECT_TRUE(testkit::readFileBytes(target) == old);
     EXPECT_EQ(folderEntries(target.parent_path()), std::vector<std::string>{"GAMES"});
@@ -404,6 +409,106 @@ TEST(SaveFileDisk, ExistingTemporaryNameIsNeverFollowedOrReused) {
     ASSERT_TRUE(writeSaveFile(target, newFile(0x4D)));
     EXPECT_EQ(testkit::readFileBytes(target)[kSaveHeaderSize - 1], 0x4D);
     EXPECT_EQ(folderEntries(target.parent_path()), (std::vector<std::string>{"GAMES", "GAMES.tmp"}));
+}
+
+// A file cut short keeps what it holds whole: its header, the slots whose record is there
+// (with what is there of their pictures); the slot the cut runs through and those after it
+// are empty, and the rest of the file is as a new one.
+TEST(SaveFileSalvage, ACutFileKeepsItsWholeSlots) {
+    SlotContent content;
+    auto full = newFile(0x61);
+    for (int slot : {0, 1, 2, 255}) {
+        ASSERT_TRUE(writeSaveSlot(full, slot, header(0x61), content.image("P" + std::to_string(slot))));
+    }
+    const std::size_t slot1 = saveSlotOffset(1);
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool ownHeader;
+        std::vector<int> kept;           // slots whose record survives
+        std::size_t thumbnailBytesOf1;   // of slot 1's picture
+    };
+    const std::vector<Case> cases = {
+        {"empty", 0, false, {}, 0},
+        {"inside the header", kSaveHeaderSize - 1, false, {}, 0},
+        {"header only", kSaveHeaderSize, true, {}, 0},
+        {"inside slot 1's record", slot1 + kSaveSlotRecordSize - 1, true, {0}, 0},
+        {"inside slot 1's picture", slot1 + kSaveSlotRecordSize + 100, true, {0, 1}, 100},
+        {"after slot 2's name", saveSlotOffset(2) + 32, true, {0, 1}, kSaveThumbnailSize},
+        {"one byte short", kSaveFileSize - 1, true, {0, 1, 2, 255}, kSaveThumbnailSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::span<const std::uint8_t> damaged(full.data(), c.size);
+        auto rebuilt = salvageSaveFile(damaged, header(0x33));
+        ASSERT_TRUE(rebuilt) << rebuilt.error().message;
+        const std::vector<std::uint8_t>& file = rebuilt.value();
+        ASSERT_EQ(file.size(), kSaveFileSize);
+        EXPECT_EQ(file[100], c.ownHeader ? 0x61 : 0x33) << "whose settings header";
+        for (int slot : {0, 1, 2, 3, 255}) {
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), slot) != c.kept.end();
+            auto parsed = parseSaveSlot(slotRecord(file, static_cast<std::size_t>(slot)));
+            ASSERT_TRUE(parsed);
+            EXPECT_EQ(parsed.value().name, kept ? "P" + std::to_string(slot) : "") << slot;
+            if (kept) EXPECT_EQ(parsed.value().state, content.state) << slot;
+        }
+        const auto picture = file.begin() + static_cast<std::ptrdiff_t>(slot1 + kSaveSlotRecordSize);
+        EXPECT_EQ(std::count(picture, picture + static_cast<std::ptrdiff_t>(kSaveThumbnailSize), 0x54),
+                  static_cast<std::ptrdiff_t>(c.thumbnailBytesOf1));
+    }
+    auto badHeader = salvageSaveFile(full, std::vector<std::uint8_t>(10, 0));
+    ASSERT_FALSE(badHeader);
+    EXPECT_EQ(badHeader.error().message, "IAM\\GAMES: header of 10 bytes, expected 3496");
+}
+
+TEST(SaveFileSalvage, ReadingBytesTakesAShortFileAsItIs) {
+    testkit::TempDir dir;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{5000}}) {
+        const fs::path file = dir.write("IAM/GAMES", std::vector<std::uint8_t>(size, 7));
+        auto bytes = readSaveFileBytes(file);
+        ASSERT_TRUE(bytes) << bytes.error().message;
+        EXPECT_EQ(bytes.value(), std::vector<std::uint8_t>(size, 7));
+        EXPECT_FALSE(readSaveFile(file)) << "the full reader still refuses it";
+    }
+    EXPECT_FALSE(readSaveFileBytes(dir.path() / "IAM"));
+}
+
+// The damaged bytes are kept beside the file under a name of their own, never over
+// anything: a second damaged file gets the next name.
+TEST(SaveFileSalvage, DamagedBytesAreKeptAsideUnderANewName) {
+    testkit::TempDir dir;
+    const fs::path games = dir.write("IAM/GAMES", std::string("cut"));
+    fs::permissions(games, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    const std::vector<std::uint8_t> first = {1, 2, 3};
+    const std::vector<std::uint8_t> second = {4, 5};
+    auto kept = keepDamagedSaveFile(games, first);
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_EQ(kept.value(), dir.path() / "IAM" / "GAMES.damaged");
+    auto again = keepDamagedSaveFile(games, second);
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(again.value(), dir.path() / "IAM" / "GAMES.damaged.2");
+    EXPECT_EQ(testkit::readFileBytes(kept.value()), first);
+    EXPECT_EQ(testkit::readFileBytes(again.value()), second);
+    EXPECT_EQ(fs::status(again.value()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write) << "as private as the file";
+    EXPECT_EQ(testkit::readFileBytes(games), std::vector<std::uint8_t>({'c', 'u', 't'}));
+
+    // Beside the file a link leads to.
+    const fs::path real = dir.write("cloud/GAMES", std::string("cut"));
+    const fs::path link = dir.path() / "LINKED" / "GAMES";
+    dir.makeDir("LINKED");
+    fs::create_symlink(real, link);
+    auto beside = keepDamagedSaveFile(link, first);
+    ASSERT_TRUE(beside) << beside.error().message;
+    EXPECT_EQ(beside.value(), dir.path() / "cloud" / "GAMES.damaged");
+
+    // Nowhere to put it: reported, nothing made.
+    int failure = 0;
+    const fs::path blocker = dir.write("FILE", std::string("x"));
+    auto refused = keepDamagedSaveFile(blocker / "GAMES", first, &failure);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "IAM\\GAMES: cannot keep " + (blocker / "GAMES").string() + " aside");
+    EXPECT_EQ(failure, ENOTDIR);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ public:
     std::string gameName = "Kael";
     std::vector<std::string> calls;
     int pending = -1;
+    StartMenu::SaveProblem problem = StartMenu::SaveProblem::Other;
+    bool damaged = false;
 
     bool loadSlotNames(std::array<std::string, StartMenu::kSlotCount>& out) override {
         out = fileExists ? names : std::array<std::string, StartMenu::kSlotCount>{};
@@ -57,6 +59,8 @@ public:
         calls.push_back("saveToSlot " + std::to_string(slot));
         return saveSucceeds;
     }
+    StartMenu::SaveProblem lastSaveProblem() override { return problem; }
+    bool saveFileDamaged() override { return damaged; }
 };
 
 class StartMenuTest : public ::testing::Test {
@@ -188,12 +192,16 @@ TEST_F(StartMenuTest, ConfirmingANewGameDependsOnTheFile) {
         EXPECT_EQ(result, c.starts ? 1 : -1);
         EXPECT_EQ(instance.currentClass == menu.ids.overwritePage, c.overwrite);
     }
-    // Confirm with nothing typed does nothing.
+    // Confirm with nothing typed does nothing: an empty name would match every free slot
+    // and ask to overwrite them.
     host.fileExists = true;
+    host.calls.clear();
     open(29);
     system.switchClass(instance, menu.ids.newGamePage);
     menu.createNewSave(instance);
     EXPECT_EQ(instance.state, ui::kInstanceActive);
+    EXPECT_EQ(instance.currentClass, menu.ids.newGamePage);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "setNewGameName "), 0);
 }
 
 TEST_F(StartMenuTest, AFullFileDisablesTheNameAndShowsTheMessage) {
@@ -294,6 +302,137 @@ TEST_F(StartMenuTest, SaveScreenChargesRingsOnlyForASaveThatHappened) {
         EXPECT_EQ(instance.state == ui::kInstanceClosing, c.closes);
         EXPECT_EQ(hidden(menu.ids.messageLine), c.saves) << "a failed save shows the message line";
     }
+}
+
+// The save list of a file with every slot used has no new-save row: the cursor starts on
+// the player's last save and saving asks to overwrite it. One free slot brings the row back.
+TEST_F(StartMenuTest, AFullFileHasNoNewSaveRowOnTheSaveScreen) {
+    struct Case {
+        const char* what;
+        int free;
+        int lastRowPastCount;  // last row - row count: -1 no new-save row, 0 the new-save row
+        bool messageShown;
+    };
+    for (const Case& c : {Case{"full", 0, -1, true}, Case{"one slot free", 1, 0, false}}) {
+        SCOPED_TRACE(c.what);
+        host.names.fill("Ana");
+        for (int i = 0; i < 200; ++i) name(i, "Kael");
+        for (int i = 0; i < c.free; ++i) name(255 - i, "");
+        host.calls.clear();
+        open(30, 0);
+        system.switchClass(instance, menu.ids.savesPage);
+        EXPECT_EQ(menu.rowCount, 200);
+        EXPECT_EQ(menu.lastRow - menu.rowCount, c.lastRowPastCount);
+        EXPECT_EQ(menu.selectedRow, menu.lastRow);
+        EXPECT_EQ(menu.listEnd, menu.lastRow + 2);
+        EXPECT_EQ(!hidden(menu.ids.messageLine), c.messageShown);
+        EXPECT_EQ(menu.message, "") << "the line's own text: no more saves";
+        menu.saveToSelected(instance);
+        if (c.free == 0) {
+            EXPECT_EQ(instance.currentClass, menu.ids.overwritePage) << "the last save is overwritten, after asking";
+            EXPECT_TRUE(host.calls.empty());
+        } else {
+            EXPECT_EQ(host.calls, std::vector<std::string>{"saveToSlot 255"}) << "into the free slot at once";
+        }
+    }
+}
+
+// A failed save says what failed, on the new-save row and after the overwrite question.
+TEST_F(StartMenuTest, AFailedSaveSaysWhatFailed) {
+    using P = StartMenu::SaveProblem;
+    struct Case {
+        P problem;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {P::DiskFull, "The game was not saved: the disk is full"},
+        {P::ReadOnly, "The game was not saved: the saves folder cannot be written"},
+        {P::Unreadable, "The saved-games file cannot be read"},
+        {P::Other, "The game was not saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const bool overwrite : {false, true}) {
+            host.names.fill("");
+            name(1, "Kael");
+            host.saveSucceeds = false;
+            host.problem = c.problem;
+            open(30, 0);
+            system.switchClass(instance, menu.ids.savesPage);
+            if (overwrite) {
+                menu.selectedRow = 0;
+                menu.saveToSelected(instance);
+                ASSERT_EQ(instance.currentClass, menu.ids.overwritePage);
+                menu.overwriteConfirmed(instance, system.elementAt(StartMenu::kOverwriteYes));
+            } else {
+                menu.saveToSelected(instance);
+            }
+            EXPECT_EQ(instance.currentClass, menu.ids.savesPage);
+            EXPECT_FALSE(hidden(menu.ids.messageLine));
+            EXPECT_EQ(menu.message, c.text);
+        }
+    }
+    // Leaving and entering the page again brings back the line's own state.
+    system.switchClass(instance, menu.ids.saveRootPage);
+    system.switchClass(instance, menu.ids.savesPage);
+    EXPECT_TRUE(hidden(menu.ids.messageLine));
+    EXPECT_EQ(menu.message, "");
+}
+
+TEST_F(StartMenuTest, ANewGameWithoutAFileSaysWhyItDidNotStart) {
+    host.fileExists = false;
+    host.createSucceeds = false;
+    host.problem = StartMenu::SaveProblem::DiskFull;
+    open(29);
+    system.switchClass(instance, menu.ids.newGamePage);
+    EXPECT_TRUE(hidden(menu.ids.messageLine));
+    type("Ana");
+    menu.createNewSave(instance);
+    EXPECT_EQ(instance.state, ui::kInstanceActive);
+    EXPECT_FALSE(hidden(menu.ids.messageLine));
+    EXPECT_EQ(menu.message, "No saved-games file could be made: the disk is full");
+}
+
+// A file too short for its slots is named damaged wherever the message line belongs, unless
+// the line has to say that the file is full.
+TEST_F(StartMenuTest, ADamagedFileIsNamedOnTheNewGameAndSavesPages) {
+    struct Case {
+        const char* what;
+        int slotCode;
+        std::uint32_t page;
+        bool fullShowsLine;
+    };
+    for (const Case& c : {Case{"new game", 29, StartMenu::kNewGamePage, true},
+                          Case{"load list", 29, StartMenu::kSavesPage, false},
+                          Case{"save list", 30, StartMenu::kSavesPage, true}}) {
+        SCOPED_TRACE(c.what);
+        for (const bool damaged : {false, true}) {
+            host.names.fill("");
+            name(0, "Kael");
+            host.damaged = damaged;
+            open(c.slotCode, 0);
+            system.switchClass(instance, system.classAt(c.page));
+            EXPECT_EQ(hidden(menu.ids.messageLine), !damaged);
+            EXPECT_EQ(menu.message, damaged ? StartMenu::kDamagedFileText : "");
+        }
+        host.names.fill("Kael");
+        host.damaged = true;
+        open(c.slotCode, 0);
+        system.switchClass(instance, system.classAt(c.page));
+        EXPECT_EQ(hidden(menu.ids.messageLine), !c.fullShowsLine);
+        EXPECT_EQ(menu.message, "") << "full: the line's own text, where the page shows it";
+    }
+    host.damaged = false;
+}
+
+TEST_F(StartMenuTest, AnUnreadSaveBringsBackTheLoadListSayingSo) {
+    name(2, "Ana");
+    open(29);
+    menu.reportUnreadSave(instance);
+    EXPECT_EQ(instance.currentClass, menu.ids.savesPage);
+    EXPECT_EQ(menu.selectedName, "Ana") << "the list is loaded";
+    EXPECT_FALSE(hidden(menu.ids.messageLine));
+    EXPECT_EQ(menu.message, "This save could not be read");
 }
 
 TEST_F(StartMenuTest, OverwritingAskedThenSaved) {

@@ -96,6 +96,13 @@ TEST_F(PersoScenarioHostTest, EverythingElseGoesToTheSessionWhenThereIsOne) {
     PersoScenarioHost alone(nullptr, persos.system, characterHost, globals);
     callAll(alone);
     EXPECT_EQ(session.calls.size(), 9u);
+    // Whether the save was loaded comes back from the session; without one nothing was.
+    for (const bool loads : {true, false}) {
+        session.loadSucceeds = loads;
+        EXPECT_EQ(host.loadScenarioFromSave(3), loads);
+    }
+    session.loadSucceeds = true;
+    EXPECT_FALSE(alone.loadScenarioFromSave(3));
 }
 
 }  // namespace

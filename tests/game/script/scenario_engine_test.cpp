@@ -107,6 +107,17 @@ TEST_F(ScenarioEngineTest, PendingSaveWaitsUntilNoContextIsRemembered) {
     EXPECT_EQ(w.engine.pendingSaveSlot, -1);
 }
 
+// A save that could not be read is asked for once and flashes nothing: what was on the
+// screen stays, and the slot is not asked for again at the next run.
+TEST_F(ScenarioEngineTest, AnUnreadSaveStartsNoFlashAndIsNotRetried) {
+    w.host.loadSucceeds = false;
+    w.engine.pendingSaveSlot = 7;
+    w.engine.run(ScenarioEngine::RunType::ScenarioStart);
+    w.engine.run(ScenarioEngine::RunType::ScenarioStart);
+    EXPECT_EQ(w.host.calls, (Strings{"loadScenarioFromSave 7", "loadScenarioStart", "loadScenarioStart"}));
+    EXPECT_EQ(w.engine.pendingSaveSlot, -1);
+}
+
 TEST_F(ScenarioEngineTest, FirstFrameOnlyStartsAndDialoguesHoldTheContexts) {
     looseContext(1);
     w.engine.mode = ScenarioEngine::Mode::NotStarted;

@@ -29,6 +29,7 @@ public:
     bool holds = false;
     bool shooting = false;
     bool combatComplete = false;
+    bool loadSucceeds = true;
 
     bool demoMode() override { return demo; }
     bool playerHoldsObject() override { return holds; }
@@ -45,7 +46,10 @@ public:
     void swapActiveScene() override { calls.push_back("swapActiveScene"); }
     void freeScenarioData() override { calls.push_back("freeScenarioData"); }
     void loadPersoAnimBank() override { calls.push_back("loadPersoAnimBank"); }
-    void loadScenarioFromSave(int slot) override { calls.push_back("loadScenarioFromSave " + std::to_string(slot)); }
+    bool loadScenarioFromSave(int slot) override {
+        calls.push_back("loadScenarioFromSave " + std::to_string(slot));
+        return loadSucceeds;
+    }
 };
 
 class RecordingZoneHost : public ScenarioZones::Host {

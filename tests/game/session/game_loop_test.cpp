@@ -69,7 +69,10 @@ struct ZoneRecordingHost : GameCharacterHost {
 // The scenario engine's way out, noting the save load that a pending slot asks for.
 struct LoadRecordingEngineHost : ScenarioEngine::Host {
     std::vector<std::string>* calls = nullptr;
-    void loadScenarioFromSave(int) override { calls->push_back("scenario engine"); }
+    bool loadScenarioFromSave(int) override {
+        calls->push_back("scenario engine");
+        return true;
+    }
 };
 
 struct LoopFixture : testfix::PersoSystemFixture {

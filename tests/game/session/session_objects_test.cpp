@@ -124,7 +124,10 @@ TEST_F(SessionObjects, BuyingPaysThePriceIntoTheInventory) {
         EXPECT_EQ(host().buyObject(1).code, c.code);
         EXPECT_EQ(money(), c.left);
         EXPECT_EQ(list(0).size(), c.held);
-        if (c.code == 1) EXPECT_EQ(list(0).front(), kLanternObject);
+        if (c.code == 1) {
+            ASSERT_FALSE(list(0).empty());
+            EXPECT_EQ(list(0).front(), kLanternObject);
+        }
     }
     host().setObjectListContext(3);
     EXPECT_EQ(host().buyObject(2).code, 0) << "past the stock";

@@ -337,6 +337,35 @@ TEST_F(SaveSlots, AShortFileGivesTheNamesThatCouldBeRead) {
     EXPECT_TRUE(session->errors().empty());
 }
 
+// The details of a slot: its two words at 32 and the place name inside the state, at 108,
+// read up to its NUL; the bytes around it are not part of it.
+TEST_F(SaveSlots, SlotDetailsReadTheWordsAndThePlaceNameAtTheirOffsets) {
+    std::vector<std::uint8_t> file = gamesBytes();
+    const std::size_t at = formats::saveSlotOffset(5);
+    file[at] = 'P';
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 28), 4, std::uint8_t{0x77});
+    const auto putU32 = [&file](std::size_t offset, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    putU32(at + 32, 1234);
+    putU32(at + 36, 5678);
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 40), 68, std::uint8_t{'Q'});
+    const std::string place = "Hall of Winds";
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 108), 40, std::uint8_t{'Z'});
+    std::copy(place.begin(), place.end(), file.begin() + static_cast<std::ptrdiff_t>(at + 108));
+    file[at + 108 + place.size()] = 0;
+    testkit::TempDir other;
+    session->saveFileOverride = other.write("GAMES", file);
+    Details d;
+    menu().loadSlotDetails(d);
+    EXPECT_EQ(d[5], (SaveSlotDetails{1234, 5678, place}));
+    // A place name that fills its 32 bytes stops there.
+    std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 108), 32, std::uint8_t{'W'});
+    session->saveFileOverride = other.write("GAMES", file);
+    menu().loadSlotDetails(d);
+    EXPECT_EQ(d[5].text, std::string(32, 'W'));
+}
+
 TEST_F(SaveSlots, CreateSaveFileMakesAFileWhereNoneIs) {
     fs::remove(games());
     session->settings.viewDistance = 42;
@@ -435,18 +464,133 @@ TEST_F(SaveSlots, AReadOnlyFolderLeavesTheFileByteForByte) {
     EXPECT_EQ(errors[2].rfind("SaveGamesDataBase: ", 0), 0u) << errors[2];
 }
 
-TEST_F(SaveSlots, ADamagedFileIsNeitherEditedNorReplaced) {
-    std::vector<std::uint8_t> file = gamesBytes();
-    file.resize(file.size() - 1);
+// A file cut short would refuse every save: it is kept aside byte for byte under a name of
+// its own, and the file is rebuilt around the saves it still holds whole, so that the save
+// goes through. The next save finds a whole file and keeps nothing more aside.
+TEST_F(SaveSlots, ADamagedFileIsKeptAsideAndRebuiltSoThatSavingWorks) {
+    const std::vector<std::uint8_t> whole = gamesBytes();
+    struct Case {
+        const char* what;
+        std::size_t size;
+        bool savedGameKept;  // the installation's saved game in slot 0
+    };
+    for (const Case& c : {Case{"emptied", 0, false}, Case{"cut in slot 1", formats::saveSlotOffset(1) + 9000, true},
+                          Case{"one byte short", whole.size() - 1, true}}) {
+        SCOPED_TRACE(c.what);
+        session->errorList.clear();
+        const std::vector<std::uint8_t> damaged(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size));
+        testkit::TempDir other;
+        session->saveFileOverride = other.write("GAMES", damaged);
+        Names listed;
+        ASSERT_TRUE(menu().loadSlotNames(listed));
+        EXPECT_TRUE(menu().saveFileDamaged());
+
+        session->setNewGameName("Ilse");
+        ASSERT_TRUE(session->saveCurrentGameToSlot(1));
+        EXPECT_EQ(testkit::readFileBytes(other.path() / "GAMES.damaged"), damaged) << "kept as it was";
+        const std::vector<std::uint8_t> rebuilt = testkit::readFileBytes(session->saveFileOverride);
+        ASSERT_EQ(rebuilt.size(), formats::kSaveFileSize);
+        const Names n = names();
+        EXPECT_FALSE(menu().saveFileDamaged());
+        EXPECT_EQ(n[1], "Ilse");
+        EXPECT_EQ(n[0], c.savedGameKept ? testkit::synthetic::kSavedName : "");
+        const auto errors = session->errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "SaveCurrentGameToSlot: IAM\\GAMES: " + session->saveFileOverride.string() + " was " +
+                                 std::to_string(c.size) + " bytes, expected 8402344; kept as " +
+                                 (other.path() / "GAMES.damaged").string() + " and rebuilt around its whole saves");
+
+        ASSERT_TRUE(session->saveCurrentGameToSlot(2));
+        EXPECT_FALSE(fs::exists(other.path() / "GAMES.damaged.2"));
+        EXPECT_EQ(session->errors().size(), 1u);
+    }
+}
+
+// Keeping the damaged bytes comes first: where they cannot be kept, the file is not touched.
+TEST_F(SaveSlots, ADamagedFileThatCannotBeKeptAsideIsLeftAlone) {
+    std::vector<std::uint8_t> damaged = gamesBytes();
+    damaged.resize(5000);
     testkit::TempDir other;
-    session->saveFileOverride = other.write("GAMES", file);
+    session->saveFileOverride = other.write("GAMES", damaged);
+    other.makeDir("GAMES.damaged");
+    struct Restore {
+        decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
+        ~Restore() { detail::fileReplaceWrite = saved; }
+    } restore;
+    detail::fileReplaceWrite = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
     EXPECT_FALSE(session->saveCurrentGameToSlot(1));
-    menu().saveSettings();
-    EXPECT_EQ(testkit::readFileBytes(session->saveFileOverride), file);
+    EXPECT_EQ(menu().lastSaveProblem(), StartMenu::SaveProblem::DiskFull);
+    EXPECT_EQ(testkit::readFileBytes(session->saveFileOverride), damaged);
+    EXPECT_FALSE(fs::exists(other.path() / "GAMES.damaged.2")) << "nothing half written is left";
     const auto errors = session->errors();
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].rfind("SaveCurrentGameToSlot: IAM\\GAMES: ", 0), 0u);
-    EXPECT_EQ(errors[1].rfind("SaveGamesDataBase: IAM\\GAMES: ", 0), 0u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "SaveCurrentGameToSlot: IAM\\GAMES: cannot keep " + session->saveFileOverride.string() +
+                             " aside");
+}
+
+// The player is told why a save failed: the errno of the step that failed, or the read.
+TEST_F(SaveSlots, AFailedSaveNamesItsCause) {
+    using P = StartMenu::SaveProblem;
+    struct Restore {
+        decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
+        ~Restore() { detail::fileReplaceWrite = saved; }
+    } restore;
+    static int failWith = 0;
+    const std::vector<std::uint8_t> whole = gamesBytes();
+    struct Case {
+        int error;
+        P problem;
+    };
+    for (const Case& c : {Case{ENOSPC, P::DiskFull}, Case{EDQUOT, P::DiskFull}, Case{EROFS, P::ReadOnly},
+                          Case{EACCES, P::ReadOnly}, Case{EIO, P::Other}}) {
+        SCOPED_TRACE(c.error);
+        failWith = c.error;
+        detail::fileReplaceWrite = [](int, const void*, std::size_t) -> ssize_t {
+            errno = failWith;
+            return -1;
+        };
+        EXPECT_FALSE(menu().saveToSlot(3));
+        EXPECT_EQ(menu().lastSaveProblem(), c.problem);
+        fs::remove(games());
+        EXPECT_FALSE(menu().createSaveFile());
+        EXPECT_EQ(menu().lastSaveProblem(), c.problem) << "a new file";
+        dir.write("IAM/GAMES", whole);
+    }
+    detail::fileReplaceWrite = restore.saved;
+    ASSERT_TRUE(menu().saveToSlot(3));
+    EXPECT_EQ(menu().lastSaveProblem(), P::None);
+
+    // A folder where the file should be cannot be read.
+    session->saveFileOverride = dir.path();
+    EXPECT_FALSE(menu().saveToSlot(3));
+    EXPECT_EQ(menu().lastSaveProblem(), P::Unreadable);
+    session->saveFileOverride.clear();
+    // No area to stamp the game with.
+    session->slots.slots[0].areaId = -1;
+    EXPECT_FALSE(menu().saveToSlot(3));
+    EXPECT_EQ(menu().lastSaveProblem(), P::Other);
+}
+
+// A saved-games file kept elsewhere through a link gets every save where it lies, and stays
+// as private as it was.
+TEST_F(SaveSlots, SavingThroughALinkedFileWritesTheLinkedFile) {
+    const fs::path real = dir.write("cloud/GAMES", gamesBytes());
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::remove(games());
+    fs::create_symlink(real, games());
+    session->setNewGameName("Ilse");
+    ASSERT_TRUE(session->saveCurrentGameToSlot(4)) << testing::PrintToString(session->errors());
+    EXPECT_TRUE(fs::is_symlink(games()));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    auto second = create();
+    Names n;
+    ASSERT_TRUE(second->menuHost->loadSlotNames(n));
+    EXPECT_EQ(n[4], "Ilse");
+    const std::vector<std::uint8_t> file = testkit::readFileBytes(real);
+    EXPECT_EQ(file[formats::saveSlotOffset(4)], 'I');
 }
 
 TEST_F(SaveSlots, BestTimesTakeTheCharactersNameAndOpenTheScores) {

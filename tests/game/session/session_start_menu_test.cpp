@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/file_replace.h"
 #include "formats/save_games.h"
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
@@ -16,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::SessionOnInstall;
+using Names = std::array<std::string, 256>;
 
 // The game opened at its title: no scenario, the start menu open over nothing.
 class TitleMenu : public ::testing::Test {
@@ -38,6 +43,34 @@ protected:
         for (int i = 0; i < n; ++i) game.s().frame(1.0f);
     }
     std::vector<std::uint8_t> games() const { return testkit::readFileBytes(game.path("IAM/GAMES")); }
+    void startNewGame() {
+        I2dScreens::Instance& title = *instance(29);
+        game.s().interfaceScreens->system.switchClass(title, menu().ids.newGamePage);
+        menu().typedName = "Ana";
+        menu().cursor = 3;
+        menu().createNewSave(title);
+        steps(3);
+    }
+    // The save screen on its list, the cursor on the new-save row.
+    I2dScreens::Instance* openSaveList() {
+        game.s().interfaceScreens->open(30, -1, -1);
+        I2dScreens::Instance* save = instance(30);
+        if (save == nullptr) return nullptr;
+        game.s().interfaceScreens->system.switchClass(*save, menu().ids.savesPage);
+        menu().selectedRow = menu().rowCount;
+        return save;
+    }
+    bool messageShown() {
+        const ui::Element& line = game.s().interfaceScreens->system.elements[static_cast<std::size_t>(menu().ids.messageLine)];
+        return (line.styleFlags & ui::kStyleHidden) == 0;
+    }
+    // The text the message line is drawn with.
+    std::string drawnMessage(const I2dScreens::Instance& screen) {
+        ui::UiDrawEnv env;
+        ui::UiHookState state;
+        game.s().fillStartMenuHooks(screen, game.s().textObject("Menu"), env, state);
+        return ui::uiElementText(ui::elementView(game.s().interfaceScreens->system, menu().ids.messageLine), env.text);
+    }
 };
 
 TEST_F(TitleMenu, OpensWithNoScenarioAndStartsTheNewGameItConfirms) {
@@ -92,35 +125,124 @@ TEST_F(TitleMenu, ALoadChosenOnTheMenuLoadsThatSlot) {
     }
 }
 
+
 // A save that cannot be written reports it: the ring stays, the screen stays open with
-// its message line, and the file is untouched.
-TEST_F(TitleMenu, AFailedSaveChargesNoRingAndKeepsTheFile) {
-    I2dScreens::Instance& title = *instance(29);
-    game.s().interfaceScreens->system.switchClass(title, menu().ids.newGamePage);
-    menu().typedName = "Ana";
-    menu().cursor = 3;
-    menu().createNewSave(title);
-    steps(3);
+// its message line saying what failed, and the file is untouched.
+TEST_F(TitleMenu, AFailedSaveChargesNoRingKeepsTheFileAndSaysWhy) {
+    startNewGame();
     ASSERT_NE(game.player(), nullptr);
     game.s().menuHost->setCharacterStat(5, 2);
     const int rings = game.s().menuHost->characterStat(5);
+    const std::vector<std::uint8_t> before = games();
 
-    // A damaged file: the saved games cannot be read, so none can be written.
-    std::vector<std::uint8_t> damaged = games();
-    damaged.resize(5000);
-    game.replace("IAM/GAMES", damaged);
-    game.s().interfaceScreens->open(30, -1, -1);
-    I2dScreens::Instance* save = instance(30);
+    struct Restore {
+        decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
+        ~Restore() { detail::fileReplaceWrite = saved; }
+    } restore;
+    detail::fileReplaceWrite = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    I2dScreens::Instance* save = openSaveList();
     ASSERT_NE(save, nullptr);
-    game.s().interfaceScreens->system.switchClass(*save, menu().ids.savesPage);
-    menu().selectedRow = menu().rowCount;  // the new-save row
+    EXPECT_EQ(drawnMessage(*save), "No more saves available, you must delete a game") << "the line's own text";
     menu().saveToSelected(*save);
     EXPECT_EQ(save->state, ui::kInstanceActive);
     EXPECT_EQ(game.s().menuHost->characterStat(5), rings);
-    const ui::Element& message = game.s().interfaceScreens->system.elements[static_cast<std::size_t>(menu().ids.messageLine)];
-    EXPECT_EQ(message.styleFlags & ui::kStyleHidden, 0u);
-    EXPECT_EQ(games(), damaged);
+    EXPECT_TRUE(messageShown());
+    EXPECT_EQ(drawnMessage(*save), "The game was not saved: the disk is full");
+    EXPECT_EQ(games(), before);
     EXPECT_FALSE(game.s().errors().empty());
+}
+
+// A saved-games file cut short is named damaged on the save list; the save rebuilds it, and
+// the damaged bytes stay beside it.
+TEST_F(TitleMenu, ADamagedFileIsNamedAndTheSaveRebuildsIt) {
+    startNewGame();
+    ASSERT_NE(game.player(), nullptr);
+    game.s().menuHost->setCharacterStat(5, 2);
+    std::vector<std::uint8_t> damaged = games();
+    damaged.resize(5000);
+    game.replace("IAM/GAMES", damaged);
+    I2dScreens::Instance* save = openSaveList();
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(messageShown());
+    EXPECT_EQ(drawnMessage(*save), "The saved-games file is damaged, saving will repair it");
+    menu().saveToSelected(*save);
+    EXPECT_EQ(save->state, ui::kInstanceClosing) << "saved";
+    EXPECT_EQ(game.s().menuHost->characterStat(5), 1);
+    EXPECT_EQ(testkit::readFileBytes(game.path("IAM/GAMES.damaged")), damaged);
+    EXPECT_EQ(games().size(), formats::kSaveFileSize);
+    Names names;
+    ASSERT_TRUE(game.s().menuHost->loadSlotNames(names));
+    EXPECT_EQ(names[1], "Ana") << "the first slot the list found free";
+    EXPECT_EQ(names[0], "") << "the save the cut ran through stays only in the damaged file";
+}
+
+// A save chosen at the title that cannot be read brings the title back on its load list,
+// which says so; nothing is lost and nothing plays. A closing that asks for no save at all
+// brings back the title as it was.
+TEST_F(TitleMenu, AnUnreadSaveBringsBackTheTitleSayingSo) {
+    enum class Ask { Menu, SlotOption, NoSlot };
+    struct Case {
+        const char* what;
+        Ask ask;
+        int slot;
+        bool message;
+    };
+    for (const Case& c : {Case{"a cut save picked on the list", Ask::Menu, 1, true},
+                          Case{"an empty slot asked for by the option", Ask::SlotOption, 9, true},
+                          Case{"a slot out of the file", Ask::SlotOption, 256, true},
+                          Case{"the menu closed without a slot", Ask::NoSlot, -1, false}}) {
+        SCOPED_TRACE(c.what);
+        // Slot 1 is listed but cut inside its record.
+        std::vector<std::uint8_t> file = games();
+        if (file.size() < formats::kSaveFileSize) file.resize(formats::kSaveFileSize);
+        const std::string name = "Broken";
+        std::copy(name.begin(), name.end() + 1, file.begin() + static_cast<std::ptrdiff_t>(formats::saveSlotOffset(1)));
+        file.resize(formats::saveSlotOffset(1) + 100);
+        game.replace("IAM/GAMES", file);
+        game.s().errorList.clear();
+        ASSERT_NE(instance(29), nullptr);
+        I2dScreens::Instance& title = *instance(29);
+        if (c.ask == Ask::Menu) {
+            game.s().interfaceScreens->system.switchClass(title, menu().ids.savesPage);
+            ASSERT_EQ(menu().selectedName, testkit::synthetic::kSavedName);
+            menu().savesListInput((title.input = ui::kInputRight, title));
+            ASSERT_EQ(menu().selectedName, "Broken");
+            menu().selectedRow = 0;
+            menu().loadSelectedSave(title);
+        } else {
+            // As the program's option does it: the menu is closed, then the slot asked for.
+            ASSERT_TRUE(game.s().interfaceScreens->closeStartMenu());
+            if (c.slot >= 0) game.s().menuHost->setPendingScenarioId(c.slot);
+        }
+        steps(3);
+        EXPECT_EQ(game.player(), nullptr);
+        EXPECT_FALSE(game.s().sceneLoaded());
+        I2dScreens::Instance* back = instance(29);
+        ASSERT_NE(back, nullptr) << "the title is back";
+        EXPECT_TRUE(game.s().titleMenuOpen);
+        EXPECT_EQ(testkit::readFileBytes(game.path("IAM/GAMES")), file) << "nothing is lost";
+        if (c.message) {
+            EXPECT_EQ(back->currentClass, menu().ids.savesPage);
+            EXPECT_TRUE(messageShown());
+            EXPECT_EQ(drawnMessage(*back), "This save could not be read");
+            EXPECT_FALSE(game.s().errors().empty());
+        } else {
+            EXPECT_EQ(back->currentClass, menu().ids.mainPage);
+        }
+    }
+    // The title that came back still loads a save that can be read.
+    I2dScreens::Instance& back = *instance(29);
+    game.s().interfaceScreens->system.switchClass(back, menu().ids.savesPage);
+    ASSERT_EQ(menu().selectedName, testkit::synthetic::kSavedName);
+    menu().selectedRow = 0;
+    menu().loadSelectedSave(back);
+    steps(2);
+    ASSERT_NE(game.player(), nullptr);
+    EXPECT_EQ(instance(29), nullptr);
+    EXPECT_EQ(game.s().gameName, testkit::synthetic::kSavedName);
 }
 
 TEST_F(TitleMenu, ANewGameWhoseFileCannotBeMadeDoesNotStart) {
@@ -138,12 +260,7 @@ TEST_F(TitleMenu, ANewGameWhoseFileCannotBeMadeDoesNotStart) {
 }
 
 TEST_F(TitleMenu, WritingASlotDropsItsKeptThumbnail) {
-    I2dScreens::Instance& title = *instance(29);
-    game.s().interfaceScreens->system.switchClass(title, menu().ids.newGamePage);
-    menu().typedName = "Ana";
-    menu().cursor = 3;
-    menu().createNewSave(title);
-    steps(3);
+    startNewGame();
     const auto old = game.s().screenImage(512 + 0);
     ASSERT_NE(old, nullptr);
     game.s().thumbnail.fill(0xFF);

@@ -20,7 +20,7 @@ public:
     void seedScenarioStart() override { session->seedScenario(true); }
     void loadScenarioStart() override { session->seedScenario(false); }
     void swapActiveScene() override { session->swapActiveScene(); }
-    void loadScenarioFromSave(int slot) override { session->loadScenarioFromSave(slot); }
+    bool loadScenarioFromSave(int slot) override { return session->loadScenarioFromSave(slot); }
 };
 
 // A session over the synthetic installation (changed first by the test when it likes),

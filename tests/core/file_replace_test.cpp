@@ -1,0 +1,155 @@
+#include "core/file_replace.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::TempDir;
+
+std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A file reached through links gets the new contents where it lies; every link stays a
+// link, and the file keeps its permissions.
+TEST(FileReplace, ALinkedFileIsReplacedWhereItLiesAndKeepsItsMode) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link (relative to the folder), its text
+        std::string file;                                        // where the chain ends
+    };
+    const std::vector<Case> cases = {
+        {"absolute link", {{"IAM/GAMES", "@/cloud/GAMES"}}, "cloud/GAMES"},
+        {"relative link", {{"IAM/GAMES", "../cloud/GAMES"}}, "cloud/GAMES"},
+        {"chain of links", {{"IAM/GAMES", "GAMES.link"}, {"IAM/GAMES.link", "@/cloud/GAMES"}}, "cloud/GAMES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir.write(c.file, std::string("old save"));
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+        dir.makeDir("IAM");
+        for (const auto& [link, text] : c.links) {
+            const std::string target = text[0] == '@' ? (dir.path() / text.substr(2)).string() : text;
+            fs::create_symlink(target, dir.path() / link);
+        }
+        const fs::path games = dir.path() / "IAM" / "GAMES";
+
+        const FileReplaceOutcome outcome = replaceFileContents(games, bytesOf("new save"));
+        ASSERT_EQ(outcome.status, FileReplaceStatus::Replaced);
+        EXPECT_EQ(outcome.error, 0);
+        for (const auto& [link, text] : c.links) EXPECT_TRUE(fs::is_symlink(dir.path() / link)) << link;
+        EXPECT_EQ(testkit::readFileBytes(file), bytesOf("new save"));
+        EXPECT_EQ(testkit::readFileBytes(games), bytesOf("new save")) << "read through the link";
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_EQ(entries(file.parent_path()), std::vector<std::string>{"GAMES"}) << "no temporary file left";
+    }
+}
+
+TEST(FileReplace, AReplacedFileKeepsItsPermissions) {
+    for (const unsigned mode : {0600u, 0640u, 0604u}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        const fs::path file = dir.write("GAMES", std::string("old"));
+        ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+        ASSERT_EQ(replaceFileContents(file, bytesOf("new")).status, FileReplaceStatus::Replaced);
+        EXPECT_EQ(modeOf(file), mode);
+        EXPECT_EQ(testkit::readFileBytes(file), bytesOf("new"));
+    }
+}
+
+TEST(FileReplace, ALinkToNothingYetCreatesTheFileItNames) {
+    TempDir dir;
+    dir.makeDir("IAM");
+    dir.makeDir("cloud");
+    const fs::path games = dir.path() / "IAM" / "GAMES";
+    fs::create_symlink(dir.path() / "cloud" / "GAMES", games);
+    ASSERT_EQ(replaceFileContents(games, bytesOf("first")).status, FileReplaceStatus::Replaced);
+    EXPECT_TRUE(fs::is_symlink(games));
+    EXPECT_EQ(testkit::readFileBytes(dir.path() / "cloud" / "GAMES"), bytesOf("first"));
+}
+
+TEST(FileReplace, ALinkLoopIsRefusedAndLeftAsItIs) {
+    TempDir dir;
+    dir.makeDir("IAM");
+    const fs::path a = dir.path() / "IAM" / "GAMES";
+    const fs::path b = dir.path() / "IAM" / "OTHER";
+    fs::create_symlink(b, a);
+    fs::create_symlink(a, b);
+    const FileReplaceOutcome outcome = replaceFileContents(a, bytesOf("new"));
+    EXPECT_EQ(outcome.status, FileReplaceStatus::CannotCreate);
+    EXPECT_EQ(outcome.error, ELOOP);
+    EXPECT_TRUE(fs::is_symlink(a));
+    EXPECT_TRUE(fs::is_symlink(b));
+    EXPECT_EQ(entries(dir.path() / "IAM"), (std::vector<std::string>{"GAMES", "OTHER"}));
+}
+
+// The failing step's errno travels with the outcome, so that a caller can say what failed.
+TEST(FileReplace, AFailedWriteReportsItsErrno) {
+    struct Restore {
+        decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
+        ~Restore() { detail::fileReplaceWrite = saved; }
+    } restore;
+    for (const int code : {ENOSPC, EDQUOT, EIO}) {
+        SCOPED_TRACE(code);
+        TempDir dir;
+        const fs::path file = dir.write("GAMES", std::string("old"));
+        static int failWith = 0;
+        failWith = code;
+        detail::fileReplaceWrite = [](int, const void*, std::size_t) -> ssize_t {
+            errno = failWith;
+            return -1;
+        };
+        const FileReplaceOutcome outcome = replaceFileContents(file, bytesOf("new"));
+        EXPECT_EQ(outcome.status, FileReplaceStatus::IncompleteWrite);
+        EXPECT_EQ(outcome.error, code);
+        EXPECT_EQ(testkit::readFileBytes(file), bytesOf("old"));
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"GAMES"});
+    }
+}
+
+TEST(FileReplace, ANewFileNeverTakesAnExistingName) {
+    TempDir dir;
+    const fs::path kept = dir.write("GAMES.damaged", std::string("first copy"));
+    int error = 0;
+    EXPECT_FALSE(writeNewFile(kept, bytesOf("second copy"), &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(testkit::readFileBytes(kept), bytesOf("first copy"));
+
+    // Nor does it follow a link standing under the name.
+    const fs::path victim = dir.write("victim", std::string("precious"));
+    fs::create_symlink(victim, dir.path() / "GAMES.damaged.2");
+    EXPECT_FALSE(writeNewFile(dir.path() / "GAMES.damaged.2", bytesOf("copy"), &error));
+    EXPECT_EQ(testkit::readFileBytes(victim), bytesOf("precious"));
+
+    const fs::path fresh = dir.path() / "GAMES.damaged.3";
+    ASSERT_TRUE(writeNewFile(fresh, bytesOf("copy"), &error, 0600));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(testkit::readFileBytes(fresh), bytesOf("copy"));
+    EXPECT_EQ(modeOf(fresh), 0600u);
+}
+
+}  // namespace
+}  // namespace velmora
