@@ -191,6 +191,9 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     EXPECT_EQ(a.perso(a.target).mode, 0);
     EXPECT_EQ(s.navMap.tileType(0, syn::kArenaDoorColumn, syn::kArenaDoorRow), doorType) << "the tile is given back";
     EXPECT_EQ(s.navMap.doorSlots()[0].occupancy, 0) << "the door cell is left";
+    // The fight's camera looked out from the player; the yard's follows it again.
+    a.g.steps(20);
+    EXPECT_TRUE(route::cameraFollowsPlayer(a.g)) << "the camera is back behind the player";
     EXPECT_TRUE(a.shooter().errors.empty()) << a.shooter().errors.front();
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
 }

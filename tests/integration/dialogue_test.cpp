@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "tests/integration/game_fixture.h"
@@ -142,6 +143,37 @@ TEST(DialogueStance, APlayerWaitingOnALineStandsStill) {
         }
         EXPECT_EQ(p.position, standing);
         EXPECT_EQ(p.heading, heading);
+    }
+}
+
+// Both ways out of the guide's dialogue give the view back: once it has ended, the camera
+// is behind the player again and stays there as the player walks off toward the yard door.
+TEST(DialogueCamera, TheCameraIsBackBehindThePlayerAfterEitherWayOut) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> keys;  // pressed in turn, one every route::kAnswerPause steps
+    };
+    const Case cases[] = {
+        {"asked the way, then thanked", {kConfirmInput, kConfirmInput, kConfirmInput, kConfirmInput, kConfirmInput}},
+        {"goodbye", {kConfirmInput, kBackInput, kConfirmInput}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayedSession g;
+        g.s().start();
+        route::settle(g);
+        ASSERT_TRUE(route::reachGuideCorner(g));
+        std::size_t pressed = 0;
+        for (int i = 0; i < 300 && g.s().dialogue.dialog != nullptr; ++i) {
+            const bool press = i % route::kAnswerPause == route::kAnswerPause - 1 && pressed < c.keys.size();
+            g.step(press ? c.keys[pressed++] : 0u);
+        }
+        ASSERT_EQ(g.s().dialogue.dialog, nullptr) << "the dialogue ended";
+        g.steps(15);  // the walking mode's first steps
+        EXPECT_TRUE(route::cameraFollowsPlayer(g)) << "standing where the dialogue ended";
+        ASSERT_TRUE(g.walkTo(0.0f, 600.0f, 30.0f, 300));
+        EXPECT_TRUE(route::cameraFollowsPlayer(g)) << "at the way to the yard door";
+        EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
     }
 }
 

@@ -98,6 +98,29 @@ inline bool walkIntoPool(PlayedSession& g) {
     return g.player() != nullptr && g.player()->position[0] > syn::kPoolX0;
 }
 
+// Whether the game's camera shows the player as a follow camera does: its eye above the
+// player's feet, at least `nearest` inches off and behind the player (against the way it
+// faces), with the player's middle within `halfAngle` degrees of the view's centre line.
+inline bool cameraFollowsPlayer(PlayedSession& g, float nearest = 60.0f, float halfAngle = 20.0f) {
+    const game::Perso* p = g.player();
+    if (p == nullptr || !g.s().cameraSystem) return false;
+    const auto& eye = g.s().cameraSystem->viewEye;
+    const auto& target = g.s().cameraSystem->viewTarget;
+    const std::array<float, 3> middle = {p->position[0], p->position[1] - 30.0f, p->position[2]};
+    const std::array<float, 3> toPlayer = {middle[0] - eye[0], middle[1] - eye[1], middle[2] - eye[2]};
+    const std::array<float, 3> view = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const auto length = [](const std::array<float, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+    const float distance = length(toPlayer);
+    if (distance < nearest || length(view) <= 0.0f) return false;
+    if (eye[1] >= p->position[1]) return false;  // y grows downward: at or below the feet
+    constexpr float kRadians = 0.017453292f;
+    const float facingX = -std::sin(p->heading * kRadians);  // as testkit::headingToward turns
+    const float facingZ = std::cos(p->heading * kRadians);
+    if (facingX * toPlayer[0] + facingZ * toPlayer[2] <= 0.0f) return false;  // not behind it
+    const float cosine = (view[0] * toPlayer[0] + view[1] * toPlayer[1] + view[2] * toPlayer[2]) / (length(view) * distance);
+    return cosine >= std::cos(halfAngle * kRadians);
+}
+
 // Where wandering stays: a square around a centre, away from the floors' open edges.
 struct Ground {
     float x = 0.0f;

@@ -196,7 +196,7 @@ void addArenaClasses(AniBuilder& ani) {
 
 // The yard's part of the arena: the two characters, the two zones that start the fights
 // and the death event that ends them.
-void addArenaRows(SceneRecordBuilder& yard) {
+void addArenaRows(SceneRecordBuilder& yard, std::int16_t followCamera) {
     // The target never sees the player: it stands where it is put.
     yard.row(4, fighterRecord({kTargetId, "Dummy", kTargetHealth, 0, 0, 0, 0, 0, 0, 0}));
     yard.row(4, fighterRecord({kEnemyId, "Raider", kEnemyHealth, 20, 2, 30, 80, 3, 2, kEnemyHealth - 1}));
@@ -223,9 +223,11 @@ void addArenaRows(SceneRecordBuilder& yard) {
         .op("DisableTagZone", kEnemyZone)
         .op("EndTagScriptBlock");
     yard.row(2, squareZone(kEnemyZone, kEnemyZonePoint, kArenaZoneHalf, yard.payload(script(enemy))));
-    // A character killed in a fight (event 3) ends it.
+    // A character killed in a fight (event 3) ends it, and the yard's camera follows the
+    // player again: the fight's own camera stays where it is until a script gives another.
     TagAssembler over;
     over.op("EndTagFight", 0)
+        .op("SetTagCameraEntity", followCamera, 0, 0)
         .op("PushTagConstantByte", 1)
         .op("AddTagVariable", kFightOverVar)
         .op("EndTagScriptBlock");

@@ -61,6 +61,9 @@ constexpr std::array<std::int32_t, 6> kFaceOffsets = {0, 397, -774, 0, 332, 0};
 constexpr std::int16_t kBoundCameraMode = 12;
 constexpr std::int16_t kHallCamera = 1;
 constexpr std::int16_t kYardCamera = 2;
+// The guide's dialogue camera: a key of its own, since a camera asked for again with the
+// key of the one in use is taken for that camera and changes nothing.
+constexpr std::int16_t kGuideCamera = 3;
 // Ticks of the move from the door's camera to the hall's follow camera.
 constexpr int kCameraMoveTicks = 30;
 
@@ -900,7 +903,7 @@ Bytes yardRecord() {
     yard.row(2, squareZone(kGateZone, 0, 6400, 1280, {gateIn, 0, 0}));
     yard.row(5, shortKeyAt(0, 0, 1024, 2));
     yard.row(6, cameraRow(kFollowOffsets, kYardCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
-    synthetic_parts::addArenaRows(yard);
+    synthetic_parts::addArenaRows(yard, kYardCamera);
     synthetic_parts::addRouteYardRows(yard);
     return yard.build();
 }
@@ -913,18 +916,27 @@ Bytes hallSceneRecord() {
     return scene.build();
 }
 
+// The action of an answer that ends the dialogue: the hall's follow camera back behind the
+// player, after `before`'s own operations. Nothing else gives the view back: the
+// dialogue's camera would stay on the guide while the player walks away.
+TagAssembler farewell(TagAssembler before) {
+    before.op("SetTagCameraEntity", kHallCamera, 0, 0).op("EndTagScriptBlock");
+    return before;
+}
+
 // Mira's dialogue: a line with its voice and camera, then two answers (a third one's
-// condition fails); asking for the yard leads to a second entry with a prompt.
+// condition fails); asking for the yard leads to a second entry with a prompt. Both ways
+// out of it bring the hall's camera back.
 Bytes guideDialogue() {
     DialogRecordBuilder dialog(kGuideId);
     DialogEntrySpec greeting;
     greeting.id = 0;
     greeting.line = "Welcome to the hall, traveller.";
     greeting.voice = "MIRA01";
-    greeting.lineCamera = 1;
+    greeting.lineCamera = kGuideCamera;
     greeting.answers = {"Where is the yard?", "Goodbye.", "Show me the secret.", ""};
     greeting.actions[0] = script(setVariable(kAnswerVar, 1));
-    greeting.actions[1] = script(setVariable(kAnswerVar, 2));
+    greeting.actions[1] = script(farewell(TagAssembler().op("SetTagVariableShort", kAnswerVar, 2)));
     TagAssembler never;
     never.op("PushTagConstantByte", 0).op("EndTagScriptBlock");
     greeting.conditions[2] = script(never);
@@ -935,9 +947,10 @@ Bytes guideDialogue() {
     directions.line = "Through the east door, past the fountain.";
     directions.prompt = "What now?";
     directions.answers = {"Thank you.", "", "", ""};
-    directions.choiceCamera = 1;
+    directions.choiceCamera = kGuideCamera;
+    directions.actions[0] = script(farewell(TagAssembler()));
     dialog.entry(directions);
-    dialog.camera(cameraRow(kFaceOffsets, 1, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
+    dialog.camera(cameraRow(kFaceOffsets, kGuideCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     return dialog.build();
 }
 

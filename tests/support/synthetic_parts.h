@@ -32,8 +32,9 @@ void addTextFiles(Files& files);    // synthetic_text.cpp: fonts, object texts a
 void addScreenFiles(Files& files);  // synthetic_screens.cpp: screen bitmaps, sounds, pages, cloud
 void addHudFiles(Files& files);     // synthetic_hud.cpp: gauge strips, radar
 void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena and its enemies
-// The arena's rows of the yard's area record and its characters' class in the yard's ANI.
-void addArenaRows(SceneRecordBuilder& yard);
+// The arena's rows of the yard's area record and its characters' class in the yard's ANI;
+// `followCamera` is the key of the yard's camera record that follows the player.
+void addArenaRows(SceneRecordBuilder& yard, std::int16_t followCamera);
 void addArenaClasses(AniBuilder& ani);
 // synthetic_play.cpp: the hall's save point behind the player's start.
 void addStartSaveRows(SceneRecordBuilder& hall);
