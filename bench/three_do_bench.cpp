@@ -1,4 +1,6 @@
 #include <benchmark/benchmark.h>
+#include <lz4.h>
+#include <lz4hc.h>
 
 #include <cstdint>
 #include <cstring>
@@ -51,6 +53,11 @@ void BM_LzssDecompressTexture(benchmark::State& state) {
     const std::vector<std::uint8_t> image = benchImage(state.range(0));
     const std::vector<std::uint8_t> stream = testkit::compressLzss(image);
     std::vector<std::uint8_t> out(image.size());
+    const auto first = formats::decompressLzss(stream, out);
+    if (!first.ok() || first.value() != image.size() || out != image) {
+        state.SkipWithError("LZSS did not give the picture back");
+        return;
+    }
     for (auto _ : state) {
         auto produced = formats::decompressLzss(stream, out);
         benchmark::DoNotOptimize(produced);
@@ -60,6 +67,36 @@ void BM_LzssDecompressTexture(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(stream.size()) / static_cast<double>(image.size());
 }
 BENCHMARK(BM_LzssDecompressTexture)->Arg(0)->Arg(1);
+
+// The same pictures through LZ4's decoder, the yardstick for the one above. Argument 1
+// picks LZ4's compressor: 0 its default, 1 its strongest (longer matches, which its
+// decoder reads faster). Either way the decoder is LZ4's checked one.
+void BM_Lz4DecompressTexture(benchmark::State& state) {
+    const std::vector<std::uint8_t> image = benchImage(state.range(0));
+    const int imageSize = static_cast<int>(image.size());
+    std::vector<char> stream(static_cast<std::size_t>(LZ4_compressBound(imageSize)));
+    const char* source = reinterpret_cast<const char*>(image.data());
+    const int streamSize =
+        state.range(1) == 0
+            ? LZ4_compress_default(source, stream.data(), imageSize, static_cast<int>(stream.size()))
+            : LZ4_compress_HC(source, stream.data(), imageSize, static_cast<int>(stream.size()), LZ4HC_CLEVEL_MAX);
+    std::vector<std::uint8_t> out(image.size());
+    const auto decode = [&] {
+        return LZ4_decompress_safe(stream.data(), reinterpret_cast<char*>(out.data()), streamSize, imageSize);
+    };
+    if (streamSize <= 0 || decode() != imageSize || out != image) {
+        state.SkipWithError("LZ4 did not give the picture back");
+        return;
+    }
+    for (auto _ : state) {
+        int produced = decode();
+        benchmark::DoNotOptimize(produced);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(out.size()));
+    state.counters["ratio"] = static_cast<double>(streamSize) / static_cast<double>(image.size());
+}
+BENCHMARK(BM_Lz4DecompressTexture)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1});
 
 // The yardstick for the decompressor: a plain copy of the same number of output bytes.
 void BM_MemcpyTextureSize(benchmark::State& state) {

@@ -25,4 +25,6 @@ if(VELMORA_TESTS)
 endif()
 if(VELMORA_BENCH)
   find_package(benchmark REQUIRED)
+  # The texture decompressor's yardstick; linked to the benchmarks only.
+  pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 endif()

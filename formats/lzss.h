@@ -21,7 +21,8 @@ namespace velmora::formats {
 //
 // Returns the number of bytes written. Input that runs out before the output is full is
 // not an error here; the caller compares the count. Nothing is ever written past the
-// output or read past the input, whatever the bytes. The two buffers must not overlap.
+// output or read past the input, whatever the bytes, and a success leaves the output's
+// bytes past the count untouched. The two buffers must not overlap.
 Result<std::size_t> decompressLzss(std::span<const std::uint8_t> input, std::span<std::uint8_t> output);
 
 }  // namespace velmora::formats

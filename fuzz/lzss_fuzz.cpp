@@ -3,73 +3,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "formats/lzss.h"
+#include "tests/support/lzss_reference.h"
 
 using namespace velmora::formats;
-
-namespace {
-
-struct Reference {
-    std::string error;
-    std::vector<std::uint8_t> out;
-};
-
-// The decompressor written the plain way: one item, one byte at a time, every bound
-// checked. The real one must agree with it on every input.
-Reference referenceDecode(std::span<const std::uint8_t> in, std::size_t room) {
-    Reference r;
-    if (in.size() < 2) return {"LZSS: stream too short", {}};
-    if (room == 0) return {"LZSS: empty output buffer", {}};
-    r.out.push_back(in[0]);
-    if (in.size() == 2) return r;
-    unsigned flags = in[1];
-    int left = 8;
-    std::size_t pos = 2;
-    while (pos < in.size()) {
-        if ((flags & 0x80) == 0) {
-            if (r.out.size() + 1 > room) return {"LZSS: output overflow", {}};
-            r.out.push_back(in[pos++]);
-        } else {
-            const unsigned t = in[pos++];
-            const unsigned kind = t & 3;
-            std::size_t length = (t >> 2) + (kind == 0 ? 2 : 3);
-            std::size_t distance = 1;
-            const std::size_t extra = kind == 0 ? 0 : kind == 2 ? 2 : 1;
-            if (pos + extra > in.size()) return {"LZSS: truncated reference", {}};
-            if (kind == 1) distance = in[pos] + 1u;
-            if (kind == 2) distance = in[pos] * 256u + in[pos + 1] + 1u;
-            if (kind == 3) distance = in[pos] * 256u;
-            pos += extra;
-            if (distance == 0 || distance > r.out.size()) return {"LZSS: reference before start of output", {}};
-            if (r.out.size() + length > room) return {"LZSS: output overflow", {}};
-            for (std::size_t k = 0; k < length; ++k) r.out.push_back(r.out[r.out.size() - distance]);
-        }
-        if (--left == 0) {
-            if (pos < in.size()) {
-                flags = in[pos++];
-                left = 8;
-            }
-        } else {
-            flags <<= 1;
-        }
-    }
-    return r;
-}
-
-}  // namespace
 
 // Input: two bytes of output size (0..65535), then the compressed stream.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const std::size_t room = data[0] | (std::size_t{data[1]} << 8);
     const std::span<const std::uint8_t> in(data + 2, size - 2);
-    // Exactly `room` bytes, so that AddressSanitizer sees any write past the end.
-    std::vector<std::uint8_t> out(room);
+    // Exactly `room` bytes, so that AddressSanitizer sees any write past the end; the
+    // marker shows any write past the bytes the decoder says it produced.
+    constexpr std::uint8_t kUntouched = 0xA5;
+    std::vector<std::uint8_t> out(room, kUntouched);
     const auto result = decompressLzss(in, out);
-    const Reference expected = referenceDecode(in, room);
+    const velmora::testkit::LzssReference expected = velmora::testkit::decompressLzssReference(in, room);
     if (result.ok() != expected.error.empty()) std::abort();
     if (!result.ok()) {
         if (result.error().message != expected.error) std::abort();
@@ -77,5 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (result.value() != expected.out.size() || result.value() > room) std::abort();
     if (std::memcmp(out.data(), expected.out.data(), expected.out.size()) != 0) std::abort();
+    for (std::size_t k = result.value(); k < room; ++k) {
+        if (out[k] != kUntouched) std::abort();
+    }
     return 0;
 }

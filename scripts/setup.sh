@@ -19,7 +19,7 @@ sudo_if_needed() {
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev
   clang libfuzzer-14-dev libclang-rt-14-dev lld ccache
-  libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libfmt-dev libstb-dev
+  libgtest-dev libgmock-dev libbenchmark-dev liblz4-dev libspdlog-dev libfmt-dev libstb-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   glslang-tools spirv-tools spirv-cross libvulkan-dev mesa-vulkan-drivers vulkan-tools xvfb xauth
   fonts-dejavu-core

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/support/lzss_encoder.h"
+#include "tests/support/lzss_reference.h"
 
 namespace velmora::formats {
 namespace {
@@ -128,6 +130,225 @@ TEST(DecompressLzss, RoundTripsEncodedImages) {
             const auto result = decompressLzss(stream, shortOut);
             ASSERT_FALSE(result.ok()) << "image " << n;
             EXPECT_EQ(result.error().message, "LZSS: output overflow");
+        }
+    }
+}
+
+// Writes a stream item by item, with its flag bytes.
+class StreamWriter {
+public:
+    explicit StreamWriter(std::uint8_t first) { bytes_.push_back(first); }
+
+    void literal(std::uint8_t value) { item(false, {value}); }
+    void literals(std::mt19937& rng, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) literal(static_cast<std::uint8_t>(rng()));
+    }
+    // A token with its extra bytes as they stand in the stream.
+    void token(unsigned kind, unsigned lengthField, unsigned extra) {
+        const auto t = static_cast<std::uint8_t>(lengthField << 2 | kind);
+        switch (kind) {
+            case 0:
+                item(true, {t});
+                break;
+            case 2:
+                item(true, {t, static_cast<std::uint8_t>(extra >> 8), static_cast<std::uint8_t>(extra)});
+                break;
+            default:
+                item(true, {t, static_cast<std::uint8_t>(extra)});
+                break;
+        }
+    }
+    // A copy from `distance` back in the kind that can say it.
+    void copy(unsigned kind, unsigned lengthField, unsigned distance) {
+        token(kind, lengthField, kind == 3 ? distance / 256 : distance - 1);
+    }
+    const Bytes& bytes() const { return bytes_; }
+
+private:
+    void item(bool isToken, std::initializer_list<std::uint8_t> content) {
+        if (items_ == 8) {
+            flagAt_ = bytes_.size();
+            bytes_.push_back(0);
+            items_ = 0;
+        }
+        if (isToken) bytes_[flagAt_] |= static_cast<std::uint8_t>(0x80 >> items_);
+        bytes_.insert(bytes_.end(), content);
+        ++items_;
+    }
+
+    Bytes bytes_;
+    std::size_t flagAt_ = 0;
+    int items_ = 8;
+};
+
+// Decodes into a buffer of `room` bytes followed by untouched ones and compares everything
+// with the plain decoder: the error text, or the count and the bytes, and on success that
+// no byte past the count was written.
+::testing::AssertionResult agreesWithReference(const Bytes& stream, std::size_t room) {
+    constexpr std::uint8_t kUntouched = 0xA5;
+    constexpr std::size_t kMargin = 64;
+    Bytes buffer(room + kMargin, kUntouched);
+    const auto result = decompressLzss(stream, std::span<std::uint8_t>(buffer.data(), room));
+    const testkit::LzssReference expected = testkit::decompressLzssReference(stream, room);
+    if (!expected.error.empty()) {
+        if (result.ok()) return ::testing::AssertionFailure() << "decoded, the plain decoder says " << expected.error;
+        if (result.error().message != expected.error)
+            return ::testing::AssertionFailure() << result.error().message << " instead of " << expected.error;
+    } else {
+        if (!result.ok()) return ::testing::AssertionFailure() << result.error().message;
+        if (result.value() != expected.out.size())
+            return ::testing::AssertionFailure() << result.value() << " bytes instead of " << expected.out.size();
+        const auto mismatch = std::mismatch(expected.out.begin(), expected.out.end(), buffer.begin());
+        if (mismatch.first != expected.out.end())
+            return ::testing::AssertionFailure() << "byte " << (mismatch.first - expected.out.begin()) << " differs";
+        for (std::size_t k = result.value(); k < room; ++k) {
+            if (buffer[k] != kUntouched) return ::testing::AssertionFailure() << "byte " << k << " past the end written";
+        }
+    }
+    for (std::size_t k = room; k < buffer.size(); ++k) {
+        if (buffer[k] != kUntouched) return ::testing::AssertionFailure() << "byte " << k << " past the buffer written";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The unchecked path's wide stores run past the item that makes them and must never
+// outlive the stream. These streams end in items that give as little output per input byte
+// as items can (literals, and three-byte copies with two distance bytes), at every place
+// of a flag byte after every number of groups; the bytes past their end stay untouched.
+TEST(DecompressLzss, StoresPastAnItemNeverOutliveTheStream) {
+    std::mt19937 rng(99);
+    for (bool copiesOnly : {false, true}) {
+        for (std::size_t items = 8; items < 8 * 50; ++items) {
+            StreamWriter w(static_cast<std::uint8_t>(rng()));
+            w.literals(rng, 99);
+            std::size_t produced = 100;
+            for (std::size_t i = 0; i < items; ++i) {
+                if (copiesOnly || i % 8 == 7) {
+                    w.copy(2, 0, 40);
+                    produced += 3;
+                } else {
+                    w.literal(static_cast<std::uint8_t>(rng()));
+                    produced += 1;
+                }
+            }
+            for (std::size_t room : {produced, produced + 40, produced + 600}) {
+                ASSERT_TRUE(agreesWithReference(w.bytes(), room))
+                    << (copiesOnly ? "copies, " : "literals and copies, ") << items << " items, room " << room;
+            }
+        }
+    }
+}
+
+// Every kind, lengths around the block sizes and a spread of distances, each token at a different place in its
+// flag byte: once with plenty of input and room after it and once as the stream's last
+// item, after a short history (where far distances are errors) and a long one.
+TEST(DecompressLzss, EveryTokenAgreesWithThePlainDecoder) {
+    struct Reach {
+        unsigned kind;
+        std::vector<unsigned> distances;
+    };
+    std::vector<unsigned> near;
+    for (unsigned d = 1; d <= 40; ++d) near.push_back(d);
+    std::vector<unsigned> oneByte = near, twoBytes = near;
+    for (unsigned d : {47u, 63u, 64u, 65u, 100u, 255u, 256u}) oneByte.push_back(d);
+    for (unsigned d : {64u, 257u, 300u, 512u, 700u, 1000u, 1001u}) twoBytes.push_back(d);
+    const Reach reaches[] = {{0, {1}}, {1, oneByte}, {2, twoBytes}, {3, {0, 256, 512, 1024}}};
+
+    // Lengths on both sides of 8, 16 and 32 for copies (field + 3) and runs (field + 2),
+    // and the longest.
+    const unsigned kLengthFields[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 28, 29, 30, 31, 45, 61, 62, 63};
+    std::mt19937 rng(7);
+    std::size_t streams = 0;
+    for (std::size_t history : {std::size_t{30}, std::size_t{1000}}) {
+        for (const Reach& reach : reaches) {
+            for (unsigned distance : reach.distances) {
+                for (unsigned lengthField : kLengthFields) {
+                    for (std::size_t after : {std::size_t{0}, std::size_t{700}}) {
+                        StreamWriter w(static_cast<std::uint8_t>(rng()));
+                        w.literals(rng, history - 1 + (lengthField + distance) % 8);
+                        w.copy(reach.kind, lengthField, distance);
+                        w.literals(rng, after);
+                        // A stream that fails gets room for everything it could give.
+                        const testkit::LzssReference whole = testkit::decompressLzssReference(w.bytes(), 1 << 20);
+                        const std::size_t produced = whole.error.empty() ? whole.out.size() : 66 * w.bytes().size();
+                        const std::size_t rooms[] = {produced, produced + 1, std::max<std::size_t>(produced, 2) - 1};
+                        for (std::size_t room : rooms) {
+                            ASSERT_TRUE(agreesWithReference(w.bytes(), room))
+                                << "kind " << reach.kind << ", distance " << distance << ", length field "
+                                << lengthField << ", history " << history << ", then " << after << " literals, room "
+                                << room;
+                        }
+                        ++streams;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(streams, 7000u);
+}
+
+// Streams of random items: copies from random distances, runs, literals, and the longest
+// tokens back to back; then the same streams cut short, given too little room, or with
+// random bytes in place of their tail.
+TEST(DecompressLzss, RandomAndBrokenStreamsAgreeWithThePlainDecoder) {
+    std::mt19937 rng(2024);
+    for (int n = 0; n < 400; ++n) {
+        StreamWriter w(static_cast<std::uint8_t>(rng()));
+        const int style = n % 4;  // 0 mixed, 1 longest tokens only, 2 short distances, 3 mostly literals
+        std::size_t produced = 1;
+        const std::size_t items = 20 + rng() % 600;
+        for (std::size_t i = 0; i < items; ++i) {
+            const unsigned pick = rng() % 8;
+            if ((style == 3 && pick < 6) || (style == 0 && pick < 2)) {
+                w.literal(static_cast<std::uint8_t>(rng()));
+                produced += 1;
+                continue;
+            }
+            const unsigned lengthField = style == 1 ? 63 : rng() % 64;
+            unsigned kind = rng() % 4;
+            std::size_t reach = style == 2 ? std::min<std::size_t>(produced, 20) : produced;
+            unsigned distance = 1 + static_cast<unsigned>(rng() % reach);
+            if (kind == 1 && distance > 256) kind = 2;
+            if (kind == 2 && distance > 65536) distance = 65536;
+            if (kind == 3) {
+                if (produced < 256) {
+                    kind = 0;
+                } else {
+                    distance = 256 * std::min<unsigned>(255, 1 + static_cast<unsigned>(rng() % (produced / 256)));
+                }
+            }
+            if (kind == 0) {
+                w.token(0, lengthField, 0);
+                produced += lengthField + 2;
+            } else {
+                w.copy(kind, lengthField, distance);
+                produced += lengthField + 3;
+            }
+        }
+        const Bytes& stream = w.bytes();
+        for (std::size_t room : {produced, produced + 7, produced - 1, produced / 2, std::size_t{1}}) {
+            ASSERT_TRUE(agreesWithReference(stream, room)) << "stream " << n << ", room " << room;
+        }
+        for (int cut = 0; cut < 8; ++cut) {
+            const std::size_t size = 2 + rng() % (stream.size() - 1);
+            const Bytes shorter(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(size));
+            ASSERT_TRUE(agreesWithReference(shorter, produced)) << "stream " << n << " cut to " << size;
+        }
+        Bytes scrambled = stream;
+        for (std::size_t k = scrambled.size() / 2; k < scrambled.size(); ++k) scrambled[k] = static_cast<std::uint8_t>(rng());
+        for (std::size_t room : {produced, std::size_t{70000}}) {
+            ASSERT_TRUE(agreesWithReference(scrambled, room)) << "stream " << n << " with random bytes, room " << room;
+        }
+    }
+    // Random bytes from the start, behind a literal-only opening long enough for the
+    // unchecked path.
+    for (int n = 0; n < 300; ++n) {
+        Bytes stream(2 + rng() % 3000);
+        for (auto& b : stream) b = static_cast<std::uint8_t>(rng());
+        const std::size_t opening = n % 2 == 0 ? 0 : std::min<std::size_t>(stream.size(), 300);
+        for (std::size_t k = 1; k < opening; k += 9) stream[k] = 0;
+        for (std::size_t room : {std::size_t{4096}, std::size_t{70000}, stream.size()}) {
+            ASSERT_TRUE(agreesWithReference(stream, room)) << "random stream " << n << ", room " << room;
         }
     }
 }
