@@ -29,6 +29,7 @@
 #include "tests/support/synthetic_play.h"
 #include "tests/support/synthetic_route.h"
 #include "tests/support/synthetic_shops.h"
+#include "tests/support/synthetic_terminals.h"
 #include "tests/support/tag_assembler.h"
 #include "tests/support/three_do_builder.h"
 #include "tests/support/wav_builder.h"
@@ -874,6 +875,7 @@ Bytes hallRecord() {
     hall.row(7, addressRow(hall.payload(script(buyShop)), kBuyShopEvent));
     synthetic_parts::addRouteHallRows(hall);
     synthetic_parts::addStartSaveRows(hall);
+    synthetic_parts::addTerminalRows(hall);
     return hall.build();
 }
 
@@ -982,7 +984,8 @@ formats::ScenarioState startState() {
     state.setTagZoneEnabled(static_cast<unsigned>(kYardDoorZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kArenaZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kEnemyZone), true);
-    for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone, kStartSaveZone}) {
+    for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone, kStartSaveZone, kCounterZone,
+                                    kTerminalZone, kStoreRoomZone, kLiftZone}) {
         state.setTagZoneEnabled(static_cast<unsigned>(zone), true);
     }
     state.setAddressEnabled(1, true);

@@ -142,9 +142,12 @@ void addShopFiles(Files& files) {
                               "PAWNSHOP", "LAMP MAKER", "GROCER", "TAILOR", "GENERAL STORE", "APOTHECARY", "CHANDLER",
                               "BOOKSELLER", "ARMOURY", "CURIOS", "MONEY", "PRICE"});
     files["IAM/Multip"] = lines({"DEPOSIT", "WITHDRAW", "EXAMINE", "DESTROY", "DESTROY THIS OBJECT?", "YES", "NO"});
-    // The terminals: the text the keypad pages through, the keys and the exit key.
-    files["IAM/Term"] = lines({"[WELCOME][NEWS][MAPS][LOG A][LOG B]", "", "", "", "", "NEWS", "MAPS", "PEOPLE", "LOG A",
-                               "LOG B", "EXIT"});
+    // The terminals: the pages keys 0 to 4 show (lines 0 to 4), the keys and the exit key,
+    // then what the text area shows while the terminal starts up (line 11) and afterwards on
+    // the keypad page (line 12).
+    files["IAM/Term"] = lines({"NEWS: THE FOUNTAIN RUNS AGAIN", "MAPS: THE YARD LIES NORTH", "PEOPLE: MIRA KEEPS THE HALL",
+                               "LOG A: THE PILLAR WAS RAISED", "LOG B: THE LOCK TAKES FOUR DIGITS", "NEWS", "MAPS",
+                               "PEOPLE", "LOG A", "LOG B", "EXIT", "ARCHIVE STARTING", "CHOOSE A PAGE"});
     files["IAM/Fsim"] = lines({"YES", "NO", "LATER", "EXIT"});
     files["IAM/Surv"] = lines({"EXIT"});
     files["IAM/Arch"] = lines({"FILE 1", "FILE 2", "FILE 3", "FILE 4", "EXIT"});
