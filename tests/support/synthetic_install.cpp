@@ -25,6 +25,7 @@
 #include "tests/support/scene_world_builder.h"
 #include "tests/support/scx_builder.h"
 #include "tests/support/scx_camera_builder.h"
+#include "tests/support/synthetic_locks.h"
 #include "tests/support/synthetic_parts.h"
 #include "tests/support/synthetic_play.h"
 #include "tests/support/synthetic_route.h"
@@ -870,6 +871,7 @@ Bytes hallRecord() {
     buyShop.op("ShowTagI2DBitmap", 21, kStockList, kShopVar).op("EndTagScriptBlock");
     hall.row(7, addressRow(hall.payload(script(buyShop)), kBuyShopEvent));
     synthetic_parts::addRouteHallRows(hall);
+    synthetic_parts::addLockDoorRows(hall);
     synthetic_parts::addStartSaveRows(hall);
     return hall.build();
 }
@@ -969,7 +971,7 @@ formats::ScenarioState startState() {
     state.setTagZoneEnabled(static_cast<unsigned>(kYardDoorZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kArenaZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kEnemyZone), true);
-    for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone, kStartSaveZone}) {
+    for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone, kStartSaveZone, kDialDoorZone, kBoardDoorZone}) {
         state.setTagZoneEnabled(static_cast<unsigned>(zone), true);
     }
     state.setAddressEnabled(1, true);

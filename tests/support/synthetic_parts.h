@@ -50,6 +50,8 @@ void addShootScreenFiles(Files& files);  // synthetic_shootscreen.cpp: shooting 
 // synthetic_route.cpp: the key's niche and the lock's door in the hall, the yard's save point.
 void addRouteHallRows(SceneRecordBuilder& hall);
 void addRouteYardRows(SceneRecordBuilder& yard);
+// synthetic_locks.cpp: the doors of the dial and the board lock in the hall.
+void addLockDoorRows(SceneRecordBuilder& hall);
 // synthetic_vehicle.cpp: the player's graph for the flying vehicle: the exploring table's
 // action move (a link move to `link`) and the boarding and seated tables.
 CtlBuilder::Move vehicleActionMove(std::uint32_t id, std::uint32_t link);
