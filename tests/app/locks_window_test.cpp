@@ -150,6 +150,14 @@ TEST_F(LocksWindow, DiallingTheDigitsOpensTheLockAndTheScriptGetsOne) {
         const std::array<int, 3> edge = rgbAt(first, w.x + 2, w.y + 2);
         EXPECT_GT(edge[0], edge[1] + 40) << edge[0] << ", " << edge[1] << ", " << edge[2];
     }
+    // The page shows one digit per wheel and nothing of the strip the digits come from.
+    for (int d = 0; d < 10; ++d) {
+        const int y = 46 * d + 23;
+        for (const int x : {575, 580, 585}) {
+            EXPECT_FALSE(near(rgbAt(first, x, y), syn::kDigitColours[static_cast<std::size_t>(d)]))
+                << "digit " << d << " of the strip at " << x << ", " << y;
+        }
+    }
 
     press(lastKey);
     ASSERT_EQ(view.session->updater.screenResult, 1);
@@ -168,6 +176,55 @@ TEST_F(LocksWindow, DiallingTheDigitsOpensTheLockAndTheScriptGetsOne) {
     turns(3);
     EXPECT_EQ(variable(syn::kDigitLockVar), 1);
     EXPECT_EQ(variable(syn::kLockCopyVar), 1) << "the script copied the lock's answer";
+}
+
+// The dial lock: each dial shows its symbol's
+// sprite, a button press turns its dial to the next symbol of the cycle, and the right four
+// symbols light the buttons' markers and hand 1 to the scenario.
+TEST_F(LocksWindow, TheDialsShowTheirSymbolsAndOpenOnTheRightOnes) {
+    // The door's walk and the answer reaching the scenario are the integration tests'
+    // (LockDoors); here the screen opens as the door's script opens it.
+    ASSERT_TRUE(view.session->interfaceScreens->open(CombinationLocks::kDialSlot, -1, -1));
+    for (int i = 0; i < 10 && !open(CombinationLocks::kDialSlot); ++i) turn();
+    ASSERT_TRUE(open(CombinationLocks::kDialSlot));
+    turns(4);
+    const auto dial = [this](int i) {
+        return element(view.session->interfaceScreens->locks->elements[static_cast<std::size_t>(CombinationLocks::kDials + i)]);
+    };
+    // Symbol s's sprite in the synthetic bitmap: its colour at the sprite's middle.
+    const auto symbolColour = [](int symbol) {
+        const int s = symbol - 1;
+        return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(40 + 15 * s), static_cast<std::uint8_t>(240 - 12 * s),
+                                           static_cast<std::uint8_t>(s % 2 == 0 ? 200 : 60)};
+    };
+    const auto shows = [&](const formats::Bitmap& b, int i, int symbol) {
+        const game::ui::Element& d = dial(i);
+        return near(rgbAt(b, d.x + d.width / 2, d.y + d.height / 2), symbolColour(symbol));
+    };
+    const formats::Bitmap start = screenshot("dials.bmp");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(shows(start, i, game::locks::kDialStart[static_cast<std::size_t>(i)])) << "dial " << i;
+    }
+    press(kXkReturn);
+    const int next = game::locks::nextSymbol(game::locks::kDialStart[0]);
+    ASSERT_EQ(dial(0).value, next);
+    EXPECT_TRUE(shows(screenshot("dial_turned.bmp"), 0, next)) << "the first dial turned";
+    for (int i = 0; i < 4; ++i) {
+        const int goal = game::locks::kDialSolution[static_cast<std::size_t>(i)];
+        for (int n = 0; n < game::locks::kSymbolCount && dial(i).value != goal; ++n) press(kXkReturn);
+        ASSERT_EQ(dial(i).value, goal);
+        if (i < 3) press(kXkRight);
+    }
+    ASSERT_EQ(view.session->updater.screenResult, 1);
+    const formats::Bitmap solved = screenshot("dials_solved.bmp");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(shows(solved, i, game::locks::kDialSolution[static_cast<std::size_t>(i)])) << "dial " << i;
+        const game::ui::Element& b =
+            element(view.session->interfaceScreens->locks->elements[static_cast<std::size_t>(CombinationLocks::kButtons + i)]);
+        EXPECT_TRUE(near(rgbAt(solved, b.x + b.width / 2, b.y + b.height / 2), {40, 230, 40})) << "button " << i << "'s marker";
+    }
+    EXPECT_LT(turnsUntilClosed(CombinationLocks::kDialSlot), 200);
+    EXPECT_EQ(view.session->interfaceScreens->lastClosed.result, 1);
 }
 
 TEST_F(LocksWindow, FourWrongCellsCloseTheBoardWithZero) {

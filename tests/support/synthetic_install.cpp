@@ -25,6 +25,7 @@
 #include "tests/support/scene_world_builder.h"
 #include "tests/support/scx_builder.h"
 #include "tests/support/scx_camera_builder.h"
+#include "tests/support/synthetic_locks.h"
 #include "tests/support/synthetic_parts.h"
 #include "tests/support/synthetic_play.h"
 #include "tests/support/synthetic_route.h"
@@ -874,6 +875,7 @@ Bytes hallRecord() {
     buyShop.op("ShowTagI2DBitmap", 21, kStockList, kShopVar).op("EndTagScriptBlock");
     hall.row(7, addressRow(hall.payload(script(buyShop)), kBuyShopEvent));
     synthetic_parts::addRouteHallRows(hall);
+    synthetic_parts::addLockDoorRows(hall);
     synthetic_parts::addStartSaveRows(hall);
     synthetic_parts::addTerminalRows(hall);
     return hall.build();
@@ -985,7 +987,7 @@ formats::ScenarioState startState() {
     state.setTagZoneEnabled(static_cast<unsigned>(kArenaZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kEnemyZone), true);
     for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone, kStartSaveZone, kCounterZone,
-                                    kTerminalZone, kStoreRoomZone, kLiftZone}) {
+                                    kTerminalZone, kStoreRoomZone, kLiftZone, kDialDoorZone, kBoardDoorZone}) {
         state.setTagZoneEnabled(static_cast<unsigned>(zone), true);
     }
     state.setAddressEnabled(1, true);

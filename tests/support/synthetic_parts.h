@@ -53,6 +53,8 @@ void addRouteHallRows(SceneRecordBuilder& hall);
 void addRouteYardRows(SceneRecordBuilder& yard);
 // synthetic_terminals.cpp: the hall's zones of the shops, the terminal, the multiplan and the lift.
 void addTerminalRows(SceneRecordBuilder& hall);
+// synthetic_locks.cpp: the doors of the dial and the board lock in the hall.
+void addLockDoorRows(SceneRecordBuilder& hall);
 // synthetic_vehicle.cpp: the player's graph for the flying vehicle: the exploring table's
 // action move (a link move to `link`) and the boarding and seated tables.
 CtlBuilder::Move vehicleActionMove(std::uint32_t id, std::uint32_t link);

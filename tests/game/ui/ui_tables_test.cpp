@@ -320,6 +320,15 @@ TEST(UiTablesBackgrounds, TileMapsNameBitmapTiles) {
     for (std::int8_t i = 0; i < 10; ++i) {
         EXPECT_EQ(kClassTiles[3][at(i)], 70 + i);
     }
+    // The digit lock's page never shows the last two tile columns, where its wheels' digit
+    // strip lies, and shows every other tile where it stands.
+    for (std::int8_t i = 0; i < 80; ++i) {
+        SCOPED_TRACE(static_cast<int>(i));
+        const std::int8_t tile = kClassTiles[4][at(i)];
+        EXPECT_LT(tile % 10, 8);
+        EXPECT_EQ(tile / 10, i / 10);
+        if (i % 10 < 8) EXPECT_EQ(tile, i);
+    }
     for (const auto& map : kClassTiles) {
         for (const std::int8_t tile : map) {
             EXPECT_GE(tile, 0);
