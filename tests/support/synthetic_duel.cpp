@@ -25,6 +25,7 @@
 #include "tests/support/scx_builder.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_parts.h"
+#include "tests/support/tag_assembler.h"
 #include "tests/support/three_do_builder.h"
 
 namespace velmora::testkit::synthetic_parts {
@@ -219,11 +220,13 @@ CtlBuilder::Move fightMove(std::uint32_t id, const char* name, std::uint32_t fra
 }
 
 std::vector<std::uint8_t> fightGraph() {
-    // Guard: the start move; the strike key interrupts it. It queues every input, so that a
-    // released key lets the next press count. Hits on it take the strike's first reaction
-    // (defence bit 0).
+    // Guard: the start move, a guard stance (combat state 2, from which the partner's fight
+    // AI picks its next attack or tactic); the strike key interrupts it. It queues every
+    // input, so that a released key lets the next press count. Hits on it take the strike's
+    // first reaction (defence bit 0); the strike has no attack flags, so the stance does not
+    // turn them aside.
     CtlBuilder::Move guard =
-        fightMove(kGuard, "GUARD", 8, formats::kCtlMoveStart | kInterruptible | kUsesKey, duelWord(0));
+        fightMove(kGuard, "GUARD", 8, formats::kCtlMoveStart | kInterruptible | kUsesKey, duelWord(2));
     guard.inputKey = kStrikeInput << 15;  // any input without the strike key
     guard.hitFlags = 1;
     guard.children = {kStrike};
@@ -250,15 +253,17 @@ std::vector<std::uint8_t> fightGraph() {
     CtlBuilder ctl;
     // Flag bit 0: the graph's first table; bit 1: no free turning and no separation push.
     ctl.table({700, 0x1 | 0x2, "FIGHT", {guard, strike, hit, blockHigh, blockLow, fall, downHit, knockedOut}});
-    // The sparring partner's fight profile (index 0): he keeps his guard. His attack roll
-    // never beats group 0's chance, so every selection is a reaction, and his reaction lets
-    // go of the keys; tactics come from group 8.
+    // The sparring partner's fight profile (index 0). Each time his tactic runs out he rolls
+    // to attack: above group 0's chance he strikes (group 4's only sequence presses the
+    // strike key), otherwise he reacts by letting go of the keys. Tactics come from group 8.
     CtlBuilder::Profile profile;
     profile.id = 1;
     profile.values = {500, 1500, 1000, 2000};
-    profile.groups[0].value = 100;
+    profile.groups[0].value = 30;
     profile.groups[1].value = 100;
     profile.groups[1].items.push_back({1, 0, {0x40000000}});
+    profile.groups[4].value = 100;
+    profile.groups[4].items.push_back({2, 0, {kStrikeInput, kStrikeInput, kStrikeInput, 0x40000000}});
     profile.groups[7].items.push_back({7, 0, {0x40000000}});
     profile.groups[8].value = 100;
     ctl.profile(profile);
@@ -273,6 +278,25 @@ void addDuelFiles(Files& files) {
     FigureFiles figure = sparringFigure();
     files["MESHES/PERSOS/SPARRING.3DO"] = std::move(figure.model);
     files["MESHES/PERSOS/SPARRING.3DT"] = std::move(figure.texture);
+}
+
+// The duel zone on the partner's mark: it switches itself off, gives the player the health
+// of a fresh bout, puts the player face to face with the partner and starts the fight; the
+// rest is the duel event's.
+std::vector<std::uint8_t> duelZoneRow(SceneRecordBuilder& hall) {
+    constexpr std::int16_t kHallFollowCamera = 1;
+    TagAssembler zone;
+    zone.op("DisableTagZone", kDuelZone)
+        .op("SetTagVariableShort", kDuelHealthVar, kDuelPlayerHealth)
+        .op("AssignTagCharacterStatFromVar", -1, 1, kDuelHealthVar)
+        .op("GotoTagSceneAddress", kDuelAddress)
+        .op("StartTagDuel", kSparringId, 10, 0)
+        .op("EndTagFight", 0)
+        .op("RemoveTagCharacterFromScene", kSparringId)
+        .op("SetTagCameraEntity", kHallFollowCamera, 0, 0)
+        .op("SetTagVariableShort", kDuelOverVar, 150)
+        .op("EndTagScriptBlock");
+    return squareZone(kDuelZone, kSparringPoint, kDuelZoneHalf, hall.payload(zone.bytes()));
 }
 
 // The sparring partner's record and spawn in the hall. His spawn's flag bit is clear, so
@@ -296,6 +320,15 @@ void addDuelRows(SceneRecordBuilder& hall) {
                     .i32(units(kSparringPoint.z))
                     .i16(0)
                     .u16(static_cast<std::uint16_t>(kSparringShownFlag))
+                    .take());
+    hall.row(2, duelZoneRow(hall));
+    // Where the duel zone puts the player: facing +x, toward the partner.
+    hall.row(5, ByteWriter()
+                    .i32(recordUnits(kDuelStandPoint.x))
+                    .i32(0)
+                    .i32(recordUnits(kDuelStandPoint.z))
+                    .i16(90)
+                    .i16(kDuelAddress)
                     .take());
 }
 

@@ -986,6 +986,7 @@ formats::ScenarioState startState() {
     state.setTagZoneEnabled(static_cast<unsigned>(kYardDoorZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kArenaZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kEnemyZone), true);
+    state.setTagZoneEnabled(static_cast<unsigned>(kDuelZone), true);
     for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone, kStartSaveZone, kCounterZone,
                                     kTerminalZone, kStoreRoomZone, kLiftZone, kDialDoorZone, kBoardDoorZone}) {
         state.setTagZoneEnabled(static_cast<unsigned>(zone), true);

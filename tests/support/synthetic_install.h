@@ -210,13 +210,26 @@ inline constexpr std::uint32_t kStrikeInput = 0x100;
 inline constexpr std::int16_t kSparringId = 6;
 inline constexpr int kSparringShownFlag = 20;
 inline constexpr std::int32_t kSparringHealth = 60;
-inline constexpr Point kSparringPoint{600.0f, 0.0f, -600.0f};
+inline constexpr Point kSparringPoint{800.0f, 0.0f, -880.0f};
 // Standing this far (inches, feet to feet) to the player's +x side, the partner's chest
 // ("Buste", kSparringChestHeight above his feet) is where the player's strike reaches, and
 // nothing else of him is: the player's hand stands 13 inches to its +x side whichever way
 // it faces.
 inline constexpr float kDuelDistance = 23.5f;
 inline constexpr float kSparringChestHeight = 44.0f;
+// Walking onto the sparring partner's mark (the duel zone, on from the start, kDuelZoneHalf
+// to each side of kSparringPoint) starts the duel: the zone's script puts the player at scene
+// address kDuelAddress, kDuelDistance to the partner's -x side (kDuelStandPoint), and runs
+// the same fight as kDuelEvent, with the zone switched off. The partner fights back: his
+// profile attacks with the strike on most of his turns, each landed blow taking
+// twice the strike's damage from the player, so a player who strikes first and often wins,
+// and one who stands still is knocked out.
+inline constexpr std::int16_t kDuelZone = 27;
+inline constexpr float kDuelZoneHalf = 30.0f;
+inline constexpr std::int16_t kDuelAddress = 90;
+inline constexpr Point kDuelStandPoint{kSparringPoint.x - kDuelDistance, 0.0f, kSparringPoint.z};
+inline constexpr int kDuelHealthVar = 30;
+inline constexpr std::int32_t kDuelPlayerHealth = 160;
 
 inline constexpr std::int16_t kHallMusic = 3;
 inline constexpr int kGuideDialogue = 0;
