@@ -179,7 +179,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
         }
     }
     const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 10 + 15},   {"MAP2D", 2},
-                                                 {"MESHES", 36}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
+                                                 {"MESHES", 38}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 4 + 45 + 7},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);

@@ -45,7 +45,7 @@ constexpr std::int32_t kLinkKey = 1;
 
 Bytes arenaMap() {
     ByteWriter w;
-    w.f32(kArenaTileSize).u32(1);
+    w.f32(kArenaTileSize).u32(2);
     // Links: one at each end of the arena.
     w.i32(2);
     for (const float z : {kArenaOriginZ + 100.0f, kArenaOriginZ + 850.0f}) {
@@ -62,12 +62,14 @@ Bytes arenaMap() {
             w.u8(type);
         }
     }
+    addEnemiesLayer(w);
     // The enemy's patrol: a ping-pong path across the far end.
     w.i32(1);
     w.i32(3).i32(0x1).i32(kPatrolPath);
     for (const std::uint8_t column : {2, 4, 6}) w.u8(column).u8(17).u16(0);
+    w.i32(0);  // the second layer: no paths
     // Door slot 0 of the door cell, never entered and without door objects; the rest unused.
-    for (std::size_t d = 0; d < 16; ++d) w.i32(-1).i32(-1).i32(-1);
+    for (std::size_t d = 0; d < 2 * 16; ++d) w.i32(-1).i32(-1).i32(-1);
     return w.take();
 }
 

@@ -50,6 +50,7 @@ Bytes passerCatalogue() {
         ani.cls(cls);
     }
     addArenaClasses(ani);  // the arena's fighters animate from the yard's catalogue
+    addEnemyClasses(ani);
     return ani.build().bytes;
 }
 

@@ -235,6 +235,15 @@ Bytes texturePixels(const TextureSpec& t, std::size_t seed) {
     return pixels;
 }
 
+// Weak point i of the boss: a box of the yard's decor named "PAame0" + (i + 1), in the
+// column kWeakPointX[i / 3] at height kWeakPointHeights[i % 3] beside the boss.
+NodeSpec weakPoint(int i) {
+    const float h = kWeakPointHalf;
+    const float y = kWeakPointHeights[static_cast<std::size_t>(i % 3)];
+    return {static_cast<std::uint32_t>(9 + i), "PAame0" + std::to_string(i + 1), 0, true,
+            {kWeakPointX[static_cast<std::size_t>(i / 3)], y, kBossPoint.z}, 0.0f, solidBox(-h, h, h, -h, -h, h)};
+}
+
 // A model whose geometry nodes each own a textured quad over four vertices and a triangle
 // over three of them; the textures cycle over the nodes.
 // Faces point up (0, -1, 0), as floors do with Y growing downward; `touchSpheres`
@@ -908,6 +917,7 @@ Bytes yardRecord() {
     yard.row(5, shortKeyAt(0, 0, 1024, 2));
     yard.row(6, cameraRow(kFollowOffsets, kYardCamera, kBoundCameraMode, 0, kSixtyDegrees, kFollowBindings));
     synthetic_parts::addArenaRows(yard, kYardCamera);
+    synthetic_parts::addEnemyRows(yard);
     synthetic_parts::addRouteYardRows(yard);
     return yard.build();
 }
@@ -987,6 +997,7 @@ formats::ScenarioState startState() {
     state.setTagZoneEnabled(static_cast<unsigned>(kArenaZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kEnemyZone), true);
     state.setTagZoneEnabled(static_cast<unsigned>(kDuelZone), true);
+    state.setTagZoneEnabled(static_cast<unsigned>(kBossFightZone), true);
     for (const std::int16_t zone : {kKeyNicheZone, kLockDoorZone, kSavePointZone, kStartSaveZone, kCounterZone,
                                     kTerminalZone, kStoreRoomZone, kLiftZone, kDialDoorZone, kBoardDoorZone}) {
         state.setTagZoneEnabled(static_cast<unsigned>(zone), true);
@@ -1241,7 +1252,9 @@ void buildInstallation(synthetic_parts::Files& files) {
                           {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}},
                          {7, "arch", 0, true, {}, 0.0f, archQuads()},
                          // The vehicle's lane: a strip an inch above the lawn's far end.
-                         {8, "OPpiste", 0, true, {}, 0.0f, {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f)}}},
+                         {8, "OPpiste", 0, true, {}, 0.0f, {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f)}},
+                         // The boss's weak points, beside it.
+                         weakPoint(0), weakPoint(1), weakPoint(2), weakPoint(3), weakPoint(4), weakPoint(5)},
                         {{"GRASS", 8, 64, 64, true}}, true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 64, 64, false}}, false, 4000.0f));
     // An upright figure of boxes over the root at the feet: the body from the feet up to
@@ -1259,6 +1272,19 @@ void buildInstallation(synthetic_parts::Files& files) {
     const std::vector<std::array<float, 4>> spheres = {{0.0f, -16.0f, 0.0f, 16.0f}, {0.0f, -48.0f, 0.0f, 16.0f}};
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
     addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
+    // The boss and the flyer: the figure with a gun before the body holding two fire nodes
+    // and their aim nodes, a left shoulder, a back plate and a head node of their own.
+    std::vector<NodeSpec> armed = body;
+    armed.push_back({5, "Epauleg", 1, false, {-10.0f, -10.0f, 0.0f}});
+    armed.push_back({6, "AstDos", 1, true, {0.0f, -4.0f, 8.0f}, 0.0f, solidBox(-6.0f, 6.0f, 6.0f, -6.0f, -2.0f, 2.0f)});
+    armed.push_back({7, "D3Tete", 2, false, {0.0f, -4.0f, 0.0f}});
+    armed.push_back({8, kShotEffect, 1, false, {0.0f, -6.0f, -10.0f}});
+    armed.push_back({9, "Tire1", 7, false, {-4.0f, 0.0f, -6.0f}});
+    armed.push_back({10, "Vise1", 7, false, {-4.0f, 0.0f, 0.0f}});
+    armed.push_back({11, "Tire2", 7, false, {4.0f, 0.0f, -6.0f}});
+    armed.push_back({12, "Vise2", 7, false, {4.0f, 0.0f, 0.0f}});
+    addModel(std::string("MESHES/PERSOS/") + kEnemyModel,
+             buildModel(armed, {{"ZAZUSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
     // The lamp and the lantern are boxes: the sneak screen shows them turning.
     addModel("MESHES/OBJETS/LAMP", buildModel({{1, "lamp", -1, true, {}, 0.0f, solidBox(-4.0f, 4.0f, 0.0f, -6.0f, -4.0f, 4.0f)}},

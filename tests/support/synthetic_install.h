@@ -274,6 +274,39 @@ inline constexpr std::int32_t kArenaDoorColumn = 1;
 inline constexpr std::int32_t kArenaDoorRow = 9;
 inline constexpr int kFightOverVar = 12;
 
+// The fight on the yard's west side (synthetic_enemies.cpp): walking into kBossFightZone
+// gives the player the arena's weapon and starts a fight against the boss "Zazuvuri" (ANI
+// class kBossAniClass) and the flyer "Skimmer" (class kFlyerAniClass), who stand on the
+// second layer of the yard's map, a kArenaTileSize grid of kFightColumns x kFightRows tiles
+// from (kFightOriginX, kFightOriginZ) walled round by blocked tiles. Both wear the model
+// kEnemyModel, whose gun node is named kShotEffect and holds fire nodes "Tire1" and "Tire2"
+// (their aim nodes "Vise1", "Vise2"), with the left shoulder "Epauleg", the boss's back
+// "AstDos" and the flyer's head "D3Tete". The boss's six weak points "PAame01" to "PAame06"
+// are boxes of the yard's decor in two columns beside it (kWeakPointX, kWeakPointHeights);
+// each one shot away raises kWeakPointVar by one.
+inline constexpr std::int16_t kBossId = 7;
+inline constexpr std::int16_t kFlyerId = 8;
+inline constexpr std::int32_t kBossAniClass = 13;
+inline constexpr std::int32_t kFlyerAniClass = 10;
+inline constexpr std::uint16_t kFlyerFireTime = 20;  // its class's timing value, ticks
+inline constexpr const char* kEnemyModel = "ZAZU";
+inline constexpr std::int16_t kBossFightZone = 28;
+inline constexpr float kFightOriginX = -950.0f;
+inline constexpr float kFightOriginZ = 1150.0f;
+inline constexpr std::int32_t kFightColumns = 10;
+inline constexpr std::int32_t kFightRows = 9;
+inline constexpr Point kBossFightZonePoint{-700.0f, 0.0f, 1220.0f};
+inline constexpr float kBossFightZoneHalf = 30.0f;
+inline constexpr Point kBossPoint{-825.0f, 0.0f, 1475.0f};
+inline constexpr Point kFlyerPoint{-575.0f, 0.0f, 1475.0f};
+inline constexpr std::int32_t kBossHealth = 120;
+inline constexpr std::int32_t kFlyerHealth = 120;
+inline constexpr std::int16_t kEnemyShotDamage = 10;
+inline constexpr std::array<float, 2> kWeakPointX = {kBossPoint.x - 45.0f, kBossPoint.x + 45.0f};
+inline constexpr std::array<float, 3> kWeakPointHeights = {-20.0f, -45.0f, -70.0f};  // box centres
+inline constexpr float kWeakPointHalf = 6.0f;
+inline constexpr int kWeakPointVar = 31;
+
 // IAM/GAMES holds one saved game.
 inline constexpr int kSavedSlot = 0;
 inline constexpr const char* kSavedName = "Kael in the hall";

@@ -12,6 +12,7 @@
 // installation's map; the constructor calls them after the areas, characters and fonts.
 namespace velmora::testkit {
 class AniBuilder;
+class ByteWriter;
 class SceneRecordBuilder;
 namespace synthetic {
 struct Point;
@@ -36,6 +37,11 @@ void addArenaFiles(Files& files);   // synthetic_arena.cpp: the shooting arena a
 // `followCamera` is the key of the yard's camera record that follows the player.
 void addArenaRows(SceneRecordBuilder& yard, std::int16_t followCamera);
 void addArenaClasses(AniBuilder& ani);
+// synthetic_enemies.cpp: the boss's and the flyer's classes, their rows in the yard, and the
+// second layer of the yard's navigation map (its links, header and tiles).
+void addEnemyClasses(AniBuilder& ani);
+void addEnemyRows(SceneRecordBuilder& yard);
+void addEnemiesLayer(ByteWriter& w);
 // synthetic_play.cpp: the hall's save point behind the player's start.
 void addStartSaveRows(SceneRecordBuilder& hall);
 void addDuelFiles(Files& files);    // synthetic_duel.cpp: the duel's move graph, fighter, script
