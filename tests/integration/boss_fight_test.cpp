@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <set>
 
 #include "game/characters/perso.h"
@@ -86,6 +91,78 @@ TEST(BossFight, TheZoneStartsAFightWhereEachEnemyRunsTheRoutineOfItsClass) {
     }
     EXPECT_LT(r.slot(s.persos.playerSlot).health, healthBefore) << "their shots hurt the player";
     EXPECT_TRUE(s.shooter.errors.empty()) << s.shooter.errors.front();
+}
+
+int variable(game::GameSession& s, int index) { return s.world.state.getScenarioVariable(index).value(); }
+
+// The turn, in degrees, that points the player's hand at (x, z).
+float aimChange(game::GameSession& s, float x, float z) {
+    const game::Perso* p = s.persos.player();
+    const auto hand = s.persos.partPosition(s.persos.playerSlot, static_cast<std::int32_t>(game::kHandPart));
+    float wanted = std::atan2(x - hand[0], hand[2] - z) * 57.29578f;
+    if (wanted < 0.0f) wanted += 360.0f;
+    return std::fmod(wanted - p->heading + 540.0f, 360.0f) - 180.0f;
+}
+
+float wrapDegrees(float a) { return std::fmod(a + 540.0f, 360.0f) - 180.0f; }
+
+// Turned toward (x, z) by the mouse and firing, until `done` or `limit` steps. As a player
+// watches the bolts: a bolt leaves the weapon's muzzle along the player's heading, so the
+// aim is taken from the hand until a bolt shows where the muzzle is, from the muzzle after
+// that; the fire key is held while the aim is within half a degree.
+template <typename Done>
+bool fireAt(PlayedSession& g, const std::function<std::array<float, 2>()>& at, Done done, int limit) {
+    game::GameSession& s = g.s();
+    std::optional<std::array<float, 2>> muzzle;  // from the player's position
+    for (int i = 0; i < limit && s.shooter.active; ++i) {
+        if (done()) return true;
+        const game::Perso* p = g.player();
+        for (const game::Projectile& shot : s.shooter.projectiles) {
+            if (shot.active != 0 && shot.owner == s.persos.playerSlot && shot.travelled == 0.0f) {
+                // Kept in the player's own frame, so that it turns with the player.
+                const float dx = shot.position[0] - p->position[0];
+                const float dz = shot.position[2] - p->position[2];
+                const float h = p->heading * 0.017453292f;
+                muzzle = std::array<float, 2>{dx * std::cos(h) + dz * std::sin(h), -dx * std::sin(h) + dz * std::cos(h)};
+            }
+        }
+        const std::array<float, 2> point = at();
+        float change = aimChange(s, point[0], point[1]);
+        if (muzzle) {
+            const float h = p->heading * 0.017453292f;
+            const float mx = (*muzzle)[0] * std::cos(h) - (*muzzle)[1] * std::sin(h);
+            const float mz = (*muzzle)[0] * std::sin(h) + (*muzzle)[1] * std::cos(h);
+            const float wanted = std::atan2(point[0] - p->position[0] - mx, p->position[2] + mz - point[1]) * 57.29578f;
+            change = wrapDegrees(wanted - p->heading);
+        }
+        g.step(std::fabs(change) <= 0.5f ? syn::kFireInput : 0u, route::mouseFor(s, change), 0);
+    }
+    return done();
+}
+
+// The fight's weapon is the one whose shots either enemy takes: aimed at the flyer, whose
+// head hangs down to the height of the player's shots, it brings the flyer down, and with
+// one of the two enemies down the fight goes on, the flyer's death marked.
+TEST(BossFight, TheFightsWeaponBringsTheFlyerDownAndTheFightGoesOnWhileTheBossStands) {
+    BossRun r;
+    game::GameSession& s = r.g.s();
+    ASSERT_TRUE(r.started);
+    const std::int32_t player = s.persos.playerSlot;
+    ASSERT_NE(r.slot(player).weapon, nullptr);
+    EXPECT_EQ(r.slot(player).weapon->damage, 6) << "the fight's weapon makes the shots either enemy takes";
+    EXPECT_EQ(variable(s, syn::kBossFightVar), 1);
+    const auto at = [&](std::int32_t slot) {
+        const auto& p = s.persos.persos[static_cast<std::size_t>(slot)].position;
+        return std::array<float, 2>{p[0], p[2]};
+    };
+    EXPECT_TRUE(fireAt(r.g, [&] { return at(r.flyer); }, [&] { return r.slot(r.flyer).health < 1; }, 1500))
+        << "the flyer brought down; its health " << r.slot(r.flyer).health;
+    for (int i = 0; i < 30; ++i) r.g.step(0);
+    EXPECT_TRUE(s.shooter.active) << "one enemy down does not end the fight";
+    EXPECT_EQ(variable(s, syn::kBossDeathsVar), 2) << "the flyer's death is marked, the boss's not";
+    EXPECT_EQ(variable(s, syn::kFightOverVar), 0);
+    EXPECT_GE(r.slot(r.boss).health, syn::kBossHealth) << "the boss takes no hit while its weak points stand";
+    EXPECT_GE(r.slot(player).health, 1);
 }
 
 }  // namespace

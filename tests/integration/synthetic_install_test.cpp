@@ -179,7 +179,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
         }
     }
     const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 10 + 15},   {"MAP2D", 2},
-                                                 {"MESHES", 38}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
+                                                 {"MESHES", 42}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 4 + 45 + 7},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
@@ -377,7 +377,7 @@ TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
         EXPECT_EQ(objects[i].header[formats::ObjectRecord::kId], static_cast<int>(i));
         if (!objects[i].shortName.empty()) objectIds.insert(objects[i].header[formats::ObjectRecord::kId]);
     }
-    EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject, kArenaWeapon}));
+    EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject, kArenaWeapon, kBossWeapon}));
     EXPECT_TRUE(has("MESHES/OBJETS/" + objects[static_cast<std::size_t>(kArenaWeapon)].shortName + ".3DO"));
     for (const auto& placement : all[kHall].placements) EXPECT_TRUE(objectIds.count(placement.objectId));
     for (const formats::Area& area : all) {

@@ -227,11 +227,38 @@ void addArenaRows(SceneRecordBuilder& yard, std::int16_t followCamera) {
     yard.row(2, squareZone(kEnemyZone, kEnemyZonePoint, kArenaZoneHalf, yard.payload(script(enemy))));
     // A character killed in a fight (event 3) ends it, and the yard's camera follows the
     // player again: the fight's own camera stays where it is until a script gives another.
+    // The west fight has two enemies: each death marks its character (the event's first
+    // local holds the character's id; a dying enemy raises the event every step) and the
+    // fight ends once both are marked.
+    constexpr std::int32_t kEventCharacter = 0x4000;  // local 0
     TagAssembler over;
-    over.op("EndTagFight", 0)
+    over.op("PushTagScenarioVariable", kBossFightVar)
+        .op("JumpTagIfFalse", TagAssembler::to("end"))
+        .op("PushTagConstantShort", kEventCharacter)
+        .op("PushTagConstantShort", kBossId)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfFalse", TagAssembler::to("flyer"))
+        .op("PushTagConstantByte", 1)
+        .op("OrTagVariable", kBossDeathsVar)
+        .mark("flyer")
+        .op("PushTagConstantShort", kEventCharacter)
+        .op("PushTagConstantShort", kFlyerId)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfFalse", TagAssembler::to("both"))
+        .op("PushTagConstantByte", 2)
+        .op("OrTagVariable", kBossDeathsVar)
+        .mark("both")
+        .op("PushTagScenarioVariable", kBossDeathsVar)
+        .op("PushTagConstantByte", 3)
+        .op("CompareTagDifferentValues")
+        .op("JumpTagIfTrue", TagAssembler::to("done"))
+        .op("ClearTagVariable", kBossFightVar)
+        .mark("end")
+        .op("EndTagFight", 0)
         .op("SetTagCameraEntity", followCamera, 0, 0)
         .op("PushTagConstantByte", 1)
         .op("AddTagVariable", kFightOverVar)
+        .mark("done")
         .op("EndTagScriptBlock");
     yard.row(7, addressRow(yard.payload(script(over)), 3));
 }

@@ -26,27 +26,27 @@ namespace {
 using namespace synthetic;
 using Bytes = std::vector<std::uint8_t>;
 
-// A bank over the figure's root, body and head that keeps the root where it is: the boss
-// and the flyer move by their routines' own steps, not by their animations.
+// A bank over the figure's root and body that keeps the root where it is (the boss and the
+// flyer move by their routines' own steps, not by their animations) and sways the body. Two
+// tracks and short banks: the yard's catalogue is held from the yard's first visit on.
 Bytes stillBank(std::uint32_t frames) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
-    const std::array<const char*, 3> names = {"root", "body", "head"};
-    for (std::uint32_t id = 1; id <= 3; ++id) {
-        std::vector<std::array<float, 3>> translations(frames + 1, {0.0f, 0.0f, 0.0f});
-        std::vector<std::array<float, 4>> rotations;
-        for (std::uint32_t f = 0; f < frames; ++f) {
-            const float angle = 0.02f * static_cast<float>(f);
-            rotations.push_back({std::cos(angle / 2.0f), std::sin(angle / 2.0f), 0.0f, 0.0f});
-        }
-        bank.track(id, names[id - 1], translations, rotations);
+    const std::vector<std::array<float, 3>> still(frames + 1, {0.0f, 0.0f, 0.0f});
+    bank.track(1, "root", still, std::vector<std::array<float, 4>>(frames, {1.0f, 0.0f, 0.0f, 0.0f}));
+    std::vector<std::array<float, 4>> sway;
+    for (std::uint32_t f = 0; f < frames; ++f) {
+        const float angle = 0.02f * static_cast<float>(f);
+        sway.push_back({std::cos(angle / 2.0f), std::sin(angle / 2.0f), 0.0f, 0.0f});
     }
+    bank.track(2, "body", still, sway);
     return bank.build();
 }
 
 struct Enemy {
     std::int16_t id;
     const char* name;
+    const char* model;
     std::int16_t health;
     std::int32_t aniClass;
     std::int16_t fireTimer;  // ticks between two shots of one fire node
@@ -55,7 +55,7 @@ struct Enemy {
 
 Bytes enemyRecord(const Enemy& e) {
     ByteWriter w;
-    w.bytes(persoRow(e.id, e.name, kEnemyModel, 0, 0));
+    w.bytes(persoRow(e.id, e.name, e.model, 0, 0));
     w.patchFixed(40, e.name, 32);
     for (std::size_t b = 0; b < 3; ++b) w.patchFixed(72 + 9 * b, "KAEL", 9);
     w.patchFixed(108, "ADVENT", 8);
@@ -114,15 +114,15 @@ void addEnemyClasses(AniBuilder& ani) {
     const auto addBoss = [&](std::uint32_t kind, std::uint32_t id, std::uint32_t frames, const char* name) {
         boss.animations.push_back({kind, id, stillBank(frames), {0.0f, 0.0f}, silent, name});
     };
-    addBoss(11, 1, 89, "stance");
+    addBoss(11, 1, 35, "stance");
     addBoss(4, 4, 12, "wind-up");
     addBoss(11, 5, 12, "leap");
     addBoss(11, 6, 12, "landing");
     addBoss(11, 11, 16, "ranged");
     addBoss(11, 12, 12, "strike");
-    addBoss(11, 13, 89, "volley");
+    addBoss(11, 13, 35, "volley");
     addBoss(11, 14, 12, "flinch");
-    addBoss(18, 15, 89, "aim");
+    addBoss(18, 15, 35, "aim");
     ani.cls(boss);
 
     AniBuilder::Class flyer;
@@ -140,17 +140,19 @@ void addEnemyClasses(AniBuilder& ani) {
     ani.cls(flyer);
 }
 
-// The yard's part of the fight: the two characters, the zone that starts the fight, and
-// the weak points' events, each counting into kWeakPointVar.
+// The yard's part of the fight: the two characters, the zone that starts the fight with the
+// fight's weapon, and the weak points' events, each counting into kWeakPointVar.
 void addEnemyRows(SceneRecordBuilder& yard) {
-    yard.row(4, enemyRecord({kBossId, "Zazuvuri", kBossHealth, kBossAniClass, 30, kEnemyShotDamage}));
-    yard.row(4, enemyRecord({kFlyerId, "Skimmer", kFlyerHealth, kFlyerAniClass, 20, kEnemyShotDamage}));
+    yard.row(4, enemyRecord({kBossId, "Zazuvuri", kEnemyModel, kBossHealth, kBossAniClass, 30, kEnemyShotDamage}));
+    yard.row(4, enemyRecord({kFlyerId, "Skimmer", kFlyerModel, kFlyerHealth, kFlyerAniClass, 20, kEnemyShotDamage}));
     yard.row(0, spawnAt(kBossId, kBossPoint));
     yard.row(0, spawnAt(kFlyerId, kFlyerPoint));
 
     TagAssembler start;
-    start.op("AddTaggedObject", 0, kArenaWeapon)
-        .op("StartTagSpawnSearch", kArenaWeapon)
+    start.op("AddTaggedObject", 0, kBossWeapon)
+        .op("SetTagVariableOne", kBossFightVar)
+        .op("ClearTagVariable", kBossDeathsVar)
+        .op("StartTagSpawnSearch", kBossWeapon)
         .op("TriggerTagCharacterAction", kBossId)
         .op("TriggerTagCharacterAction", kFlyerId)
         .op("DisableTagZone", kBossFightZone)

@@ -235,13 +235,12 @@ Bytes texturePixels(const TextureSpec& t, std::size_t seed) {
     return pixels;
 }
 
-// Weak point i of the boss: a box of the yard's decor named "PAame0" + (i + 1), in the
-// column kWeakPointX[i / 3] at height kWeakPointHeights[i % 3] beside the boss.
+// Weak point i of the boss: a box of the yard's decor named "PAame0" + (i + 1), at
+// kWeakPointX[i] on the boss's line, at the height of the player's shots.
 NodeSpec weakPoint(int i) {
     const float h = kWeakPointHalf;
-    const float y = kWeakPointHeights[static_cast<std::size_t>(i % 3)];
     return {static_cast<std::uint32_t>(9 + i), "PAame0" + std::to_string(i + 1), 0, true,
-            {kWeakPointX[static_cast<std::size_t>(i / 3)], y, kBossPoint.z}, 0.0f, solidBox(-h, h, h, -h, -h, h)};
+            {kWeakPointX[static_cast<std::size_t>(i)], kWeakPointY, kBossPoint.z}, 0.0f, solidBox(-h, h, h, -h, -h, h)};
 }
 
 // A model whose geometry nodes each own a textured quad over four vertices and a triangle
@@ -1022,9 +1021,10 @@ Bytes globalFile() {
     ByteWriter w;
     w.u32(0x424F4C47).u32(1).u32(kEvents).u32(kPairs).u32(kDestinations).u32(kCameras);
     w.i16(1).i16(1).i16(2).i16(1);
-    // The shooting mode's weapon objects by inventory slot: the arena's weapon in slot 5.
+    // The shooting mode's weapon objects by inventory slot: the arena's weapon in slot 5, the
+    // west fight's in slot kBossWeaponSlot.
     w.i16(kLampObject);
-    for (int i = 1; i < 16; ++i) w.i16(i == 5 ? kArenaWeapon : -1);
+    for (int i = 1; i < 16; ++i) w.i16(i == 5 ? kArenaWeapon : i == kBossWeaponSlot ? kBossWeapon : -1);
     w.i16(kKeyObject).i16(kKeyObject).i16(kLampObject).i16(kLanternObject).i16(kAdviceVar).i16(0).i16(0).i16(0);
     w.u32(kCode).i16(kGlobalEvent).i16(0);
     w.i16(kKeyObject).i16(kLampObject).i16(kLanternObject).i16(1);
@@ -1045,12 +1045,14 @@ Bytes objectCatalogue() {
         const char* name;
         const char* text;
     };
-    const std::array<Item, 4> items = {{
+    const std::array<Item, 5> items = {{
         {kKeyObject, 1, 5, 0, "KEY", "Bronze key", "Opens the hall's east door."},
         {kLampObject, 1, 20, 2, "LAMP", "Oil lamp", "Empty, but the wick is dry."},
         {kLanternObject, 1, 40, 0, "LANTERN", "Lantern", "A lamp with a bronze key inside. Tr\xE8s utile."},
         // The arena's weapon: kind 2, whose shots count down the ammunition of entry 0.
         {kArenaWeapon, 2, 60, 0, "BOLT", "Bolt caster", "Throws bolts of light."},
+        // The west fight's weapon: kind 1, whose model's name makes its shots damage 6.
+        {kBossWeapon, 1, 90, 0, kBossWeaponModel, "Blaster", "Breaks armour and weak points."},
     }};
     // The game finds an object's record by its id: record i is object i. The ids below the
     // first item are unused objects without names or texts.
@@ -1061,6 +1063,11 @@ Bytes objectCatalogue() {
         w.padTo(at + 2048);
     }
     for (const Item& item : items) {
+        for (std::int16_t id = static_cast<std::int16_t>(w.size() / 2048); id < item.id; ++id) {
+            const std::size_t unused = w.size();
+            w.i16(id);
+            w.padTo(unused + 2048);
+        }
         const std::size_t at = w.size();
         if (at != static_cast<std::size_t>(item.id) * 2048) {
             throw std::logic_error("synthetic catalogue: ids not in order");
@@ -1284,7 +1291,13 @@ void buildInstallation(synthetic_parts::Files& files) {
     armed.push_back({11, "Tire2", 7, false, {4.0f, 0.0f, -6.0f}});
     armed.push_back({12, "Vise2", 7, false, {4.0f, 0.0f, 0.0f}});
     addModel(std::string("MESHES/PERSOS/") + kEnemyModel,
-             buildModel(armed, {{"ZAZUSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
+             buildModel(armed, {{"ZAZUSKIN", 4, 16, 16, false}}, false, 70.0f, spheres));
+    // The flyer hovers 147 inches up: its "D3Tete" hangs from the root down to 10 inches
+    // above the floor it hovers over, wide enough that its sphere holds it.
+    std::vector<NodeSpec> flyer = armed;
+    flyer[6] = {7, "D3Tete", 0, true, {}, 100.0f, solidBox(-8.0f, 8.0f, 137.0f, -10.0f, -8.0f, 8.0f)};
+    addModel(std::string("MESHES/PERSOS/") + kFlyerModel,
+             buildModel(flyer, {{"ZAZUSKIN", 4, 16, 16, false}}, false, 70.0f, spheres));
     addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
     // The lamp and the lantern are boxes: the sneak screen shows them turning.
     addModel("MESHES/OBJETS/LAMP", buildModel({{1, "lamp", -1, true, {}, 0.0f, solidBox(-4.0f, 4.0f, 0.0f, -6.0f, -4.0f, 4.0f)}},
@@ -1296,6 +1309,10 @@ void buildInstallation(synthetic_parts::Files& files) {
     // in the hand it takes no collision (node flag 0x1), so the check that the muzzle is
     // not inside a wall does not meet the weapon itself.
     addModel("MESHES/OBJETS/BOLT",
+             buildModel({{1, kShotEffect, -1, true, {}, 0.0f, {}, 0x1}, {2, "tir", 0, false}},
+                        {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
+    // The west fight's weapon, built as the arena's.
+    addModel(std::string("MESHES/OBJETS/") + kBossWeaponModel,
              buildModel({{1, kShotEffect, -1, true, {}, 0.0f, {}, 0x1}, {2, "tir", 0, false}},
                         {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
     // The interface's cinematic scenes and the pose they show the player in.

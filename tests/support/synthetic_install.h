@@ -282,14 +282,17 @@ inline constexpr int kFightOverVar = 12;
 // kEnemyModel, whose gun node is named kShotEffect and holds fire nodes "Tire1" and "Tire2"
 // (their aim nodes "Vise1", "Vise2"), with the left shoulder "Epauleg", the boss's back
 // "AstDos" and the flyer's head "D3Tete". The boss's six weak points "PAame01" to "PAame06"
-// are boxes of the yard's decor in two columns beside it (kWeakPointX, kWeakPointHeights);
-// each one shot away raises kWeakPointVar by one.
+// are boxes of the yard's decor in a row beside it (kWeakPointX, kWeakPointY); each one
+// shot away raises kWeakPointVar by one. The flyer wears kFlyerModel, the same figure whose
+// "D3Tete" hangs from its root down to the height of the player's shots: the player's
+// weapon never aims up, and only a hit on that node hurts the flyer.
 inline constexpr std::int16_t kBossId = 7;
 inline constexpr std::int16_t kFlyerId = 8;
 inline constexpr std::int32_t kBossAniClass = 13;
 inline constexpr std::int32_t kFlyerAniClass = 10;
 inline constexpr std::uint16_t kFlyerFireTime = 20;  // its class's timing value, ticks
 inline constexpr const char* kEnemyModel = "ZAZU";
+inline constexpr const char* kFlyerModel = "SKIMMER";
 inline constexpr std::int16_t kBossFightZone = 28;
 inline constexpr float kFightOriginX = -950.0f;
 inline constexpr float kFightOriginZ = 1150.0f;
@@ -301,11 +304,23 @@ inline constexpr Point kBossPoint{-825.0f, 0.0f, 1475.0f};
 inline constexpr Point kFlyerPoint{-575.0f, 0.0f, 1475.0f};
 inline constexpr std::int32_t kBossHealth = 120;
 inline constexpr std::int32_t kFlyerHealth = 120;
-inline constexpr std::int16_t kEnemyShotDamage = 10;
-inline constexpr std::array<float, 2> kWeakPointX = {kBossPoint.x - 45.0f, kBossPoint.x + 45.0f};
-inline constexpr std::array<float, 3> kWeakPointHeights = {-20.0f, -45.0f, -70.0f};  // box centres
+inline constexpr std::int16_t kEnemyShotDamage = 3;
+// A row at the height of the player's shots (its hand's), three on each side of the boss.
+inline constexpr std::array<float, 6> kWeakPointX = {kBossPoint.x - 105.0f, kBossPoint.x - 75.0f, kBossPoint.x - 45.0f,
+                                                     kBossPoint.x + 45.0f,  kBossPoint.x + 75.0f, kBossPoint.x + 105.0f};
+inline constexpr float kWeakPointY = -38.0f;  // box centres
 inline constexpr float kWeakPointHalf = 6.0f;
 inline constexpr int kWeakPointVar = 31;
+// The fight's own weapon, object kBossWeapon: kind 1 with a model named kBossWeaponModel, a
+// seven-letter name starting with "B", which makes its shots the only player shots either
+// enemy takes (damage 6). The fight zone gives it and sets kBossFightVar; the death event
+// marks the boss (1) and the flyer (2) in kBossDeathsVar and ends the fight only when both
+// are marked, clearing kBossFightVar.
+inline constexpr std::int16_t kBossWeapon = 20;
+inline constexpr const char* kBossWeaponModel = "BLASTER";
+inline constexpr int kBossWeaponSlot = 10;  // its inventory slot among the shooting mode's weapons
+inline constexpr int kBossFightVar = 32;
+inline constexpr int kBossDeathsVar = 33;
 
 // IAM/GAMES holds one saved game.
 inline constexpr int kSavedSlot = 0;
