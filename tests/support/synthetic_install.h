@@ -266,7 +266,9 @@ inline constexpr Point kTargetPoint{575.0f, 0.0f, 1425.0f};
 inline constexpr Point kEnemyPoint{725.0f, 0.0f, 1825.0f};
 inline constexpr std::int32_t kTargetHealth = 12;  // two of the weapon's shots (7 each)
 inline constexpr std::int32_t kEnemyHealth = 20;   // three shots
-inline constexpr std::int32_t kPlayerAmmunition = 30;
+// Enough for a player who sweeps the aim with the trigger held, as the played run does: an
+// empty weapon fires nothing.
+inline constexpr std::int32_t kPlayerAmmunition = 250;
 // The tile of the arena's door cell (door slot 0 of the map, no door objects), where the
 // target stands, and the scenario variable that the end of each fight (a character's death
 // event) raises by one.
