@@ -206,12 +206,17 @@ std::vector<Quad> lawnQuads() {
             floorQuad(kPavementX1, 1000.0f, kPavementZ0, kPavementZ1)};
 }
 
-// The vehicle's lane an inch above the lawn: the far end, and on both sides of the
-// pavement, so a vehicle over the pavement has the lane under its corners.
+// The vehicle's lane an inch above the lawn: the far end, and the ground around the
+// pavement, so a vehicle can turn off the far end toward the pavement and fly along it with
+// the lane under its corners.
 std::vector<Quad> laneQuads() {
+    constexpr float kSide = 70.0f;  // beyond the vehicle's corners on either side of the pavement
     return {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f),
+            levelQuad(kLaneApproachX0, kPavementX0, kLaneApproachZ0, kLaneZ0, -1.0f),
+            levelQuad(kPavementX0 - kSide, kPavementX0, kPavementZ0 - 50.0f, kLaneApproachZ0, -1.0f),
+            levelQuad(kPavementX1, kPavementX1 + kSide, kPavementZ0 - 50.0f, kLaneZ0, -1.0f),
             levelQuad(kPavementX0, kPavementX1, kPavementZ1, kLaneZ0, -1.0f),
-            levelQuad(kPavementX0, kPavementX1, kLaneSouthZ0, kPavementZ0, -1.0f)};
+            levelQuad(kPavementX0, kPavementX1, kPavementZ0 - 50.0f, kPavementZ0, -1.0f)};
 }
 
 // Node flags of the decor: inside a water volume, and the water's surface.
