@@ -200,6 +200,27 @@ Quad levelQuad(float x0, float x1, float z0, float z1, float depth) {
     return {{{x0, depth, z0}, {x1, depth, z0}, {x1, depth, z1}, {x0, depth, z1}}};
 }
 
+// The yard's lawn, around the passers' pavement, which lies level with it: a probe of the
+// ground where a passer stands finds the pavement, not the lawn.
+std::vector<Quad> lawnQuads() {
+    return {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, kPavementZ0), floorQuad(-1000.0f, 1000.0f, kPavementZ1, 2000.0f),
+            floorQuad(-1000.0f, kPavementX0, kPavementZ0, kPavementZ1),
+            floorQuad(kPavementX1, 1000.0f, kPavementZ0, kPavementZ1)};
+}
+
+// The vehicle's lane an inch above the lawn: the far end, and the ground around the
+// pavement, so a vehicle can turn off the far end toward the pavement and fly along it with
+// the lane under its corners.
+std::vector<Quad> laneQuads() {
+    constexpr float kSide = 70.0f;  // beyond the vehicle's corners on either side of the pavement
+    return {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f),
+            levelQuad(kLaneApproachX0, kPavementX0, kLaneApproachZ0, kLaneZ0, -1.0f),
+            levelQuad(kPavementX0 - kSide, kPavementX0, kPavementZ0 - 50.0f, kLaneApproachZ0, -1.0f),
+            levelQuad(kPavementX1, kPavementX1 + kSide, kPavementZ0 - 50.0f, kLaneZ0, -1.0f),
+            levelQuad(kPavementX0, kPavementX1, kPavementZ1, kLaneZ0, -1.0f),
+            levelQuad(kPavementX0, kPavementX1, kPavementZ0 - 50.0f, kPavementZ0, -1.0f)};
+}
+
 // Node flags of the decor: inside a water volume, and the water's surface.
 constexpr std::uint32_t kWaterVolumeNode = 0x8000000;
 constexpr std::uint32_t kWaterSurfaceNode = 0x20000000;
@@ -1230,7 +1251,7 @@ void buildInstallation(synthetic_parts::Files& files) {
              buildModel({{1, "yard", -1, false},
                          // Its own name: a node named as one of the hall's is taken for a
                          // duplicate while both areas are loaded, and neither drawn nor walked on.
-                         {2, "lawn", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, 2000.0f)}},
+                         {2, "lawn", 0, true, {}, 0.0f, lawnQuads()},
                          {3, "tree", 0, true, {kTreePoint.x, kTreePoint.y, kTreePoint.z}, 0.0f, treeQuads()},
                          // The pool beside the yard's floor.
                          {4, "PoolBottom", 0, true, {}, 0.0f,
@@ -1241,7 +1262,9 @@ void buildInstallation(synthetic_parts::Files& files) {
                           {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}},
                          {7, "arch", 0, true, {}, 0.0f, archQuads()},
                          // The vehicle's lane: a strip an inch above the lawn's far end.
-                         {8, "OPpiste", 0, true, {}, 0.0f, {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f)}}},
+                         {8, "OPpiste", 0, true, {}, 0.0f, laneQuads()},
+                         {9, "O", 0, true, {}, 0.0f,
+                          {floorQuad(kPavementX0, kPavementX1, kPavementZ0, kPavementZ1)}}},
                         {{"GRASS", 8, 64, 64, true}}, true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 64, 64, false}}, false, 4000.0f));
     // An upright figure of boxes over the root at the feet: the body from the feet up to

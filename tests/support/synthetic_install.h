@@ -171,6 +171,18 @@ inline constexpr Point kDoorCameraEye{-350.0f, -80.0f, -550.0f};
 // The vehicle's lane: the yard's strip from kLaneZ0 to its far end, an inch above the lawn,
 // named as a drivable lane ("OP..."); the traffic flies above it (crowd_paths.h).
 inline constexpr float kLaneZ0 = 1650.0f;
+// The passers' pavement under their way north (crowd_paths.h, lane 0 along x 400), level
+// with the lawn and named "O": over it the vehicle sidesteps the passers in its way. It is
+// narrower than the vehicle, and the lane lies around it (on both sides, beyond its ends,
+// and from the lane's far end down to kLaneApproachZ0 between kLaneApproachX0 and the
+// pavement), so a vehicle turning off the far end onto the pavement and flying along it
+// keeps its corners over the lane.
+inline constexpr float kPavementX0 = 370.0f;
+inline constexpr float kPavementX1 = 430.0f;
+inline constexpr float kPavementZ0 = 1150.0f;
+inline constexpr float kPavementZ1 = 1630.0f;
+inline constexpr float kLaneApproachX0 = -450.0f;
+inline constexpr float kLaneApproachZ0 = 1450.0f;
 // The yard's tree, west of the way in.
 inline constexpr Point kTreePoint{-600.0f, 0.0f, 1600.0f};
 
