@@ -8,9 +8,7 @@
 #include "tests/app/x_input.h"
 #include "tests/support/gpu_skip.h"
 
-// Keys pressed through the X server are held across game steps; on a loaded machine a key
-// held that long in wall time reaches the server's repeat delay, and a repeat would type a
-// letter twice. Neither the tests' own displays nor the key presses of the tests repeat.
+// The displays window tests run on, and keys pressed on them through the X server.
 namespace velmora::debug {
 namespace {
 
@@ -22,22 +20,43 @@ bool repeats(Display* display) {
     return state.global_auto_repeat == AutoRepeatModeOn;
 }
 
-// The display a window test program starts for itself (scripts/own_display.sh) repeats no
-// key, for every client on it.
-TEST(KeyRepeat, TheTestsOwnDisplayRepeatsNoKey) {
+// Whether the test runs on a display scripts/own_display.sh started for its program.
+bool onItsOwnDisplay() {
     const char* display = std::getenv("DISPLAY");
     const char* own = std::getenv("VELMORA_VIRTUAL_DISPLAY");
-    if (display == nullptr || own == nullptr || std::string(display) != own)
-        GTEST_SKIP() << testkit::gpuSkip("not on a display of its own: run through scripts/own_display.sh");
+    return display != nullptr && own != nullptr && std::string(display) == own;
+}
+
+// Keys pressed through the X server are held across game steps; on a loaded machine a key
+// held that long in wall time reaches the server's repeat delay, and a repeat would type a
+// letter twice. The display a window test program starts for itself repeats no key, for
+// every client on it.
+TEST(VirtualDisplay, RepeatsNoKey) {
+    if (!onItsOwnDisplay()) GTEST_SKIP() << testkit::gpuSkip("not on a display of its own: run through scripts/own_display.sh");
     Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
     EXPECT_FALSE(repeats(x));
     XCloseDisplay(x);
 }
 
+// Test cases connect and disconnect one after another. A server that resets when its last
+// client leaves refuses a client connecting meanwhile, and the case would find no display.
+TEST(VirtualDisplay, TakesEveryConnectionAfterItsLastClientLeft) {
+    if (!onItsOwnDisplay()) GTEST_SKIP() << testkit::gpuSkip("not on a display of its own: run through scripts/own_display.sh");
+    int refused = 0;
+    for (int i = 0; i < 500; ++i) {
+        Display* x = XOpenDisplay(nullptr);
+        if (x == nullptr) {
+            ++refused;
+            continue;
+        }
+        XCloseDisplay(x);
+    }
+    EXPECT_EQ(refused, 0) << "of 500 connections";
+}
+
 // The display made to repeat keys as a desktop's does for as long as it lives, then set back.
-// Held open meanwhile, so that the server keeps the setting (it resets when its last client
-// goes).
+// Held open meanwhile: a server that resets when its last client leaves would forget it.
 class RepeatingDisplay {
 public:
     RepeatingDisplay() : x(XOpenDisplay(nullptr)) {
