@@ -305,7 +305,7 @@ TEST_F(GameViewReplay, MouseMovementIsRecordedInWholeUnitsWithTheRestKept) {
 
 // A live key capture while recording, answered by SDL's virtual gamepad.
 TEST_F(GameViewReplay, ALiveKeyCaptureIsRecordedAndAnsweredAgainInTheReplay) {
-    if (!SDL_Init(SDL_INIT_GAMEPAD)) GTEST_SKIP() << SDL_GetError();
+    ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();  // virtual joysticks need no device
     VirtualPad pad;
     ASSERT_TRUE(pad.attach("pad"));
     {
