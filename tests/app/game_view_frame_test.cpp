@@ -294,16 +294,14 @@ TEST_F(GameViewFrame, OnceTheDoorsSceneIsOverThePlayerStandsInTheMiddleOfThePict
         if (picture.pixels.size() != std::size_t{kWidth} * kHeight) return 0;
         // Kael's red (red well over green and blue) in the block around the middle, where
         // the chest the camera looks at shows.
-        int red = 0;
+        int kael = 0;
         for (std::uint32_t y = kHeight / 2 - 4; y <= kHeight / 2 + 4; ++y) {
             for (std::uint32_t x = kWidth / 2 - 4; x <= kWidth / 2 + 4; ++x) {
                 const std::uint32_t p = picture.pixels[std::size_t{y} * kWidth + x];
-                if (velmora::debug::red(p) > 2 * green(p) && velmora::debug::red(p) > 2 * blue(p) &&
-                    velmora::debug::red(p) >= 24u)
-                    ++red;
+                if (red(p) > 2 * green(p) && red(p) > 2 * blue(p) && red(p) >= 24u) ++kael;
             }
         }
-        return red;
+        return kael;
     };
     view.advance(kDoorSceneSteps);
     ASSERT_NE(view.port->player(), nullptr);
