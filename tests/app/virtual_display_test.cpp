@@ -32,7 +32,8 @@ bool onItsOwnDisplay() {
 // letter twice. The display a window test program starts for itself repeats no key, for
 // every client on it.
 TEST(VirtualDisplay, RepeatsNoKey) {
-    if (!onItsOwnDisplay()) GTEST_SKIP() << testkit::gpuSkip("not on a display of its own: run through scripts/own_display.sh");
+    if (!onItsOwnDisplay())
+        GTEST_SKIP() << testkit::gpuSkip("not on a display of its own: run through scripts/own_display.sh");
     Display* x = XOpenDisplay(nullptr);
     ASSERT_NE(x, nullptr);
     EXPECT_FALSE(repeats(x));
@@ -42,7 +43,8 @@ TEST(VirtualDisplay, RepeatsNoKey) {
 // Test cases connect and disconnect one after another. A server that resets when its last
 // client leaves refuses a client connecting meanwhile, and the case would find no display.
 TEST(VirtualDisplay, TakesEveryConnectionAfterItsLastClientLeft) {
-    if (!onItsOwnDisplay()) GTEST_SKIP() << testkit::gpuSkip("not on a display of its own: run through scripts/own_display.sh");
+    if (!onItsOwnDisplay())
+        GTEST_SKIP() << testkit::gpuSkip("not on a display of its own: run through scripts/own_display.sh");
     int refused = 0;
     for (int i = 0; i < 500; ++i) {
         Display* x = XOpenDisplay(nullptr);

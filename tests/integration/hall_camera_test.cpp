@@ -31,7 +31,8 @@ void expectFollowing(const game::CameraSystem& camera, const game::Perso& player
     EXPECT_NEAR(at[1] - camera.viewTarget[1], 40.0f, 5.0f) << "at its chest";
     EXPECT_NEAR(horizontal(camera.viewEye, at), 180.0f, 10.0f) << "from 180 inches away";
     EXPECT_NEAR(at[1] - camera.viewEye[1], 70.0f, 8.0f) << "and 70 up";
-    const float behind = (camera.viewEye[0] - at[0]) * (ahead[0] - at[0]) + (camera.viewEye[2] - at[2]) * (ahead[2] - at[2]);
+    const float behind =
+        (camera.viewEye[0] - at[0]) * (ahead[0] - at[0]) + (camera.viewEye[2] - at[2]) * (ahead[2] - at[2]);
     EXPECT_LT(behind, 0.0f) << "behind the player";
 }
 
