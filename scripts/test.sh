@@ -105,22 +105,46 @@ with_display() {
 }
 
 # The window tests need no display from here: each of their test processes starts a virtual
-# display of its own (scripts/own_display.sh, through CTest). A GPU or window test skips
-# only where no display or device can be had, which on this machine always can: every
-# such skip is listed in the file VELMORA_GPU_SKIP_LOG names, and any fails the stage.
+# display of its own (scripts/own_display.sh, through CTest). Every test program lists each
+# case it skips in the file VELMORA_SKIP_LOG names (tests/support/skip_log.cpp): a case
+# skips only where something it needs cannot be had, which on this machine always can, so
+# any skip but the expected ones fails the stage.
 run_tests() {
-  local skips="$build/asan/gpu-skips.txt" status=0 count=0
+  local skips="$build/asan/skips.txt" status=0
   rm -f "$skips"
-  VELMORA_GPU_SKIP_LOG=$skips ctest --test-dir "$build/asan" -j"$jobs" --output-on-failure \
+  VELMORA_SKIP_LOG=$skips ctest --test-dir "$build/asan" -j"$jobs" --output-on-failure \
     --no-tests=error --timeout 600 -LE fuzz || status=1
   run_unprivileged || status=1
-  if [ -f "$skips" ]; then
-    count=$(wc -l <"$skips")
-    sed 's/^/  skipped: /' "$skips"
-  fi
-  log "$count GPU tests skipped"
-  if [ "$count" -ne 0 ]; then status=1; fi
+  check_skips "$skips" || status=1
   return "$status"
+}
+
+# The skips a run may have: as root, the cases that run again as user nobody.
+expected_skip() { # line of the skip file
+  local entry
+  if [ "$(id -u)" -ne 0 ]; then return 1; fi
+  for entry in "${unprivileged_tests[@]}"; do
+    if [[ "$1" == "${entry#*:}: "* ]]; then return 0; fi
+  done
+  return 1
+}
+
+# Lists the skips of a skip file; fails when one of them was not expected.
+check_skips() { # skip file
+  local line count=0 unexpected=0
+  if [ -f "$1" ]; then
+    while IFS= read -r line; do
+      count=$((count + 1))
+      if expected_skip "$line"; then
+        printf '  skipped (runs again as user nobody): %s\n' "$line"
+      else
+        unexpected=$((unexpected + 1))
+        printf '  skipped: %s\n' "$line"
+      fi
+    done <"$1"
+  fi
+  log "$count tests skipped, $unexpected of them unexpectedly"
+  [ "$unexpected" -eq 0 ]
 }
 
 # Tests of file permissions, which the superuser's rights override: as root (as CI runs)
@@ -160,10 +184,13 @@ release_check() {
   cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DCMAKE_BUILD_TYPE=Release -DVELMORA_DEPS="$deps" "${compiler_launcher[@]}" >/dev/null
   cmake --build "$build/release" -j"$jobs" --target velmora_core_tests velmora_formats_tests
-  "$build/release/tests/core/velmora_core_tests" --gtest_brief=1
-  "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
+  local skips="$build/release/skips.txt"
+  rm -f "$skips"
+  VELMORA_SKIP_LOG=$skips "$build/release/tests/core/velmora_core_tests" --gtest_brief=1
+  VELMORA_SKIP_LOG=$skips "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
   release_replay_check
-  determinism_check
+  VELMORA_SKIP_LOG=$skips determinism_check
+  check_skips "$skips"
 }
 
 # A whole game played by input, once in the sanitizer build and once in the optimised

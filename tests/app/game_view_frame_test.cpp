@@ -283,6 +283,36 @@ TEST_F(GameViewFrame, TheHallSeenLevelShowsTheFloorsEdgeOnOneRowAndThePlayerWher
     EXPECT_GE(red(p), 24u) << std::hex << p;
 }
 
+// The hall through the game's own camera once the door's scene is over: the hall's follow
+// camera looks at the player's chest, so the player stands in the middle of the picture,
+// wherever it has gone.
+TEST_F(GameViewFrame, OnceTheDoorsSceneIsOverThePlayerStandsInTheMiddleOfThePicture) {
+    constexpr std::uint32_t kDoorSceneSteps = 130;  // the door's scene and the camera's move from it
+    constexpr std::uint32_t kFollowSteps = 40;      // the camera's easing catches up with a move
+    const auto kaelAtTheMiddle = [this](const std::string& name) {
+        const formats::Bitmap picture = screenshot(name);
+        if (picture.pixels.size() != std::size_t{kWidth} * kHeight) return 0;
+        // Kael's red (red well over green and blue) in the block around the middle, where
+        // the chest the camera looks at shows.
+        int kael = 0;
+        for (std::uint32_t y = kHeight / 2 - 4; y <= kHeight / 2 + 4; ++y) {
+            for (std::uint32_t x = kWidth / 2 - 4; x <= kWidth / 2 + 4; ++x) {
+                const std::uint32_t p = picture.pixels[std::size_t{y} * kWidth + x];
+                if (red(p) > 2 * green(p) && red(p) > 2 * blue(p) && red(p) >= 24u) ++kael;
+            }
+        }
+        return kael;
+    };
+    view.advance(kDoorSceneSteps);
+    ASSERT_NE(view.port->player(), nullptr);
+    EXPECT_GT(kaelAtTheMiddle("start.bmp"), 9 * 9 / 2) << "where the game starts";
+
+    // Elsewhere in the hall, facing another way.
+    view.session->persos.setPosition(view.port->playerSlot(), {700.0f, 0.0f, 350.0f}, 90.0f);
+    view.advance(kFollowSteps);
+    EXPECT_GT(kaelAtTheMiddle("moved.bmp"), 9 * 9 / 2) << "across the hall";
+}
+
 // A duel in the hall seen through the duel camera: both fighters in the picture, the
 // player in its red where it stands, the sparring partner's chest in front of the hall.
 TEST_F(GameViewFrame, ADuelIsSeenThroughTheDuelCamera) {

@@ -209,10 +209,23 @@ public:
         if (!display_) throw Failure{"no X display (DISPLAY is not set or cannot be opened)"};
         XSetErrorHandler(&ignoreXError);
         int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display_, &event, &error, &major, &minor))
+        if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+            XCloseDisplay(display_);
             throw Failure{"the X display has no XTest extension"};
+        }
+        // A key is held until the program has taken it, which at a frame a second lasts well
+        // past the X server's repeat delay: a repeat would type a letter twice or walk a step
+        // further. Keys do not repeat while the driver plays, on whatever display it is given.
+        XKeyboardState state;
+        XGetKeyboardControl(display_, &state);
+        repeatedKeys_ = state.global_auto_repeat == AutoRepeatModeOn;
+        if (repeatedKeys_) XAutoRepeatOff(display_);
+        XSync(display_, False);
     }
-    ~XDisplay() { XCloseDisplay(display_); }
+    ~XDisplay() {
+        if (repeatedKeys_) XAutoRepeatOn(display_);
+        XCloseDisplay(display_);
+    }
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
 
@@ -299,6 +312,7 @@ private:
     }
 
     ::Display* display_;
+    bool repeatedKeys_ = false;
 };
 
 // A little-endian 32-bit BMP of 0xAARRGGBB rows from the top.
