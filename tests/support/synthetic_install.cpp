@@ -889,7 +889,7 @@ Bytes yardRecord() {
     names.sky = "SKY";
     names.paths = "YARD";
     names.crowdAnim = "PASSERS";
-    names.navMap = "ARENA";
+    names.navMap = synthetic::kYardMap;
     withNames(yard, names);
     // The crowd's skin masks: the first skin of each passer bank, the vehicle and the traffic.
     yard.header(164, ByteWriter().u32(1).u32(1).u16(1).u16(1).take());
