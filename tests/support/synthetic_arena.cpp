@@ -157,7 +157,7 @@ void addArenaFiles(Files& files) {
     files["SCPTDATA/shoot2.sfx"] = effects.build();
     // The shooting mode's script scene, which holds the effects' sprites and sounds: none.
     files["SCPTDATA/shoot2.SCX"] = ScxBuilder().build();
-    files["MAP2D/ARENA.MPT"] = arenaMap();
+    files[std::string("MAP2D/") + synthetic::kYardMap + ".MPT"] = arenaMap();
     // The mech screen's pose of the player (the player's figure takes the fight graph's
     // first pose).
     if (const auto graph = files.find("ANIMS/KAEL.CTL"); graph != files.end()) files["ANIMS/MECA.CTL"] = graph->second;

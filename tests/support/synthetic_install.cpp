@@ -910,7 +910,7 @@ Bytes yardRecord() {
     names.sky = "SKY";
     names.paths = "YARD";
     names.crowdAnim = "PASSERS";
-    names.navMap = "ARENA";
+    names.navMap = synthetic::kYardMap;
     withNames(yard, names);
     // The crowd's skin masks: the first skin of each passer bank, the vehicle and the traffic.
     yard.header(164, ByteWriter().u32(1).u32(1).u16(1).u16(1).take());
@@ -1282,12 +1282,18 @@ void buildInstallation(synthetic_parts::Files& files) {
     const std::vector<std::array<float, 4>> spheres = {{0.0f, -16.0f, 0.0f, 16.0f}, {0.0f, -48.0f, 0.0f, 16.0f}};
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
     addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
-    addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
-    // The lamp and the lantern are boxes: the sneak screen shows them turning.
-    addModel("MESHES/OBJETS/LAMP", buildModel({{1, "lamp", -1, true, {}, 0.0f, solidBox(-4.0f, 4.0f, 0.0f, -6.0f, -4.0f, 4.0f)}},
+    // The objects are boxes around their own origin, lower than they are wide, as the game's
+    // object models are: the sneak screen's preview aims at the origin, turns the model about
+    // it and backs off by the model's largest extent, with a field of view that spans the
+    // preview's width. A model standing on its origin would show in the preview's upper half,
+    // cut off at its top; one as tall as it is wide would be cut at the top and bottom.
+    addModel("MESHES/OBJETS/KEY",
+             buildModel({{1, "key", -1, true, {}, 0.0f, solidBox(-6.0f, 6.0f, 1.5f, -1.5f, -1.5f, 1.5f)}},
+                        {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
+    addModel("MESHES/OBJETS/LAMP", buildModel({{1, "lamp", -1, true, {}, 0.0f, solidBox(-4.0f, 4.0f, 2.5f, -2.5f, -3.0f, 3.0f)}},
                                               {{"BRONZE", 4, 64, 64, false}}, false, 8.0f));
     addModel("MESHES/OBJETS/LANTERN",
-             buildModel({{1, "lantern", -1, true, {}, 0.0f, solidBox(-5.0f, 5.0f, 0.0f, -12.0f, -5.0f, 5.0f)}},
+             buildModel({{1, "lantern", -1, true, {}, 0.0f, solidBox(-6.0f, 6.0f, 4.5f, -4.5f, -4.0f, 4.0f)}},
                         {{"BRONZE", 4, 64, 64, false}}, false, 12.0f));
     // The arena's weapon: its root names its projectile's effect, "tir" is the muzzle; held
     // in the hand it takes no collision (node flag 0x1), so the check that the muzzle is

@@ -251,13 +251,14 @@ inline constexpr int kDialogueCount = 1;
 inline constexpr const char* kShotEffect = "BOLT";
 
 // The arena, on the yard's east side (synthetic_arena.cpp): the yard's navigation map
-// MAP2D/ARENA.MPT covers it, a kArenaTileSize grid of kArenaColumns x kArenaRows tiles from
+// MAP2D/SOUKT.MPT (kYardMap, a name the radar has a wireframe for) covers it, a kArenaTileSize grid of kArenaColumns x kArenaRows tiles from
 // (kArenaOriginX, kArenaOriginZ), walled round by blocked tiles. Walking into the arena zone
 // (on from the start) starts a fight against the standing target: the player gets the
 // weapon object kArenaWeapon (model "BOLT", whose projectile is kShotEffect) in inventory
 // slot 5 with the shooting graph's fire move on kFireInput, and the target joins the fight
 // standing on the arena's door cell. Walking into the enemy zone starts a fight against the
 // enemy, which stands at the arena's far end. A character killed in a fight ends it.
+inline constexpr const char* kYardMap = "SOUKT";
 inline constexpr std::int16_t kArenaWeapon = 13;
 inline constexpr std::int16_t kTargetId = 3;  // "Dummy", a standing target
 inline constexpr std::int16_t kEnemyId = 4;   // "Raider", the enemy
