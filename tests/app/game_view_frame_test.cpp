@@ -221,13 +221,13 @@ TEST_F(GameViewFrame, TheHallSeenLevelShowsTheFloorsEdgeOnOneRowAndThePlayerWher
     view.advance(kDoorSteps);
     const std::int32_t slot = view.port->playerSlot();
     ASSERT_GE(slot, 0);
-    const std::array<float, 3> standing = {700.0f, 0.0f, 350.0f};
+    const std::array<float, 3> standing = {700.0f, -syn::kHipHeight, 350.0f};
     view.session->persos.setPosition(slot, standing, 90.0f);
     view.advance(3);
     const game::Perso* player = view.port->player();
     ASSERT_NE(player, nullptr);
     ASSERT_NEAR(player->position[0], standing[0], 1.0f);
-    ASSERT_NEAR(player->position[1], 0.0f, 0.5f) << "on the floor";
+    ASSERT_NEAR(player->position[1], -syn::kHipHeight, 0.5f) << "on the floor";
     ASSERT_NEAR(player->position[2], standing[2], 1.0f);
 
     render::SceneView level;
@@ -361,9 +361,9 @@ TEST_F(GameViewFrame, ADuelIsSeenThroughTheDuelCamera) {
     const game::Perso& player = s.persos.persos[static_cast<std::size_t>(slot)];
     const game::Perso& opponent = s.persos.persos[static_cast<std::size_t>(partner)];
     const float chest = (syn::kBodyTop + 0.0f) / 2.0f;
-    const auto playerAt = project({player.position[0], player.position[1] + chest, player.position[2]});
+    const auto playerAt = project({player.position[0], player.position[1] + syn::kHipHeight + chest, player.position[2]});
     const auto partnerAt =
-        project({opponent.position[0], opponent.position[1] - syn::kSparringChestHeight, opponent.position[2]});
+        project({opponent.position[0], opponent.position[1] + syn::kHipHeight - syn::kSparringChestHeight, opponent.position[2]});
     ASSERT_TRUE(inside(playerAt)) << playerAt[0] << " " << playerAt[1];
     ASSERT_TRUE(inside(partnerAt)) << partnerAt[0] << " " << partnerAt[1];
     // Kael's red somewhere in the few pixels around the middle of his body.

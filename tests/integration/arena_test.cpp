@@ -200,6 +200,38 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
 
 // A weapon that counts its shots and has none left fires nothing: the fire key launches no
 // bolt, the target keeps its health, the count stays at 0 and the counter shows 0.
+// The fight's own camera looks out from the player's eyes: well above the floor (so the
+// floor lies below the horizon), and the target, standing across the arena, is in view.
+TEST(Arena, TheFightIsSeenFromEyeHeightWithTheTargetInView) {
+    ArenaRun a;
+    game::GameSession& s = a.s();
+    ASSERT_TRUE(a.inYard);
+    ASSERT_GE(a.target, 0);
+    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
+                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
+    for (int i = 0; i < 30 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
+        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
+    }
+    a.g.steps(10);
+    ASSERT_TRUE(a.shooter().active);
+    ASSERT_TRUE(s.cameraSystem);
+    const auto& eye = s.cameraSystem->viewEye;
+    const auto& look = s.cameraSystem->viewTarget;
+    // The eye 0.7 of the hips' height above the hips (y grows downward; the floor at 0).
+    const float eyeHeight = 1.7f * syn::kHipHeight;
+    EXPECT_NEAR(eye[1], -eyeHeight, 6.0f) << "the eye at the player's eye height";
+    EXPECT_GE(look[1], eye[1] - 20.0f) << "not looking up at the sky";
+    const game::Perso& target = a.perso(a.target);
+    const std::array<float, 3> middle = {target.position[0], target.position[1] + syn::kHipHeight - 30.0f,
+                                         target.position[2]};
+    const std::array<float, 3> toTarget = {middle[0] - eye[0], middle[1] - eye[1], middle[2] - eye[2]};
+    const std::array<float, 3> view = {look[0] - eye[0], look[1] - eye[1], look[2] - eye[2]};
+    const auto length = [](const std::array<float, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+    ASSERT_GT(length(view), 0.0f);
+    const float cosine = (view[0] * toTarget[0] + view[1] * toTarget[1] + view[2] * toTarget[2]) / (length(view) * length(toTarget));
+    EXPECT_GT(cosine, std::cos(25.0f * 0.017453292f)) << "the target within the view";
+}
+
 TEST(Arena, AnEmptyWeaponFiresNothing) {
     ArenaRun a;
     game::GameSession& s = a.s();

@@ -497,10 +497,10 @@ TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirF
     }
     // A record's point bound to a character (binding kind 0 or more) lies at the character's
     // position minus the offset; the kit binds its cameras to characters standing on a floor
-    // (at height 0 here), so the offset's y is the height above the floor. An unbound point
-    // (-1) is where the record puts it.
+    // (at height 0 here) with their position at the hips, so the offset's y plus the hips'
+    // height is the height above the floor. An unbound point (-1) is where the record puts it.
     const auto height = [](std::int16_t binding, std::int32_t y) {
-        return static_cast<float>(binding == -1 ? y : -y);
+        return static_cast<float>(binding == -1 ? y : -(y + kHipUnits));
     };
     const auto checkRecords = [&](const std::string& where, const std::vector<formats::CameraRecord>& records) {
         for (const formats::CameraRecord& c : records) {
@@ -523,15 +523,18 @@ TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirF
         SCOPED_TRACE(name);
         const auto figure = model(name);
         float top = 0.0f;
+        bool head = false;
         for (const formats::Node& node : figure.nodes) {
-            // Where the node stands: its offsets summed up to the root, at the feet.
-            std::array<float, 3> at{};
+            head = head || node.name == "Tete";
+            // Where the node stands above the feet: its offsets summed up to the root, at the
+            // hips.
+            std::array<float, 3> at{0.0f, -kHipHeight, 0.0f};
             for (std::int32_t n = static_cast<std::int32_t>(&node - figure.nodes.data()); n >= 0;
                  n = figure.nodes[static_cast<std::size_t>(n)].parent) {
                 for (std::size_t k = 0; k < 3; ++k) at[k] += figure.nodes[static_cast<std::size_t>(n)].offset[k];
             }
             if (node.parent < 0) {
-                EXPECT_EQ(at[1], 0.0f) << "the root at the feet";
+                EXPECT_EQ(at[1], -kHipHeight) << "the root at the hips";
                 continue;
             }
             EXPECT_LT(at[1], 0.0f) << node.name << " above the feet";
@@ -542,6 +545,12 @@ TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirF
             }
         }
         EXPECT_NEAR(top, kHeadTop, 0.5f) << "an upright figure as tall as its head's top";
+        // The game stands a figure on the lowest point of its touch spheres and lifts the
+        // fight camera's eye by 0.7 of that height above the root, on a figure with a head.
+        EXPECT_TRUE(head) << "the head node named as the game looks for it";
+        float lowest = -1.0e9f;
+        for (const auto& sphere : figure.touchSpheres) lowest = std::max(lowest, sphere.centre[1] + sphere.radius);
+        EXPECT_EQ(lowest, kHipHeight) << "the touch spheres reach down to the feet";
     }
 }
 

@@ -49,17 +49,18 @@ constexpr std::int32_t kTenMetres = 2560;
 // heading), easing over 3 (target) and 8 frames (eye and angles), no roll and a field of
 // view of 60 degrees in the records' angle unit (4096 a turn). A bound point lies at its
 // anchor minus the offset, turned by the player's angles, and the world's y grows
-// downward: an offset of +y puts the point above the player's feet. Offsets in 1/256 m.
+// downward: an offset of +y puts the point above the player's position, its hips. Offsets
+// in 1/256 m; heights below are above the feet, kHipUnits (kHipHeight) less in the rows.
 constexpr std::int16_t kSixtyDegrees = 683;
 constexpr std::array<std::int16_t, 6> kFollowBindings = {0, 0, 3, 8, 8, 0};
 // The areas' follow cameras: the eye 70 inches up and 180 behind the player, the target
 // 40 up at the player.
-constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462, 1177, 0, 267, 0};
+constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462 - kHipUnits, 1177, 0, 267 - kHipUnits, 0};
 // The dialogue's camera: the eye 60 inches up and 120 in front of the player, the target
 // at its head.
-constexpr std::array<std::int32_t, 6> kFaceOffsets = {0, 397, -774, 0, 332, 0};
+constexpr std::array<std::int32_t, 6> kFaceOffsets = {0, 397 - kHipUnits, -774, 0, 332 - kHipUnits, 0};
 // Mode 12: the camera takes the record's own eye and target (the follow mode 0 would put
-// its eye at the player's feet, 118 inches off).
+// its eye 20 inches behind the player's head).
 constexpr std::int16_t kBoundCameraMode = 12;
 constexpr std::int16_t kHallCamera = 1;
 constexpr std::int16_t kYardCamera = 2;
@@ -449,7 +450,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
 Bytes characterBank(std::uint32_t frames, float stride, std::uint32_t translationKeys) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
-    const std::array<const char*, 3> names = {"root", "body", "head"};
+    const std::array<const char*, 3> names = {"root", "body", "Tete"};
     for (std::uint32_t id = 1; id <= 3; ++id) {
         const std::array<float, 3> step = {0.0f, 0.0f, id == 1 ? stride : 0.0f};
         std::vector<std::array<float, 3>> translations(translationKeys, step);
@@ -758,8 +759,9 @@ Bytes characterRecord(std::int16_t id, std::string_view name, std::string_view s
     return w.take();
 }
 
+// A spawn is where the figure's root goes, at its hips above the floor.
 Bytes spawnAt(std::int16_t persoId, std::int32_t x, std::int32_t z, std::int16_t angle, std::uint16_t shownFlag) {
-    return ByteWriter().i16(-1).i16(persoId).i32(x).i32(0).i32(z).i16(angle).u16(shownFlag).take();
+    return ByteWriter().i16(-1).i16(persoId).i32(x).i32(synthetic_parts::recordUnits(-kHipHeight)).i32(z).i16(angle).u16(shownFlag).take();
 }
 
 Bytes placementAt(std::int16_t objectId, std::int32_t x, std::int32_t z, std::uint16_t flag) {
@@ -785,6 +787,7 @@ Bytes objectDefRow(std::int16_t id, std::string_view shortName) {
 }
 
 Bytes shortKeyAt(std::int32_t x, std::int32_t z, std::int16_t angle, std::int16_t address) {
+    // A scene address is where the feet go: the game lifts the figure by its height.
     return ByteWriter().i32(x).i32(0).i32(z).i16(angle).i16(address).take();
 }
 
@@ -986,7 +989,8 @@ formats::ScenarioState startState() {
     ByteWriter w;
     w.bytes(block);
     w.patchU32(0, 0x4D4C4556).patchU32(4, 1);  // signature words, kept as stored
-    w.patchI32(44, 0).patchI32(48, 0).patchI32(52, -2 * kTenMetres).patchI32(56, 0);
+    // The player's position, at its hips above the floor.
+    w.patchI32(44, 0).patchI32(48, -kHipUnits).patchI32(52, -2 * kTenMetres).patchI32(56, 0);
     w.patchI16(1416, static_cast<std::int16_t>(kHallScene));
     auto parsed = formats::ScenarioState::fromBuffer(w.take());
     if (!parsed) throw std::logic_error("synthetic start state: " + parsed.error().message);
@@ -1107,7 +1111,7 @@ Bytes savedGames(const Bytes& start) {
     formats::SavePose pose;
     pose.valid = true;
     pose.x = synthetic::kFountainPoint.x;
-    pose.y = synthetic::kFountainPoint.y;
+    pose.y = synthetic::kFountainPoint.y - kHipHeight;
     pose.z = synthetic::kFountainPoint.z;
     pose.yaw = 90.0f;
     const Bytes block = state.value().serializeForSave(static_cast<short>(kHall), static_cast<short>(kHallScene), pose);
@@ -1267,19 +1271,23 @@ void buildInstallation(synthetic_parts::Files& files) {
                           {floorQuad(kPavementX0, kPavementX1, kPavementZ0, kPavementZ1)}}},
                         {{"GRASS", 8, 64, 64, true}}, true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 64, 64, false}}, false, 4000.0f));
-    // An upright figure of boxes over the root at the feet: the body from the feet up to
-    // kBodyTop, the head on it up to kHeadTop, the hand at the body's right side. Offsets
-    // are from the parent node, each box around its own node (y grows downward).
+    // An upright figure of boxes over the root at the hips, kHipHeight above the feet: the
+    // body from the feet up to kBodyTop, the head on it up to kHeadTop, the hand at the
+    // body's right side. Offsets are from the parent node, each box around its own node
+    // (y grows downward; heights below are above the feet).
     constexpr float kBodyNode = -34.0f;
     constexpr float kHeadNode = -56.0f;
+    const float root = -kHipHeight;
     const std::vector<NodeSpec> body = {
         {1, "root", -1, false},
-        {2, "body", 0, true, {0.0f, kBodyNode, 0.0f}, 0.0f, solidBox(-9.0f, 9.0f, -kBodyNode, kBodyTop - kBodyNode, -6.0f, 6.0f)},
-        {3, "head", 1, true, {0.0f, kHeadNode - kBodyNode, 0.0f}, 0.0f,
+        {2, "body", 0, true, {0.0f, kBodyNode - root, 0.0f}, 0.0f, solidBox(-9.0f, 9.0f, -kBodyNode, kBodyTop - kBodyNode, -6.0f, 6.0f)},
+        {3, "Tete", 1, true, {0.0f, kHeadNode - kBodyNode, 0.0f}, 0.0f,
          solidBox(-6.0f, 6.0f, kBodyTop - kHeadNode, kHeadTop - kHeadNode, -6.0f, 6.0f)},
         {4, "Maing", 1, true, {13.0f, -4.0f, 0.0f}, 0.0f, solidBox(-3.0f, 3.0f, 3.0f, -3.0f, -3.0f, 3.0f)}};
-    // Two touch spheres of the player's radius stacked above the feet.
-    const std::vector<std::array<float, 4>> spheres = {{0.0f, -16.0f, 0.0f, 16.0f}, {0.0f, -48.0f, 0.0f, 16.0f}};
+    // Two touch spheres of the player's radius, one below the hips down to the feet and one
+    // above them.
+    const std::vector<std::array<float, 4>> spheres = {{0.0f, kHipHeight - 16.0f, 0.0f, 16.0f},
+                                                       {0.0f, kHipHeight - 48.0f, 0.0f, 16.0f}};
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
     addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
     // The objects are boxes around their own origin, lower than they are wide, as the game's

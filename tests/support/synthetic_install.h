@@ -94,7 +94,14 @@ struct Point {
     float y = 0.0f;
     float z = 0.0f;
 };
-inline constexpr Point kStartPoint{-1.0f, -1.0f, -788.0f};
+// A standing figure's position (its root node, where the game keeps it) is at its hips,
+// kHipHeight above its feet: the game places characters by their touch spheres' lowest
+// point and raises the fight camera's eye by 0.7 of that height above the root. So a
+// figure on the floor at height 0 stands at y = -kHipHeight.
+inline constexpr float kHipHeight = 32.0f;
+// kHipHeight in the records' unit of 1/256 m.
+inline constexpr std::int32_t kHipUnits = 208;
+inline constexpr Point kStartPoint{-1.0f, -1.0f - kHipHeight, -788.0f};
 inline constexpr Point kFountainPoint{0.0f, 0.0f, 0.0f};
 inline constexpr Point kGuidePoint{980.0f, 0.0f, 0.0f};
 inline constexpr Point kAlcovePoint{-980.0f, 0.0f, 0.0f};
@@ -186,8 +193,8 @@ inline constexpr float kLaneApproachZ0 = 1450.0f;
 // The yard's tree, west of the way in.
 inline constexpr Point kTreePoint{-600.0f, 0.0f, 1600.0f};
 
-// The player's figure: boxes for the body (from the feet up to kBodyTop), the head (up to
-// kHeadTop) and the hand; its colour is kPlayerColour (the darkest shade of its palette is
+// The player's figure: boxes for the body (from the feet up to kBodyTop), the head
+// ("Tete", up to kHeadTop) and the hand; heights are above the feet; its colour is kPlayerColour (the darkest shade of its palette is
 // 55% of it, the lightest all of it).
 inline constexpr float kBodyTop = -48.0f;
 inline constexpr float kHeadTop = -62.0f;
