@@ -212,7 +212,7 @@ std::vector<Quad> lawnQuads() {
 // pavement, so a vehicle can turn off the far end toward the pavement and fly along it with
 // the lane under its corners.
 std::vector<Quad> laneQuads() {
-    constexpr float kSide = 70.0f;  // beyond the vehicle's corners on either side of the pavement
+    constexpr float kSide = kPavementSide;
     return {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f),
             levelQuad(kLaneApproachX0, kPavementX0, kLaneApproachZ0, kLaneZ0, -1.0f),
             levelQuad(kPavementX0 - kSide, kPavementX0, kPavementZ0 - 50.0f, kLaneApproachZ0, -1.0f),
