@@ -189,6 +189,10 @@ inline constexpr float kLaneApproachZ0 = 1450.0f;
 // and the lawn, where each step finds a corner off the lane, starts the recoil again, and
 // the recoil holds the throttle at zero.
 inline constexpr float kPavementSide = 200.0f;
+// The colours of the lane's and the pavement's textures (their palettes run from 55% to all
+// of these), told apart on screen from the lawn's green and from each other.
+inline constexpr std::array<std::uint8_t, 3> kLaneColour{125, 115, 110};
+inline constexpr std::array<std::uint8_t, 3> kPavingColour{210, 150, 80};
 // The yard's tree, west of the way in.
 inline constexpr Point kTreePoint{-600.0f, 0.0f, 1600.0f};
 
