@@ -2,6 +2,8 @@
 // sneak screen's slider tab calls it to the yard's lane, the action key boards it, its
 // screen hands over the controls and the flight keys fly it, the camera behind it.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "game/session/screen_host.h"
@@ -46,21 +48,33 @@ bool pavingSand(std::uint32_t p) {
     return r > g && g > b && r - b > 40;
 }
 
-// How many pixels of the 9 x 9 square around a world point's place in the picture pass
-// `test`; -1 when the point is not in the picture.
-int around(const Picture& picture, const yard_window::Camera& camera, const std::array<float, 3>& at,
+// How many pixels of the rectangle of half-sides `w` and `h` around a world point's place
+// in the picture pass `test`; -1 when the rectangle is not wholly in the picture.
+int around(const Picture& picture, const yard_window::Camera& camera, const std::array<float, 3>& at, int w, int h,
            bool (*test)(std::uint32_t)) {
     const yard_window::ScreenPoint s = yard_window::project(camera, picture.width, picture.height, at);
-    if (!s.inFront || s.x < 4.0f || s.y < 4.0f || s.x > float(picture.width) - 5.0f || s.y > float(picture.height) - 5.0f) {
+    const int x = static_cast<int>(s.x);
+    const int y = static_cast<int>(s.y);
+    if (!s.inFront || s.x < 0.0f || s.y < 0.0f || x - w < 0 || y - h < 0 || x + w >= int(picture.width) ||
+        y + h >= int(picture.height)) {
         return -1;
     }
     int count = 0;
-    for (int dy = -4; dy <= 4; ++dy) {
-        for (int dx = -4; dx <= 4; ++dx) {
-            count += test(picture.at(static_cast<std::uint32_t>(int(s.x) + dx), static_cast<std::uint32_t>(int(s.y) + dy))) ? 1 : 0;
+    for (int dy = -h; dy <= h; ++dy) {
+        for (int dx = -w; dx <= w; ++dx) {
+            count += test(picture.at(static_cast<std::uint32_t>(x + dx), static_cast<std::uint32_t>(y + dy))) ? 1 : 0;
         }
     }
     return count;
+}
+
+// The picture's row of a point on the ground far ahead of the camera: the horizon.
+float horizon(const yard_window::Camera& camera, const Picture& picture) {
+    const float dx = camera.target[0] - camera.eye[0];
+    const float dz = camera.target[2] - camera.eye[2];
+    const float length = std::hypot(dx, dz);
+    const std::array<float, 3> far = {camera.eye[0] + dx / length * 1.0e5f, 0.0f, camera.eye[2] + dz / length * 1.0e5f};
+    return yard_window::project(camera, picture.width, picture.height, far).y;
 }
 
 TEST_F(YardWindow, TheFlyingVehicleIsCalledBoardedAndFlownByKeysAndSeenFromBehind) {
@@ -118,8 +132,38 @@ TEST_F(YardWindow, TheFlyingVehicleIsCalledBoardedAndFlownByKeysAndSeenFromBehin
         for (std::uint32_t x = 200; x < 360; ++x) hull += yard_window::figure(flying.at(x, y)) ? 1 : 0;
     }
     EXPECT_GT(hull, 160 * 180 / 2) << "the hull below the camera";
+
+    // The ground under the horizon, at known points seen with the vehicle's camera: the
+    // lane it flies down is grey, the lawn beyond the lane green.
+    const std::array<float, 3> d = s.sliderDrive->position;
+    struct Ground {
+        const char* what;
+        std::array<float, 3> at;
+        bool (*test)(std::uint32_t);
+    };
+    const Ground grounds[] = {{"the lane ahead, left", {d[0] + 300.0f, -1.0f, 1850.0f}, laneGrey},
+                              {"the lane ahead, right", {d[0] + 500.0f, -1.0f, 1700.0f}, laneGrey},
+                              {"the lawn beyond the lane", {800.0f, 0.0f, 1300.0f}, yard_window::lawn},
+                              {"the lawn farther on", {800.0f, 0.0f, 1450.0f}, yard_window::lawn}};
+    for (const Ground& g : grounds) {
+        const yard_window::ScreenPoint p = yard_window::project(camera, flying.width, flying.height, g.at);
+        ASSERT_TRUE(p.inFront) << g.what;
+        EXPECT_GT(p.y, horizon(camera, flying)) << g.what << " lies under the horizon";
+        EXPECT_GE(around(flying, camera, g.at, 4, 1, g.test), 24) << g.what;
+    }
+    // The passers' pavement, seen from the side far off as a narrow sand strip with the lane's
+    // grey on both sides: along its middle line, a passer hiding a point now and then.
+    int sand = 0;
+    int besideGrey = 0;
+    for (float z = syn::kPavementZ0 + 50.0f; z < syn::kPavementZ1 - 20.0f; z += 50.0f) {
+        const float middle = (syn::kPavementX0 + syn::kPavementX1) / 2.0f;
+        sand += around(flying, camera, {middle, 0.0f, z}, 0, 0, pavingSand) > 0 ? 1 : 0;
+        besideGrey += around(flying, camera, {syn::kPavementX0 - 60.0f, -1.0f, z}, 0, 0, laneGrey) > 0 ? 1 : 0;
+        besideGrey += around(flying, camera, {syn::kPavementX1 + 60.0f, -1.0f, z}, 0, 0, laneGrey) > 0 ? 1 : 0;
+    }
+    EXPECT_GE(sand, 6) << "of 9 points along the pavement";
+    EXPECT_GE(besideGrey, 14) << "of 18 points of the lane beside it";
     view.shutdown();
-    (void)camera;
 }
 
 }  // namespace
