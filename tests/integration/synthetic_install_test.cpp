@@ -209,14 +209,40 @@ TEST_F(SyntheticInstallTest, WindowContentIsAudibleAndVisible) {
     EXPECT_EQ(splash.pixels[120 * 320 + 160] & 0xFFFFFFu, 0x5AC8FAu);  // R in the low byte
     EXPECT_NE(splash.pixels[0], splash.pixels[239 * 320]);
 
+    // The yard's ground: the lawn green, the vehicle's lane grey, the passers' pavement
+    // sand; each of the three nodes wears its own, the rest of the yard the grass.
     const auto yard = model("MESHES/DECORS/YARD.3DO");
     const auto textures = parsed(formats::decodeThreeDt(yard.textures, install.file("MESHES/DECORS/YARD.3DT")), "yard");
-    ASSERT_EQ(textures.textures.size(), 1u);
-    const auto& palette = textures.textures[0].palette;
-    for (std::size_t c = 0; c + 2 < palette.size(); c += 3) {
-        EXPECT_GT(palette[c + 1], palette[c]) << c / 3;
-        EXPECT_GT(palette[c + 1], palette[c + 2]) << c / 3;
+    ASSERT_EQ(textures.textures.size(), 3u);
+    std::map<std::string, std::size_t> textureOf;
+    for (std::size_t t = 0; t < yard.textures.size(); ++t) textureOf[yard.textures[t].textureName] = t;
+    ASSERT_EQ(textureOf.size(), 3u);
+    ASSERT_EQ(textureOf.count("GRASS") + textureOf.count("LANE") + textureOf.count("PAVING"), 3u);
+    struct Hue {
+        const char* texture;
+        bool (*fits)(int r, int g, int b);
+    };
+    const Hue hues[] = {{"GRASS", [](int r, int g, int b) { return g > r && g > b; }},
+                        {"LANE", [](int r, int g, int b) { return r >= g && g >= b && r - b < 30; }},
+                        {"PAVING", [](int r, int g, int b) { return r > g && g > b && r - b > 60; }}};
+    for (const Hue& hue : hues) {
+        const auto& palette = textures.textures[textureOf.at(hue.texture)].palette;
+        for (std::size_t c = 0; c + 2 < palette.size(); c += 3) {
+            EXPECT_TRUE(hue.fits(palette[c], palette[c + 1], palette[c + 2])) << hue.texture << " colour " << c / 3;
+        }
     }
+    const std::map<std::string, std::string> wears = {{"OPpiste", "LANE"}, {"O", "PAVING"}};
+    int grassNodes = 0;
+    for (const formats::Node& node : yard.nodes) {
+        const auto own = wears.find(node.name);
+        const std::size_t expected = textureOf.at(own == wears.end() ? "GRASS" : own->second);
+        for (std::uint32_t q = node.firstQuad; q < node.firstQuad + node.quadCount; ++q) {
+            ASSERT_LT(q, yard.quads.size());
+            EXPECT_EQ(yard.quads[q].textureIndex, expected) << node.name << " quad " << q;
+        }
+        grassNodes += own == wears.end() && node.quadCount > 0 ? 1 : 0;
+    }
+    EXPECT_GT(grassNodes, 3);
 }
 
 // The text content: every font draws the accented characters of the keyboard layouts and

@@ -272,7 +272,7 @@ PavementFlight flyDownThePavement(PlayedSession& g, bool hideName) {
     const auto onPavement = [](const std::array<float, 3>& p) {
         return p[0] > syn::kPavementX0 && p[0] < syn::kPavementX1 && p[2] > syn::kPavementZ0 && p[2] < syn::kPavementZ1;
     };
-    for (int step = 0; step < 400 && drive.position[2] > syn::kPavementZ0 + 60.0f; ++step) {
+    for (int step = 0; step < 600 && drive.position[2] > syn::kPavementZ0 + 60.0f; ++step) {
         const float x = drive.position[0];
         const float z = drive.position[2];
         // The drive moves along minus (sin heading, cos heading).
@@ -326,6 +326,10 @@ TEST(VehicleInTheYard, FlyingDownThePavementTheVehicleSidestepsThePassersInItsWa
     EXPECT_GT(avoided.blocked, 5);
     EXPECT_GT(avoided.widest, 20.0f);
     EXPECT_GT(avoided.closest, 60.0f);
+    // Stepped aside, it finds lane under all its corners beside the pavement and flies on
+    // to the pavement's near end rather than stalling at its edge.
+    EXPECT_LT(avoided.endZ, syn::kPavementZ0 + 60.0f);
+    EXPECT_LT(control.endZ, syn::kPavementZ0 + 60.0f);
 }
 
 // The vehicle's flight is part of the per-step digest: played twice it gives the same

@@ -77,6 +77,12 @@ constexpr int kCameraMoveTicks = 30;
 // the grass), and faces map it whole: texel coordinates 0 to 63.
 constexpr std::uint8_t kUvMax = 63;
 
+// The yard's textures: the lawn's grass (and everything else of the yard), the vehicle's
+// lane and the passers' pavement, each its own colour so a picture tells them apart.
+constexpr int kYardGrassTexture = 0;
+constexpr int kYardLaneTexture = 1;
+constexpr int kYardPavingTexture = 2;
+
 struct TextureSpec {
     std::string name;
     std::uint8_t format = 8;  // 2^format palette colours
@@ -95,6 +101,7 @@ struct NodeSpec {
     // Shapes of their own instead of the square: quads of four corners each.
     std::vector<std::array<std::array<float, 3>, 4>> quads;
     std::uint32_t flags = 0;  // the node's flags word (water volume, water surface)
+    int texture = -1;         // index in the model's textures; -1: the textures cycle
 };
 
 using Quad = std::array<std::array<float, 3>, 4>;
@@ -176,9 +183,11 @@ std::optional<std::array<std::uint8_t, 3>> tintedPaletteColour(const std::string
         const char* name;
         std::array<std::uint8_t, 3> rgb;
     };
-    static constexpr std::array<Tint, 8> kTints = {{{"STONE", {150, 140, 130}},
+    static constexpr std::array<Tint, 10> kTints = {{{"STONE", {150, 140, 130}},
                                                     {"WOOD", {150, 95, 45}},
                                                     {"GRASS", {70, 160, 60}},
+                                                    {"LANE", {kLaneColour[0], kLaneColour[1], kLaneColour[2]}},
+                                                    {"PAVING", {kPavingColour[0], kPavingColour[1], kPavingColour[2]}},
                                                     {"CLOUDS", {120, 170, 235}},
                                                     {"KAELSKIN", {200, 60, 50}},
                                                     {"MIRASKIN", {60, 90, 200}},
@@ -213,7 +222,7 @@ std::vector<Quad> lawnQuads() {
 // pavement, so a vehicle can turn off the far end toward the pavement and fly along it with
 // the lane under its corners.
 std::vector<Quad> laneQuads() {
-    constexpr float kSide = 70.0f;  // beyond the vehicle's corners on either side of the pavement
+    constexpr float kSide = kPavementSide;
     return {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f),
             levelQuad(kLaneApproachX0, kPavementX0, kLaneApproachZ0, kLaneZ0, -1.0f),
             levelQuad(kPavementX0 - kSide, kPavementX0, kPavementZ0 - 50.0f, kLaneApproachZ0, -1.0f),
@@ -257,8 +266,16 @@ Bytes texturePixels(const TextureSpec& t, std::size_t seed) {
     return pixels;
 }
 
+// The texture of the geometry node that comes `geometryIndex`th: its own, or the next of
+// the cycle.
+std::uint32_t nodeTexture(const NodeSpec& n, std::size_t geometryIndex, std::size_t textures) {
+    if (textures == 0) return 0;
+    if (n.texture >= 0) return static_cast<std::uint32_t>(n.texture);
+    return static_cast<std::uint32_t>(geometryIndex % textures);
+}
+
 // A model whose geometry nodes each own a textured quad over four vertices and a triangle
-// over three of them; the textures cycle over the nodes.
+// over three of them; the textures cycle over the nodes unless a node names its own.
 // Faces point up (0, -1, 0), as floors do with Y growing downward; `touchSpheres`
 // (centre and radius) are a character's collision spheres.
 ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<TextureSpec>& textures,
@@ -359,7 +376,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
                 quad.vertices = {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
                                  static_cast<std::uint16_t>(first + 3)};
                 quad.uv = {0, 0, kUvMax, 0, kUvMax, kUvMax, 0, kUvMax};
-                quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
+                quad.texture = nodeTexture(n, geometryIndex, textures.size());
                 quad.normal = normal;
                 spec.quads.push_back(quad);
             }
@@ -389,7 +406,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
             ThreeDoSpec::Quad quad;
             quad.vertices = {0, 1, 2, 3};
             quad.uv = {0, 0, kUvMax, 0, kUvMax, kUvMax, 0, kUvMax};
-            quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
+            quad.texture = nodeTexture(n, geometryIndex, textures.size());
             quad.normal = {0.0f, -1.0f, 0.0f};
             spec.quads.push_back(quad);
             ThreeDoSpec::Triangle triangle;
@@ -417,7 +434,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         std::size_t g = 0;
         for (const NodeSpec& n : nodes) {
             if (!n.geometry) continue;
-            if (g++ % textures.size() == t) material.nodeIds.push_back(n.id);
+            if (nodeTexture(n, g++, textures.size()) == t) material.nodeIds.push_back(n.id);
         }
         spec.materials.push_back(material);
     }
@@ -1251,25 +1268,29 @@ void buildInstallation(synthetic_parts::Files& files) {
                          {8, "stairs", 0, true, {}, 0.0f, ledgeStairQuads()},
                          {9, "walls", 0, true, {}, 0.0f, hallWallQuads()}},
                         {{"STONE", 4, 64, 64, false}, {"WOOD", 4, 64, 64, true}}, true, 800.0f));
+    std::vector<NodeSpec> yard = {{1, "yard", -1, false},
+                                  // Its own name: a node named as one of the hall's is taken for a
+                                  // duplicate while both areas are loaded, and neither drawn nor walked on.
+                                  {2, "lawn", 0, true, {}, 0.0f, lawnQuads()},
+                                  {3, "tree", 0, true, {kTreePoint.x, kTreePoint.y, kTreePoint.z}, 0.0f, treeQuads()},
+                                  // The pool beside the yard's floor.
+                                  {4, "PoolBottom", 0, true, {}, 0.0f,
+                                   {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kPoolDepth)}, kWaterVolumeNode},
+                                  {5, "WaterSurface", 0, true, {}, 0.0f,
+                                   {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kWaterSurfaceDepth)}, kWaterSurfaceNode},
+                                  {6, "PoolWall", 0, true, {}, 0.0f,
+                                   {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}},
+                                  {7, "arch", 0, true, {}, 0.0f, archQuads()},
+                                  // The vehicle's lane: a strip an inch above the lawn's far end.
+                                  {8, "OPpiste", 0, true, {}, 0.0f, laneQuads(), 0, kYardLaneTexture},
+                                  {9, "O", 0, true, {}, 0.0f,
+                                   {floorQuad(kPavementX0, kPavementX1, kPavementZ0, kPavementZ1)}, 0, kYardPavingTexture}};
+    for (NodeSpec& node : yard) {
+        if (node.texture < 0) node.texture = kYardGrassTexture;
+    }
     addModel("MESHES/DECORS/YARD",
-             buildModel({{1, "yard", -1, false},
-                         // Its own name: a node named as one of the hall's is taken for a
-                         // duplicate while both areas are loaded, and neither drawn nor walked on.
-                         {2, "lawn", 0, true, {}, 0.0f, lawnQuads()},
-                         {3, "tree", 0, true, {kTreePoint.x, kTreePoint.y, kTreePoint.z}, 0.0f, treeQuads()},
-                         // The pool beside the yard's floor.
-                         {4, "PoolBottom", 0, true, {}, 0.0f,
-                          {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kPoolDepth)}, kWaterVolumeNode},
-                         {5, "WaterSurface", 0, true, {}, 0.0f,
-                          {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kWaterSurfaceDepth)}, kWaterSurfaceNode},
-                         {6, "PoolWall", 0, true, {}, 0.0f,
-                          {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}},
-                         {7, "arch", 0, true, {}, 0.0f, archQuads()},
-                         // The vehicle's lane: a strip an inch above the lawn's far end.
-                         {8, "OPpiste", 0, true, {}, 0.0f, laneQuads()},
-                         {9, "O", 0, true, {}, 0.0f,
-                          {floorQuad(kPavementX0, kPavementX1, kPavementZ0, kPavementZ1)}}},
-                        {{"GRASS", 8, 64, 64, true}}, true, 1200.0f));
+             buildModel(yard, {{"GRASS", 8, 64, 64, true}, {"LANE", 4, 64, 64, false}, {"PAVING", 4, 64, 64, false}},
+                        true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 64, 64, false}}, false, 4000.0f));
     // An upright figure of boxes over the root at the hips, kHipHeight above the feet: the
     // body from the feet up to kBodyTop, the head on it up to kHeadTop, the hand at the

@@ -190,6 +190,16 @@ inline constexpr float kPavementZ0 = 1150.0f;
 inline constexpr float kPavementZ1 = 1630.0f;
 inline constexpr float kLaneApproachX0 = -450.0f;
 inline constexpr float kLaneApproachZ0 = 1450.0f;
+// How far the lane reaches beside the pavement on either side: wider than the vehicle's
+// lane-keeping square (2 x 60.37) turned a little, so a vehicle stepped off the pavement has
+// room on the lane with all its corners. A narrower strip catches it between the pavement
+// and the lawn, where each step finds a corner off the lane, starts the recoil again, and
+// the recoil holds the throttle at zero.
+inline constexpr float kPavementSide = 200.0f;
+// The colours of the lane's and the pavement's textures (their palettes run from 55% to all
+// of these), told apart on screen from the lawn's green and from each other.
+inline constexpr std::array<std::uint8_t, 3> kLaneColour{125, 115, 110};
+inline constexpr std::array<std::uint8_t, 3> kPavingColour{210, 150, 80};
 // The yard's tree, west of the way in.
 inline constexpr Point kTreePoint{-600.0f, 0.0f, 1600.0f};
 
