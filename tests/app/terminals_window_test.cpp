@@ -151,13 +151,24 @@ TEST_F(TerminalsWindow, TheCounterShowsTheShopsAndTheMoneyChanging) {
     expectText(kShopMoneyLine, "MONEY " + std::to_string(before + 5), "lamp-maker-bought");
 }
 
-// The store room's multiplan opens on depositing, its first row the lamp.
-TEST_F(TerminalsWindow, TheStoreRoomShowsTheMultiplan) {
+// The store room's multiplan opens on depositing, its first row the lamp; withdrawing shows
+// the store and the ledger in it, which, once taken, heads the inventory.
+TEST_F(TerminalsWindow, TheStoreRoomShowsTheMultiplanAndTheLedgerMoving) {
     ASSERT_TRUE(walkInto({{-600.0f, 0.0f, -600.0f}, {-800.0f, 0.0f, -300.0f}}, syn::kStoreRoomPoint,
                          syn::kMultiplanSlot));
     turns(4);
+    using game::MultiplanScreen;
     expectText(kMultiplanTitle, "DEPOSIT", "multiplan");
-    expectText(game::MultiplanScreen::kFirstRow, "Oil lamp", "multiplan-lamp");
+    expectText(MultiplanScreen::kFirstRow, "Oil lamp", "multiplan-lamp");
+    press(kXkDown);
+    expectText(kMultiplanTitle, "WITHDRAW", "multiplan-withdraw");
+    expectText(MultiplanScreen::kFirstRow, "Store ledger", "multiplan-store");
+    press(kXkReturn);  // the focus goes to the store
+    press(kXkReturn);  // the ledger
+    ASSERT_EQ(screens().multiplan->total(), 0) << "the store is empty";
+    press(kXkUp);
+    expectText(kMultiplanTitle, "DEPOSIT", "multiplan-deposit");
+    expectText(MultiplanScreen::kFirstRow, "Store ledger", "multiplan-ledger-carried");
 }
 
 // The lift's keypad names its keys, and its display the key chosen.
