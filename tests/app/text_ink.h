@@ -40,6 +40,11 @@ inline Box boxOf(const game::ui::Element& e, int pageX = 0, int pageY = 0) {
     return {e.x + pageX, e.y + pageY, e.x + pageX + e.width, e.y + pageY + e.height};
 }
 
+// The index of (x, y) in a mask `w` wide.
+inline std::size_t cellAt(int x, int y, int w) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+}
+
 // Ink trimmed to its own box, which lies at (left, top) of the picture it was found in.
 struct Ink {
     int left = 0;
@@ -48,7 +53,7 @@ struct Ink {
     int height = 0;
     std::vector<std::uint8_t> mask;  // width x height, row by row
 
-    bool at(int x, int y) const { return mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0; }
+    bool at(int x, int y) const { return mask[cellAt(x, y, width)] != 0; }
     int count() const { return static_cast<int>(std::count(mask.begin(), mask.end(), std::uint8_t{1})); }
     // The ink as rows of '#' and '.', for a failure's message.
     std::string drawn() const {
@@ -66,7 +71,7 @@ inline Ink trimmed(const std::vector<std::uint8_t>& full, int w, int h, int orig
     int x0 = w, y0 = h, x1 = -1, y1 = -1;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            if (full[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] == 0) continue;
+            if (full[cellAt(x, y, w)] == 0) continue;
             x0 = std::min(x0, x);
             y0 = std::min(y0, y);
             x1 = std::max(x1, x);
@@ -82,8 +87,7 @@ inline Ink trimmed(const std::vector<std::uint8_t>& full, int w, int h, int orig
     ink.mask.resize(static_cast<std::size_t>(ink.width) * static_cast<std::size_t>(ink.height));
     for (int y = 0; y < ink.height; ++y) {
         for (int x = 0; x < ink.width; ++x) {
-            ink.mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(ink.width) + static_cast<std::size_t>(x)] =
-                full[static_cast<std::size_t>(y0 + y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x0 + x)];
+            ink.mask[cellAt(x, y, ink.width)] = full[cellAt(x0 + x, y0 + y, w)];
         }
     }
     return ink;
@@ -136,7 +140,7 @@ inline Ink expected(std::string_view text, int fontKey) {
                 if ((bits >> (testkit::kPixelCellColumns - 1 - static_cast<std::size_t>(column)) & 1u) == 0) continue;
                 for (int s = 0; s < scale; ++s) {
                     const int x = g.pen + (column - g.first) * scale + s;
-                    if (x >= 0 && x < w) full[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = 1;
+                    if (x >= 0 && x < w) full[cellAt(x, y, w)] = 1;
                 }
             }
         }
@@ -163,7 +167,7 @@ inline Ink between(const formats::Bitmap& shown, const formats::Bitmap& behind, 
                 const int ca = static_cast<int>((a >> (8 * k)) & 0xFFu), cb = static_cast<int>((b >> (8 * k)) & 0xFFu);
                 differs = differs || std::abs(ca - cb) > 16;
             }
-            full[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = differs ? 1 : 0;
+            full[cellAt(x, y, w)] = differs ? 1 : 0;
         }
     }
     return trimmed(full, w, h, x0, y0);
@@ -176,12 +180,12 @@ inline ::testing::AssertionResult showsText(const formats::Bitmap& shown, const 
     const Ink want = expected(text, fontKey);
     const Ink seen = between(shown, behind, box);
     std::ostringstream where;
-    where << "\"" << text << "\" in the box (" << box.left << ", " << box.top << ") - (" << box.right << ", " << box.bottom
-          << "): ";
+    where << "\"" << text << "\" in the box (" << box.left << ", " << box.top << ") - (" << box.right << ", "
+          << box.bottom << "): ";
     if (seen.count() == 0) return ::testing::AssertionFailure() << where.str() << "no ink";
     const auto failure = [&](const std::string& why) {
-        return ::testing::AssertionFailure() << where.str() << why << "\nexpected:" << want.drawn() << "\nseen at (" << seen.left
-                                             << ", " << seen.top << "):" << seen.drawn();
+        return ::testing::AssertionFailure() << where.str() << why << "\nexpected:" << want.drawn() << "\nseen at ("
+                                             << seen.left << ", " << seen.top << "):" << seen.drawn();
     };
     if (seen.width != want.width || seen.height != want.height) {
         std::ostringstream why;

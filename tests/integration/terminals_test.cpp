@@ -149,7 +149,8 @@ TEST_F(ScreensInPlay, TheStoreRoomOpensTheMultiplanAndItsScriptGoesOn) {
 TEST_F(ScreensInPlay, TheLedgerLeavesTheStoreAndGoesBackIn) {
     ASSERT_TRUE(route::carries(g, syn::kLedgerObject, 1)) << "the store holds the ledger";
     ASSERT_FALSE(route::carries(g, syn::kLedgerObject));
-    ASSERT_TRUE(walkInto({{-600.0f, 0.0f, -600.0f}, {-800.0f, 0.0f, -300.0f}}, syn::kStoreRoomPoint, syn::kMultiplanSlot));
+    ASSERT_TRUE(
+        walkInto({{-600.0f, 0.0f, -600.0f}, {-800.0f, 0.0f, -300.0f}}, syn::kStoreRoomPoint, syn::kMultiplanSlot));
     const game::MultiplanScreen& multiplan = *screens().multiplan;
     idle(g, kThrottle);
     tap(keys::kDown);  // withdraw: the store

@@ -1291,15 +1291,16 @@ void buildInstallation(synthetic_parts::Files& files) {
     addModel("MESHES/OBJETS/LANTERN",
              buildModel({{1, "lantern", -1, true, {}, 0.0f, solidBox(-5.0f, 5.0f, 0.0f, -12.0f, -5.0f, 5.0f)}},
                         {{"BRONZE", 4, 64, 64, false}}, false, 12.0f));
-    addModel("MESHES/OBJETS/LEDGER",
-             buildModel({{1, "ledger", -1, true, {}, 0.0f, solidBox(-6.0f, 6.0f, 0.0f, -2.0f, -8.0f, 8.0f)}},
-                        {{"BRONZE", 4, 64, 64, false}}, false, 8.0f));
     // The arena's weapon: its root names its projectile's effect, "tir" is the muzzle; held
     // in the hand it takes no collision (node flag 0x1), so the check that the muzzle is
     // not inside a wall does not meet the weapon itself.
     addModel("MESHES/OBJETS/BOLT",
              buildModel({{1, kShotEffect, -1, true, {}, 0.0f, {}, 0x1}, {2, "tir", 0, false}},
                         {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
+    // The store room's ledger, a box around its own origin, lower than it is wide.
+    addModel("MESHES/OBJETS/LEDGER",
+             buildModel({{1, "ledger", -1, true, {}, 0.0f, solidBox(-6.0f, 6.0f, 1.5f, -1.5f, -8.0f, 8.0f)}},
+                        {{"BRONZE", 4, 64, 64, false}}, false, 8.0f));
     // The interface's cinematic scenes and the pose they show the player in.
     addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 4, 64, 64, false}}, false, 8.0f));
     addModel("MESHES/OBJETS/ANNEAU", buildModel({{1, "anneau", -1, true}}, {{"ANNEAU", 4, 64, 64, false}}, false, 8.0f));
