@@ -43,6 +43,7 @@
 #include "game/ui/font_table.h"
 #include "game/ui/key_names.h"
 #include "game/ui/vector_font.h"
+#include "tests/support/synthetic_terminals.h"
 #include "tests/support/synthetic_vehicle.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,7 +180,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
         }
     }
     const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 10 + 15},   {"MAP2D", 2},
-                                                 {"MESHES", 36}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
+                                                 {"MESHES", 38}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 4 + 45 + 7},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
@@ -403,8 +404,10 @@ TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
         EXPECT_EQ(objects[i].header[formats::ObjectRecord::kId], static_cast<int>(i));
         if (!objects[i].shortName.empty()) objectIds.insert(objects[i].header[formats::ObjectRecord::kId]);
     }
-    EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject, kArenaWeapon}));
-    EXPECT_TRUE(has("MESHES/OBJETS/" + objects[static_cast<std::size_t>(kArenaWeapon)].shortName + ".3DO"));
+    EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject, kArenaWeapon, kLedgerObject}));
+    for (const std::int16_t id : {kArenaWeapon, kLedgerObject}) {
+        EXPECT_TRUE(has("MESHES/OBJETS/" + objects[static_cast<std::size_t>(id)].shortName + ".3DO")) << id;
+    }
     for (const auto& placement : all[kHall].placements) EXPECT_TRUE(objectIds.count(placement.objectId));
     for (const formats::Area& area : all) {
         for (const auto& def : area.objectDefs) {

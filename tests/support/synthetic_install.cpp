@@ -1019,6 +1019,7 @@ formats::ScenarioState startState() {
         for (std::size_t i = 0; i < listSizes[static_cast<std::size_t>(list)]; ++i) state.setObjectSlot(list, i, -1);
     }
     state.setObjectSlot(0, 0, kLampObject);
+    state.setObjectSlot(1, 0, kLedgerObject);  // the store room's ledger, in the store
     state.copyActivePerso(characterRecord(kPlayerId, "Kael", "Kael of the coast", "KAEL", 0, 0), "Salt and wind",
                           true, "Old maps", true);
     state.setTwoBitFlag(kKeyPlacementFlag, 3);  // the key exists and is shown
@@ -1076,12 +1077,13 @@ Bytes objectCatalogue() {
         const char* name;
         const char* text;
     };
-    const std::array<Item, 4> items = {{
+    const std::array<Item, 5> items = {{
         {kKeyObject, 1, 5, 0, "KEY", "Bronze key", "Opens the hall's east door."},
         {kLampObject, 1, 20, 2, "LAMP", "Oil lamp", "Empty, but the wick is dry."},
         {kLanternObject, 1, 40, 0, "LANTERN", "Lantern", "A lamp with a bronze key inside. Tr\xE8s utile."},
         // The arena's weapon: kind 2, whose shots count down the ammunition of entry 0.
         {kArenaWeapon, 2, 60, 0, "BOLT", "Bolt caster", "Throws bolts of light."},
+        {kLedgerObject, kLedgerType, 8, 0, "LEDGER", "Store ledger", "The store's accounts, kept in a neat hand."},
     }};
     // The game finds an object's record by its id: record i is object i. The ids below the
     // first item are unused objects without names or texts.
@@ -1330,6 +1332,10 @@ void buildInstallation(synthetic_parts::Files& files) {
     addModel("MESHES/OBJETS/BOLT",
              buildModel({{1, kShotEffect, -1, true, {}, 0.0f, {}, 0x1}, {2, "tir", 0, false}},
                         {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
+    // The store room's ledger, a box around its own origin, lower than it is wide.
+    addModel("MESHES/OBJETS/LEDGER",
+             buildModel({{1, "ledger", -1, true, {}, 0.0f, solidBox(-6.0f, 6.0f, 1.5f, -1.5f, -8.0f, 8.0f)}},
+                        {{"BRONZE", 4, 64, 64, false}}, false, 8.0f));
     // The interface's cinematic scenes and the pose they show the player in.
     addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 4, 64, 64, false}}, false, 8.0f));
     addModel("MESHES/OBJETS/ANNEAU", buildModel({{1, "anneau", -1, true}}, {{"ANNEAU", 4, 64, 64, false}}, false, 8.0f));
