@@ -85,6 +85,15 @@ struct ArenaRun {
         return shooter().active;
     }
 
+    // Turns toward the standing target, without firing, for at most `limit` steps: true
+    // once the aim is within a degree of it.
+    bool aimAtTarget(int limit) {
+        for (int i = 0; i < limit && std::fabs(aimChange(s(), syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
+            aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
+        }
+        return std::fabs(aimChange(s(), syn::kTargetPoint.x, syn::kTargetPoint.z)) <= 1.0f;
+    }
+
     // One step turning toward (x, z) with the mouse, firing when `fire` is set and the
     // aim is within `tolerance` degrees.
     void aimStep(float x, float z, bool fire, float tolerance = 1.0f) {
@@ -152,9 +161,7 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     EXPECT_EQ(s.hud->recordCounter, syn::kPlayerAmmunition);
 
     // Aim, then one shot: the bolt flies from the hand, leaves its trail and strikes.
-    for (int i = 0; i < 30 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
-        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
-    }
+    a.aimAtTarget(30);
     RecordingEffects recorder(s.shotEffects);
     a.shooter().effects = &recorder;
     a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, true);
@@ -209,9 +216,7 @@ TEST(Arena, TheFightIsSeenFromEyeHeightWithTheTargetInView) {
     ASSERT_GE(a.target, 0);
     ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
                             {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
-    for (int i = 0; i < 30 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
-        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
-    }
+    a.aimAtTarget(30);
     a.g.steps(10);
     ASSERT_TRUE(a.shooter().active);
     ASSERT_TRUE(s.cameraSystem);
@@ -246,10 +251,7 @@ TEST(Arena, AnEmptyWeaponFiresNothing) {
     const int entry = weapon->ammunition - 1;
     ASSERT_TRUE(s.tagCharacters.setCharacterStat(player, 35, entry << 16).ok());
 
-    for (int i = 0; i < 30 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
-        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
-    }
-    ASSERT_LE(std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)), 1.0f);
+    ASSERT_TRUE(a.aimAtTarget(30));
     int least = s.hud->recordCounter;
     bool flew = false;
     for (int i = 0; i < 60; ++i) {
@@ -305,10 +307,7 @@ TEST(Arena, ThePlayerWalksAndShootsTheWayItFaces) {
     EXPECT_LT(std::hypot(syn::kTargetPoint.x - end[0], syn::kTargetPoint.z - end[2]), before - 0.9f * walked);
 
     // Fire at it: the bolt flies the way the player faces and walked.
-    for (int i = 0; i < 60 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
-        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
-    }
-    ASSERT_LE(std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)), 1.0f);
+    ASSERT_TRUE(a.aimAtTarget(60));
     const int health = a.slot(a.target).health;
     const auto shot = facing();
     a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, true);
