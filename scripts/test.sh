@@ -313,18 +313,38 @@ recorded_play_check() {
 # screen, the guide's dialogue, the key and the lamp combined, the digit lock, the yard
 # among its passers, the arena's fight aimed by the mouse and won, quit; a second run that
 # loads the save from the start menu and finds the player where it was saved; the
-# recording replayed, every step identical. The program's logs, the recording and the
-# screenshots stay in build/played-game.
+# recording replayed, every step identical. Beside it, tests/support/played_hall.play walks
+# a new game into the hall's counter, locks, store room, terminal, lift and duel, and replays
+# its own recording. The program's logs, the recordings and the screenshots (named after
+# what they show) stay in build/played-game.
 played_game_check() {
   local out="$build/played-game"
-  local install="$out/Velmora"
+  local install="$out/Velmora" hall="$out/hall" status=0 pid
   rm -rf "$out"
-  mkdir -p "$out"
+  mkdir -p "$out" "$hall"
   "$build/asan/tests/support/velmora_write_synthetic_install" "$install"
   bash "$root/scripts/make_startup_movie.sh" "$install"
-  XDG_DATA_HOME="$out/data" SDL_AUDIO_DRIVER=dummy with_display "$build/asan/tests/support/velmora_play_driver" \
-    --program "$build/asan/app/velmora" --script "$root/tests/support/played_game.play" \
-    --value GAME="$install" --value OUT="$out" --logs "$out/logs"
+  # The hall's run plays an installation of its own, so that neither run sees the other's
+  # saves and settings; on displays of their own the two runs play side by side.
+  cp -r "$install" "$hall/Velmora"
+  local driver=("$build/asan/tests/support/velmora_play_driver" --program "$build/asan/app/velmora")
+  if [ -n "${DISPLAY:-}" ]; then
+    XDG_DATA_HOME="$out/data" SDL_AUDIO_DRIVER=dummy "${driver[@]}" \
+      --script "$root/tests/support/played_game.play" --value GAME="$install" --value OUT="$out" --logs "$out/logs" || status=1
+    XDG_DATA_HOME="$hall/data" SDL_AUDIO_DRIVER=dummy "${driver[@]}" \
+      --script "$root/tests/support/played_hall.play" --value GAME="$hall/Velmora" --value OUT="$out" \
+      --logs "$hall/logs" || status=1
+    return "$status"
+  fi
+  XDG_DATA_HOME="$hall/data" SDL_AUDIO_DRIVER=dummy bash "$root/scripts/own_display.sh" "${driver[@]}" \
+    --script "$root/tests/support/played_hall.play" --value GAME="$hall/Velmora" --value OUT="$out" \
+    --logs "$hall/logs" >"$hall/driver.log" 2>&1 &
+  pid=$!
+  XDG_DATA_HOME="$out/data" SDL_AUDIO_DRIVER=dummy bash "$root/scripts/own_display.sh" "${driver[@]}" \
+    --script "$root/tests/support/played_game.play" --value GAME="$install" --value OUT="$out" --logs "$out/logs" || status=1
+  wait "$pid" || { status=1; log "played-game: the hall's run failed"; }
+  cat "$hall/driver.log"
+  return "$status"
 }
 
 # The 100,000-step recordings replayed without a window, in the optimised build: the
