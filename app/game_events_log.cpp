@@ -58,6 +58,8 @@ void GameEventsLog::observe(const Observation& now, const Emit& emit) {
             text += fmt::format(" {}", now.carried[i]);
         line(text);
     }
+    if (now.playerPresent && now.moneyKnown && (!before.moneyKnown || now.money != before.money))
+        line(fmt::format("money: {}", now.money));
     if (now.dialogue != before.dialogue) line(now.dialogue ? "a dialogue starts" : "the dialogue ends");
     const bool sameWait = before.dialogueWaits && now.dialogueState == before.dialogueState &&
                           now.dialogueEntry == before.dialogueEntry && now.dialogueText == before.dialogueText;

@@ -2,7 +2,7 @@
 
 // The program's log lines for what happens in a game, each written once when it happens: a
 // screen opened or closed, the page, list and entry a screen has selected, the player placed
-// in a game or entering another area, the inventory changing, a dialogue or a fight starting
+// in a game or entering another area, the inventory or the player's money changing, a dialogue or a fight starting
 // and ending (a fight's end says who won), a dialogue waiting for a key, a game saved; and,
 // when asked for, every change of the input the steps read and of the held keys a flush
 // hides from the game, each typed character the game took and the player's place and
@@ -51,6 +51,9 @@ public:
         static constexpr std::size_t kCarried = 16;
         std::array<std::int16_t, kCarried> carried{};
         std::size_t carriedCount = 0;
+        // The player's money, when the player's record has it.
+        bool moneyKnown = false;
+        std::int32_t money = 0;
         bool dialogue = false;  // a dialogue runs
         // The dialogue shows a line, a prompt or its answers and takes a key to go on; what
         // it waits on: its text-menu state, its entry and the text it shows. A key can take

@@ -278,6 +278,10 @@ void GameView::logEvents(char typedBefore) {
         o.y = player->position[1];
         o.z = player->position[2];
         o.heading = player->heading;
+        if (const auto money = session->tagCharacters.getCharacterStat(port->playerSlot(), game::ShopScreen::kMoneyStat, 0)) {
+            o.moneyKnown = true;
+            o.money = money.value();
+        }
     }
     const game::ObjectLists& lists = session->world.lists;
     const std::size_t carried = static_cast<std::size_t>(std::max<std::int16_t>(lists.count[0], 0));
@@ -294,6 +298,7 @@ void GameView::logEvents(char typedBefore) {
     }
     o.fight = session->shooter.active;
     observeFight(o);
+    duelWatch.observe(session->duel, o);
     o.savesWritten = session->menuHost->savesWritten;
     o.lastSavedSlot = session->menuHost->lastSavedSlot;
     o.input = deviceInput;

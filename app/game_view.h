@@ -30,6 +30,7 @@
 #include "app/post_effects.h"
 #include "app/command_line.h"
 #include "app/flushed_keys.h"
+#include "app/duel_watch.h"
 #include "app/game_events_log.h"
 #include "app/session_port.h"
 #include "app/replay_files.h"
@@ -254,6 +255,8 @@ public:
     // The characters the running fight has set against the player: a fighter killed leaves
     // the fight's set-up before the fight ends, so the log's outcome needs them remembered.
     std::bitset<game::Shooter::kSlotCount> fightOpponents;
+    // The duel's fall, remembered for the same lines.
+    DuelWatch duelWatch;
     std::uint32_t deviceInput = 0;
     render::EnvironmentAnimation environmentAnimation;
     render::EnvironmentAnimation drawnEnvironmentAnimation;

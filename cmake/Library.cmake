@@ -78,6 +78,8 @@ function(velmora_test_folder name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE velmora_testkit GTest::gtest_main GTest::gmock ${ARG_DEPS})
+  # Every skipped case is listed for CI (VELMORA_SKIP_LOG).
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/skip_log.cpp)
   set(launcher "")
   if(ARG_WINDOWS)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/test_time_limit.cpp)

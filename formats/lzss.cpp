@@ -15,17 +15,18 @@ constexpr std::size_t kItemsPerFlag = 8;
 // A whole flag byte's items decode without bounds checks once both sides have room for
 // their worst case. Its stores are wide: they may run up to kOverrun bytes past the item
 // that makes them, and its loads up to kOverread bytes past the group's last item.
-constexpr std::size_t kOverrun = 32;
+constexpr std::size_t kOverrun = 48;
 constexpr std::size_t kOverread = 16;
 constexpr std::size_t kGroupInput = kItemsPerFlag * kMaxItemInput;
 constexpr std::size_t kGroupOutput = kItemsPerFlag * kMaxItemOutput + kOverrun;
-// Input that must remain after a group before it takes the unchecked path. A stream that
-// decodes to its end turns that much input into at least kOverrun more output bytes (each
-// item writes a byte or more from at most three input bytes, plus a flag byte per eight
-// items), so a store past an item's end only lands on bytes a later item writes again: on
-// success nothing past the returned count is touched.
+// Input that must remain after a group before it takes the unchecked path. Every item
+// writes at least as many bytes as it reads (a literal one for one, a run two or more from
+// one, a copy three or more from two or three), and a flag byte comes with eight items, so
+// a stream that decodes to its end turns that much input into at least kOverrun more
+// output bytes: a store past an item's end only lands on bytes a later item writes again,
+// and on success nothing past the returned count is touched.
 constexpr std::size_t kTrailingInput = 128;
-static_assert((kTrailingInput - 2) * kItemsPerFlag / (kItemsPerFlag * kMaxItemInput + 1) > kOverrun);
+static_assert((kTrailingInput - 2) * kItemsPerFlag / (kItemsPerFlag + 1) >= kOverrun);
 static_assert(kTrailingInput >= kOverread);
 
 enum class Status { Ok, Overflow, Truncated, BadDistance };
@@ -78,26 +79,26 @@ inline void copyBack(std::uint8_t* dst, std::size_t distance, std::size_t length
     }
 }
 
-// Rows of 32 equal bytes, one per byte value: a run copies from its row like any copy.
+// Rows of 16 equal bytes, one per byte value: a run stores its row.
 struct RunRows {
-    std::uint8_t rows[256][32];
+    std::uint8_t rows[256][16];
     constexpr RunRows() : rows{} {
         for (unsigned v = 0; v < 256; ++v)
-            for (unsigned k = 0; k < 32; ++k) rows[v][k] = static_cast<std::uint8_t>(v);
+            for (unsigned k = 0; k < 16; ++k) rows[v][k] = static_cast<std::uint8_t>(v);
     }
 };
 constexpr RunRows kRunRows;
 
-// The same copy in whole blocks, for the unchecked path: it may write up to 31 bytes past
-// `length` (see kOverrun). A block never reads bytes that it or a later block writes: from
+// The same copy in whole blocks, for the unchecked path: it may write up to kOverrun
+// bytes past `length`. A block never reads bytes that it or a later block writes: from
 // distance 16 on the source of a 16-byte block lies wholly before it, from 8 on that of an
-// 8-byte block, and a run reads its row. Below 8, the first 8 bytes go one at a time;
+// 8-byte block, and a run stores its row. Below 8, the first 8 bytes go one at a time;
 // after them the output repeats with the distance's period, so the rest may be read from
 // the first multiple of the distance that is 8 or more, which still lies inside the
 // repeated bytes.
 inline void copyBackWide(std::uint8_t* dst, std::size_t distance, std::size_t length) {
-    std::uint8_t* const end = dst + length;
     if (distance - 2 < 14) {
+        std::uint8_t* const end = dst + length;
         const std::uint8_t* src = dst - distance;
         if (distance < 8) {
             // Multiples of the distances 2 to 7 that are 8 or more and at most 8 + distance.
@@ -113,28 +114,28 @@ inline void copyBackWide(std::uint8_t* dst, std::size_t distance, std::size_t le
         }
         return;
     }
-    // Distance 1 or from 16 on. Stores of one width throughout, so that a later copy's
-    // loads find their bytes in single earlier stores.
-    const bool run = distance == 1;
-    const std::uint8_t* src = run ? kRunRows.rows[dst[-1]] : dst - distance;
+    // Distance 1 or from 16 on: two blocks, or five for anything longer than 32 (up to
+    // kMaxItemOutput), rather than a loop whose count flat pictures' long items would
+    // keep changing. The blocks all start at a multiple of 16 from the item's start, so
+    // that a later copy's loads mostly find their bytes in single earlier stores.
+    static_assert(5 * 16 >= kMaxItemOutput && 5 * 16 - 33 <= kOverrun && 2 * 16 - 1 <= kOverrun);
+    if (distance == 1) {
+        const std::uint8_t* row = kRunRows.rows[dst[-1]];
+        std::memcpy(dst, row, 16);
+        std::memcpy(dst + 16, row, 16);
+        if (length <= 32) return;
+        std::memcpy(dst + 32, row, 16);
+        std::memcpy(dst + 48, row, 16);
+        std::memcpy(dst + 64, row, 16);
+        return;
+    }
+    const std::uint8_t* src = dst - distance;
     std::memcpy(dst, src, 16);
     std::memcpy(dst + 16, src + 16, 16);
     if (length <= 32) return;
-    dst += 32;
-    if (run) {
-        do {
-            std::memcpy(dst, src, 16);
-            std::memcpy(dst + 16, src + 16, 16);
-            dst += 32;
-        } while (dst < end);
-        return;
-    }
-    src += 32;
-    do {
-        std::memcpy(dst, src, 16);
-        dst += 16;
-        src += 16;
-    } while (dst < end);
+    std::memcpy(dst + 32, src + 32, 16);
+    std::memcpy(dst + 48, src + 48, 16);
+    std::memcpy(dst + 64, src + 64, 16);
 }
 
 // One item with every bound checked, for the ends of the buffers.

@@ -105,22 +105,46 @@ with_display() {
 }
 
 # The window tests need no display from here: each of their test processes starts a virtual
-# display of its own (scripts/own_display.sh, through CTest). A GPU or window test skips
-# only where no display or device can be had, which on this machine always can: every
-# such skip is listed in the file VELMORA_GPU_SKIP_LOG names, and any fails the stage.
+# display of its own (scripts/own_display.sh, through CTest). Every test program lists each
+# case it skips in the file VELMORA_SKIP_LOG names (tests/support/skip_log.cpp): a case
+# skips only where something it needs cannot be had, which on this machine always can, so
+# any skip but the expected ones fails the stage.
 run_tests() {
-  local skips="$build/asan/gpu-skips.txt" status=0 count=0
+  local skips="$build/asan/skips.txt" status=0
   rm -f "$skips"
-  VELMORA_GPU_SKIP_LOG=$skips ctest --test-dir "$build/asan" -j"$jobs" --output-on-failure \
+  VELMORA_SKIP_LOG=$skips ctest --test-dir "$build/asan" -j"$jobs" --output-on-failure \
     --no-tests=error --timeout 600 -LE fuzz || status=1
   run_unprivileged || status=1
-  if [ -f "$skips" ]; then
-    count=$(wc -l <"$skips")
-    sed 's/^/  skipped: /' "$skips"
-  fi
-  log "$count GPU tests skipped"
-  if [ "$count" -ne 0 ]; then status=1; fi
+  check_skips "$skips" || status=1
   return "$status"
+}
+
+# The skips a run may have: as root, the cases that run again as user nobody.
+expected_skip() { # line of the skip file
+  local entry
+  if [ "$(id -u)" -ne 0 ]; then return 1; fi
+  for entry in "${unprivileged_tests[@]}"; do
+    if [[ "$1" == "${entry#*:}: "* ]]; then return 0; fi
+  done
+  return 1
+}
+
+# Lists the skips of a skip file; fails when one of them was not expected.
+check_skips() { # skip file
+  local line count=0 unexpected=0
+  if [ -f "$1" ]; then
+    while IFS= read -r line; do
+      count=$((count + 1))
+      if expected_skip "$line"; then
+        printf '  skipped (runs again as user nobody): %s\n' "$line"
+      else
+        unexpected=$((unexpected + 1))
+        printf '  skipped: %s\n' "$line"
+      fi
+    done <"$1"
+  fi
+  log "$count tests skipped, $unexpected of them unexpectedly"
+  [ "$unexpected" -eq 0 ]
 }
 
 # Tests of file permissions, which the superuser's rights override: as root (as CI runs)
@@ -160,10 +184,13 @@ release_check() {
   cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
     -DCMAKE_BUILD_TYPE=Release -DVELMORA_DEPS="$deps" "${compiler_launcher[@]}" >/dev/null
   cmake --build "$build/release" -j"$jobs" --target velmora_core_tests velmora_formats_tests
-  "$build/release/tests/core/velmora_core_tests" --gtest_brief=1
-  "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
+  local skips="$build/release/skips.txt"
+  rm -f "$skips"
+  VELMORA_SKIP_LOG=$skips "$build/release/tests/core/velmora_core_tests" --gtest_brief=1
+  VELMORA_SKIP_LOG=$skips "$build/release/tests/formats/velmora_formats_tests" --gtest_brief=1
   release_replay_check
-  determinism_check
+  VELMORA_SKIP_LOG=$skips determinism_check
+  check_skips "$skips"
 }
 
 # A whole game played by input, once in the sanitizer build and once in the optimised
@@ -286,18 +313,38 @@ recorded_play_check() {
 # screen, the guide's dialogue, the key and the lamp combined, the digit lock, the yard
 # among its passers, the arena's fight aimed by the mouse and won, quit; a second run that
 # loads the save from the start menu and finds the player where it was saved; the
-# recording replayed, every step identical. The program's logs, the recording and the
-# screenshots stay in build/played-game.
+# recording replayed, every step identical. Beside it, tests/support/played_hall.play walks
+# a new game into the hall's counter, locks, store room, terminal, lift and duel, and replays
+# its own recording. The program's logs, the recordings and the screenshots (named after
+# what they show) stay in build/played-game.
 played_game_check() {
   local out="$build/played-game"
-  local install="$out/Velmora"
+  local install="$out/Velmora" hall="$out/hall" status=0 pid
   rm -rf "$out"
-  mkdir -p "$out"
+  mkdir -p "$out" "$hall"
   "$build/asan/tests/support/velmora_write_synthetic_install" "$install"
   bash "$root/scripts/make_startup_movie.sh" "$install"
-  XDG_DATA_HOME="$out/data" SDL_AUDIO_DRIVER=dummy with_display "$build/asan/tests/support/velmora_play_driver" \
-    --program "$build/asan/app/velmora" --script "$root/tests/support/played_game.play" \
-    --value GAME="$install" --value OUT="$out" --logs "$out/logs"
+  # The hall's run plays an installation of its own, so that neither run sees the other's
+  # saves and settings; on displays of their own the two runs play side by side.
+  cp -r "$install" "$hall/Velmora"
+  local driver=("$build/asan/tests/support/velmora_play_driver" --program "$build/asan/app/velmora")
+  if [ -n "${DISPLAY:-}" ]; then
+    XDG_DATA_HOME="$out/data" SDL_AUDIO_DRIVER=dummy "${driver[@]}" \
+      --script "$root/tests/support/played_game.play" --value GAME="$install" --value OUT="$out" --logs "$out/logs" || status=1
+    XDG_DATA_HOME="$hall/data" SDL_AUDIO_DRIVER=dummy "${driver[@]}" \
+      --script "$root/tests/support/played_hall.play" --value GAME="$hall/Velmora" --value OUT="$out" \
+      --logs "$hall/logs" || status=1
+    return "$status"
+  fi
+  XDG_DATA_HOME="$hall/data" SDL_AUDIO_DRIVER=dummy bash "$root/scripts/own_display.sh" "${driver[@]}" \
+    --script "$root/tests/support/played_hall.play" --value GAME="$hall/Velmora" --value OUT="$out" \
+    --logs "$hall/logs" >"$hall/driver.log" 2>&1 &
+  pid=$!
+  XDG_DATA_HOME="$out/data" SDL_AUDIO_DRIVER=dummy bash "$root/scripts/own_display.sh" "${driver[@]}" \
+    --script "$root/tests/support/played_game.play" --value GAME="$install" --value OUT="$out" --logs "$out/logs" || status=1
+  wait "$pid" || { status=1; log "played-game: the hall's run failed"; }
+  cat "$hall/driver.log"
+  return "$status"
 }
 
 # The 100,000-step recordings replayed without a window, in the optimised build: the

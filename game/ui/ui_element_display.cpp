@@ -29,28 +29,32 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
     {200, 176, 240, 32, 255, 220, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 89: pause menu, confirmation list: title; inferred
     {220, 222, 200, 30, 230, 200, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 90: pause menu, confirmation list: yes; inferred
     {220, 260, 200, 30, 230, 200, 120, 14, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 91: pause menu, confirmation list: no; inferred
-    // The options entries: x and y are where the screen puts them in game (the list at x 100,
-    // the sixteen-entry layout from y 80 in steps of 20 + (280 - 20 * 16) / 15 = 18), and it
-    // moves them again on every page; the hook draws each record. Inferred, not specified:
-    // 440 wide, so that the label half and the value half each keep 200 units beside the
-    // 40-unit gap at the middle; 18 high, the step of the fullest page, so that no two
-    // entries overlap; the colour, which the screen replaces by the list colour on opening.
-    {100, 80, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 92: options, entry list: position 0
-    {100, 98, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 93: options, entry list: position 1
-    {100, 116, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 94: options, entry list: position 2
-    {100, 134, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 95: options, entry list: position 3
-    {100, 152, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 96: options, entry list: position 4
-    {100, 170, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 97: options, entry list: position 5
-    {100, 188, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 98: options, entry list: position 6
-    {100, 206, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 99: options, entry list: position 7
-    {100, 224, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 100: options, entry list: position 8
-    {100, 242, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 101: options, entry list: position 9
-    {100, 260, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 102: options, entry list: position 10
-    {100, 278, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 103: options, entry list: position 11
-    {100, 296, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 104: options, entry list: position 12
-    {100, 314, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 105: options, entry list: position 13
-    {100, 332, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 106: options, entry list: position 14
-    {100, 350, 440, 18, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 107: options, entry list: position 15
+    // The options entries: x is where the screen puts them in game (the list at x 100); the
+    // screen sets y again on every page (from y 80 or 120, in steps of 20 + (T - 20 k) / (k - 1)
+    // for k entries, down to 18 on the sixteen-entry binding page), and the hook draws each
+    // record. Inferred, not specified: 440 wide, so that the label half and the value half
+    // each keep 200 units beside the 40-unit gap at the middle; 24 high, the line of 'S' (the
+    // font of the titles and back entries) with its descent, so that no label loses its
+    // lower part (at the step of 18 two boxes share only rows that the lines leave empty:
+    // a line's ink begins two rows below its box's top and ends with the box); y in steps
+    // of 24 until the screen lays the page out; the colour, which the screen replaces by
+    // the list colour on opening.
+    {100, 80, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 92: options, entry list: position 0
+    {100, 104, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 93: options, entry list: position 1
+    {100, 128, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 94: options, entry list: position 2
+    {100, 152, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 95: options, entry list: position 3
+    {100, 176, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 96: options, entry list: position 4
+    {100, 200, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 97: options, entry list: position 5
+    {100, 224, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 98: options, entry list: position 6
+    {100, 248, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 99: options, entry list: position 7
+    {100, 272, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 100: options, entry list: position 8
+    {100, 296, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 101: options, entry list: position 9
+    {100, 320, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 102: options, entry list: position 10
+    {100, 344, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 103: options, entry list: position 11
+    {100, 368, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 104: options, entry list: position 12
+    {100, 392, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 105: options, entry list: position 13
+    {100, 416, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 106: options, entry list: position 14
+    {100, 440, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 107: options, entry list: position 15
     // The save-changes list sits at x 160 in game; its y, sizes and colour are inferred, not
     // specified.
     {160, 200, 320, 32, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 108: options, save-changes list: question

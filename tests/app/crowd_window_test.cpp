@@ -2,7 +2,6 @@
 // crowd at its default density and at density 0 (passers five times as far apart), so that
 // what differs is the passers and their shadows.
 
-#include "render/scene_view.h"
 #include "tests/app/yard_window.h"
 
 namespace velmora::debug {
@@ -22,30 +21,12 @@ struct Shot {
     float fieldOfView = 0.0f;
 };
 
-// Where a world point lands in the shot's picture.
-struct ScreenPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-    bool inFront = false;
-};
+using yard_window::ScreenPoint;
 
+// Where a world point lands in the shot's picture.
 ScreenPoint project(const Shot& shot, const std::array<float, 3>& p) {
-    render::SceneView view;
-    view.eye = shot.eye;
-    view.target = shot.target;
-    view.roll = shot.roll;
-    view.fieldOfView = shot.fieldOfView;
-    view.width = static_cast<std::uint16_t>(shot.picture.width);
-    view.height = static_cast<std::uint16_t>(shot.picture.height);
-    view.nearPlane = 2.0f;
-    const render::Projection projection = render::setupCameraProjection(view);
-    const auto& m = projection.camera;
-    const auto& t = projection.translation;
-    const float x = p[0] * m[0] + p[1] * m[3] + p[2] * m[6] + t[0];
-    const float y = p[0] * m[1] + p[1] * m[4] + p[2] * m[7] + t[1];
-    const float z = p[0] * m[2] + p[1] * m[5] + p[2] * m[8] + t[2];
-    if (!(z > 2.0f)) return {};
-    return {x * projection.scaleX / z + projection.centreX, y * projection.scaleY / z + projection.centreY, true};
+    return yard_window::project({shot.eye, shot.target, shot.roll, shot.fieldOfView}, shot.picture.width,
+                                shot.picture.height, p);
 }
 
 int brightness(std::uint32_t p) { return int(p & 0xFF) + int((p >> 8) & 0xFF) + int((p >> 16) & 0xFF); }

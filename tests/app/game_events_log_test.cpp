@@ -254,5 +254,30 @@ TEST(GameEventsLog, ThePlayersPlaceWhenItChangesWhenAsked) {
                             "Game view: frame 5: player at (0.0, 0.0, -790.5), heading 3.0"}));
 }
 
+// The player's money is written when the game starts with it and whenever a sale or a
+// purchase changes it; a step without the player's record writes nothing.
+TEST(GameEventsLog, ThePlayersMoneyWhenItChanges) {
+    struct Step {
+        bool present;
+        bool known;
+        std::int32_t money;
+    } const steps[] = {{false, false, 0}, {true, true, 0},  {true, true, 0},  {true, true, 10},
+                       {true, false, 0},  {true, true, 5},  {true, true, 5},  {false, false, 0}};
+    GameEventsLog log;
+    Lines lines;
+    std::uint32_t frame = 0;
+    for (const Step& s : steps) {
+        auto o = at(++frame);
+        o.playerPresent = s.present;
+        o.moneyKnown = s.known;
+        o.money = s.money;
+        log.observe(o, [&](const std::string& l) {
+            if (l.find("money") != std::string::npos) lines.push_back(l);
+        });
+    }
+    EXPECT_EQ(lines, (Lines{"Game view: frame 2: money: 0", "Game view: frame 4: money: 10",
+                            "Game view: frame 6: money: 5"}));
+}
+
 }  // namespace
 }  // namespace velmora::debug

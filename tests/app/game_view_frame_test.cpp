@@ -221,13 +221,13 @@ TEST_F(GameViewFrame, TheHallSeenLevelShowsTheFloorsEdgeOnOneRowAndThePlayerWher
     view.advance(kDoorSteps);
     const std::int32_t slot = view.port->playerSlot();
     ASSERT_GE(slot, 0);
-    const std::array<float, 3> standing = {700.0f, 0.0f, 350.0f};
+    const std::array<float, 3> standing = {700.0f, -syn::kHipHeight, 350.0f};
     view.session->persos.setPosition(slot, standing, 90.0f);
     view.advance(3);
     const game::Perso* player = view.port->player();
     ASSERT_NE(player, nullptr);
     ASSERT_NEAR(player->position[0], standing[0], 1.0f);
-    ASSERT_NEAR(player->position[1], 0.0f, 0.5f) << "on the floor";
+    ASSERT_NEAR(player->position[1], -syn::kHipHeight, 0.5f) << "on the floor";
     ASSERT_NEAR(player->position[2], standing[2], 1.0f);
 
     render::SceneView level;
@@ -283,6 +283,36 @@ TEST_F(GameViewFrame, TheHallSeenLevelShowsTheFloorsEdgeOnOneRowAndThePlayerWher
     EXPECT_GE(red(p), 24u) << std::hex << p;
 }
 
+// The hall through the game's own camera once the door's scene is over: the hall's follow
+// camera looks at the player's chest, so the player stands in the middle of the picture,
+// wherever it has gone.
+TEST_F(GameViewFrame, OnceTheDoorsSceneIsOverThePlayerStandsInTheMiddleOfThePicture) {
+    constexpr std::uint32_t kDoorSceneSteps = 130;  // the door's scene and the camera's move from it
+    constexpr std::uint32_t kFollowSteps = 40;      // the camera's easing catches up with a move
+    const auto kaelAtTheMiddle = [this](const std::string& name) {
+        const formats::Bitmap picture = screenshot(name);
+        if (picture.pixels.size() != std::size_t{kWidth} * kHeight) return 0;
+        // Kael's red (red well over green and blue) in the block around the middle, where
+        // the chest the camera looks at shows.
+        int kael = 0;
+        for (std::uint32_t y = kHeight / 2 - 4; y <= kHeight / 2 + 4; ++y) {
+            for (std::uint32_t x = kWidth / 2 - 4; x <= kWidth / 2 + 4; ++x) {
+                const std::uint32_t p = picture.pixels[std::size_t{y} * kWidth + x];
+                if (red(p) > 2 * green(p) && red(p) > 2 * blue(p) && red(p) >= 24u) ++kael;
+            }
+        }
+        return kael;
+    };
+    view.advance(kDoorSceneSteps);
+    ASSERT_NE(view.port->player(), nullptr);
+    EXPECT_GT(kaelAtTheMiddle("start.bmp"), 9 * 9 / 2) << "where the game starts";
+
+    // Elsewhere in the hall, facing another way.
+    view.session->persos.setPosition(view.port->playerSlot(), {700.0f, 0.0f, 350.0f}, 90.0f);
+    view.advance(kFollowSteps);
+    EXPECT_GT(kaelAtTheMiddle("moved.bmp"), 9 * 9 / 2) << "across the hall";
+}
+
 // A duel in the hall seen through the duel camera: both fighters in the picture, the
 // player in its red where it stands, the sparring partner's chest in front of the hall.
 TEST_F(GameViewFrame, ADuelIsSeenThroughTheDuelCamera) {
@@ -331,9 +361,9 @@ TEST_F(GameViewFrame, ADuelIsSeenThroughTheDuelCamera) {
     const game::Perso& player = s.persos.persos[static_cast<std::size_t>(slot)];
     const game::Perso& opponent = s.persos.persos[static_cast<std::size_t>(partner)];
     const float chest = (syn::kBodyTop + 0.0f) / 2.0f;
-    const auto playerAt = project({player.position[0], player.position[1] + chest, player.position[2]});
+    const auto playerAt = project({player.position[0], player.position[1] + syn::kHipHeight + chest, player.position[2]});
     const auto partnerAt =
-        project({opponent.position[0], opponent.position[1] - syn::kSparringChestHeight, opponent.position[2]});
+        project({opponent.position[0], opponent.position[1] + syn::kHipHeight - syn::kSparringChestHeight, opponent.position[2]});
     ASSERT_TRUE(inside(playerAt)) << playerAt[0] << " " << playerAt[1];
     ASSERT_TRUE(inside(partnerAt)) << partnerAt[0] << " " << partnerAt[1];
     // Kael's red somewhere in the few pixels around the middle of his body.

@@ -140,6 +140,34 @@ TEST_F(GameViewReplay, RecordedSessionReplaysAllIdentical) {
     EXPECT_EQ(testkit::readFileBytes(folder() / "trace.bin"), before) << "a replay never writes into the recording";
 }
 
+// Each step's record holds the area the player is in: a walk from the saved game in the hall
+// through its yard door into the yard records the hall's number, then the yard's.
+TEST_F(GameViewReplay, EachStepRecordsTheAreaThePlayerIsIn) {
+    namespace syn = testkit::synthetic;
+    constexpr std::uint32_t kWalkSteps = 300;
+    std::vector<std::uint32_t> areas;
+    {
+        GameView view;
+        view.setTiming(FrameTiming::Mode::Deterministic, 11u);
+        view.recordFolder = folder();
+        ASSERT_TRUE(view.init(nullptr, nullptr, game(), syn::kSavedSlot, "", true, false)) << view.statusText;
+        // Turning and walking from the fountain under the hall's yard door and on into the yard.
+        view.holds = {{0x1, 10}, {0x4, 26}, {0x1, 40}, {0x4, 26}, {0x2, 20}, {0x4, 34}};
+        for (std::uint32_t i = 0; i < kWalkSteps; ++i) {
+            view.step(0);
+            areas.push_back(static_cast<std::uint32_t>(view.session->slots.activeArea));
+        }
+        view.shutdown();
+    }
+    ASSERT_EQ(areas.front(), syn::kHall);
+    ASSERT_EQ(areas.back(), syn::kYard) << "the walk reached the yard";
+    std::vector<std::uint32_t> recorded;
+    for (const auto& r : testkit::traceRecords(testkit::readFileBytes(folder() / "trace.bin"))) {
+        if (r.kind == 68) recorded.push_back(r.values[1]);
+    }
+    EXPECT_EQ(recorded, areas);
+}
+
 TEST_F(GameViewReplay, ADivergenceIsNamedOnceAndFailsAStrictRun) {
     record(12);
     // The recorded generator state of step 5 no longer matches what the engine does.
@@ -305,7 +333,7 @@ TEST_F(GameViewReplay, MouseMovementIsRecordedInWholeUnitsWithTheRestKept) {
 
 // A live key capture while recording, answered by SDL's virtual gamepad.
 TEST_F(GameViewReplay, ALiveKeyCaptureIsRecordedAndAnsweredAgainInTheReplay) {
-    if (!SDL_Init(SDL_INIT_GAMEPAD)) GTEST_SKIP() << SDL_GetError();
+    ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();  // virtual joysticks need no device
     VirtualPad pad;
     ASSERT_TRUE(pad.attach("pad"));
     {

@@ -405,7 +405,9 @@ class GameViewPad : public GameViewFixture {
 protected:
     void SetUp() override {
         GameViewFixture::SetUp();
-        if (!SDL_Init(SDL_INIT_GAMEPAD)) GTEST_SKIP() << SDL_GetError();
+        // SDL's gamepad subsystem and its virtual joysticks need no device: failing to start
+        // them is a fault of the test's set-up, never a machine without gamepads.
+        ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << SDL_GetError();
         ASSERT_TRUE(pad.attach("pad"));
     }
     void TearDown() override {
@@ -649,7 +651,8 @@ TEST_F(GameViewFixture, AudioThreadStopsBeforeTheSessionGoes) {
     // Earlier game views may have brought audio up on another driver; start it afresh.
     while (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_SetHint(SDL_HINT_AUDIO_DRIVER, "dummy");
-    if (!SDL_InitSubSystem(SDL_INIT_AUDIO)) GTEST_SKIP() << SDL_GetError();
+    // The dummy driver needs no sound device, so it always starts.
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO)) << SDL_GetError();
     {
         GameView local;
         local.setTiming(FrameTiming::Mode::Deterministic, std::nullopt);

@@ -110,11 +110,10 @@ TEST_F(GameViewWindow, MouseButtonsReachTheQueueButOnlyTheFirstThreeAreCaptured)
 // The player of a new game walks while the forward key is held, and again while the stick
 // is pushed forward: the synthetic installation's move graph walks on input bit 2, which
 // the first control profile binds to the Up key and to the stick's forward side.
-// Needs the session's new game; skipped while the game view cannot start one.
 TEST_F(GameViewWindow, PlayerWalksWithTheKeyAndWithTheStick) {
     for (int i = 0; i < 10; ++i) turn();  // the start area loads and runs its entry script
     const game::Perso* player = view.port->player();
-    if (!player) GTEST_SKIP() << "no player: the session's new game is not wired to the game view yet";
+    ASSERT_NE(player, nullptr) << "the new game's player";
     auto distance = [](const std::array<float, 3>& a, const std::array<float, 3>& b) {
         const float dx = b[0] - a[0], dz = b[2] - a[2];
         return std::sqrt(dx * dx + dz * dz);

@@ -43,7 +43,8 @@ TEST(DikKeys, CodesWithoutAKeyHaveNoScancode) {
 class Gamepads : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!SDL_Init(SDL_INIT_GAMEPAD)) GTEST_SKIP() << "no gamepad subsystem: " << SDL_GetError();
+        // The gamepad subsystem and its virtual joysticks need no device.
+        ASSERT_TRUE(SDL_Init(SDL_INIT_GAMEPAD)) << "no gamepad subsystem: " << SDL_GetError();
         gamepadState(0);  // forget a gamepad left open by an earlier test
     }
     void TearDown() override {

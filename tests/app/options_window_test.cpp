@@ -7,6 +7,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,10 @@
 #include "game/screens/game_settings.h"
 #include "game/screens/i2d_screens.h"
 #include "game/session/game_session.h"
+#include "game/ui/element_text.h"
+#include "game/ui/text_layout.h"
+#include "game/ui/text_surface.h"
+#include "game/ui/ui_draw.h"
 #include "tests/support/temp_dir.h"
 #include "tests/app/game_window.h"
 #include "tests/support/synthetic_install.h"
@@ -238,6 +243,81 @@ TEST_P(OptionsWindow, APressedKeyIsBoundAndAKeyInUseSwaps) {
     EXPECT_FALSE(options().capturing);
     EXPECT_EQ(keys[3], kDikA);
     EXPECT_EQ(keys[2], kDikDown);
+}
+
+// The ink of a text in a picture: the box of the pixels in `area` whose colour is the
+// text's, lit or halved as an unlit element draws it.
+struct InkBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool empty() const { return x1 < x0; }
+    void add(int x, int y) {
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x + 1), y1 = std::max(y1, y + 1);
+    }
+};
+
+InkBox inkOf(const formats::Bitmap& picture, int left, int top, int right, int bottom, std::uint8_t red,
+             std::uint8_t green, std::uint8_t blue) {
+    const auto near = [](int a, int b) { return a >= b - 3 && a <= b + 3; };
+    InkBox box;
+    for (int y = std::max(top, 0); y < std::min(bottom, static_cast<int>(picture.height)); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, static_cast<int>(picture.width)); ++x) {
+            const std::uint32_t p = picture.pixels[static_cast<std::size_t>(y) * picture.width + static_cast<std::size_t>(x)];
+            const int r = static_cast<int>(p & 0xFFu), g = static_cast<int>((p >> 8) & 0xFFu), b = static_cast<int>((p >> 16) & 0xFFu);
+            for (const int shift : {0, 1}) {
+                if (near(r, red >> shift) && near(g, green >> shift) && near(b, blue >> shift)) box.add(x, y);
+            }
+        }
+    }
+    return box;
+}
+
+// The main page's first entry as a player reads it: its label, laid out with the session's
+// own fonts in the entry's box left open below, has the same ink box as the picture shows
+// at the entry's place, so no part of the word (its descenders included) is cut.
+TEST_P(OptionsWindow, TheFirstEntryOfTheMainPageIsReadWholeAtItsPlace) {
+    openOptions();
+    turns(2);
+    const formats::Bitmap picture = screenshot("options.bmp");
+    ASSERT_EQ(picture.width, 640u);
+    ASSERT_EQ(picture.height, 480u);
+
+    game::ui::System& system = screens().system;
+    const int element = options().entries[0];
+    ASSERT_GE(element, 0);
+    const game::ui::UiElementView entry = game::ui::elementView(system, element);
+    const std::string label = "Display";
+
+    game::TextLayoutHost host = view.session->textHost(nullptr);
+    ASSERT_NE(host.fonts, nullptr);
+    ASSERT_EQ(host.screen.width, 640) << "the interface is laid out at the picture's size";
+    ASSERT_EQ(host.screen.height, 480);
+    game::TextSurface surface{640, 480, std::vector<std::uint32_t>(640u * 480u, 0u)};
+    host.surface = &surface;
+    host.calls = nullptr;
+    game::ui::UiTextEnv env;
+    env.fonts = host.fonts;
+    env.width = 640;
+    env.height = 480;
+    const game::TextRenderParams params = game::ui::buildUiElementRenderParams(entry, &label, env);
+    game::TextRenderState state;
+    game::configureTextRenderer(state, host, entry.x, entry.y, entry.x + entry.width, 480, label, &params);
+    InkBox expected;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            if (surface.pixels[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] != 0) expected.add(x, y);
+        }
+    }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_GT(expected.y1, entry.y + host.fonts->find(entry.fontKey)->height) << "the word has a descender";
+
+    // Look from the entry's top to well below its box, no further than the next entry.
+    const InkBox seen = inkOf(picture, entry.x, entry.y, entry.x + entry.width, expected.y1 + 6, params.red,
+                              params.green, params.blue);
+    ASSERT_FALSE(seen.empty()) << "no ink of the entry's colour at its place";
+    EXPECT_EQ(seen.x0, expected.x0);
+    EXPECT_EQ(seen.x1, expected.x1);
+    EXPECT_EQ(seen.y0, expected.y0);
+    EXPECT_EQ(seen.y1, expected.y1) << "the lower part of \"" << label << "\" is cut";
 }
 
 INSTANTIATE_TEST_SUITE_P(FromEachMenu, OptionsWindow, ::testing::Values(Path::Pause, Path::StartMenu),

@@ -20,6 +20,8 @@ namespace syn = testkit::synthetic;
 using namespace game_window;
 
 constexpr std::int32_t kSneak = 9;
+// The object preview page's element that shows the examined object.
+constexpr std::size_t kPreviewElement = 36;
 
 // The saved game in the hall with the key picked up, the sneak screen opened on it as
 // --open-screen 9 opens it, and keys pressed through the X server as a player presses them.
@@ -150,6 +152,35 @@ TEST_F(SneakWindow, TheInventoryCombinesTheKeyAndTheLampAndTheMapMarksThePlayer)
         for (int x = 190; x < 590; ++x) below += model(rgbAt(preview, x, y)) ? 1 : 0;
     }
     EXPECT_EQ(below, 0);
+
+    // The model is the lantern's bronze box, turning about its own centre, which the preview
+    // aims at: bronze at the preview's middle, and the whole box inside the rectangle with
+    // the background's tiles above and below it, none cut off at an edge.
+    const auto bronze = [&](std::uint32_t c) {
+        const int r = channel(c, 16), g = channel(c, 8), b = channel(c, 0);
+        return model(c) && r > g && g > b && 10 * r < 17 * g && 10 * g > 16 * b;
+    };
+    const game::ui::ElementDisplay& box = game::ui::kElementDisplay[kPreviewElement];
+    const int middleX = box.x + box.width / 2;
+    const int middleY = box.y + box.height / 2;
+    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{0, 0}, {-20, 0}, {20, 0}, {0, -20}, {0, 20}}) {
+        EXPECT_TRUE(bronze(rgbAt(preview, middleX + dx, middleY + dy))) << "the model at " << dx << "," << dy;
+    }
+    int top = box.y + box.height;
+    int bottom = box.y;
+    int bronzePixels = 0;
+    for (int y = box.y; y < box.y + box.height; ++y) {
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            if (!bronze(rgbAt(preview, x, y))) continue;
+            ++bronzePixels;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_GT(bronzePixels, 4000);
+    EXPECT_GT(top, box.y + 8) << "the model's top is inside the preview";
+    EXPECT_LT(bottom, box.y + box.height - 8) << "and so is its foot";
+    EXPECT_LT(std::abs((top + bottom) / 2 - middleY), 12) << "centred in the preview";
 }
 
 }  // namespace

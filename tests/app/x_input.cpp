@@ -7,11 +7,23 @@ namespace x_input {
 
 namespace {
 Display* g_display = nullptr;
+// Whether the display repeated keys before attach switched that off, to switch it back on
+// at detach (a display the tests were given rather than one of their own).
+bool g_repeatedKeys = false;
 }
 
 bool attach(SDL_Window* window) {
-    if (!g_display) g_display = XOpenDisplay(nullptr);
-    if (!g_display) return false;
+    if (!g_display) {
+        g_display = XOpenDisplay(nullptr);
+        if (!g_display) return false;
+        // A key is held through the X server across game steps; on a loaded machine that
+        // can reach the server's repeat delay in wall time, and the repeat would type the
+        // letter twice.
+        XKeyboardState state;
+        XGetKeyboardControl(g_display, &state);
+        g_repeatedKeys = state.global_auto_repeat == AutoRepeatModeOn;
+        if (g_repeatedKeys) XAutoRepeatOff(g_display);
+    }
     const auto xwindow = static_cast<Window>(
         SDL_GetNumberProperty(SDL_GetWindowProperties(window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0));
     if (xwindow == 0) return false;
@@ -33,7 +45,10 @@ bool attach(SDL_Window* window) {
 }
 
 void detach() {
-    if (g_display) XCloseDisplay(g_display);
+    if (!g_display) return;
+    if (g_repeatedKeys) XAutoRepeatOn(g_display);
+    g_repeatedKeys = false;
+    XCloseDisplay(g_display);
     g_display = nullptr;
 }
 

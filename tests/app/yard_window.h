@@ -16,6 +16,8 @@
 #include "app/app_window.h"
 #include "app/game_view.h"
 #include "formats/bmp.h"
+#include "game/characters/camera_system.h"
+#include "render/scene_view.h"
 #include "tests/app/game_window.h"
 #include "tests/support/steering.h"
 #include "tests/support/synthetic_install.h"
@@ -73,6 +75,46 @@ inline bool shoot(GameView& view, const std::filesystem::path& path, Picture& ou
     out.height = parsed.value().height;
     out.pixels = parsed.value().pixels;
     return true;
+}
+
+// The camera a picture was taken with, as the game's camera system last set it.
+struct Camera {
+    std::array<float, 3> eye{};
+    std::array<float, 3> target{};
+    float roll = 0.0f;
+    float fieldOfView = 0.0f;
+};
+
+inline Camera liveCamera(const GameView& view) {
+    const game::CameraSystem& c = *view.session->cameraSystem;
+    return {c.viewEye, c.viewTarget, c.viewAngle, c.viewFov};
+}
+
+// Where a world point lands in a picture of `width` x `height` taken with `camera`.
+struct ScreenPoint {
+    float x = 0.0f;
+    float y = 0.0f;
+    bool inFront = false;
+};
+
+inline ScreenPoint project(const Camera& camera, std::uint32_t width, std::uint32_t height,
+                           const std::array<float, 3>& p) {
+    render::SceneView view;
+    view.eye = camera.eye;
+    view.target = camera.target;
+    view.roll = camera.roll;
+    view.fieldOfView = camera.fieldOfView;
+    view.width = static_cast<std::uint16_t>(width);
+    view.height = static_cast<std::uint16_t>(height);
+    view.nearPlane = 2.0f;
+    const render::Projection projection = render::setupCameraProjection(view);
+    const auto& m = projection.camera;
+    const auto& t = projection.translation;
+    const float x = p[0] * m[0] + p[1] * m[3] + p[2] * m[6] + t[0];
+    const float y = p[0] * m[1] + p[1] * m[4] + p[2] * m[7] + t[1];
+    const float z = p[0] * m[2] + p[1] * m[5] + p[2] * m[8] + t[2];
+    if (!(z > 2.0f)) return {};
+    return {x * projection.scaleX / z + projection.centreX, y * projection.scaleY / z + projection.centreY, true};
 }
 
 // The yard's ground as the window shows it: its grass, green well above red and blue.

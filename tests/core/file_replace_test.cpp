@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/failing_writes.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora {
@@ -108,20 +109,12 @@ TEST(FileReplace, ALinkLoopIsRefusedAndLeftAsItIs) {
 
 // The failing step's errno travels with the outcome, so that a caller can say what failed.
 TEST(FileReplace, AFailedWriteReportsItsErrno) {
-    struct Restore {
-        decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
-        ~Restore() { detail::fileReplaceWrite = saved; }
-    } restore;
+    testkit::FailingWrites failing;
     for (const int code : {ENOSPC, EDQUOT, EIO}) {
         SCOPED_TRACE(code);
         TempDir dir;
         const fs::path file = dir.write("GAMES", std::string("old"));
-        static int failWith = 0;
-        failWith = code;
-        detail::fileReplaceWrite = [](int, const void*, std::size_t) -> ssize_t {
-            errno = failWith;
-            return -1;
-        };
+        failing.failWith(code);
         const FileReplaceOutcome outcome = replaceFileContents(file, bytesOf("new"));
         EXPECT_EQ(outcome.status, FileReplaceStatus::IncompleteWrite);
         EXPECT_EQ(outcome.error, code);

@@ -214,16 +214,31 @@ private:
 // The unchecked path's wide stores run past the item that makes them and must never
 // outlive the stream. These streams end in items that give as little output per input byte
 // as items can (literals, and three-byte copies with two distance bytes), at every place
-// of a flag byte after every number of groups; the bytes past their end stay untouched.
+// of a flag byte after every number of groups, some with a run or copy among the copies
+// whose stores reach furthest past it; the bytes past their end stay untouched.
 TEST(DecompressLzss, StoresPastAnItemNeverOutliveTheStream) {
+    enum class Mix { LiteralsAndCopies, CopiesOnly, LongRuns, LongCopies };
     std::mt19937 rng(99);
-    for (bool copiesOnly : {false, true}) {
-        for (std::size_t items = 8; items < 8 * 50; ++items) {
+    for (Mix mix : {Mix::LiteralsAndCopies, Mix::CopiesOnly, Mix::LongRuns, Mix::LongCopies}) {
+        const bool withLongItem = mix == Mix::LongRuns || mix == Mix::LongCopies;
+        for (std::size_t c = 0; c < 8 * 60; ++c) {
+            // With a long item: it goes at every place in its flag byte, with every number
+            // of items after it.
+            const std::size_t longAt = 40 + c % 8;
+            const std::size_t items = withLongItem ? longAt + 1 + c / 8 : 8 + c;
             StreamWriter w(static_cast<std::uint8_t>(rng()));
             w.literals(rng, 99);
             std::size_t produced = 100;
             for (std::size_t i = 0; i < items; ++i) {
-                if (copiesOnly || i % 8 == 7) {
+                // An item of 33 bytes, whose last blocks reach furthest past it.
+                const bool longItem = i == longAt;
+                if (mix == Mix::LongRuns && longItem) {
+                    w.token(0, 31, 0);
+                    produced += 33;
+                } else if (mix == Mix::LongCopies && longItem) {
+                    w.copy(1, 30, 16 + static_cast<unsigned>(items % 3) * 40);
+                    produced += 33;
+                } else if (mix != Mix::LiteralsAndCopies || i % 8 == 7) {
                     w.copy(2, 0, 40);
                     produced += 3;
                 } else {
@@ -233,7 +248,7 @@ TEST(DecompressLzss, StoresPastAnItemNeverOutliveTheStream) {
             }
             for (std::size_t room : {produced, produced + 40, produced + 600}) {
                 ASSERT_TRUE(agreesWithReference(w.bytes(), room))
-                    << (copiesOnly ? "copies, " : "literals and copies, ") << items << " items, room " << room;
+                    << "mix " << static_cast<int>(mix) << ", " << items << " items, room " << room;
             }
         }
     }
@@ -254,9 +269,9 @@ TEST(DecompressLzss, EveryTokenAgreesWithThePlainDecoder) {
     for (unsigned d : {64u, 257u, 300u, 512u, 700u, 1000u, 1001u}) twoBytes.push_back(d);
     const Reach reaches[] = {{0, {1}}, {1, oneByte}, {2, twoBytes}, {3, {0, 256, 512, 1024}}};
 
-    // Lengths on both sides of 8, 16 and 32 for copies (field + 3) and runs (field + 2),
+    // Lengths on both sides of 8, 16, 32 and 48 for copies (field + 3) and runs (field + 2),
     // and the longest.
-    const unsigned kLengthFields[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 28, 29, 30, 31, 45, 61, 62, 63};
+    const unsigned kLengthFields[] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15, 28, 29, 30, 31, 44, 45, 46, 47, 61, 62, 63};
     std::mt19937 rng(7);
     std::size_t streams = 0;
     for (std::size_t history : {std::size_t{30}, std::size_t{1000}}) {

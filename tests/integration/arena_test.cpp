@@ -85,6 +85,15 @@ struct ArenaRun {
         return shooter().active;
     }
 
+    // Turns toward the standing target, without firing, for at most `limit` steps: true
+    // once the aim is within a degree of it.
+    bool aimAtTarget(int limit) {
+        for (int i = 0; i < limit && std::fabs(aimChange(s(), syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
+            aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
+        }
+        return std::fabs(aimChange(s(), syn::kTargetPoint.x, syn::kTargetPoint.z)) <= 1.0f;
+    }
+
     // One step turning toward (x, z) with the mouse, firing when `fire` is set and the
     // aim is within `tolerance` degrees.
     void aimStep(float x, float z, bool fire, float tolerance = 1.0f) {
@@ -152,9 +161,7 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     EXPECT_EQ(s.hud->recordCounter, syn::kPlayerAmmunition);
 
     // Aim, then one shot: the bolt flies from the hand, leaves its trail and strikes.
-    for (int i = 0; i < 30 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
-        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
-    }
+    a.aimAtTarget(30);
     RecordingEffects recorder(s.shotEffects);
     a.shooter().effects = &recorder;
     a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, true);
@@ -200,6 +207,36 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
 
 // A weapon that counts its shots and has none left fires nothing: the fire key launches no
 // bolt, the target keeps its health, the count stays at 0 and the counter shows 0.
+// The fight's own camera looks out from the player's eyes: well above the floor (so the
+// floor lies below the horizon), and the target, standing across the arena, is in view.
+TEST(Arena, TheFightIsSeenFromEyeHeightWithTheTargetInView) {
+    ArenaRun a;
+    game::GameSession& s = a.s();
+    ASSERT_TRUE(a.inYard);
+    ASSERT_GE(a.target, 0);
+    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
+                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
+    a.aimAtTarget(30);
+    a.g.steps(10);
+    ASSERT_TRUE(a.shooter().active);
+    ASSERT_TRUE(s.cameraSystem);
+    const auto& eye = s.cameraSystem->viewEye;
+    const auto& look = s.cameraSystem->viewTarget;
+    // The eye 0.7 of the hips' height above the hips (y grows downward; the floor at 0).
+    const float eyeHeight = 1.7f * syn::kHipHeight;
+    EXPECT_NEAR(eye[1], -eyeHeight, 6.0f) << "the eye at the player's eye height";
+    EXPECT_GE(look[1], eye[1] - 20.0f) << "not looking up at the sky";
+    const game::Perso& target = a.perso(a.target);
+    const std::array<float, 3> middle = {target.position[0], target.position[1] + syn::kHipHeight - 30.0f,
+                                         target.position[2]};
+    const std::array<float, 3> toTarget = {middle[0] - eye[0], middle[1] - eye[1], middle[2] - eye[2]};
+    const std::array<float, 3> view = {look[0] - eye[0], look[1] - eye[1], look[2] - eye[2]};
+    const auto length = [](const std::array<float, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
+    ASSERT_GT(length(view), 0.0f);
+    const float cosine = (view[0] * toTarget[0] + view[1] * toTarget[1] + view[2] * toTarget[2]) / (length(view) * length(toTarget));
+    EXPECT_GT(cosine, std::cos(25.0f * 0.017453292f)) << "the target within the view";
+}
+
 TEST(Arena, AnEmptyWeaponFiresNothing) {
     ArenaRun a;
     game::GameSession& s = a.s();
@@ -214,10 +251,7 @@ TEST(Arena, AnEmptyWeaponFiresNothing) {
     const int entry = weapon->ammunition - 1;
     ASSERT_TRUE(s.tagCharacters.setCharacterStat(player, 35, entry << 16).ok());
 
-    for (int i = 0; i < 30 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
-        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
-    }
-    ASSERT_LE(std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)), 1.0f);
+    ASSERT_TRUE(a.aimAtTarget(30));
     int least = s.hud->recordCounter;
     bool flew = false;
     for (int i = 0; i < 60; ++i) {
@@ -273,10 +307,7 @@ TEST(Arena, ThePlayerWalksAndShootsTheWayItFaces) {
     EXPECT_LT(std::hypot(syn::kTargetPoint.x - end[0], syn::kTargetPoint.z - end[2]), before - 0.9f * walked);
 
     // Fire at it: the bolt flies the way the player faces and walked.
-    for (int i = 0; i < 60 && std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)) > 1.0f; ++i) {
-        a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, false);
-    }
-    ASSERT_LE(std::fabs(aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z)), 1.0f);
+    ASSERT_TRUE(a.aimAtTarget(60));
     const int health = a.slot(a.target).health;
     const auto shot = facing();
     a.aimStep(syn::kTargetPoint.x, syn::kTargetPoint.z, true);

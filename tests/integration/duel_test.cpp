@@ -160,7 +160,7 @@ TEST(Duel, AStrikeLandsOnThePartnersChestWhereItStands) {
     // The chest node stands above the partner's feet; the hand's sphere touches its box.
     const game::SceneNode& chestNode = c.box.tree->nodes[static_cast<std::size_t>(chest)];
     EXPECT_NEAR(chestNode.worldPosition[0], partner.position[0], 0.01f);
-    EXPECT_NEAR(chestNode.worldPosition[1], partner.position[1] - syn::kSparringChestHeight, 0.01f);
+    EXPECT_NEAR(chestNode.worldPosition[1], partner.position[1] + syn::kHipHeight - syn::kSparringChestHeight, 0.01f);
     EXPECT_NEAR(chestNode.worldPosition[2], partner.position[2], 0.01f);
     const game::SceneNode& handNode = c.object.tree->nodes[static_cast<std::size_t>(hand)];
     const formats::Node* handModel = game::FightGrid::modelNodeOf(c.object);

@@ -65,7 +65,7 @@ inline bool answerDialogue(PlayedSession& g) {
     return false;
 }
 
-// Over to the stairs, up them and off the top.
+// Over to the stairs, up them and off the top; `highest` is the feet's highest point.
 inline bool climbAndFallOffLedge(PlayedSession& g, float& highest) {
     if (!g.walkTo(600.0f, -700.0f, 30.0f, 300)) return false;
     if (!g.walkTo(kStairsFootX, -800.0f, 20.0f, 300)) return false;
@@ -74,11 +74,11 @@ inline bool climbAndFallOffLedge(PlayedSession& g, float& highest) {
     highest = 0.0f;
     for (int i = 0; i < 60; ++i) {
         g.walkTo(syn::kLedgeEndX + 200.0f, kStairsZ, 10.0f, 1);
-        highest = std::min(highest, g.player()->position[1]);
+        highest = std::min(highest, g.player()->position[1] + syn::kHipHeight);
         if (g.player()->position[0] > syn::kLedgeEndX + 40.0f) break;
     }
     // The fall, until the player stands on the floor again.
-    for (int i = 0; i < 90 && g.player()->position[1] < -0.5f; ++i) g.step(0);
+    for (int i = 0; i < 90 && g.player()->position[1] + syn::kHipHeight < -0.5f; ++i) g.step(0);
     g.steps(5);
     return true;
 }
@@ -106,13 +106,14 @@ inline bool cameraFollowsPlayer(PlayedSession& g, float nearest = 60.0f, float h
     if (p == nullptr || !g.s().cameraSystem) return false;
     const auto& eye = g.s().cameraSystem->viewEye;
     const auto& target = g.s().cameraSystem->viewTarget;
-    const std::array<float, 3> middle = {p->position[0], p->position[1] - 30.0f, p->position[2]};
+    const float feet = p->position[1] + syn::kHipHeight;
+    const std::array<float, 3> middle = {p->position[0], feet - 30.0f, p->position[2]};
     const std::array<float, 3> toPlayer = {middle[0] - eye[0], middle[1] - eye[1], middle[2] - eye[2]};
     const std::array<float, 3> view = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
     const auto length = [](const std::array<float, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); };
     const float distance = length(toPlayer);
     if (distance < nearest || length(view) <= 0.0f) return false;
-    if (eye[1] >= p->position[1]) return false;  // y grows downward: at or below the feet
+    if (eye[1] >= feet) return false;  // y grows downward: at or below the feet
     constexpr float kRadians = 0.017453292f;
     const float facingX = -std::sin(p->heading * kRadians);  // as testkit::headingToward turns
     const float facingZ = std::cos(p->heading * kRadians);

@@ -58,8 +58,9 @@ TEST(GameRun, APlayerPlaysFromANewGameIntoTheYardSavesAndASecondSessionPlaysOn) 
         sinceDraw = s.random.state == random ? sinceDraw + 1 : 0;
         longestWithoutDraw = std::max(longestWithoutDraw, sinceDraw);
         random = s.random.state;
-        highest = std::min(highest, p.position[1]);
-        if (highest <= -2.0f * syn::kStepHeight + 0.5f && std::fabs(p.position[1]) < 0.5f) landed = true;
+        const float feet = p.position[1] + syn::kHipHeight;
+        highest = std::min(highest, feet);
+        if (highest <= -2.0f * syn::kStepHeight + 0.5f && std::fabs(feet) < 0.5f) landed = true;
         if (p.position[0] >= syn::kWallA.x && p.position[0] <= syn::kWallB.x) {
             EXPECT_GT(wallSide(p.position[0], p.position[2]), 15.0f) << "step " << i;
         }
@@ -99,7 +100,7 @@ TEST(GameRun, APlayerPlaysFromANewGameIntoTheYardSavesAndASecondSessionPlaysOn) 
     ASSERT_TRUE(route::climbAndFallOffLedge(g, top));
     EXPECT_NEAR(top, -syn::kLedgeHeight, 1.0f);
     EXPECT_EQ(variable(s, syn::kLedgeFallVar), 110);
-    EXPECT_NEAR(p.position[1], 0.0f, 0.5f);
+    EXPECT_NEAR(p.position[1], -syn::kHipHeight, 0.5f);
     EXPECT_GT(p.position[0], syn::kLedgeEndX);
 
     // The door zone loads the yard beside the hall; walking on across the floor's end makes
@@ -109,7 +110,7 @@ TEST(GameRun, APlayerPlaysFromANewGameIntoTheYardSavesAndASecondSessionPlaysOn) 
     EXPECT_EQ(s.slots.activeArea, static_cast<int>(syn::kYard));
     EXPECT_EQ(variable(s, syn::kYardEnteredVar), 30);
     EXPECT_GT(p.position[2], syn::kHallFloorEnd);
-    EXPECT_NEAR(p.position[1], 0.0f, 0.5f) << "standing on the yard's lawn";
+    EXPECT_NEAR(p.position[1], -syn::kHipHeight, 0.5f) << "standing on the yard's lawn";
     EXPECT_EQ(p.entry, s.graph.findEntry(syn::kYard));
     EXPECT_TRUE(s.errors().empty()) << joined(s.errors());
 

@@ -130,16 +130,14 @@ TEST(HudPlay, TheRadarDrawsTheWireframeOfAnAreaWhoseNameIsInItsTable) {
     };
     const Case cases[] = {
         {syn::kRadarMapName, true},
-        {"HAMES.mpt", true},  // only the stem names the wireframe
-        {"hames.MPT", false},
-        {"Hames.MPT", false},
+        {"SOUKT.mpt", true},  // only the stem names the wireframe
+        {"soukt.MPT", false},
+        {"Soukt.MPT", false},
         {"HALL.MPT", false},
     };
     PlayedSession g;
     g.s().start();
     route::settle(g);
-    const game::Perso* player = g.player();
-    ASSERT_NE(player, nullptr);
     for (const Case& c : cases) {
         game::GameSession& s = g.s();
         s.loadRadar(c.mapName);
@@ -148,9 +146,9 @@ TEST(HudPlay, TheRadarDrawsTheWireframeOfAnAreaWhoseNameIsInItsTable) {
         s.radar.setupMecaScreen(640, 480);
         ASSERT_EQ(s.world.radarEnabled, 1) << "the shooting screen switches it on";
 
-        // Seen from above the player at the fountain, the hall's outline fits the radar.
-        const game::Radar::View view{player->position[0], player->position[1], player->position[2], player->heading,
-                                     60.0f, 60.0f, 640, 480};
+        // Seen from the way into the yard, looking across it, the whole wireframe lies ahead
+        // and inside the radar.
+        const game::Radar::View view{0.0f, 0.0f, syn::kHallFloorEnd - 600.0f, 0.0f, 60.0f, 60.0f, 640, 480};
         render::Ui2dList list;
         s.radar.render(view, game::Radar::Contacts{}, list);
         int lines = 0;

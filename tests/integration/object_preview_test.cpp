@@ -3,6 +3,7 @@
 // that element's rectangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -69,9 +70,13 @@ TEST(ObjectPreview, TheExaminedObjectsModelIsDrawnInsideThePreview) {
     ASSERT_NE(tree, nullptr);
     const render::SceneLayerFrame frame = render::buildSceneLayerFrame(layer, *tree, 0, {}, width, false);
     std::size_t corners = 0;
+    float top = static_cast<float>(layer.y + layer.height);
+    float bottom = static_cast<float>(layer.y);
     for (const render::DrawBatch& batch : frame.batches) {
         for (const render::DrawBatchVertex& v : batch.vertices) {
             ++corners;
+            top = std::min(top, v.y);
+            bottom = std::max(bottom, v.y);
             EXPECT_GE(v.x, static_cast<float>(layer.x));
             EXPECT_LE(v.x, static_cast<float>(layer.x + layer.width));
             EXPECT_GE(v.y, static_cast<float>(layer.y));
@@ -79,6 +84,12 @@ TEST(ObjectPreview, TheExaminedObjectsModelIsDrawnInsideThePreview) {
         }
     }
     EXPECT_GT(corners, 0u) << "the model has triangles in view";
+    // The key is seen whole and from its side, not edge-on: its picture has height, clear of
+    // the preview's top and bottom edges, around the preview's middle.
+    EXPECT_GT(bottom - top, 10.0f);
+    EXPECT_GT(top, static_cast<float>(layer.y + 4));
+    EXPECT_LT(bottom, static_cast<float>(layer.y + layer.height - 4));
+    EXPECT_NEAR((top + bottom) / 2.0f, static_cast<float>(layer.y) + static_cast<float>(layer.height) / 2.0f, 8.0f);
     EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
 }
 

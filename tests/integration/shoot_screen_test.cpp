@@ -1,6 +1,6 @@
 // The shooting screen of a fight played as input only: the arena zone starts the fight with
 // the mech screen, and the frame drawn then shows the screen's crosshair, the ammunition
-// count of the weapon in the player's hand and the posed mech.
+// count of the weapon in the player's hand, the posed mech and the yard's radar.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "game/combat/shooter.h"
 #include "game/ui/ui_tables.h"
 #include "tests/integration/game_route.h"
+#include "tests/support/synthetic_hud.h"
 
 namespace velmora::integration {
 namespace {
@@ -83,6 +84,60 @@ TEST(ShootScreenPlayed, TheArenaFightDrawsTheMechScreen) {
         EXPECT_NE(name.rfind("preDraw", 0), 0u) << name;
         EXPECT_NE(name, "DrawShootScreen");
     }
+    EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// The yard's map has a wireframe, so the fight's mech screen draws the radar: the lawn's and
+// the arena's outlines in grey inside the radar's rectangle, the tree's trunk brighter at
+// its foot than at its top, and the player's blue marker.
+TEST(ShootScreenPlayed, TheArenaFightDrawsTheYardsRadar) {
+    PlayedSession g;
+    game::GameSession& s = g.s();
+    s.start();
+    route::settle(g);
+    route::walkIntoYard(g);
+    EXPECT_EQ(s.radar.present, 1) << "the yard's map loaded its wireframe";
+    EXPECT_EQ(s.world.radarEnabled, 0) << "off until a shooting screen opens";
+    ASSERT_TRUE(g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400));
+    g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 200);
+    ASSERT_TRUE(s.shooter.active) << "the arena zone started the fight";
+    g.steps(3);
+    ASSERT_EQ(s.pendingSceneRelease, Shooter::kMechScreen);
+    ASSERT_TRUE(s.shootScreenVisible);
+    ASSERT_EQ(s.world.radarEnabled, 1) << "the mech screen switched the radar on";
+
+    s.enableUiDrawing(true);
+    s.buildUiFrame();
+    const game::Radar::Clip& clip = s.radar.clip;
+    EXPECT_LT(clip.left, clip.right);
+    EXPECT_LT(clip.top, clip.bottom);
+    int floorLines = 0;
+    int trunkLines = 0;
+    int markers = 0;
+    for (const Node& node : s.frameList.insertionOrder()) {
+        if (const auto* line = std::get_if<render::Ui2dLine>(&node.command)) {
+            for (const auto& [x, y] : {std::pair{line->x0, line->y0}, std::pair{line->x1, line->y1}}) {
+                EXPECT_GE(x, clip.left);
+                EXPECT_LE(x, clip.right);
+                EXPECT_GE(y, clip.top);
+                EXPECT_LE(y, clip.bottom);
+            }
+            if (line->color0 == 0x808080u && line->color1 == 0x808080u) {
+                ++floorLines;  // at the player's height: the middle grey
+                EXPECT_EQ(node.layer, 4);
+            } else {
+                ++trunkLines;
+                EXPECT_EQ(line->color0, 0x808080u) << "the trunk's foot";
+                EXPECT_EQ(line->color1, 0x202020u) << "its top, far above the player";
+            }
+        } else if (const auto* quad = std::get_if<render::Ui2dQuad>(&node.command)) {
+            markers += node.layer == 6 && (quad->color0 & 0xFFFFFFu) == 0x0000FFu ? 1 : 0;
+        }
+    }
+    EXPECT_GE(floorLines, 4) << "the arena around the player, and the lawn's edges ahead";
+    EXPECT_LE(floorLines, syn::kRadarSegments - 1);
+    EXPECT_LE(trunkLines, 1);
+    EXPECT_EQ(markers, 1) << "the player";
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
 }
 

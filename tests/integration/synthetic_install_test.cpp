@@ -43,6 +43,7 @@
 #include "game/ui/font_table.h"
 #include "game/ui/key_names.h"
 #include "game/ui/vector_font.h"
+#include "tests/support/synthetic_terminals.h"
 #include "tests/support/synthetic_vehicle.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,7 +180,7 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
         }
     }
     const std::map<std::string, int> expected = {{"ANIMS", 8},   {"FONTS", 14},   {"IAM", 10 + 15},   {"MAP2D", 2},
-                                                 {"MESHES", 42}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
+                                                 {"MESHES", 44}, {"SCPTDATA", 7}, {"SOUNDS", 1}, {"TRACKS", 1},
                                                  {"IMAGES", 10}, {"VOICEOFF", 3}, {"RADAR", 1}, {"I2D", 4 + 45 + 7},
                                                  {"TRAJECTOIRES", 1}};
     EXPECT_EQ(kinds, expected);
@@ -209,14 +210,40 @@ TEST_F(SyntheticInstallTest, WindowContentIsAudibleAndVisible) {
     EXPECT_EQ(splash.pixels[120 * 320 + 160] & 0xFFFFFFu, 0x5AC8FAu);  // R in the low byte
     EXPECT_NE(splash.pixels[0], splash.pixels[239 * 320]);
 
+    // The yard's ground: the lawn green, the vehicle's lane grey, the passers' pavement
+    // sand; each of the three nodes wears its own, the rest of the yard the grass.
     const auto yard = model("MESHES/DECORS/YARD.3DO");
     const auto textures = parsed(formats::decodeThreeDt(yard.textures, install.file("MESHES/DECORS/YARD.3DT")), "yard");
-    ASSERT_EQ(textures.textures.size(), 1u);
-    const auto& palette = textures.textures[0].palette;
-    for (std::size_t c = 0; c + 2 < palette.size(); c += 3) {
-        EXPECT_GT(palette[c + 1], palette[c]) << c / 3;
-        EXPECT_GT(palette[c + 1], palette[c + 2]) << c / 3;
+    ASSERT_EQ(textures.textures.size(), 3u);
+    std::map<std::string, std::size_t> textureOf;
+    for (std::size_t t = 0; t < yard.textures.size(); ++t) textureOf[yard.textures[t].textureName] = t;
+    ASSERT_EQ(textureOf.size(), 3u);
+    ASSERT_EQ(textureOf.count("GRASS") + textureOf.count("LANE") + textureOf.count("PAVING"), 3u);
+    struct Hue {
+        const char* texture;
+        bool (*fits)(int r, int g, int b);
+    };
+    const Hue hues[] = {{"GRASS", [](int r, int g, int b) { return g > r && g > b; }},
+                        {"LANE", [](int r, int g, int b) { return r >= g && g >= b && r - b < 30; }},
+                        {"PAVING", [](int r, int g, int b) { return r > g && g > b && r - b > 60; }}};
+    for (const Hue& hue : hues) {
+        const auto& palette = textures.textures[textureOf.at(hue.texture)].palette;
+        for (std::size_t c = 0; c + 2 < palette.size(); c += 3) {
+            EXPECT_TRUE(hue.fits(palette[c], palette[c + 1], palette[c + 2])) << hue.texture << " colour " << c / 3;
+        }
     }
+    const std::map<std::string, std::string> wears = {{"OPpiste", "LANE"}, {"O", "PAVING"}};
+    int grassNodes = 0;
+    for (const formats::Node& node : yard.nodes) {
+        const auto own = wears.find(node.name);
+        const std::size_t expected = textureOf.at(own == wears.end() ? "GRASS" : own->second);
+        for (std::uint32_t q = node.firstQuad; q < node.firstQuad + node.quadCount; ++q) {
+            ASSERT_LT(q, yard.quads.size());
+            EXPECT_EQ(yard.quads[q].textureIndex, expected) << node.name << " quad " << q;
+        }
+        grassNodes += own == wears.end() && node.quadCount > 0 ? 1 : 0;
+    }
+    EXPECT_GT(grassNodes, 3);
 }
 
 // The text content: every font draws the accented characters of the keyboard layouts and
@@ -377,8 +404,10 @@ TEST_F(SyntheticInstallTest, RecordsNameFilesThatExist) {
         EXPECT_EQ(objects[i].header[formats::ObjectRecord::kId], static_cast<int>(i));
         if (!objects[i].shortName.empty()) objectIds.insert(objects[i].header[formats::ObjectRecord::kId]);
     }
-    EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject, kArenaWeapon, kBossWeapon}));
-    EXPECT_TRUE(has("MESHES/OBJETS/" + objects[static_cast<std::size_t>(kArenaWeapon)].shortName + ".3DO"));
+    EXPECT_EQ(objectIds, (std::set<int>{kKeyObject, kLampObject, kLanternObject, kArenaWeapon, kLedgerObject, kBossWeapon}));
+    for (const std::int16_t id : {kArenaWeapon, kLedgerObject, kBossWeapon}) {
+        EXPECT_TRUE(has("MESHES/OBJETS/" + objects[static_cast<std::size_t>(id)].shortName + ".3DO")) << id;
+    }
     for (const auto& placement : all[kHall].placements) EXPECT_TRUE(objectIds.count(placement.objectId));
     for (const formats::Area& area : all) {
         for (const auto& def : area.objectDefs) {
@@ -497,10 +526,10 @@ TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirF
     }
     // A record's point bound to a character (binding kind 0 or more) lies at the character's
     // position minus the offset; the kit binds its cameras to characters standing on a floor
-    // (at height 0 here), so the offset's y is the height above the floor. An unbound point
-    // (-1) is where the record puts it.
+    // (at height 0 here) with their position at the hips, so the offset's y plus the hips'
+    // height is the height above the floor. An unbound point (-1) is where the record puts it.
     const auto height = [](std::int16_t binding, std::int32_t y) {
-        return static_cast<float>(binding == -1 ? y : -y);
+        return static_cast<float>(binding == -1 ? y : -(y + kHipUnits));
     };
     const auto checkRecords = [&](const std::string& where, const std::vector<formats::CameraRecord>& records) {
         for (const formats::CameraRecord& c : records) {
@@ -523,15 +552,18 @@ TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirF
         SCOPED_TRACE(name);
         const auto figure = model(name);
         float top = 0.0f;
+        bool head = false;
         for (const formats::Node& node : figure.nodes) {
-            // Where the node stands: its offsets summed up to the root, at the feet.
-            std::array<float, 3> at{};
+            head = head || node.name == "Tete";
+            // Where the node stands above the feet: its offsets summed up to the root, at the
+            // hips.
+            std::array<float, 3> at{0.0f, -kHipHeight, 0.0f};
             for (std::int32_t n = static_cast<std::int32_t>(&node - figure.nodes.data()); n >= 0;
                  n = figure.nodes[static_cast<std::size_t>(n)].parent) {
                 for (std::size_t k = 0; k < 3; ++k) at[k] += figure.nodes[static_cast<std::size_t>(n)].offset[k];
             }
             if (node.parent < 0) {
-                EXPECT_EQ(at[1], 0.0f) << "the root at the feet";
+                EXPECT_EQ(at[1], -kHipHeight) << "the root at the hips";
                 continue;
             }
             EXPECT_LT(at[1], 0.0f) << node.name << " above the feet";
@@ -542,6 +574,12 @@ TEST_F(SyntheticInstallTest, CamerasLookFromAboveTheFloorAndFiguresStandOnTheirF
             }
         }
         EXPECT_NEAR(top, kHeadTop, 0.5f) << "an upright figure as tall as its head's top";
+        // The game stands a figure on the lowest point of its touch spheres and lifts the
+        // fight camera's eye by 0.7 of that height above the root, on a figure with a head.
+        EXPECT_TRUE(head) << "the head node named as the game looks for it";
+        float lowest = -1.0e9f;
+        for (const auto& sphere : figure.touchSpheres) lowest = std::max(lowest, sphere.centre[1] + sphere.radius);
+        EXPECT_EQ(lowest, kHipHeight) << "the touch spheres reach down to the feet";
     }
 }
 

@@ -122,9 +122,9 @@ TEST_F(ScreensInPlay, TheTerminalShowsItsPagesAndAnswersWhichLogsWereRead) {
     EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
 }
 
-// The store room's multiplan opens on the inventory. Every object of the synthetic
-// installation is of a kind the store does not take, so the lamp stays in the inventory and
-// the player is told why; the script goes on once the screen has closed.
+// The store room's multiplan opens on the inventory. The lamp is of a kind the store does
+// not take, so it stays in the inventory and the player is told why; the script goes on once
+// the screen has closed.
 TEST_F(ScreensInPlay, TheStoreRoomOpensTheMultiplanAndItsScriptGoesOn) {
     ASSERT_TRUE(walkInto({{-600.0f, 0.0f, -600.0f}, {-800.0f, 0.0f, -300.0f}}, syn::kStoreRoomPoint, syn::kMultiplanSlot))
         << "the store room opens the multiplan";
@@ -137,6 +137,40 @@ TEST_F(ScreensInPlay, TheStoreRoomOpensTheMultiplanAndItsScriptGoesOn) {
     EXPECT_TRUE(route::carries(g, syn::kLampObject));
     EXPECT_TRUE(screens().message.shown) << "the player is told the lamp cannot be stored";
     EXPECT_EQ(variable(g, syn::kStoreRoomVar), 0) << "the script waits for the screen";
+    tap(keys::kSpace);
+    ASSERT_TRUE(waitForScreen(g, syn::kMultiplanSlot, false, 10));
+    idle(g, 3);
+    EXPECT_EQ(variable(g, syn::kStoreRoomVar), 1);
+    EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
+}
+
+// The store holds the ledger, a kind of object it takes: withdrawn, it joins the
+// inventory; deposited again, it goes back into the store, and the lamp stays.
+TEST_F(ScreensInPlay, TheLedgerLeavesTheStoreAndGoesBackIn) {
+    ASSERT_TRUE(route::carries(g, syn::kLedgerObject, 1)) << "the store holds the ledger";
+    ASSERT_FALSE(route::carries(g, syn::kLedgerObject));
+    ASSERT_TRUE(
+        walkInto({{-600.0f, 0.0f, -600.0f}, {-800.0f, 0.0f, -300.0f}}, syn::kStoreRoomPoint, syn::kMultiplanSlot));
+    const game::MultiplanScreen& multiplan = *screens().multiplan;
+    idle(g, kThrottle);
+    tap(keys::kDown);  // withdraw: the store
+    ASSERT_EQ(multiplan.mode(), game::MultiplanScreen::kWithdraw);
+    ASSERT_EQ(multiplan.total(), 1) << "the store: the ledger";
+    tap(keys::kReturn);  // the focus goes to the store
+    tap(keys::kReturn);  // the ledger
+    EXPECT_TRUE(route::carries(g, syn::kLedgerObject));
+    EXPECT_FALSE(route::carries(g, syn::kLedgerObject, 1));
+    EXPECT_EQ(multiplan.total(), 0) << "the store is empty";
+    EXPECT_EQ(shownClass(currentClass()).currentWidget, 0) << "the focus is back on the buttons";
+    tap(keys::kUp);  // deposit: the inventory, the ledger on its first row
+    ASSERT_EQ(multiplan.mode(), game::MultiplanScreen::kDeposit);
+    ASSERT_EQ(multiplan.total(), 2) << "the ledger and the lamp";
+    tap(keys::kReturn);
+    tap(keys::kReturn);  // the ledger
+    EXPECT_TRUE(route::carries(g, syn::kLedgerObject, 1)) << "the ledger is back in the store";
+    EXPECT_FALSE(route::carries(g, syn::kLedgerObject));
+    EXPECT_TRUE(route::carries(g, syn::kLampObject));
+    EXPECT_EQ(multiplan.total(), 1) << "the inventory: the lamp";
     tap(keys::kSpace);
     ASSERT_TRUE(waitForScreen(g, syn::kMultiplanSlot, false, 10));
     idle(g, 3);

@@ -126,7 +126,8 @@ std::uint32_t walkerTable(game::Perso& p) {
     return p.moveGraph->tables[static_cast<std::size_t>(p.control->current.table)].id;
 }
 
-VehicleRoute playVehicleRoute(PlayedSession& g) {
+// Up to the controls taken (`driving`).
+VehicleRoute takeTheControls(PlayedSession& g) {
     VehicleRoute r;
     game::GameSession& s = g.s();
     game::PasserSystem& crowd = *s.crowd;
@@ -167,7 +168,14 @@ VehicleRoute playVehicleRoute(PlayedSession& g) {
     press(g, kRight);
     press(g, kReturn);
     r.driving = s.sliderDrive->on && !screens.slotPresent(kVehicleScreen);
+    return r;
+}
+
+VehicleRoute playVehicleRoute(PlayedSession& g) {
+    VehicleRoute r = takeTheControls(g);
     if (!r.driving) return r;
+    game::GameSession& s = g.s();
+    game::PasserSystem& crowd = *s.crowd;
 
     const std::array<float, 3> from = s.sliderDrive->position;
     fly(g, syn::kForwardInput, 40);
@@ -229,6 +237,99 @@ TEST(VehicleInTheYard, TheSneakScreenCallsTheVehicleTheActionKeyBoardsItAndItFli
     EXPECT_EQ(r.walkedAwayState, 0) << "the vehicle went back to the traffic";
     EXPECT_TRUE(crowd.lastError.empty()) << crowd.lastError;
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// A flight by keys from where the vehicle parked onto the passers' pavement and down along
+// it, against the passers walking up it: each step the forward key while slow, and the
+// turning key that brings the heading toward a point ahead on the pavement's middle line.
+// `hideName` gives the drive the pavement's ground under another name.
+struct PavementFlight {
+    bool driving = false;
+    int overPavement = 0;   // steps with the vehicle over the pavement
+    int blocked = 0;        // of those, steps with a passer in its way
+    float widest = 0.0f;    // the vehicle's farthest from the middle line over the pavement
+    float closest = 1e9f;   // the nearest a passer on the pavement came to the vehicle
+    float endZ = 0.0f;
+};
+
+constexpr float kPavementLineZ = 1850.0f;  // the way along the far end
+constexpr float kPavementSpeed = 6.0f;
+
+PavementFlight flyDownThePavement(PlayedSession& g, bool hideName) {
+    PavementFlight f;
+    const VehicleRoute r = takeTheControls(g);
+    f.driving = r.driving;
+    if (!r.driving) return f;
+    game::SliderDrive& drive = *g.s().sliderDrive;
+    if (hideName) {
+        drive.groundPickHook = [pick = drive.groundPickHook](float x, float y, float z, game::SliderDrive::Ground& ground) {
+            if (!pick(x, y, z, ground)) return false;
+            if (ground.name == "O") ground.name = "pavement";
+            return true;
+        };
+    }
+    const float middle = (syn::kPavementX0 + syn::kPavementX1) / 2.0f;
+    const auto onPavement = [](const std::array<float, 3>& p) {
+        return p[0] > syn::kPavementX0 && p[0] < syn::kPavementX1 && p[2] > syn::kPavementZ0 && p[2] < syn::kPavementZ1;
+    };
+    for (int step = 0; step < 600 && drive.position[2] > syn::kPavementZ0 + 60.0f; ++step) {
+        const float x = drive.position[0];
+        const float z = drive.position[2];
+        // The drive moves along minus (sin heading, cos heading).
+        // Along the far end to the pavement's line, then down it.
+        const float aimX = middle - x;
+        const float aimZ = x < middle - 110.0f ? kPavementLineZ - z : -150.0f;
+        const float want = std::atan2(-aimX, -aimZ) * 57.29578f;
+        float turn = std::fmod(drive.heading - want + 540.0f, 360.0f) - 180.0f;
+        std::uint32_t input = std::fabs(drive.speed) < kPavementSpeed ? syn::kForwardInput : 0u;
+        if (turn > 2.0f) input |= kLeft;
+        if (turn < -2.0f) input |= kRight;
+        if (onPavement(drive.position)) {
+            ++f.overPavement;
+            if (drive.findSightBlocker() != 0) ++f.blocked;
+            f.widest = std::max(f.widest, std::fabs(drive.position[0] - middle));
+            for (const game::PasserSystem::Passer& passer : g.s().crowd->passers) {
+                if (passer.slot < 0) continue;
+                const std::array<float, 3>& b = g.s().crowd->slots[static_cast<std::size_t>(passer.slot)].body;
+                if (!onPavement(b)) continue;
+                f.closest = std::min(f.closest, std::hypot(b[0] - drive.position[0], b[2] - drive.position[2]));
+            }
+        }
+        fly(g, input, 1);
+    }
+    f.endZ = drive.position[2];
+    return f;
+}
+
+// The pavement under the passers' way north is named "O": flying down it against them, the
+// vehicle sidesteps each one in its way; the same flight over ground of another name goes
+// straight through them.
+TEST(VehicleInTheYard, FlyingDownThePavementTheVehicleSidestepsThePassersInItsWay) {
+    PavementFlight seen[2];
+    for (const bool hideName : {false, true}) {
+        PlayedSession g;
+        g.recording = false;
+        seen[hideName ? 1 : 0] = flyDownThePavement(g, hideName);
+        EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
+    }
+    const PavementFlight& avoided = seen[0];
+    const PavementFlight& control = seen[1];
+    ASSERT_TRUE(avoided.driving);
+    ASSERT_TRUE(control.driving);
+    // Under another name the vehicle flies down the pavement's middle through the passers.
+    EXPECT_GT(control.overPavement, 40);
+    EXPECT_EQ(control.blocked, 0);
+    EXPECT_LT(control.closest, 20.0f);
+    EXPECT_LT(control.widest, 5.0f);
+    // Named "O", the passers ahead are seen and the vehicle steps aside, off the middle line,
+    // keeping clear of them.
+    EXPECT_GT(avoided.blocked, 5);
+    EXPECT_GT(avoided.widest, 20.0f);
+    EXPECT_GT(avoided.closest, 60.0f);
+    // Stepped aside, it finds lane under all its corners beside the pavement and flies on
+    // to the pavement's near end rather than stalling at its edge.
+    EXPECT_LT(avoided.endZ, syn::kPavementZ0 + 60.0f);
+    EXPECT_LT(control.endZ, syn::kPavementZ0 + 60.0f);
 }
 
 // The vehicle's flight is part of the per-step digest: played twice it gives the same

@@ -51,8 +51,8 @@ TEST(WalkTest, ThePlayerStepsUpFallsOffALedgeLandsAndSlidesAlongAWall) {
     };
     // The walk carries the player from the start toward +Z, onto the step and then the
     // terrace, each time lifted to the higher floor without a fall.
-    const std::size_t onStep = first([](const Sample& s) { return std::fabs(s.y + kStepHeight) < 0.01f; });
-    const std::size_t onTerrace = first([](const Sample& s) { return std::fabs(s.y + 2.0f * kStepHeight) < 0.01f; });
+    const std::size_t onStep = first([](const Sample& s) { return std::fabs(s.y + kHipHeight + kStepHeight) < 0.01f; });
+    const std::size_t onTerrace = first([](const Sample& s) { return std::fabs(s.y + kHipHeight + 2.0f * kStepHeight) < 0.01f; });
     ASSERT_LT(onStep, trace.size());
     ASSERT_LT(onTerrace, trace.size());
     EXPECT_LT(onStep, onTerrace);
@@ -68,9 +68,9 @@ TEST(WalkTest, ThePlayerStepsUpFallsOffALedgeLandsAndSlidesAlongAWall) {
     std::size_t landed = falling + 1;
     while (landed < trace.size() && trace[landed].airState != 0) ++landed;
     ASSERT_LT(landed, trace.size());
-    EXPECT_NEAR(trace[landed].y, 0.0f, 0.01f);
+    EXPECT_NEAR(trace[landed].y, -kHipHeight, 0.01f);
     for (std::size_t i = falling; i < landed; ++i) {
-        EXPECT_LT(trace[i].y, 0.0f) << i;
+        EXPECT_LT(trace[i].y, -kHipHeight) << i;
         EXPECT_GT(trace[i].y, trace[i - 1].y) << i;
     }
 
@@ -79,7 +79,7 @@ TEST(WalkTest, ThePlayerStepsUpFallsOffALedgeLandsAndSlidesAlongAWall) {
     bool slid = false;
     for (std::size_t i = landed; i < trace.size(); ++i) {
         const Sample& s = trace[i];
-        EXPECT_NEAR(s.y, 0.0f, 0.01f) << i;
+        EXPECT_NEAR(s.y, -kHipHeight, 0.01f) << i;
         if (s.x < kWallB.x) EXPECT_GT(wallSide(s), 15.0f) << i;
         if (s.x > trace[i - 1].x + 1.0f) slid = true;
     }
@@ -97,7 +97,7 @@ TEST(WalkTest, WalkingOntoTheYardsFloorMakesTheYardActive) {
     game.step();
     ASSERT_TRUE(game.slots->addZone(kToYardEvent, 0, 0));
     // The player walks up to the hall's end of the floor in the meantime.
-    game.moveTo({0.0f, 0.0f, kHallFloorEnd - 10.0f});
+    game.moveTo({0.0f, -kHipHeight, kHallFloorEnd - 10.0f});
     game::Perso* p = game.player();
     p->previousPosition = p->position;
     for (int i = 0; i < 20 && game.machine->transition.state != game::AreaTransition::State::ArrivedWithoutObject;
@@ -121,7 +121,7 @@ TEST(WalkTest, WalkingOntoTheYardsFloorMakesTheYardActive) {
     EXPECT_EQ(game.variable(kYardEnteredVar), 30);
     EXPECT_EQ(game.variable(kLeftHallVar), 40);
     EXPECT_EQ(game.graph->activeChain, std::vector<std::uint32_t>{kYard});
-    EXPECT_NEAR(p->position[1], 0.0f, 0.01f);
+    EXPECT_NEAR(p->position[1], -kHipHeight, 0.01f);
     EXPECT_EQ(p->entry, yardEntry);  // the model went along into the yard's entry
     EXPECT_EQ(game.allErrors(), Log{});
 }

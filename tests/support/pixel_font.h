@@ -23,4 +23,11 @@ using PixelCell = std::array<std::uint8_t, kPixelCellRows>;
 // no-break space are empty cells); control codes and the five undefined codes have none.
 std::optional<PixelCell> pixelGlyph(std::uint8_t code);
 
+// The size of a cell pixel in the bitmap font the test kit writes for a line height: the
+// largest whole number that keeps the cell's rows above the baseline within the line.
+inline int pixelFontScale(int lineHeight) {
+    const int scale = lineHeight / static_cast<int>(kPixelCellRows - kPixelDescentRows);
+    return scale < 1 ? 1 : scale;
+}
+
 }  // namespace velmora::testkit

@@ -209,10 +209,23 @@ public:
         if (!display_) throw Failure{"no X display (DISPLAY is not set or cannot be opened)"};
         XSetErrorHandler(&ignoreXError);
         int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display_, &event, &error, &major, &minor))
+        if (!XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+            XCloseDisplay(display_);
             throw Failure{"the X display has no XTest extension"};
+        }
+        // A key is held until the program has taken it, which at a frame a second lasts well
+        // past the X server's repeat delay: a repeat would type a letter twice or walk a step
+        // further. Keys do not repeat while the driver plays, on whatever display it is given.
+        XKeyboardState state;
+        XGetKeyboardControl(display_, &state);
+        repeatedKeys_ = state.global_auto_repeat == AutoRepeatModeOn;
+        if (repeatedKeys_) XAutoRepeatOff(display_);
+        XSync(display_, False);
     }
-    ~XDisplay() { XCloseDisplay(display_); }
+    ~XDisplay() {
+        if (repeatedKeys_) XAutoRepeatOn(display_);
+        XCloseDisplay(display_);
+    }
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
 
@@ -299,6 +312,7 @@ private:
     }
 
     ::Display* display_;
+    bool repeatedKeys_ = false;
 };
 
 // A little-endian 32-bit BMP of 0xAARRGGBB rows from the top.
@@ -547,8 +561,10 @@ private:
             program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
         }
     }
-    // Holds the key and turns the player by the mouse, by the logged heading, to `step.x`,
-    // then a degree at a time over to `step.z` and back, until a log line holds the text.
+    // Turns the player by the mouse, by the logged heading, to `step.x`, then a degree at a
+    // time over to `step.z` and back, pressing the key for a few game steps on each heading,
+    // until a log line holds the text. The key is up while the player turns: the game fires
+    // on every step it is held, and a weapon's shots run out.
     void sweep(const Step& step) {
         const auto deadline = after(step.seconds);
         const std::size_t from = cursor_;
@@ -561,14 +577,15 @@ private:
             });
             if (i < 0) fail("the game did not see " + std::string(step.key.name) + (down ? " go down" : " come up"));
         };
-        std::size_t seen = program().lineCount();
-        down(step.key);
-        waitWord(true, seen);
-        const auto finish = [&](const std::string& why) {
+        const auto press = [&] {
+            const std::size_t pressedAt = program().lineCount();
+            down(step.key);
+            waitWord(true, pressedAt);
+        };
+        const auto release = [&] {
             const std::size_t releasedAt = program().lineCount();
             up(step.key);
             waitWord(false, releasedAt);
-            if (!why.empty()) fail(why);
         };
         const auto wrap = [](double d) { return std::fmod(std::fmod(d, 360.0) + 540.0, 360.0) - 180.0; };
         const double span = step.z - step.x;
@@ -582,31 +599,24 @@ private:
             if (i >= 0) {
                 cursor_ = static_cast<std::size_t>(i) + 1;
                 matched_ = program().line(static_cast<std::size_t>(i));
-                finish({});
                 return;
             }
             if (Clock::now() > deadline || !program().running()) {
-                finish("no log line containing \"" + step.text + "\" after sweeping for " +
-                       std::to_string(step.seconds) + " s");
-            }
-            // The key held while the game flushed its input: hidden until it comes up.
-            if (ignoredKeys() != 0) {
-                const std::size_t releasedAt = program().lineCount();
-                up(step.key);
-                waitWord(false, releasedAt);
-                const std::size_t pressedAt = program().lineCount();
-                down(step.key);
-                waitWord(true, pressedAt);
+                fail("no log line containing \"" + step.text + "\" after sweeping for " + std::to_string(step.seconds) +
+                     " s");
             }
             const std::optional<Place> place = newestPlace(from);
-            if (!place) finish("the game has logged no place of the player (is a game running?)");
+            if (!place) fail("the game has logged no place of the player (is a game running?)");
             const double wanted = step.x + span * at / count;
             const double change = wrap(wanted - place->heading);
             if (std::fabs(change) <= 0.5) {
                 onStart = true;
-                // On the heading: a few steps of the game for the shots, then the next
-                // degree (the player moves while firing, so steps write lines).
+                // On the heading: the key down for a few steps of the game, then the next
+                // degree. A key the game hides after a flush of its input is hidden only
+                // while it stays down, so each press counts.
+                press();
                 waitSteps(kStepsPerHeading, kStepsWaitSeconds);
+                release();
                 at += direction;
                 if (at >= count || at <= 0) direction = -direction;
                 at = std::clamp(at, 0, count);
@@ -614,7 +624,7 @@ private:
             }
             // Turning to the start of the sweep takes larger moves; on it, single degrees.
             const int units = mouseUnitsFor(onStart ? change : change * 0.8);
-            seen = program().lineCount();
+            const std::size_t seen = program().lineCount();
             window();
             display_.mouse(units, 0);
             program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
@@ -776,10 +786,10 @@ private:
     static constexpr double kKeyAckSeconds = 20.0;
     // How long a press's effect may take to show in the log before the key is pressed again.
     static constexpr double kEffectSeconds = 3.0;
-    // Steps a sweep stays on each heading while the key fires, and how long it waits for
-    // them at most.
+    // Steps a sweep holds the key on each heading, and how long it waits for them at most:
+    // a player standing to fire logs nothing, so the wait is about that many steps' time.
     static constexpr std::uint32_t kStepsPerHeading = 3;
-    static constexpr double kStepsWaitSeconds = 1.0;
+    static constexpr double kStepsWaitSeconds = 0.1;
 
     std::string programPath_;
     std::filesystem::path logs_;

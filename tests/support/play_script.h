@@ -22,10 +22,11 @@
 //                             input) are let up and pressed again
 //   face DEGREES SECONDS      turns on the spot until the player faces DEGREES (within 6)
 //   sweep KEY FROM TO SECONDS "TEXT"
-//                             holds KEY down and turns the player with the mouse (relative
-//                             motion) to heading FROM, then a degree at a time, a few game
-//                             steps on each, to TO and back again, until a log line contains
-//                             TEXT (a fight aimed by the mouse and fired by a held key);
+//                             turns the player with the mouse (relative motion) to heading
+//                             FROM, then a degree at a time to TO and back again, holding
+//                             KEY down for a few game steps on each heading, until a log
+//                             line contains TEXT (a fight aimed by the mouse and fired by
+//                             a key);
 //                             headings as for face, from -360 to 360, the sweep going the way
 //                             from FROM to TO
 //   matched "TEXT"            the last matched line contains TEXT too

@@ -81,7 +81,7 @@ Bytes arenaMap() {
 Bytes arenaBank(std::uint32_t frames, float stride) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
-    const std::array<const char*, 3> names = {"root", "body", "head"};
+    const std::array<const char*, 3> names = {"root", "body", "Tete"};
     for (std::uint32_t id = 1; id <= 3; ++id) {
         std::vector<std::array<float, 3>> translations(frames + 1, {0.0f, 0.0f, id == 1 ? -stride : 0.0f});
         std::vector<std::array<float, 4>> rotations;
@@ -141,7 +141,7 @@ Bytes spawnAt(std::int16_t persoId, const Point& at, std::int16_t angle) {
         .i16(-1)
         .i16(persoId)
         .i32(recordUnits(at.x))
-        .i32(0)
+        .i32(recordUnits(-kHipHeight))
         .i32(recordUnits(at.z))
         .i16(angle)
         .u16(static_cast<std::uint16_t>(kGuideShownFlag))
@@ -159,7 +159,7 @@ void addArenaFiles(Files& files) {
     files["SCPTDATA/shoot2.sfx"] = effects.build();
     // The shooting mode's script scene, which holds the effects' sprites and sounds: none.
     files["SCPTDATA/shoot2.SCX"] = ScxBuilder().build();
-    files["MAP2D/ARENA.MPT"] = arenaMap();
+    files[std::string("MAP2D/") + synthetic::kYardMap + ".MPT"] = arenaMap();
     // The mech screen's pose of the player (the player's figure takes the fight graph's
     // first pose).
     if (const auto graph = files.find("ANIMS/KAEL.CTL"); graph != files.end()) files["ANIMS/MECA.CTL"] = graph->second;

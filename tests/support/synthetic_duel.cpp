@@ -51,7 +51,8 @@ struct BodyPart {
     Corner high;
 };
 
-// The sparring partner stands 66 inches tall with the root at his feet. Every node stands
+// The sparring partner stands 66 inches tall with the root at his hips, kHipHeight above
+// his feet (heights below are above the feet). Every node stands
 // on the body's upright axis at the height of its joint (a node's world position is its
 // parent's plus its offset, unturned, so an offset to the side would not turn with him);
 // its box reaches out to the side in the node's own frame, which does turn with him. The
@@ -61,8 +62,8 @@ struct BodyPart {
 // banks drive (root, chest, head), as on the player's figure.
 const std::vector<BodyPart>& sparringBody() {
     static const std::vector<BodyPart> parts = {
-        {1, "Sparring", -1, {0, 0, 0}, {-8, -36, -5}, {8, -28, 5}},
-        {2, "Buste", 0, {0, -44, 0}, {-9, -8, -6}, {9, 8, 6}},
+        {1, "Sparring", -1, {0, 0, 0}, {-8, -36 + kHipHeight, -5}, {8, -28 + kHipHeight, 5}},
+        {2, "Buste", 0, {0, -44 + kHipHeight, 0}, {-9, -8, -6}, {9, 8, 6}},
         {3, "Tete", 1, {0, -16, 0}, {-5, -6, -5}, {5, 6, 5}},
         {5, "Brasg", 1, {0, -2, 0}, {9, 0, -3}, {15, 12, 3}},
         {6, "Avantg", 3, {0, 12, 0}, {9, 0, -3}, {15, 10, 3}},
@@ -70,10 +71,10 @@ const std::vector<BodyPart>& sparringBody() {
         {7, "Brasd", 1, {0, -2, 0}, {-15, 0, -3}, {-9, 12, 3}},
         {8, "Avantd", 6, {0, 12, 0}, {-15, 0, -3}, {-9, 10, 3}},
         {9, "Maind", 7, {0, 10, 0}, {-15, 0, -3}, {-9, 6, 3}},
-        {10, "Cuisseg", 0, {0, -28, 0}, {1, 0, -4}, {9, 13, 4}},
+        {10, "Cuisseg", 0, {0, -28 + kHipHeight, 0}, {1, 0, -4}, {9, 13, 4}},
         {11, "Jambeg", 9, {0, 13, 0}, {2, 0, -3}, {8, 11, 3}},
         {12, "Piedg", 10, {0, 11, 0}, {2, 0, -7}, {8, 4, 3}},
-        {13, "Cuissed", 0, {0, -28, 0}, {-9, 0, -4}, {-1, 13, 4}},
+        {13, "Cuissed", 0, {0, -28 + kHipHeight, 0}, {-9, 0, -4}, {-1, 13, 4}},
         {14, "Jambed", 12, {0, 13, 0}, {-8, 0, -3}, {-2, 11, 3}},
         {15, "Piedd", 13, {0, 11, 0}, {-8, 0, -7}, {-2, 4, 3}},
     };
@@ -146,7 +147,7 @@ FigureFiles sparringFigure() {
         }
         radius = std::sqrt(radius);
         if (p.parent < 0) {
-            centre = {0.0f, -33.0f, 0.0f};
+            centre = {0.0f, -33.0f + kHipHeight, 0.0f};
             radius = 40.0f;
         }
         node.values = {bits(centre[0]), bits(centre[1]), bits(centre[2]), bits(radius),
@@ -180,8 +181,9 @@ FigureFiles sparringFigure() {
     spec.topNodeId = parts.front().id;
     // Collision spheres thinner than the player's (the chest is 12 inches deep), so that
     // the two stand kDuelDistance apart without touching.
-    spec.touchSpheres = {{0.0f, -7.0f, 0.0f, 7.0f}, {0.0f, -21.0f, 0.0f, 7.0f}, {0.0f, -35.0f, 0.0f, 7.0f},
-                         {0.0f, -49.0f, 0.0f, 7.0f}, {0.0f, -59.0f, 0.0f, 7.0f}};
+    spec.touchSpheres = {{0.0f, kHipHeight - 7.0f, 0.0f, 7.0f},  {0.0f, kHipHeight - 21.0f, 0.0f, 7.0f},
+                         {0.0f, kHipHeight - 35.0f, 0.0f, 7.0f}, {0.0f, kHipHeight - 49.0f, 0.0f, 7.0f},
+                         {0.0f, kHipHeight - 59.0f, 0.0f, 7.0f}};
     spec.rootValue = bits(0.4f);
     spec.rootExtra = bits(66.0f);
     out.model = buildThreeDo(spec);
@@ -316,7 +318,7 @@ void addDuelRows(SceneRecordBuilder& hall) {
                     .i16(-1)
                     .i16(kSparringId)
                     .i32(units(kSparringPoint.x))
-                    .i32(0)
+                    .i32(units(-kHipHeight))
                     .i32(units(kSparringPoint.z))
                     .i16(0)
                     .u16(static_cast<std::uint16_t>(kSparringShownFlag))

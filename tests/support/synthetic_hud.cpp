@@ -30,18 +30,24 @@ Bytes stripPicture(const std::array<std::uint8_t, 3>& colour) {
 // Points of three floats, then segments of two point indices.
 Bytes radarWireframe() {
     using synthetic::Point;
-    const float floorEnd = synthetic::kHallFloorEnd;
-    const Point pillar = synthetic::kPillarPoint;
-    const std::array<Point, 6> points = {{
-        {-1000.0f, 0.0f, -1000.0f},
-        {1000.0f, 0.0f, -1000.0f},
-        {1000.0f, 0.0f, floorEnd},
-        {-1000.0f, 0.0f, floorEnd},
-        {pillar.x, 0.0f, pillar.z},
-        {pillar.x, -synthetic::kPillarHeight, pillar.z},  // y grows downward
+    const float near = synthetic::kHallFloorEnd;
+    const float arenaRight = synthetic::kArenaOriginX + synthetic::kArenaTileSize * synthetic::kArenaColumns;
+    const float arenaFar = synthetic::kArenaOriginZ + synthetic::kArenaTileSize * synthetic::kArenaRows;
+    const Point tree = synthetic::kTreePoint;
+    const std::array<Point, 10> points = {{
+        {-1000.0f, 0.0f, near},
+        {1000.0f, 0.0f, near},
+        {1000.0f, 0.0f, 2000.0f},
+        {-1000.0f, 0.0f, 2000.0f},
+        {synthetic::kArenaOriginX, 0.0f, synthetic::kArenaOriginZ},
+        {arenaRight, 0.0f, synthetic::kArenaOriginZ},
+        {arenaRight, 0.0f, arenaFar},
+        {synthetic::kArenaOriginX, 0.0f, arenaFar},
+        {tree.x, 0.0f, tree.z},
+        {tree.x, -synthetic::kTreeTrunkHeight, tree.z},  // y grows downward
     }};
     const std::array<std::array<std::uint16_t, 2>, synthetic::kRadarSegments> segments = {{
-        {0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5},
+        {0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {8, 9},
     }};
     ByteWriter w;
     w.u32(static_cast<std::uint32_t>(points.size())).u32(static_cast<std::uint32_t>(segments.size()));

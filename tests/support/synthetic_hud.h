@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // The head-up display's files of the synthetic installation (synthetic_hud.cpp): the gauge
-// strips and the radar's wireframe of one area.
+// strips and the radar's wireframe of the yard.
 namespace velmora::testkit::synthetic {
 
 // IMAGES/JAUGE1.BMP (the left gauge), JAUGE2.BMP (the right gauge) and JAUGEG.BMP (the
@@ -16,11 +16,13 @@ inline constexpr std::array<std::uint8_t, 3> kLeftStripColour = {230, 40, 200};
 inline constexpr std::array<std::uint8_t, 3> kRightStripColour = {240, 220, 30};
 inline constexpr std::array<std::uint8_t, 3> kBarStripColour = {40, 220, 230};
 
-// RADAR/HAMES.WRE, the radar's wireframe of an area whose navigation map is "HAMES.MPT" (a
-// name of the radar's table): the outline of the hall's floor, four segments at floor
-// height, and the west pillar's edge, one segment standing kPillarHeight high.
-inline constexpr const char* kRadarFile = "RADAR/HAMES.WRE";
-inline constexpr const char* kRadarMapName = "HAMES.MPT";
-inline constexpr int kRadarSegments = 5;
+// RADAR/SOUKT.WRE, the radar's wireframe of the yard, whose navigation map is "SOUKT.MPT" (a
+// name of the radar's table): the outline of the yard's lawn and of the arena on it, eight
+// segments at floor height, and the tree's trunk, one segment standing kTreeTrunkHeight
+// high. The arena's fight opens the mech screen, which shows it.
+inline constexpr const char* kRadarFile = "RADAR/SOUKT.WRE";
+inline constexpr const char* kRadarMapName = "SOUKT.MPT";
+inline constexpr int kRadarSegments = 9;
+inline constexpr float kTreeTrunkHeight = 150.0f;
 
 }  // namespace velmora::testkit::synthetic

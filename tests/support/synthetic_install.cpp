@@ -49,17 +49,18 @@ constexpr std::int32_t kTenMetres = 2560;
 // heading), easing over 3 (target) and 8 frames (eye and angles), no roll and a field of
 // view of 60 degrees in the records' angle unit (4096 a turn). A bound point lies at its
 // anchor minus the offset, turned by the player's angles, and the world's y grows
-// downward: an offset of +y puts the point above the player's feet. Offsets in 1/256 m.
+// downward: an offset of +y puts the point above the player's position, its hips. Offsets
+// in 1/256 m; heights below are above the feet, kHipUnits (kHipHeight) less in the rows.
 constexpr std::int16_t kSixtyDegrees = 683;
 constexpr std::array<std::int16_t, 6> kFollowBindings = {0, 0, 3, 8, 8, 0};
 // The areas' follow cameras: the eye 70 inches up and 180 behind the player, the target
 // 40 up at the player.
-constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462, 1177, 0, 267, 0};
+constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462 - kHipUnits, 1177, 0, 267 - kHipUnits, 0};
 // The dialogue's camera: the eye 60 inches up and 120 in front of the player, the target
 // at its head.
-constexpr std::array<std::int32_t, 6> kFaceOffsets = {0, 397, -774, 0, 332, 0};
+constexpr std::array<std::int32_t, 6> kFaceOffsets = {0, 397 - kHipUnits, -774, 0, 332 - kHipUnits, 0};
 // Mode 12: the camera takes the record's own eye and target (the follow mode 0 would put
-// its eye at the player's feet, 118 inches off).
+// its eye 20 inches behind the player's head).
 constexpr std::int16_t kBoundCameraMode = 12;
 constexpr std::int16_t kHallCamera = 1;
 constexpr std::int16_t kYardCamera = 2;
@@ -75,6 +76,12 @@ constexpr int kCameraMoveTicks = 30;
 // Every texture is one 64 x 64 cell of the game's texture pool with 16 colours (256 for
 // the grass), and faces map it whole: texel coordinates 0 to 63.
 constexpr std::uint8_t kUvMax = 63;
+
+// The yard's textures: the lawn's grass (and everything else of the yard), the vehicle's
+// lane and the passers' pavement, each its own colour so a picture tells them apart.
+constexpr int kYardGrassTexture = 0;
+constexpr int kYardLaneTexture = 1;
+constexpr int kYardPavingTexture = 2;
 
 struct TextureSpec {
     std::string name;
@@ -94,6 +101,7 @@ struct NodeSpec {
     // Shapes of their own instead of the square: quads of four corners each.
     std::vector<std::array<std::array<float, 3>, 4>> quads;
     std::uint32_t flags = 0;  // the node's flags word (water volume, water surface)
+    int texture = -1;         // index in the model's textures; -1: the textures cycle
 };
 
 using Quad = std::array<std::array<float, 3>, 4>;
@@ -175,9 +183,11 @@ std::optional<std::array<std::uint8_t, 3>> tintedPaletteColour(const std::string
         const char* name;
         std::array<std::uint8_t, 3> rgb;
     };
-    static constexpr std::array<Tint, 8> kTints = {{{"STONE", {150, 140, 130}},
+    static constexpr std::array<Tint, 10> kTints = {{{"STONE", {150, 140, 130}},
                                                     {"WOOD", {150, 95, 45}},
                                                     {"GRASS", {70, 160, 60}},
+                                                    {"LANE", {kLaneColour[0], kLaneColour[1], kLaneColour[2]}},
+                                                    {"PAVING", {kPavingColour[0], kPavingColour[1], kPavingColour[2]}},
                                                     {"CLOUDS", {120, 170, 235}},
                                                     {"KAELSKIN", {200, 60, 50}},
                                                     {"MIRASKIN", {60, 90, 200}},
@@ -198,6 +208,27 @@ std::optional<std::array<std::uint8_t, 3>> tintedPaletteColour(const std::string
 // facing up.
 Quad levelQuad(float x0, float x1, float z0, float z1, float depth) {
     return {{{x0, depth, z0}, {x1, depth, z0}, {x1, depth, z1}, {x0, depth, z1}}};
+}
+
+// The yard's lawn, around the passers' pavement, which lies level with it: a probe of the
+// ground where a passer stands finds the pavement, not the lawn.
+std::vector<Quad> lawnQuads() {
+    return {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, kPavementZ0), floorQuad(-1000.0f, 1000.0f, kPavementZ1, 2000.0f),
+            floorQuad(-1000.0f, kPavementX0, kPavementZ0, kPavementZ1),
+            floorQuad(kPavementX1, 1000.0f, kPavementZ0, kPavementZ1)};
+}
+
+// The vehicle's lane an inch above the lawn: the far end, and the ground around the
+// pavement, so a vehicle can turn off the far end toward the pavement and fly along it with
+// the lane under its corners.
+std::vector<Quad> laneQuads() {
+    constexpr float kSide = kPavementSide;
+    return {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f),
+            levelQuad(kLaneApproachX0, kPavementX0, kLaneApproachZ0, kLaneZ0, -1.0f),
+            levelQuad(kPavementX0 - kSide, kPavementX0, kPavementZ0 - 50.0f, kLaneApproachZ0, -1.0f),
+            levelQuad(kPavementX1, kPavementX1 + kSide, kPavementZ0 - 50.0f, kLaneZ0, -1.0f),
+            levelQuad(kPavementX0, kPavementX1, kPavementZ1, kLaneZ0, -1.0f),
+            levelQuad(kPavementX0, kPavementX1, kPavementZ0 - 50.0f, kPavementZ0, -1.0f)};
 }
 
 // Node flags of the decor: inside a water volume, and the water's surface.
@@ -235,16 +266,24 @@ Bytes texturePixels(const TextureSpec& t, std::size_t seed) {
     return pixels;
 }
 
+// The texture of the geometry node that comes `geometryIndex`th: its own, or the next of
+// the cycle.
+std::uint32_t nodeTexture(const NodeSpec& n, std::size_t geometryIndex, std::size_t textures) {
+    if (textures == 0) return 0;
+    if (n.texture >= 0) return static_cast<std::uint32_t>(n.texture);
+    return static_cast<std::uint32_t>(geometryIndex % textures);
+}
+
 // Weak point i of the boss: a box of the yard's decor named "PAame0" + (i + 1), at
 // kWeakPointX[i] on the boss's line, at the height of the player's shots.
 NodeSpec weakPoint(int i) {
     const float h = kWeakPointHalf;
-    return {static_cast<std::uint32_t>(9 + i), "PAame0" + std::to_string(i + 1), 0, true,
+    return {static_cast<std::uint32_t>(10 + i), "PAame0" + std::to_string(i + 1), 0, true,
             {kWeakPointX[static_cast<std::size_t>(i)], kWeakPointY, kBossPoint.z}, 0.0f, solidBox(-h, h, h, -h, -h, h)};
 }
 
 // A model whose geometry nodes each own a textured quad over four vertices and a triangle
-// over three of them; the textures cycle over the nodes.
+// over three of them; the textures cycle over the nodes unless a node names its own.
 // Faces point up (0, -1, 0), as floors do with Y growing downward; `touchSpheres`
 // (centre and radius) are a character's collision spheres.
 ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<TextureSpec>& textures,
@@ -345,7 +384,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
                 quad.vertices = {first, static_cast<std::uint16_t>(first + 1), static_cast<std::uint16_t>(first + 2),
                                  static_cast<std::uint16_t>(first + 3)};
                 quad.uv = {0, 0, kUvMax, 0, kUvMax, kUvMax, 0, kUvMax};
-                quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
+                quad.texture = nodeTexture(n, geometryIndex, textures.size());
                 quad.normal = normal;
                 spec.quads.push_back(quad);
             }
@@ -375,7 +414,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
             ThreeDoSpec::Quad quad;
             quad.vertices = {0, 1, 2, 3};
             quad.uv = {0, 0, kUvMax, 0, kUvMax, kUvMax, 0, kUvMax};
-            quad.texture = textures.empty() ? 0 : static_cast<std::uint32_t>(geometryIndex % textures.size());
+            quad.texture = nodeTexture(n, geometryIndex, textures.size());
             quad.normal = {0.0f, -1.0f, 0.0f};
             spec.quads.push_back(quad);
             ThreeDoSpec::Triangle triangle;
@@ -403,7 +442,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
         std::size_t g = 0;
         for (const NodeSpec& n : nodes) {
             if (!n.geometry) continue;
-            if (g++ % textures.size() == t) material.nodeIds.push_back(n.id);
+            if (nodeTexture(n, g++, textures.size()) == t) material.nodeIds.push_back(n.id);
         }
         spec.materials.push_back(material);
     }
@@ -436,7 +475,7 @@ ModelFiles buildModel(const std::vector<NodeSpec>& nodes, const std::vector<Text
 Bytes characterBank(std::uint32_t frames, float stride, std::uint32_t translationKeys) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
-    const std::array<const char*, 3> names = {"root", "body", "head"};
+    const std::array<const char*, 3> names = {"root", "body", "Tete"};
     for (std::uint32_t id = 1; id <= 3; ++id) {
         const std::array<float, 3> step = {0.0f, 0.0f, id == 1 ? stride : 0.0f};
         std::vector<std::array<float, 3>> translations(translationKeys, step);
@@ -745,8 +784,9 @@ Bytes characterRecord(std::int16_t id, std::string_view name, std::string_view s
     return w.take();
 }
 
+// A spawn is where the figure's root goes, at its hips above the floor.
 Bytes spawnAt(std::int16_t persoId, std::int32_t x, std::int32_t z, std::int16_t angle, std::uint16_t shownFlag) {
-    return ByteWriter().i16(-1).i16(persoId).i32(x).i32(0).i32(z).i16(angle).u16(shownFlag).take();
+    return ByteWriter().i16(-1).i16(persoId).i32(x).i32(synthetic_parts::recordUnits(-kHipHeight)).i32(z).i16(angle).u16(shownFlag).take();
 }
 
 Bytes placementAt(std::int16_t objectId, std::int32_t x, std::int32_t z, std::uint16_t flag) {
@@ -772,6 +812,7 @@ Bytes objectDefRow(std::int16_t id, std::string_view shortName) {
 }
 
 Bytes shortKeyAt(std::int32_t x, std::int32_t z, std::int16_t angle, std::int16_t address) {
+    // A scene address is where the feet go: the game lifts the figure by its height.
     return ByteWriter().i32(x).i32(0).i32(z).i16(angle).i16(address).take();
 }
 
@@ -897,7 +938,7 @@ Bytes yardRecord() {
     names.sky = "SKY";
     names.paths = "YARD";
     names.crowdAnim = "PASSERS";
-    names.navMap = "ARENA";
+    names.navMap = synthetic::kYardMap;
     withNames(yard, names);
     // The crowd's skin masks: the first skin of each passer bank, the vehicle and the traffic.
     yard.header(164, ByteWriter().u32(1).u32(1).u16(1).u16(1).take());
@@ -974,7 +1015,8 @@ formats::ScenarioState startState() {
     ByteWriter w;
     w.bytes(block);
     w.patchU32(0, 0x4D4C4556).patchU32(4, 1);  // signature words, kept as stored
-    w.patchI32(44, 0).patchI32(48, 0).patchI32(52, -2 * kTenMetres).patchI32(56, 0);
+    // The player's position, at its hips above the floor.
+    w.patchI32(44, 0).patchI32(48, -kHipUnits).patchI32(52, -2 * kTenMetres).patchI32(56, 0);
     w.patchI16(1416, static_cast<std::int16_t>(kHallScene));
     auto parsed = formats::ScenarioState::fromBuffer(w.take());
     if (!parsed) throw std::logic_error("synthetic start state: " + parsed.error().message);
@@ -986,6 +1028,7 @@ formats::ScenarioState startState() {
         for (std::size_t i = 0; i < listSizes[static_cast<std::size_t>(list)]; ++i) state.setObjectSlot(list, i, -1);
     }
     state.setObjectSlot(0, 0, kLampObject);
+    state.setObjectSlot(1, 0, kLedgerObject);  // the store room's ledger, in the store
     state.copyActivePerso(characterRecord(kPlayerId, "Kael", "Kael of the coast", "KAEL", 0, 0), "Salt and wind",
                           true, "Old maps", true);
     state.setTwoBitFlag(kKeyPlacementFlag, 3);  // the key exists and is shown
@@ -1051,6 +1094,7 @@ Bytes objectCatalogue() {
         {kLanternObject, 1, 40, 0, "LANTERN", "Lantern", "A lamp with a bronze key inside. Tr\xE8s utile."},
         // The arena's weapon: kind 2, whose shots count down the ammunition of entry 0.
         {kArenaWeapon, 2, 60, 0, "BOLT", "Bolt caster", "Throws bolts of light."},
+        {kLedgerObject, kLedgerType, 8, 0, "LEDGER", "Store ledger", "The store's accounts, kept in a neat hand."},
         // The west fight's weapon: kind 1, whose model's name makes its shots damage 6.
         {kBossWeapon, 1, 90, 0, kBossWeaponModel, "Blaster", "Breaks armour and weak points."},
     }};
@@ -1104,7 +1148,7 @@ Bytes savedGames(const Bytes& start) {
     formats::SavePose pose;
     pose.valid = true;
     pose.x = synthetic::kFountainPoint.x;
-    pose.y = synthetic::kFountainPoint.y;
+    pose.y = synthetic::kFountainPoint.y - kHipHeight;
     pose.z = synthetic::kFountainPoint.z;
     pose.yaw = 90.0f;
     const Bytes block = state.value().serializeForSave(static_cast<short>(kHall), static_cast<short>(kHallScene), pose);
@@ -1244,39 +1288,49 @@ void buildInstallation(synthetic_parts::Files& files) {
                          {8, "stairs", 0, true, {}, 0.0f, ledgeStairQuads()},
                          {9, "walls", 0, true, {}, 0.0f, hallWallQuads()}},
                         {{"STONE", 4, 64, 64, false}, {"WOOD", 4, 64, 64, true}}, true, 800.0f));
+    std::vector<NodeSpec> yard = {{1, "yard", -1, false},
+                                  // Its own name: a node named as one of the hall's is taken for a
+                                  // duplicate while both areas are loaded, and neither drawn nor walked on.
+                                  {2, "lawn", 0, true, {}, 0.0f, lawnQuads()},
+                                  {3, "tree", 0, true, {kTreePoint.x, kTreePoint.y, kTreePoint.z}, 0.0f, treeQuads()},
+                                  // The pool beside the yard's floor.
+                                  {4, "PoolBottom", 0, true, {}, 0.0f,
+                                   {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kPoolDepth)}, kWaterVolumeNode},
+                                  {5, "WaterSurface", 0, true, {}, 0.0f,
+                                   {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kWaterSurfaceDepth)}, kWaterSurfaceNode},
+                                  {6, "PoolWall", 0, true, {}, 0.0f,
+                                   {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}},
+                                  {7, "arch", 0, true, {}, 0.0f, archQuads()},
+                                  // The vehicle's lane: a strip an inch above the lawn's far end.
+                                  {8, "OPpiste", 0, true, {}, 0.0f, laneQuads(), 0, kYardLaneTexture},
+                                  {9, "O", 0, true, {}, 0.0f,
+                                   {floorQuad(kPavementX0, kPavementX1, kPavementZ0, kPavementZ1)}, 0, kYardPavingTexture}};
+    // The boss's weak points, beside it.
+    for (int i = 0; i < 6; ++i) yard.push_back(weakPoint(i));
+    for (NodeSpec& node : yard) {
+        if (node.texture < 0) node.texture = kYardGrassTexture;
+    }
     addModel("MESHES/DECORS/YARD",
-             buildModel({{1, "yard", -1, false},
-                         // Its own name: a node named as one of the hall's is taken for a
-                         // duplicate while both areas are loaded, and neither drawn nor walked on.
-                         {2, "lawn", 0, true, {}, 0.0f, {floorQuad(-1000.0f, 1000.0f, kHallFloorEnd, 2000.0f)}},
-                         {3, "tree", 0, true, {kTreePoint.x, kTreePoint.y, kTreePoint.z}, 0.0f, treeQuads()},
-                         // The pool beside the yard's floor.
-                         {4, "PoolBottom", 0, true, {}, 0.0f,
-                          {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kPoolDepth)}, kWaterVolumeNode},
-                         {5, "WaterSurface", 0, true, {}, 0.0f,
-                          {levelQuad(kPoolX0, kPoolX1, kPoolZ0, kPoolZ1, kWaterSurfaceDepth)}, kWaterSurfaceNode},
-                         {6, "PoolWall", 0, true, {}, 0.0f,
-                          {wallQuad(kPoolX0, kPoolZ0, kPoolX0, kPoolZ1, kPoolDepth, 0.0f)}},
-                         {7, "arch", 0, true, {}, 0.0f, archQuads()},
-                         // The vehicle's lane: a strip an inch above the lawn's far end.
-                         {8, "OPpiste", 0, true, {}, 0.0f, {levelQuad(-1000.0f, 1000.0f, kLaneZ0, 2000.0f, -1.0f)}},
-                         // The boss's weak points, beside it.
-                         weakPoint(0), weakPoint(1), weakPoint(2), weakPoint(3), weakPoint(4), weakPoint(5)},
-                        {{"GRASS", 8, 64, 64, true}}, true, 1200.0f));
+             buildModel(yard, {{"GRASS", 8, 64, 64, true}, {"LANE", 4, 64, 64, false}, {"PAVING", 4, 64, 64, false}},
+                        true, 1200.0f));
     addModel("MESHES/MISC/SKY", buildModel({{1, "sky", -1, true}}, {{"CLOUDS", 4, 64, 64, false}}, false, 4000.0f));
-    // An upright figure of boxes over the root at the feet: the body from the feet up to
-    // kBodyTop, the head on it up to kHeadTop, the hand at the body's right side. Offsets
-    // are from the parent node, each box around its own node (y grows downward).
+    // An upright figure of boxes over the root at the hips, kHipHeight above the feet: the
+    // body from the feet up to kBodyTop, the head on it up to kHeadTop, the hand at the
+    // body's right side. Offsets are from the parent node, each box around its own node
+    // (y grows downward; heights below are above the feet).
     constexpr float kBodyNode = -34.0f;
     constexpr float kHeadNode = -56.0f;
+    const float root = -kHipHeight;
     const std::vector<NodeSpec> body = {
         {1, "root", -1, false},
-        {2, "body", 0, true, {0.0f, kBodyNode, 0.0f}, 0.0f, solidBox(-9.0f, 9.0f, -kBodyNode, kBodyTop - kBodyNode, -6.0f, 6.0f)},
-        {3, "head", 1, true, {0.0f, kHeadNode - kBodyNode, 0.0f}, 0.0f,
+        {2, "body", 0, true, {0.0f, kBodyNode - root, 0.0f}, 0.0f, solidBox(-9.0f, 9.0f, -kBodyNode, kBodyTop - kBodyNode, -6.0f, 6.0f)},
+        {3, "Tete", 1, true, {0.0f, kHeadNode - kBodyNode, 0.0f}, 0.0f,
          solidBox(-6.0f, 6.0f, kBodyTop - kHeadNode, kHeadTop - kHeadNode, -6.0f, 6.0f)},
         {4, "Maing", 1, true, {13.0f, -4.0f, 0.0f}, 0.0f, solidBox(-3.0f, 3.0f, 3.0f, -3.0f, -3.0f, 3.0f)}};
-    // Two touch spheres of the player's radius stacked above the feet.
-    const std::vector<std::array<float, 4>> spheres = {{0.0f, -16.0f, 0.0f, 16.0f}, {0.0f, -48.0f, 0.0f, 16.0f}};
+    // Two touch spheres of the player's radius, one below the hips down to the feet and one
+    // above them.
+    const std::vector<std::array<float, 4>> spheres = {{0.0f, kHipHeight - 16.0f, 0.0f, 16.0f},
+                                                       {0.0f, kHipHeight - 48.0f, 0.0f, 16.0f}};
     addModel("MESHES/PERSOS/KAEL", buildModel(body, {{"KAELSKIN", 4, 64, 64, false}}, false, 70.0f, spheres));
     addModel("MESHES/PERSOS/MIRA", buildModel(body, {{"MIRASKIN", 4, 64, 64, false}}, false, 66.0f, spheres));
     // The boss and the flyer: the figure with a gun before the body holding two fire nodes
@@ -1298,12 +1352,18 @@ void buildInstallation(synthetic_parts::Files& files) {
     flyer[6] = {7, "D3Tete", 0, true, {}, 100.0f, solidBox(-8.0f, 8.0f, 137.0f, -10.0f, -8.0f, 8.0f)};
     addModel(std::string("MESHES/PERSOS/") + kFlyerModel,
              buildModel(flyer, {{"ZAZUSKIN", 4, 16, 16, false}}, false, 70.0f, spheres));
-    addModel("MESHES/OBJETS/KEY", buildModel({{1, "key", -1, true}}, {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
-    // The lamp and the lantern are boxes: the sneak screen shows them turning.
-    addModel("MESHES/OBJETS/LAMP", buildModel({{1, "lamp", -1, true, {}, 0.0f, solidBox(-4.0f, 4.0f, 0.0f, -6.0f, -4.0f, 4.0f)}},
+    // The objects are boxes around their own origin, lower than they are wide, as the game's
+    // object models are: the sneak screen's preview aims at the origin, turns the model about
+    // it and backs off by the model's largest extent, with a field of view that spans the
+    // preview's width. A model standing on its origin would show in the preview's upper half,
+    // cut off at its top; one as tall as it is wide would be cut at the top and bottom.
+    addModel("MESHES/OBJETS/KEY",
+             buildModel({{1, "key", -1, true, {}, 0.0f, solidBox(-6.0f, 6.0f, 1.5f, -1.5f, -1.5f, 1.5f)}},
+                        {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
+    addModel("MESHES/OBJETS/LAMP", buildModel({{1, "lamp", -1, true, {}, 0.0f, solidBox(-4.0f, 4.0f, 2.5f, -2.5f, -3.0f, 3.0f)}},
                                               {{"BRONZE", 4, 64, 64, false}}, false, 8.0f));
     addModel("MESHES/OBJETS/LANTERN",
-             buildModel({{1, "lantern", -1, true, {}, 0.0f, solidBox(-5.0f, 5.0f, 0.0f, -12.0f, -5.0f, 5.0f)}},
+             buildModel({{1, "lantern", -1, true, {}, 0.0f, solidBox(-6.0f, 6.0f, 4.5f, -4.5f, -4.0f, 4.0f)}},
                         {{"BRONZE", 4, 64, 64, false}}, false, 12.0f));
     // The arena's weapon: its root names its projectile's effect, "tir" is the muzzle; held
     // in the hand it takes no collision (node flag 0x1), so the check that the muzzle is
@@ -1315,6 +1375,10 @@ void buildInstallation(synthetic_parts::Files& files) {
     addModel(std::string("MESHES/OBJETS/") + kBossWeaponModel,
              buildModel({{1, kShotEffect, -1, true, {}, 0.0f, {}, 0x1}, {2, "tir", 0, false}},
                         {{"BRONZE", 4, 64, 64, false}}, false, 6.0f));
+    // The store room's ledger, a box around its own origin, lower than it is wide.
+    addModel("MESHES/OBJETS/LEDGER",
+             buildModel({{1, "ledger", -1, true, {}, 0.0f, solidBox(-6.0f, 6.0f, 1.5f, -1.5f, -8.0f, 8.0f)}},
+                        {{"BRONZE", 4, 64, 64, false}}, false, 8.0f));
     // The interface's cinematic scenes and the pose they show the player in.
     addModel("MESHES/OBJETS/SETEK", buildModel({{1, "setek", -1, true}}, {{"SETEK", 4, 64, 64, false}}, false, 8.0f));
     addModel("MESHES/OBJETS/ANNEAU", buildModel({{1, "anneau", -1, true}}, {{"ANNEAU", 4, 64, 64, false}}, false, 8.0f));

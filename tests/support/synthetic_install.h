@@ -94,7 +94,14 @@ struct Point {
     float y = 0.0f;
     float z = 0.0f;
 };
-inline constexpr Point kStartPoint{-1.0f, -1.0f, -788.0f};
+// A standing figure's position (its root node, where the game keeps it) is at its hips,
+// kHipHeight above its feet: the game places characters by their touch spheres' lowest
+// point and raises the fight camera's eye by 0.7 of that height above the root. So a
+// figure on the floor at height 0 stands at y = -kHipHeight.
+inline constexpr float kHipHeight = 32.0f;
+// kHipHeight in the records' unit of 1/256 m.
+inline constexpr std::int32_t kHipUnits = 208;
+inline constexpr Point kStartPoint{-1.0f, -1.0f - kHipHeight, -788.0f};
 inline constexpr Point kFountainPoint{0.0f, 0.0f, 0.0f};
 inline constexpr Point kGuidePoint{980.0f, 0.0f, 0.0f};
 inline constexpr Point kAlcovePoint{-980.0f, 0.0f, 0.0f};
@@ -171,11 +178,33 @@ inline constexpr Point kDoorCameraEye{-350.0f, -80.0f, -550.0f};
 // The vehicle's lane: the yard's strip from kLaneZ0 to its far end, an inch above the lawn,
 // named as a drivable lane ("OP..."); the traffic flies above it (crowd_paths.h).
 inline constexpr float kLaneZ0 = 1650.0f;
+// The passers' pavement under their way north (crowd_paths.h, lane 0 along x 400), level
+// with the lawn and named "O": over it the vehicle sidesteps the passers in its way. It is
+// narrower than the vehicle, and the lane lies around it (on both sides, beyond its ends,
+// and from the lane's far end down to kLaneApproachZ0 between kLaneApproachX0 and the
+// pavement), so a vehicle turning off the far end onto the pavement and flying along it
+// keeps its corners over the lane.
+inline constexpr float kPavementX0 = 370.0f;
+inline constexpr float kPavementX1 = 430.0f;
+inline constexpr float kPavementZ0 = 1150.0f;
+inline constexpr float kPavementZ1 = 1630.0f;
+inline constexpr float kLaneApproachX0 = -450.0f;
+inline constexpr float kLaneApproachZ0 = 1450.0f;
+// How far the lane reaches beside the pavement on either side: wider than the vehicle's
+// lane-keeping square (2 x 60.37) turned a little, so a vehicle stepped off the pavement has
+// room on the lane with all its corners. A narrower strip catches it between the pavement
+// and the lawn, where each step finds a corner off the lane, starts the recoil again, and
+// the recoil holds the throttle at zero.
+inline constexpr float kPavementSide = 200.0f;
+// The colours of the lane's and the pavement's textures (their palettes run from 55% to all
+// of these), told apart on screen from the lawn's green and from each other.
+inline constexpr std::array<std::uint8_t, 3> kLaneColour{125, 115, 110};
+inline constexpr std::array<std::uint8_t, 3> kPavingColour{210, 150, 80};
 // The yard's tree, west of the way in.
 inline constexpr Point kTreePoint{-600.0f, 0.0f, 1600.0f};
 
-// The player's figure: boxes for the body (from the feet up to kBodyTop), the head (up to
-// kHeadTop) and the hand; its colour is kPlayerColour (the darkest shade of its palette is
+// The player's figure: boxes for the body (from the feet up to kBodyTop), the head
+// ("Tete", up to kHeadTop) and the hand; heights are above the feet; its colour is kPlayerColour (the darkest shade of its palette is
 // 55% of it, the lightest all of it).
 inline constexpr float kBodyTop = -48.0f;
 inline constexpr float kHeadTop = -62.0f;
@@ -239,13 +268,14 @@ inline constexpr int kDialogueCount = 1;
 inline constexpr const char* kShotEffect = "BOLT";
 
 // The arena, on the yard's east side (synthetic_arena.cpp): the yard's navigation map
-// MAP2D/ARENA.MPT covers it, a kArenaTileSize grid of kArenaColumns x kArenaRows tiles from
+// MAP2D/SOUKT.MPT (kYardMap, a name the radar has a wireframe for) covers it, a kArenaTileSize grid of kArenaColumns x kArenaRows tiles from
 // (kArenaOriginX, kArenaOriginZ), walled round by blocked tiles. Walking into the arena zone
 // (on from the start) starts a fight against the standing target: the player gets the
 // weapon object kArenaWeapon (model "BOLT", whose projectile is kShotEffect) in inventory
 // slot 5 with the shooting graph's fire move on kFireInput, and the target joins the fight
 // standing on the arena's door cell. Walking into the enemy zone starts a fight against the
 // enemy, which stands at the arena's far end. A character killed in a fight ends it.
+inline constexpr const char* kYardMap = "SOUKT";
 inline constexpr std::int16_t kArenaWeapon = 13;
 inline constexpr std::int16_t kTargetId = 3;  // "Dummy", a standing target
 inline constexpr std::int16_t kEnemyId = 4;   // "Raider", the enemy
@@ -266,7 +296,9 @@ inline constexpr Point kTargetPoint{575.0f, 0.0f, 1425.0f};
 inline constexpr Point kEnemyPoint{725.0f, 0.0f, 1825.0f};
 inline constexpr std::int32_t kTargetHealth = 12;  // two of the weapon's shots (7 each)
 inline constexpr std::int32_t kEnemyHealth = 20;   // three shots
-inline constexpr std::int32_t kPlayerAmmunition = 30;
+// Enough for a player who sweeps the aim with the trigger held, as the played run does: an
+// empty weapon fires nothing.
+inline constexpr std::int32_t kPlayerAmmunition = 250;
 // The tile of the arena's door cell (door slot 0 of the map, no door objects), where the
 // target stands, and the scenario variable that the end of each fight (a character's death
 // event) raises by one.

@@ -136,11 +136,12 @@ void addShopFiles(Files& files) {
     files["I2D/bitmaps/Gandhar.bmp"] = boardLock();
     files["I2D/bitmaps/Xanoir1.bmp"] = dialLock();
 
-    // The shop: the mode buttons, the sale question, the ten shops' titles (lines 10 to 19),
-    // the money and price lines.
+    // The shop: the mode buttons, the sale question, the ten shops' titles (lines 10 to 19,
+    // in the order the shop screen takes them: shop 0 line 10, shop 1 line 18, shop 2 line 13,
+    // ...), the money and price lines.
     files["IAM/Buy"] = lines({"BUY", "SELL", "EXAMINE", "EXIT", "SELL THIS OBJECT?", "YES", "NO", "", "", "",
-                              "PAWNSHOP", "LAMP MAKER", "GROCER", "TAILOR", "GENERAL STORE", "APOTHECARY", "CHANDLER",
-                              "BOOKSELLER", "ARMOURY", "CURIOS", "MONEY", "PRICE"});
+                              "PAWNSHOP", "GENERAL STORE", "CHANDLER", "GROCER", "ARMOURY", "TAILOR", "BOOKSELLER",
+                              "APOTHECARY", "LAMP MAKER", "CURIOS", "MONEY", "PRICE"});
     files["IAM/Multip"] = lines({"DEPOSIT", "WITHDRAW", "EXAMINE", "DESTROY", "DESTROY THIS OBJECT?", "YES", "NO"});
     // The terminals: the pages keys 0 to 4 show (lines 0 to 4), the keys and the exit key,
     // then what the text area shows while the terminal starts up (line 11) and afterwards on

@@ -35,6 +35,11 @@ inline constexpr std::int16_t kStoreRoomZone = 22;
 inline constexpr Point kStoreRoomPoint{-900.0f, 0.0f, 300.0f};
 inline constexpr int kStoreRoomVar = 21;
 inline constexpr int kMultiplanSlot = 2;
+// The store room's ledger, kept in the store from the start: an object of a kind the store
+// takes (type 14; the store refuses type 1, the kind of every other object), so a player
+// can take it out and put it back.
+inline constexpr std::int16_t kLedgerObject = 14;
+inline constexpr std::int16_t kLedgerType = 14;
 
 // The lift: its keypad (slot 4, texts IAM/Lift) answers the floor chosen into kLiftVar.
 inline constexpr std::int16_t kLiftZone = 23;

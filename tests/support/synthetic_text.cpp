@@ -28,7 +28,7 @@ using namespace synthetic;
 // one empty column, and hangs its two descent rows below the baseline. Empty cells (the
 // spaces) get no glyph: the font's default width advances over them.
 Bytes bitmapFont(std::int16_t lineHeight) {
-    const int scale = std::max(1, lineHeight / static_cast<int>(kPixelCellRows - kPixelDescentRows));
+    const int scale = pixelFontScale(lineHeight);
     ByteWriter w;
     w.zeros(2048);
     for (int code = 0x20; code <= 0xFF; ++code) {

@@ -25,7 +25,7 @@ constexpr std::uint32_t kKeyCommand = 0x2 | 0x10 | 0x100000;
 std::vector<std::uint8_t> poseBank(std::uint32_t frames, float rootZ) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
-    const std::array<const char*, 3> names = {"root", "body", "head"};
+    const std::array<const char*, 3> names = {"root", "body", "Tete"};
     for (std::uint32_t id = 1; id <= 3; ++id) {
         const std::vector<std::array<float, 3>> at(frames + 1, {0.0f, 0.0f, id == 1 ? rootZ : 0.0f});
         const std::vector<std::array<float, 4>> still(frames, {1.0f, 0.0f, 0.0f, 0.0f});

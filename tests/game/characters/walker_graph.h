@@ -9,7 +9,9 @@
 #include <deque>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/ctl.h"
@@ -67,9 +69,14 @@ inline std::shared_ptr<formats::CtlFile> graph(std::vector<std::vector<Move>> ta
 }
 
 // Records the walker's calls as text lines; answers input from a script of raw masks (the
-// last one repeats once the script has run out).
+// last one repeats once the script has run out). A walker caught in a loop that never ends
+// keeps calling its host: past kMostCalls calls the host throws, which fails the test that
+// made them instead of hanging the test program.
 class RecordingControlHost : public ControlHost {
 public:
+    // Far more than any test's walker asks for.
+    static constexpr std::size_t kMostCalls = 10000;
+
     std::vector<std::string> calls;
     std::deque<std::uint32_t> inputs;
     std::uint32_t lastInput = 0;
@@ -84,7 +91,7 @@ public:
         return out.str();
     }
     std::uint32_t pollInput() override {
-        ++polls;
+        if (++polls > static_cast<int>(kMostCalls)) throw std::runtime_error("the walker polled its input without end");
         if (!inputs.empty()) {
             lastInput = inputs.front();
             inputs.pop_front();
@@ -92,26 +99,33 @@ public:
         return lastInput;
     }
     float frameDelta() override { return dt; }
-    void translate(const std::array<float, 3>& v) override { calls.push_back("translate " + vec(v)); }
-    void addRotation(const std::array<float, 3>& v) override { calls.push_back("addRotation " + vec(v)); }
-    void rotatePerFrame(const std::array<float, 3>& v) override { calls.push_back("rotatePerFrame " + vec(v)); }
+    void translate(const std::array<float, 3>& v) override { record("translate " + vec(v)); }
+    void addRotation(const std::array<float, 3>& v) override { record("addRotation " + vec(v)); }
+    void rotatePerFrame(const std::array<float, 3>& v) override { record("rotatePerFrame " + vec(v)); }
     bool script(const std::string& name) override {
-        calls.push_back("script " + name);
+        record("script " + name);
         return true;
     }
-    void moved(const std::array<float, 3>& d) override { calls.push_back("moved " + vec(d)); }
+    void moved(const std::array<float, 3>& d) override { record("moved " + vec(d)); }
     std::int32_t duelAnimation() override { return duel; }
     bool animatedState() override { return animated; }
-    void duelBegin() override { calls.push_back("duelBegin"); }
-    void duelStepDone() override { calls.push_back("duelStepDone"); }
+    void duelBegin() override { record("duelBegin"); }
+    void duelStepDone() override { record("duelStepDone"); }
     void shootRequestPending() override {}
-    void attackAnimationFinished() override { calls.push_back("attackAnimationFinished"); }
-    void finishShootRequest() override { calls.push_back("finishShootRequest"); }
-    void finishAttackAnimation() override { calls.push_back("finishAttackAnimation"); }
-    void finishMoved(const std::array<float, 3>& d) override { calls.push_back("finishMoved " + vec(d)); }
+    void attackAnimationFinished() override { record("attackAnimationFinished"); }
+    void finishShootRequest() override { record("finishShootRequest"); }
+    void finishAttackAnimation() override { record("finishAttackAnimation"); }
+    void finishMoved(const std::array<float, 3>& d) override { record("finishMoved " + vec(d)); }
     bool combatCompleteAnimation() override { return false; }
-    void animationSet() override { calls.push_back("animationSet"); }
-    void mouseLook() override { calls.push_back("mouseLook"); }
+    void animationSet() override { record("animationSet"); }
+    void mouseLook() override { record("mouseLook"); }
+
+    void record(std::string call) {
+        if (calls.size() >= kMostCalls)
+            throw std::runtime_error("the walker called its host " + std::to_string(kMostCalls) +
+                                     " times: a loop without end (the last call: " + calls.back() + ")");
+        calls.push_back(std::move(call));
+    }
 
     std::size_t count(const std::string& call) const {
         std::size_t n = 0;

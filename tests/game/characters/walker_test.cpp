@@ -494,7 +494,10 @@ TEST(WalkerUpdate, ActionThatTakesNothingOffTheInputActsOnce) {
     CharacterControl& w = rig.w();
     ASSERT_TRUE(w.start(true));
     rig.host.inputs = {0x1};
-    ASSERT_TRUE(w.update());
+    // A loop that finds the action for ever ends at the host's call bound, as a failure.
+    bool updated = false;
+    ASSERT_NO_THROW(updated = w.update());
+    EXPECT_TRUE(updated);
     EXPECT_EQ(rig.host.count("translate 1,0,0"), 1u);
     EXPECT_EQ(rig.host.count("rotatePerFrame 0,0,0"), 0u);
 }

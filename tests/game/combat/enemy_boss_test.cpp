@@ -156,19 +156,10 @@ TEST(EnemyBoss, TheSharedEffectDescriptorIsNeverWritten) {
 // cell's type it stood on before over the other's tile nor releases that door cell again,
 // where another walker still stands.
 TEST(EnemyBoss, AStrikeOntoAnotherCharactersTileTakesNothingThere) {
-    constexpr std::int32_t kOther = 4;
-    constexpr std::int32_t kInDoor = 5;
+    constexpr std::int32_t kOther = EnemyFixture::kBesideEast;
+    constexpr std::int32_t kInDoor = EnemyFixture::kBesideInDoor;
     BossFixture f;
-    std::vector<std::string> art(20, std::string(20, '.'));
-    art[5][4] = 'D';
-    art[5][5] = 'D';
-    art[5][6] = '4';
-    f.loadMap(art);
-    f.character(kOther, 104);
-    f.character(kInDoor, 105);
-    f.place(kInDoor, 4, 5);
-    f.place(kOther, 6, 5);
-    f.place(kEnemy, 5, 5);
+    f.placeBetweenTwoOthersOnADoor();
     ASSERT_EQ(f.navMap.doorSlots()[3].occupancy, 2);
     CombatSlot& s = f.slot(kEnemy);
     s.state = 19;

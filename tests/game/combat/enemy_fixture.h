@@ -121,6 +121,25 @@ struct EnemyFixture {
     }
 
     Perso& perso(std::int32_t s) { return rig.perso(s); }
+
+    // The enemy on the second of two door cells, between another character on the door
+    // cell west of it and a third on an open tile east: the scene where a character might
+    // take or give back a tile that is not its own.
+    static constexpr std::int32_t kBesideEast = 4;
+    static constexpr std::int32_t kBesideInDoor = 5;
+    void placeBetweenTwoOthersOnADoor() {
+        std::vector<std::string> art(20, std::string(20, '.'));
+        art[5][4] = 'D';
+        art[5][5] = 'D';
+        art[5][6] = '4';
+        loadMap(art);
+        character(kBesideEast, 104);
+        character(kBesideInDoor, 105);
+        place(kBesideInDoor, 4, 5);
+        place(kBesideEast, 6, 5);
+        place(kEnemy, 5, 5);
+    }
+
     CombatSlot& slot(std::int32_t s) { return shooter.slots[static_cast<std::size_t>(s)]; }
 
     // Writes a statistic straight into the character's record: scalar statistics at their

@@ -106,8 +106,8 @@ TEST(EnemyTiles, EnteringHoldsTheTileAndLeavingGivesItsTypeBack) {
 // another holds, it takes nothing there and its leave gives nothing back; a second leave
 // releases nothing more; entering a new tile without leaving gives the old one back.
 TEST(EnemyTiles, OnlyATileTakenIsGivenBack) {
-    constexpr std::int32_t kOther = 4;
-    constexpr std::int32_t kInDoor = 5;
+    constexpr std::int32_t kOther = EnemyFixture::kBesideEast;
+    constexpr std::int32_t kInDoor = EnemyFixture::kBesideInDoor;
     struct Case {
         const char* what;
         std::int32_t column;  // where the enemy stands when it enters
@@ -126,16 +126,7 @@ TEST(EnemyTiles, OnlyATileTakenIsGivenBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EnemyFixture f;
-        std::vector<std::string> art(20, std::string(20, '.'));
-        art[5][4] = 'D';
-        art[5][5] = 'D';
-        art[5][6] = '4';
-        f.loadMap(art);
-        f.character(kOther, 104);
-        f.character(kInDoor, 105);
-        f.place(kInDoor, 4, 5);
-        f.place(kOther, 6, 5);
-        f.place(kEnemy, 5, 5);
+        f.placeBetweenTwoOthersOnADoor();
         ASSERT_EQ(f.navMap.doorSlots()[3].occupancy, 2);
         CombatSlot& s = f.slot(kEnemy);
         if (c.leaveFirst) f.shooter.leaveTile(kEnemy);

@@ -131,7 +131,7 @@ TEST_F(FrameSessionTest, HudRadarLoadsOnlyTheTablesExactNames) {
     session->loadRadar(syn::kRadarMapName);
     EXPECT_EQ(session->radar.present, 1);
     EXPECT_EQ(session->radar.wireframe.segments.size(), static_cast<std::size_t>(syn::kRadarSegments));
-    session->loadRadar("hames.MPT");
+    session->loadRadar("soukt.MPT");
     EXPECT_EQ(session->radar.present, 0);
     EXPECT_TRUE(session->radar.wireframe.segments.empty());
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "formats/save_games.h"
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
+#include "tests/support/failing_writes.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -513,14 +515,7 @@ TEST_F(SaveSlots, ADamagedFileThatCannotBeKeptAsideIsLeftAlone) {
     testkit::TempDir other;
     session->saveFileOverride = other.write("GAMES", damaged);
     other.makeDir("GAMES.damaged");
-    struct Restore {
-        decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
-        ~Restore() { detail::fileReplaceWrite = saved; }
-    } restore;
-    detail::fileReplaceWrite = [](int, const void*, std::size_t) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-    };
+    const testkit::FailingWrites fullDisk;
     EXPECT_FALSE(session->saveCurrentGameToSlot(1));
     EXPECT_EQ(menu().lastSaveProblem(), StartMenu::SaveProblem::DiskFull);
     EXPECT_EQ(testkit::readFileBytes(session->saveFileOverride), damaged);
@@ -534,11 +529,7 @@ TEST_F(SaveSlots, ADamagedFileThatCannotBeKeptAsideIsLeftAlone) {
 // The player is told why a save failed: the errno of the step that failed, or the read.
 TEST_F(SaveSlots, AFailedSaveNamesItsCause) {
     using P = StartMenu::SaveProblem;
-    struct Restore {
-        decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
-        ~Restore() { detail::fileReplaceWrite = saved; }
-    } restore;
-    static int failWith = 0;
+    std::optional<testkit::FailingWrites> failing(std::in_place);
     const std::vector<std::uint8_t> whole = gamesBytes();
     struct Case {
         int error;
@@ -547,11 +538,7 @@ TEST_F(SaveSlots, AFailedSaveNamesItsCause) {
     for (const Case& c : {Case{ENOSPC, P::DiskFull}, Case{EDQUOT, P::DiskFull}, Case{EROFS, P::ReadOnly},
                           Case{EACCES, P::ReadOnly}, Case{EIO, P::Other}}) {
         SCOPED_TRACE(c.error);
-        failWith = c.error;
-        detail::fileReplaceWrite = [](int, const void*, std::size_t) -> ssize_t {
-            errno = failWith;
-            return -1;
-        };
+        failing->failWith(c.error);
         EXPECT_FALSE(menu().saveToSlot(3));
         EXPECT_EQ(menu().lastSaveProblem(), c.problem);
         fs::remove(games());
@@ -559,7 +546,7 @@ TEST_F(SaveSlots, AFailedSaveNamesItsCause) {
         EXPECT_EQ(menu().lastSaveProblem(), c.problem) << "a new file";
         dir.write("IAM/GAMES", whole);
     }
-    detail::fileReplaceWrite = restore.saved;
+    failing.reset();
     ASSERT_TRUE(menu().saveToSlot(3));
     EXPECT_EQ(menu().lastSaveProblem(), P::None);
 

@@ -263,6 +263,9 @@ TEST_F(ShootScreen, TheOnFootRadarShowsWithItsWireframeAtTheRightEdge) {
 
     session.loadRadar(synthetic::kRadarMapName);
     ASSERT_EQ(session.radar.present, 1);
+    // The wireframe is the yard's: the player stands in its middle.
+    player().position[0] = 0.0f;
+    player().position[2] = (synthetic::kHallFloorEnd + 2000.0f) / 2.0f;
     session.world.radarEnabled = 1;
     session.renderShootScreen();
     EXPECT_EQ(session.interfaceScreens->system.elements[static_cast<std::size_t>(element)].styleFlags & 1u, 0u);

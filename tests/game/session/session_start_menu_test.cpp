@@ -13,6 +13,7 @@
 #include "game/session/menu_host.h"
 #include "game/ui/ui_draw.h"
 #include "tests/game/session/started_session.h"
+#include "tests/support/failing_writes.h"
 #include "tests/support/synthetic_install.h"
 
 namespace velmora::game {
@@ -135,14 +136,7 @@ TEST_F(TitleMenu, AFailedSaveChargesNoRingKeepsTheFileAndSaysWhy) {
     const int rings = game.s().menuHost->characterStat(5);
     const std::vector<std::uint8_t> before = games();
 
-    struct Restore {
-        decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
-        ~Restore() { detail::fileReplaceWrite = saved; }
-    } restore;
-    detail::fileReplaceWrite = [](int, const void*, std::size_t) -> ssize_t {
-        errno = ENOSPC;
-        return -1;
-    };
+    const testkit::FailingWrites fullDisk;
     I2dScreens::Instance* save = openSaveList();
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(drawnMessage(*save), "No more saves available, you must delete a game") << "the line's own text";

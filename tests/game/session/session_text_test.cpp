@@ -9,6 +9,7 @@
 #include "tests/game/session/session_test_fixture.h"
 #include "tests/game/ui/font_fixtures.h"
 #include "tests/support/byte_writer.h"
+#include "tests/support/synthetic_terminals.h"
 #include "tests/support/truetype_builder.h"
 
 namespace velmora::game {
@@ -128,7 +129,7 @@ TEST_F(SessionTextTest, ObjectCatalogueFindsAnObjectByItsRecordPosition) {
         EXPECT_EQ(session->world.lists.headerOf(id), header) << "the object lists' header hook";
     }
     EXPECT_EQ(session->objectCatalogue.shortNames[static_cast<std::size_t>(syn::kKeyObject)], "KEY");
-    EXPECT_EQ(session->objectHeader(syn::kArenaWeapon + 1), nullptr);
+    EXPECT_EQ(session->objectHeader(syn::kLedgerObject + 1), nullptr) << "past the catalogue's last record";
     EXPECT_EQ(session->objectHeader(-1), nullptr);
 
     // Through the hook, the world's list opcodes find the catalogue: the lamp joins list 0.

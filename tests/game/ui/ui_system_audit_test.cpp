@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/ui/element_text.h"
+#include "game/ui/font_set.h"
+#include "game/ui/font_table.h"
 #include "game/ui/text_surface.h"
 #include "game/ui/ui_draw.h"
 #include "game/ui/ui_predraw_hooks.h"
@@ -16,6 +19,8 @@
 #include "tests/game/ui/text_test_fonts.h"
 #include "tests/game/ui/ui_audit.h"
 #include "tests/game/ui/ui_audit_run.h"
+#include "tests/support/synthetic_parts.h"
+#include "tests/support/temp_dir.h"
 
 namespace velmora::game::ui {
 namespace {
@@ -146,6 +151,86 @@ TEST(UiSystemAudit, DisplayRowsFitTheScreenAndListsDoNotOverlap) {
     for (const std::string& line : faults) {
         text += line + "\n";
     }
+    EXPECT_TRUE(text.empty()) << text;
+}
+
+// The fonts the test kit writes for the installation, as the game loads them.
+const FontSet& kitFonts() {
+    static const FontSet fonts = [] {
+        testkit::synthetic_parts::Files files;
+        testkit::synthetic_parts::addTextFiles(files);
+        testkit::TempDir dir;
+        for (const auto& [name, bytes] : files) {
+            if (name.rfind("FONTS/", 0) == 0) dir.write(name, bytes);
+        }
+        Result<FontSet> loaded = FontSet::load(GameFiles{dir.path()});
+        if (!loaded.ok()) ADD_FAILURE() << loaded.error().message;
+        return loaded.ok() ? std::move(loaded.value()) : FontSet({});
+    }();
+    return fonts;
+}
+
+// How far the font's glyphs reach above the line top and below the baseline.
+struct FontReach {
+    int above = 0;   // rows of ink above the line top (the layout places none there)
+    int descent = 0;  // rows below the baseline
+};
+
+FontReach reachOf(const FontSet::Entry& font) {
+    FontReach reach;
+    for (int code = 0x20; code <= 0xFF; ++code) {
+        if (!font.hasGlyph(static_cast<std::uint8_t>(code))) continue;
+        const FontGlyph& g = font.glyphs[static_cast<std::size_t>(code)];
+        reach.descent = std::max(reach.descent, int{g.adjust});
+        reach.above = std::max(reach.above, int{g.height} - int{font.height} - int{g.adjust});
+    }
+    return reach;
+}
+
+// Fonts a screen puts into an element at run time besides its own: the options screen
+// shows its titles and back entries in 'S'.
+std::vector<unsigned> fontsShownIn(std::size_t element) {
+    std::vector<unsigned> fonts{kElementDefs[element].fontKey & 0xFFu};
+    if (element >= 92 && element <= 107) fonts.push_back('S');
+    return fonts;
+}
+
+// A one-line text stands whole in its element's box: with the clip at the box, the box must
+// hold the font's line and the glyphs' descent below it, wherever the element's text flags
+// place the line (top, middle or bottom). Only a scrolling text may run past its box.
+TEST(UiSystemAudit, OneLineTextsFitTheirBoxesWithTheirDescent) {
+    const System system;
+    const FontSet& fonts = kitFonts();
+    ASSERT_FALSE(fonts.activeEntries().empty());
+    std::vector<std::string> faults;
+    for (std::size_t i = 0; i < kElementDisplay.size(); ++i) {
+        const ElementDisplay& d = kElementDisplay[i];
+        const ElementDef& def = kElementDefs[i];
+        if (!hasDisplay(d) || (def.thirdFlags & kTextFlagScroll) != 0) continue;
+        if (!showsText(system, static_cast<int>(i))) continue;
+        for (const unsigned key : fontsShownIn(i)) {
+            const FontSet::Entry* font = fonts.find(static_cast<int>(key));
+            ASSERT_NE(font, nullptr);
+            ASSERT_EQ(font->key, static_cast<int>(key)) << "the kit writes every font of the table";
+            const FontReach reach = reachOf(*font);
+            const int line = font->height;
+            int top = 0;  // the line top within the box
+            if ((def.thirdFlags & 0x40) != 0) {
+                top = 0;
+            } else if ((def.thirdFlags & 0x80) != 0) {
+                top = d.height - line;
+            } else if ((def.thirdFlags & 0x100) != 0) {
+                top = (d.height - line) / 2;
+            }
+            if (top - reach.above < 0 || top + line + reach.descent > d.height) {
+                faults.push_back("element " + std::to_string(i) + " (font '" + std::string(1, static_cast<char>(key)) +
+                                 "'): box " + std::to_string(d.height) + " high, its line needs " +
+                                 std::to_string(line + reach.descent) + " from " + std::to_string(top));
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& line : faults) text += line + "\n";
     EXPECT_TRUE(text.empty()) << text;
 }
 

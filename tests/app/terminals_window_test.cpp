@@ -1,0 +1,186 @@
+// The hall's counter, archive terminal, store room and lift in the game view's window: the
+// player walks from the saved game into each zone, the screen opens, keys pressed through
+// the X server work it, and each screenshot is read where the screen's element rows put
+// their texts: the words themselves, letter for letter in the test kit's font.
+
+#include <SDL3/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "game/screens/multiplan_screen.h"
+#include "game/screens/shop_screen.h"
+#include "game/screens/terminal_screen.h"
+#include "tests/app/game_window.h"
+#include "tests/app/text_ink.h"
+#include "tests/app/yard_window.h"
+#include "tests/support/steering.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/synthetic_shops.h"
+#include "tests/support/synthetic_terminals.h"
+
+namespace velmora::debug {
+namespace {
+
+namespace syn = testkit::synthetic;
+using namespace game_window;
+
+class TerminalsWindow : public GameWindow<> {
+protected:
+    void SetUp() override {
+        if (auto why = windowUnavailable(app, "terminals", 640, 480)) GTEST_SKIP() << *why;
+        testkit::SyntheticInstall().writeTo(dir.path() / "game");
+        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
+        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", syn::kSavedSlot, "", true, false))
+            << view.statusText;
+        ASSERT_TRUE(attach()) << "the window did not get the keyboard focus";
+        turnsAfterPress = 4;  // past the screens' input throttle
+    }
+
+    game::I2dScreens& screens() { return *view.session->interfaceScreens; }
+    game::ui::System& system() { return screens().system; }
+    bool open(int slot) { return screens().slotPresent(slot); }
+
+    // From the saved game through `waypoints` into the zone at `at`, as the player walks;
+    // true once `slot` is open and drawn.
+    bool walkInto(std::initializer_list<syn::Point> waypoints, const syn::Point& at, int slot) {
+        for (std::uint32_t i = 0; i < GameView::kHoldAfter + 10; ++i) view.step(0);
+        for (const syn::Point& p : waypoints) {
+            if (!yard_window::walkTo(view, p.x, p.z, 20.0f, 400)) return false;
+        }
+        for (int i = 0; i < 400 && !open(slot); ++i) {
+            const game::Perso* p = view.session->persos.player();
+            if (p == nullptr || p->mode != 1) {
+                view.step(0);
+                continue;
+            }
+            const float dx = at.x - p->position[0], dz = at.z - p->position[2];
+            yard_window::hold(view, testkit::steerInput(testkit::headingToward(dx, dz) - p->heading));
+        }
+        turns(3);
+        return open(slot);
+    }
+    int money() {
+        game::GameSession& s = *view.session;
+        return s.tagCharacters.getCharacterStat(s.persos.playerSlot, syn::kMoneyStat, 0).value();
+    }
+
+    // The element with the table id `id`, and its box on the picture on the page of the
+    // open screen.
+    const game::ui::Element& element(std::uint32_t id) {
+        const int index = system().elementAt(id);
+        EXPECT_GE(index, 0) << std::hex << id;
+        return system().elements[static_cast<std::size_t>(index < 0 ? 0 : index)];
+    }
+    text_ink::Box boxOf(std::uint32_t id) {
+        const game::ui::Element& e = element(id);
+        const int page = screens().instances.back().currentClass;
+        const game::ui::Class* c = page >= 0 ? &system().classes[static_cast<std::size_t>(page)] : nullptr;
+        return text_ink::boxOf(e, c != nullptr ? c->pageX : 0, c != nullptr ? c->pageY : 0);
+    }
+
+    // Checks that the picture, taken under `name`, shows `text` in the box of the element
+    // `id` in the element's font.
+    void expectText(std::uint32_t id, const std::string& text, const std::string& name) {
+        SCOPED_TRACE(name);
+        const char* keep = std::getenv("VELMORA_KEEP_SCREENSHOTS");
+        const std::filesystem::path folder = keep != nullptr ? std::filesystem::path(keep) : dir.path();
+        const text_ink::Pictures p =
+            text_ink::picturesWithAndWithoutTexts(view, folder / (name + ".bmp"), dir.path() / (name + "-behind.bmp"));
+        ASSERT_EQ(p.shown.width, 640u);
+        EXPECT_TRUE(text_ink::showsText(p.shown, p.behind, boxOf(id), text, static_cast<int>(element(id).fontKey)));
+    }
+};
+
+// Element rows the screens lay their texts out in (the interface tables' ids).
+constexpr std::uint32_t kShopModeLine = 0x4E37F8;
+constexpr std::uint32_t kShopMoneyLine = 0x4E3840;
+constexpr std::uint32_t kShopFirstRow = 0x4E3390;
+constexpr std::uint32_t kTerminalHeading = 0x4E4048;
+constexpr std::uint32_t kMultiplanTitle = 0x4E58C0;
+constexpr std::uint32_t kLiftFirstKey = 0x4E4E40;
+constexpr std::uint32_t kLiftFloorDisplay = 0x4E5078;
+
+// The terminal shows its start line while it holds its keys off, then the keypad page's
+// line; key 3 opens the first log's page with its text, and the heading names the key.
+TEST_F(TerminalsWindow, TheTerminalShowsItsStartLineThenItsKeypadLineThenALog) {
+    ASSERT_TRUE(walkInto({}, syn::kTerminalPoint, syn::kTerminalSlot));
+    using game::TerminalScreen;
+    expectText(TerminalScreen::kTerminalText, "ARCHIVE STARTING", "terminal-starting");
+    expectText(kTerminalHeading, "NEWS", "terminal-starting-heading");
+    turns(TerminalScreen::kHoldOffMs / (1000 / 15) + 2);
+    expectText(TerminalScreen::kTerminalText, "CHOOSE A PAGE", "terminal-keypad");
+    press(kXkDown);  // key 3, the first log
+    press(kXkReturn);
+    turns(2);
+    ASSERT_EQ(screens().instances.back().currentClass, system().classAt(TerminalScreen::kTextPage));
+    expectText(TerminalScreen::kTerminalText, "LOG A: THE PILLAR WAS RAISED", "terminal-log-a");
+    expectText(kTerminalHeading, "LOG A", "terminal-log-a-heading");
+}
+
+// The counter: the pawnshop's title, its mode and the player's money, which the lamp's sale
+// raises on the screen; then the lamp maker's title, and the money the key's purchase
+// lowers.
+TEST_F(TerminalsWindow, TheCounterShowsTheShopsAndTheMoneyChanging) {
+    ASSERT_TRUE(walkInto({}, syn::kCounterPoint, syn::kPawnshopSlot));
+    turns(4);
+    const int before = money();
+    expectText(game::ShopScreen::kTitle, "PAWNSHOP", "pawnshop");
+    expectText(kShopModeLine, "SELL", "pawnshop-mode");
+    expectText(kShopMoneyLine, "MONEY " + std::to_string(before), "pawnshop-money");
+    press(kXkReturn);  // sell: the inventory
+    expectText(kShopFirstRow, "Oil lamp", "pawnshop-lamp");
+    press(kXkReturn);  // the lamp: "sell this object?"
+    press(kXkReturn);  // yes
+    ASSERT_EQ(money(), before + 20 / 2);
+    expectText(kShopMoneyLine, "MONEY " + std::to_string(before + 10), "pawnshop-sold");
+    for (int i = 0; i < 3 && screens().shop->mode() != game::ShopScreen::kExit; ++i) press(kXkDown);
+    press(kXkReturn);
+    for (int i = 0; i < 10 && !open(syn::kLampMakerSlot); ++i) turn();
+    ASSERT_TRUE(open(syn::kLampMakerSlot)) << "the script goes on to the lamp maker";
+    turns(4);
+    expectText(game::ShopScreen::kTitle, "LAMP MAKER", "lamp-maker");
+    expectText(kShopModeLine, "BUY", "lamp-maker-mode");
+    press(kXkReturn);  // buy: the stock
+    expectText(kShopFirstRow, "Bronze key", "lamp-maker-key");
+    press(kXkReturn);  // the key
+    ASSERT_EQ(money(), before + 10 - 5);
+    expectText(kShopMoneyLine, "MONEY " + std::to_string(before + 5), "lamp-maker-bought");
+}
+
+// The store room's multiplan opens on depositing, its first row the lamp; withdrawing shows
+// the store and the ledger in it, which, once taken, heads the inventory.
+TEST_F(TerminalsWindow, TheStoreRoomShowsTheMultiplanAndTheLedgerMoving) {
+    ASSERT_TRUE(walkInto({{-600.0f, 0.0f, -600.0f}, {-800.0f, 0.0f, -300.0f}}, syn::kStoreRoomPoint,
+                         syn::kMultiplanSlot));
+    turns(4);
+    using game::MultiplanScreen;
+    expectText(kMultiplanTitle, "DEPOSIT", "multiplan");
+    expectText(MultiplanScreen::kFirstRow, "Oil lamp", "multiplan-lamp");
+    press(kXkDown);
+    expectText(kMultiplanTitle, "WITHDRAW", "multiplan-withdraw");
+    expectText(MultiplanScreen::kFirstRow, "Store ledger", "multiplan-store");
+    press(kXkReturn);  // the focus goes to the store
+    press(kXkReturn);  // the ledger
+    ASSERT_EQ(screens().multiplan->total(), 0) << "the store is empty";
+    press(kXkUp);
+    expectText(kMultiplanTitle, "DEPOSIT", "multiplan-deposit");
+    expectText(MultiplanScreen::kFirstRow, "Store ledger", "multiplan-ledger-carried");
+}
+
+// The lift's keypad names its keys, and its display the key chosen.
+TEST_F(TerminalsWindow, TheLiftShowsItsKeysAndTheFloorChosen) {
+    ASSERT_TRUE(walkInto({}, syn::kLiftPoint, syn::kLiftSlot));
+    turns(4);
+    expectText(kLiftFirstKey, "TOP", "lift");
+    expectText(kLiftFloorDisplay, "TOP", "lift-display");
+    press(kXkDown);
+    press(kXkRight);
+    expectText(kLiftFloorDisplay, "3", "lift-floor-3");
+}
+
+}  // namespace
+}  // namespace velmora::debug

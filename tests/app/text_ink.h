@@ -1,0 +1,235 @@
+#pragma once
+
+// A text on a screenshot, checked as a reader sees it: the ink the text leaves in its box
+// (the pixels that differ from the same frame drawn without the text plane) against the ink
+// of the expected text set in the test kit's bitmap font, pixel for pixel. Ink that is
+// merely there, or a word of the right length in the wrong letters, does not pass.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/game_view.h"
+#include "formats/bmp.h"
+#include "game/ui/font_table.h"
+#include "game/ui/ui_records.h"
+#include "tests/app/game_window.h"
+#include "tests/support/pixel_font.h"
+
+namespace velmora::debug::text_ink {
+
+// A rectangle of the picture; right and bottom excluded.
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// An element's box on a 640 x 480 picture (the interface's own grid), its page placed at
+// (pageX, pageY).
+inline Box boxOf(const game::ui::Element& e, int pageX = 0, int pageY = 0) {
+    return {e.x + pageX, e.y + pageY, e.x + pageX + e.width, e.y + pageY + e.height};
+}
+
+// The index of (x, y) in a mask `w` wide.
+inline std::size_t cellAt(int x, int y, int w) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+}
+
+// Ink trimmed to its own box, which lies at (left, top) of the picture it was found in.
+struct Ink {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> mask;  // width x height, row by row
+
+    bool at(int x, int y) const { return mask[cellAt(x, y, width)] != 0; }
+    int count() const { return static_cast<int>(std::count(mask.begin(), mask.end(), std::uint8_t{1})); }
+    // The ink as rows of '#' and '.', for a failure's message.
+    std::string drawn() const {
+        std::string out;
+        for (int y = 0; y < height; ++y) {
+            out += '\n';
+            for (int x = 0; x < width; ++x) out += at(x, y) ? '#' : '.';
+        }
+        return out;
+    }
+};
+
+// `full` (w x h) trimmed to the rows and columns that hold ink; empty when none does.
+inline Ink trimmed(const std::vector<std::uint8_t>& full, int w, int h, int originX, int originY) {
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (full[cellAt(x, y, w)] == 0) continue;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    Ink ink;
+    if (x1 < 0) return ink;
+    ink.left = originX + x0;
+    ink.top = originY + y0;
+    ink.width = x1 - x0 + 1;
+    ink.height = y1 - y0 + 1;
+    ink.mask.resize(static_cast<std::size_t>(ink.width) * static_cast<std::size_t>(ink.height));
+    for (int y = 0; y < ink.height; ++y) {
+        for (int x = 0; x < ink.width; ++x) {
+            ink.mask[cellAt(x, y, ink.width)] = full[cellAt(x0 + x, y0 + y, w)];
+        }
+    }
+    return ink;
+}
+
+// The ink of `text` on one line in the font the test kit writes for `fontKey` (the first
+// font for an unknown key): each cell pixel a square of the font's scale, a glyph as wide as
+// its ink plus one blank column and followed by the font's spacing, a character without
+// ink (the space) advancing by the default width and the spacing.
+inline Ink expected(std::string_view text, int fontKey) {
+    const game::FontRow* row = &game::kFontTable.front();
+    for (const game::FontRow& r : game::kFontTable) {
+        if (r.key == fontKey) {
+            row = &r;
+            break;
+        }
+    }
+    const int scale = testkit::pixelFontScale(row->height);
+    struct Placed {
+        int pen;
+        int first;
+        testkit::PixelCell cell;
+    };
+    std::vector<Placed> glyphs;
+    int pen = 0;
+    for (const char c : text) {
+        const std::optional<testkit::PixelCell> cell = testkit::pixelGlyph(static_cast<std::uint8_t>(c));
+        std::uint8_t columns = 0;
+        if (cell) {
+            for (const std::uint8_t bits : *cell) columns = static_cast<std::uint8_t>(columns | bits);
+        }
+        if (columns == 0) {
+            pen += row->defaultWidth + row->spacing;
+            continue;
+        }
+        constexpr int kColumns = static_cast<int>(testkit::kPixelCellColumns);
+        int first = 0, last = kColumns - 1;
+        while ((columns >> (kColumns - 1 - first) & 1u) == 0) ++first;
+        while ((columns >> (kColumns - 1 - last) & 1u) == 0) --last;
+        glyphs.push_back({pen, first, *cell});
+        pen += (last - first + 2) * scale + row->spacing;
+    }
+    const int w = std::max(pen, 1) + 8 * scale;
+    const int h = static_cast<int>(testkit::kPixelCellRows) * scale;
+    std::vector<std::uint8_t> full(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    for (const Placed& g : glyphs) {
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t bits = g.cell[static_cast<std::size_t>(y / scale)];
+            for (int column = g.first; column < static_cast<int>(testkit::kPixelCellColumns); ++column) {
+                if ((bits >> (testkit::kPixelCellColumns - 1 - static_cast<std::size_t>(column)) & 1u) == 0) continue;
+                for (int s = 0; s < scale; ++s) {
+                    const int x = g.pen + (column - g.first) * scale + s;
+                    if (x >= 0 && x < w) full[cellAt(x, y, w)] = 1;
+                }
+            }
+        }
+    }
+    return trimmed(full, w, h, 0, 0);
+}
+
+// The ink in `box`: the pixels of `shown` that differ from `behind` in a colour channel by
+// more than a rounding's worth.
+inline Ink between(const formats::Bitmap& shown, const formats::Bitmap& behind, const Box& box) {
+    const int pw = static_cast<int>(shown.width), ph = static_cast<int>(shown.height);
+    if (shown.width != behind.width || shown.height != behind.height) return {};
+    const int x0 = std::max(0, box.left), y0 = std::max(0, box.top);
+    const int x1 = std::min(pw, box.right), y1 = std::min(ph, box.bottom);
+    if (x1 <= x0 || y1 <= y0) return {};
+    const int w = x1 - x0, h = y1 - y0;
+    std::vector<std::uint8_t> full(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y0 + y) * shown.width + static_cast<std::size_t>(x0 + x);
+            const std::uint32_t a = shown.pixels[i], b = behind.pixels[i];
+            bool differs = false;
+            for (int k = 0; k < 3; ++k) {
+                const int ca = static_cast<int>((a >> (8 * k)) & 0xFFu), cb = static_cast<int>((b >> (8 * k)) & 0xFFu);
+                differs = differs || std::abs(ca - cb) > 16;
+            }
+            full[cellAt(x, y, w)] = differs ? 1 : 0;
+        }
+    }
+    return trimmed(full, w, h, x0, y0);
+}
+
+// Whether the ink seen in `box` is `text` in the kit's font for `fontKey`: an ink box of
+// the same size, inside `box`, holding the same pixels.
+inline ::testing::AssertionResult showsText(const formats::Bitmap& shown, const formats::Bitmap& behind, const Box& box,
+                                            std::string_view text, int fontKey) {
+    const Ink want = expected(text, fontKey);
+    const Ink seen = between(shown, behind, box);
+    std::ostringstream where;
+    where << "\"" << text << "\" in the box (" << box.left << ", " << box.top << ") - (" << box.right << ", "
+          << box.bottom << "): ";
+    if (seen.count() == 0) return ::testing::AssertionFailure() << where.str() << "no ink";
+    const auto failure = [&](const std::string& why) {
+        return ::testing::AssertionFailure() << where.str() << why << "\nexpected:" << want.drawn() << "\nseen at ("
+                                             << seen.left << ", " << seen.top << "):" << seen.drawn();
+    };
+    if (seen.width != want.width || seen.height != want.height) {
+        std::ostringstream why;
+        why << "ink " << seen.width << " x " << seen.height << ", the text's " << want.width << " x " << want.height;
+        return failure(why.str());
+    }
+    int different = 0;
+    for (int y = 0; y < want.height; ++y) {
+        for (int x = 0; x < want.width; ++x) different += want.at(x, y) != seen.at(x, y) ? 1 : 0;
+    }
+    if (different > 0) return failure(std::to_string(different) + " pixels differ");
+    return ::testing::AssertionSuccess();
+}
+
+// The picture of the view's present state saved under `shown`, and the same frame with its
+// text plane left empty saved under `behind`: what the screen shows behind its texts. The
+// interface's particles and their random draws are put back between the two, so that both
+// frames are drawn alike but for the texts; the plane and the drawing switch are put back
+// afterwards.
+struct Pictures {
+    formats::Bitmap shown;
+    formats::Bitmap behind;
+};
+inline Pictures picturesWithAndWithoutTexts(GameView& view, const std::filesystem::path& shown,
+                                            const std::filesystem::path& behind) {
+    game::GameSession& s = *view.session;
+    const game::ui::ParticleEmitter particles = s.uiParticles;
+    const std::uint32_t random = s.uiRandomState;
+    Pictures out;
+    out.shown = game_window::screenshot(view, shown);
+    const game::ui::ParticleEmitter particlesAfter = s.uiParticles;
+    const std::uint32_t randomAfter = s.uiRandomState;
+    s.uiParticles = particles;
+    s.uiRandomState = random;
+    const bool drawing = s.uiDrawingEnabled;
+    const std::vector<std::uint32_t> kept = s.textPlane.pixels;
+    s.uiDrawingEnabled = false;
+    std::fill(s.textPlane.pixels.begin(), s.textPlane.pixels.end(), 0u);
+    out.behind = game_window::screenshot(view, behind);
+    s.uiDrawingEnabled = drawing;
+    s.textPlane.pixels = kept;
+    s.uiParticles = particlesAfter;
+    s.uiRandomState = randomAfter;
+    return out;
+}
+
+}  // namespace velmora::debug::text_ink
