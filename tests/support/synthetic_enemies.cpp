@@ -6,7 +6,6 @@
 // weak points beside it (see kBossId and its neighbours in synthetic_install.h).
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -26,20 +25,14 @@ namespace {
 using namespace synthetic;
 using Bytes = std::vector<std::uint8_t>;
 
-// A bank over the figure's root and body that keeps the root where it is (the boss and the
-// flyer move by their routines' own steps, not by their animations) and sways the body. Two
-// tracks and short banks: the yard's catalogue is held from the yard's first visit on.
+// A bank over the figure's root alone that keeps the root where it is: the boss and the
+// flyer move by their routines' own steps, not by their animations. One track and short
+// banks: the yard's catalogue is held from the yard's first visit on, fight or no fight.
 Bytes stillBank(std::uint32_t frames) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
     const std::vector<std::array<float, 3>> still(frames + 1, {0.0f, 0.0f, 0.0f});
     bank.track(1, "root", still, std::vector<std::array<float, 4>>(frames, {1.0f, 0.0f, 0.0f, 0.0f}));
-    std::vector<std::array<float, 4>> sway;
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        const float angle = 0.02f * static_cast<float>(f);
-        sway.push_back({std::cos(angle / 2.0f), std::sin(angle / 2.0f), 0.0f, 0.0f});
-    }
-    bank.track(2, "body", still, sway);
     return bank.build();
 }
 

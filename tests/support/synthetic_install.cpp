@@ -1088,7 +1088,7 @@ Bytes objectCatalogue() {
         const char* name;
         const char* text;
     };
-    const std::array<Item, 5> items = {{
+    const std::array<Item, 6> items = {{
         {kKeyObject, 1, 5, 0, "KEY", "Bronze key", "Opens the hall's east door."},
         {kLampObject, 1, 20, 2, "LAMP", "Oil lamp", "Empty, but the wick is dry."},
         {kLanternObject, 1, 40, 0, "LANTERN", "Lantern", "A lamp with a bronze key inside. Tr\xE8s utile."},
