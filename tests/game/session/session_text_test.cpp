@@ -129,7 +129,7 @@ TEST_F(SessionTextTest, ObjectCatalogueFindsAnObjectByItsRecordPosition) {
         EXPECT_EQ(session->world.lists.headerOf(id), header) << "the object lists' header hook";
     }
     EXPECT_EQ(session->objectCatalogue.shortNames[static_cast<std::size_t>(syn::kKeyObject)], "KEY");
-    EXPECT_EQ(session->objectHeader(syn::kLedgerObject + 1), nullptr) << "past the catalogue's last record";
+    EXPECT_EQ(session->objectHeader(syn::kBossWeapon + 1), nullptr) << "past the catalogue's last record";
     EXPECT_EQ(session->objectHeader(-1), nullptr);
 
     // Through the hook, the world's list opcodes find the catalogue: the lamp joins list 0.
