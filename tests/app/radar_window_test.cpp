@@ -96,7 +96,8 @@ TEST_F(RadarWindow, TheArenaFightsMechScreenShowsTheYardsWireframe) {
     int stray = 0;
     for (int y = clip.bottom + 4; y < clip.bottom + 40; ++y) {
         for (int x = clip.left; x < clip.right; ++x) {
-            stray += grey(picture.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)), kFloorLevel, 6) ? 1 : 0;
+            const std::uint32_t p = picture.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+            stray += grey(p, kFloorLevel, 6) ? 1 : 0;
         }
     }
     EXPECT_LT(stray, 20);
