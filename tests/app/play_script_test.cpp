@@ -85,6 +85,35 @@ TEST(PlayScript, ReadsEachStepWithItsArguments) {
 }
 
 // Every refused script names the line at fault and why.
+// The duel's attack key is pressed and confirmed by its input bit; the same letter in lower
+// case is typed and confirmed by the character the game takes.
+TEST(PlayScript, TheDuelsAttackKeyIsPressedAndItsLetterTyped) {
+    const auto pressed = keyNamed("Q");
+    ASSERT_TRUE(pressed.has_value());
+    EXPECT_FALSE(pressed->typed);
+    EXPECT_EQ(pressed->inputBit, 0x10u);
+    EXPECT_EQ(pressed->keysym, 0x71u);
+    const auto typed = keyNamed("q");
+    ASSERT_TRUE(typed.has_value());
+    EXPECT_TRUE(typed->typed);
+    EXPECT_EQ(typed->keysym, 0x71u);
+}
+
+TEST(PlayScript, APressUntilATextMayHoldTheKeyForSomeSteps) {
+    const auto r = parseScript("press Q until 200 \"the fight ends\" 12\npress Return until 20 \"x\"", kValues);
+    ASSERT_TRUE(r.script.has_value()) << r.error;
+    const auto& s = r.script->steps;
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].text, "the fight ends");
+    EXPECT_EQ(s[0].seconds, 200.0);
+    EXPECT_EQ(s[0].amount, 12.0);
+    EXPECT_EQ(s[1].amount, 0.0);
+    for (const char* bad : {"press Q until 20 \"x\" 0", "press Q until 20 \"x\" 1.5", "press Q until 20 \"x\" 1001",
+                            "press Q until 20 \"x\" many"}) {
+        EXPECT_EQ(parseScript(bad, kValues).error, "line 1: a press's steps held are a whole number from 1 to 1000") << bad;
+    }
+}
+
 TEST(PlayScript, RefusesWhatCannotBeRunNamingTheLine) {
     struct Case {
         const char* text;

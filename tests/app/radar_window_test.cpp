@@ -18,7 +18,10 @@ using yard_window::Picture;
 using yard_window::YardWindow;
 namespace syn = testkit::synthetic;
 
-constexpr std::uint32_t kFloorGrey = 0x808080;
+// The radar's grey for a line at floor height, kHipHeight below the player's position:
+// 95 levels darker than the middle grey (128) 3 m (118.11 inches) below it.
+constexpr int kFloorLevel = 102;  // -32 / 118.11 * 95 + 128 = 102.3
+constexpr std::uint32_t kFloorGrey = kFloorLevel * 0x10101u;
 
 bool grey(std::uint32_t p, int level, int tolerance) {
     const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
@@ -58,7 +61,7 @@ TEST_F(RadarWindow, TheArenaFightsMechScreenShowsTheYardsWireframe) {
     ASSERT_EQ(picture.width, 640u);
     ASSERT_EQ(picture.height, 480u);
 
-    // The lines of the frame just shown, at the player's height: each one's middle is grey.
+    // The lines of the frame just shown at floor height: each one's middle is their grey.
     int checked = 0;
     int markers = 0;
     const game::Radar::Clip& clip = s.radar.clip;
@@ -73,7 +76,7 @@ TEST_F(RadarWindow, TheArenaFightsMechScreenShowsTheYardsWireframe) {
             ASSERT_LT(x, clip.right);
             ASSERT_GT(y, clip.top);
             ASSERT_LT(y, clip.bottom);
-            EXPECT_TRUE(greyNear(picture, x, y, 128)) << "a line's middle at " << x << "," << y;
+            EXPECT_TRUE(greyNear(picture, x, y, kFloorLevel)) << "a line's middle at " << x << "," << y;
             ++checked;
         } else if (const auto* quad = std::get_if<render::Ui2dQuad>(&node.command)) {
             if (node.layer != 6 || (quad->color0 & 0xFFFFFFu) != 0x0000FFu) continue;
@@ -93,7 +96,8 @@ TEST_F(RadarWindow, TheArenaFightsMechScreenShowsTheYardsWireframe) {
     int stray = 0;
     for (int y = clip.bottom + 4; y < clip.bottom + 40; ++y) {
         for (int x = clip.left; x < clip.right; ++x) {
-            stray += grey(picture.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)), 128, 6) ? 1 : 0;
+            const std::uint32_t p = picture.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+            stray += grey(p, kFloorLevel, 6) ? 1 : 0;
         }
     }
     EXPECT_LT(stray, 20);

@@ -85,6 +85,13 @@ struct ArenaRun {
         return shooter().active;
     }
 
+    // Walks into the arena zone from the south, as a player comes from the yard: true
+    // once the fight has started.
+    bool enterArena() {
+        return enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
+                         {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}});
+    }
+
     // Turns toward the standing target, without firing, for at most `limit` steps: true
     // once the aim is within a degree of it.
     bool aimAtTarget(int limit) {
@@ -147,8 +154,7 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     const std::int8_t doorType = static_cast<std::int8_t>(s.navMap.tileType(0, syn::kArenaDoorColumn, syn::kArenaDoorRow));
     EXPECT_EQ(doorType, 0x10);
 
-    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
-                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
+    ASSERT_TRUE(a.enterArena());
     const std::int32_t player = s.persos.playerSlot;
     EXPECT_EQ(a.g.player()->mode, Shooter::kModeShooting);
     EXPECT_EQ(s.pendingSceneRelease, Shooter::kMechScreen) << "the mech screen opened";
@@ -205,8 +211,6 @@ TEST(Arena, TheArenaZoneStartsAFightThatTheTargetsFallEnds) {
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
 }
 
-// A weapon that counts its shots and has none left fires nothing: the fire key launches no
-// bolt, the target keeps its health, the count stays at 0 and the counter shows 0.
 // The fight's own camera looks out from the player's eyes: well above the floor (so the
 // floor lies below the horizon), and the target, standing across the arena, is in view.
 TEST(Arena, TheFightIsSeenFromEyeHeightWithTheTargetInView) {
@@ -214,8 +218,7 @@ TEST(Arena, TheFightIsSeenFromEyeHeightWithTheTargetInView) {
     game::GameSession& s = a.s();
     ASSERT_TRUE(a.inYard);
     ASSERT_GE(a.target, 0);
-    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
-                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
+    ASSERT_TRUE(a.enterArena());
     a.aimAtTarget(30);
     a.g.steps(10);
     ASSERT_TRUE(a.shooter().active);
@@ -237,13 +240,14 @@ TEST(Arena, TheFightIsSeenFromEyeHeightWithTheTargetInView) {
     EXPECT_GT(cosine, std::cos(25.0f * 0.017453292f)) << "the target within the view";
 }
 
+// A weapon that counts its shots and has none left fires nothing: the fire key launches no
+// bolt, the target keeps its health, the count stays at 0 and the counter shows 0.
 TEST(Arena, AnEmptyWeaponFiresNothing) {
     ArenaRun a;
     game::GameSession& s = a.s();
     ASSERT_TRUE(a.inYard);
     ASSERT_GE(a.target, 0);
-    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
-                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
+    ASSERT_TRUE(a.enterArena());
     const std::int32_t player = s.persos.playerSlot;
     const game::WeaponRow* weapon = a.slot(player).weapon;
     ASSERT_NE(weapon, nullptr);
@@ -276,8 +280,7 @@ TEST(Arena, ThePlayerWalksAndShootsTheWayItFaces) {
     game::GameSession& s = a.s();
     ASSERT_TRUE(a.inYard);
     ASSERT_GE(a.target, 0);
-    ASSERT_TRUE(a.enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
-                            {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}}));
+    ASSERT_TRUE(a.enterArena());
     ASSERT_EQ(a.g.player()->mode, Shooter::kModeShooting);
     const std::int32_t player = s.persos.playerSlot;
     const auto facing = [&] {

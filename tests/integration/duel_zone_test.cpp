@@ -20,6 +20,17 @@ namespace syn = testkit::synthetic;
 
 int variable(game::GameSession& s, int index) { return s.world.state.getScenarioVariable(index).value(); }
 
+// The input word a key (by its DirectInput code) makes in the duel: the duel reads the keys
+// through the fourth control configuration, as the game view maps them.
+std::uint32_t duelWordOfKey(const game::GameSession& s, std::int32_t dik) {
+    constexpr std::size_t kActions = 14, kDuelConfiguration = 3;
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < kActions; ++i) {
+        if (s.settings.keyboardBindings[i + kActions * kDuelConfiguration] == dik) word |= 1u << i;
+    }
+    return word;
+}
+
 // A new game walked onto the partner's mark: true once the duel runs.
 struct DuelByPlay {
     PlayedSession g;
@@ -70,6 +81,18 @@ TEST(DuelByPlay, ThePartnersMarkStartsTheDuelFaceToFace) {
     EXPECT_EQ(d.duel().duelFighters[0].health, syn::kDuelPlayerHealth);
     EXPECT_EQ(d.duel().duelFighters[1].health, syn::kSparringHealth);
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// A player at the keyboard can strike at all: some key of the duel's bindings makes the
+// strike's input word, and nothing else with it.
+TEST(DuelByPlay, AKeyOfTheDuelsBindingsStrikes) {
+    DuelByPlay d;
+    ASSERT_TRUE(d.started);
+    EXPECT_EQ(d.g.s().characterHost.inputConfig, 3);
+    constexpr std::int32_t kDikQ = 16;
+    EXPECT_EQ(duelWordOfKey(d.g.s(), kDikQ), syn::kStrikeInput);
+    constexpr std::int32_t kDikReturn = 28;
+    EXPECT_EQ(duelWordOfKey(d.g.s(), kDikReturn), 0u) << "Return is not a duel key";
 }
 
 TEST(DuelByPlay, APlayerWhoKeepsStrikingWins) {

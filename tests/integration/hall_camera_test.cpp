@@ -21,16 +21,18 @@ float horizontal(const std::array<float, 3>& a, const std::array<float, 3>& b) {
 }
 
 // The hall's follow camera as its record binds it to the player: the target at the chest,
-// 40 inches up; the eye 70 inches up and 180 behind, on the far side from `ahead`. The
+// 40 inches above the feet; the eye 70 inches above them and 180 behind, on the far side
+// from `ahead`. The player's position is at its hips, kHipHeight above the feet; the
 // world's y grows downward.
 void expectFollowing(const game::CameraSystem& camera, const game::Perso& player, const std::array<float, 3>& ahead,
                      const std::string& when) {
     SCOPED_TRACE(when);
     const auto& at = player.position;
+    const float feet = at[1] + syn::kHipHeight;
     EXPECT_LT(horizontal(camera.viewTarget, at), 5.0f) << "the camera looks at the player";
-    EXPECT_NEAR(at[1] - camera.viewTarget[1], 40.0f, 5.0f) << "at its chest";
+    EXPECT_NEAR(feet - camera.viewTarget[1], 40.0f, 5.0f) << "at its chest";
     EXPECT_NEAR(horizontal(camera.viewEye, at), 180.0f, 10.0f) << "from 180 inches away";
-    EXPECT_NEAR(at[1] - camera.viewEye[1], 70.0f, 8.0f) << "and 70 up";
+    EXPECT_NEAR(feet - camera.viewEye[1], 70.0f, 8.0f) << "and 70 up";
     const float behind =
         (camera.viewEye[0] - at[0]) * (ahead[0] - at[0]) + (camera.viewEye[2] - at[2]) * (ahead[2] - at[2]);
     EXPECT_LT(behind, 0.0f) << "behind the player";

@@ -90,6 +90,13 @@ TEST(ShootScreenPlayed, TheArenaFightDrawsTheMechScreen) {
 // The yard's map has a wireframe, so the fight's mech screen draws the radar: the lawn's and
 // the arena's outlines in grey inside the radar's rectangle, the tree's trunk brighter at
 // its foot than at its top, and the player's blue marker.
+// The radar's greys by height above the player's position, its hips: a middle grey at the
+// hips, 95 levels lighter or darker 3 m (118.11 inches) above or below. The floor lies
+// kHipHeight below them (-32 / 118.11 * 95 + 128 = 102.3); the trunk's top,
+// kTreeTrunkHeight above the floor, 118 inches above them (222.9).
+constexpr std::uint32_t kFloorGrey = 102 * 0x10101u;
+constexpr std::uint32_t kTrunkTopGrey = 222 * 0x10101u;
+
 TEST(ShootScreenPlayed, TheArenaFightDrawsTheYardsRadar) {
     PlayedSession g;
     game::GameSession& s = g.s();
@@ -122,13 +129,14 @@ TEST(ShootScreenPlayed, TheArenaFightDrawsTheYardsRadar) {
                 EXPECT_GE(y, clip.top);
                 EXPECT_LE(y, clip.bottom);
             }
-            if (line->color0 == 0x808080u && line->color1 == 0x808080u) {
-                ++floorLines;  // at the player's height: the middle grey
+            if (line->color0 == kFloorGrey && line->color1 == kFloorGrey) {
+                ++floorLines;  // below the player's hips: both ends low
                 EXPECT_EQ(node.layer, 4);
             } else {
                 ++trunkLines;
-                EXPECT_EQ(line->color0, 0x808080u) << "the trunk's foot";
-                EXPECT_EQ(line->color1, 0x202020u) << "its top, far above the player";
+                EXPECT_EQ(line->color0, kFloorGrey) << "the trunk's foot";
+                EXPECT_EQ(line->color1, kTrunkTopGrey) << "its top, high above the player";
+                EXPECT_EQ(node.layer, 5) << "one end above the player";
             }
         } else if (const auto* quad = std::get_if<render::Ui2dQuad>(&node.command)) {
             markers += node.layer == 6 && (quad->color0 & 0xFFFFFFu) == 0x0000FFu ? 1 : 0;

@@ -447,7 +447,7 @@ private:
         for (const unsigned long k : held_) display_.key(k, false);
         held_.clear();
     }
-    void press(const Key& key) {
+    void press(const Key& key, std::uint32_t heldSteps = 0) {
         std::size_t from = program().lineCount();
         down(key);
         if (key.typed) {
@@ -456,6 +456,9 @@ private:
             return;
         }
         from = waitInput(key, true, from);
+        // Held for some steps, the key may read as up before it is let go (a fight ended and
+        // the game's key configuration no longer has it): any line after the down answers.
+        if (heldSteps > 0) waitSteps(heldSteps, 0.2 * heldSteps);
         up(key);
         waitInput(key, false, from);
     }
@@ -662,8 +665,11 @@ private:
             const std::size_t from = cursor_;
             const auto deadline = after(step.seconds);
             for (;;) {
-                press(step.key);
-                const long i = program().find(from, after(kEffectSeconds), [&](const std::string& l) {
+                press(step.key, static_cast<std::uint32_t>(step.amount));
+                // Held presses come in bursts: a short look for the text between them, or
+                // the fighter stands idle while the driver waits.
+                const double look = step.amount > 0 ? 0.1 : kEffectSeconds;
+                const long i = program().find(from, after(look), [&](const std::string& l) {
                     return l.find(step.text) != std::string::npos;
                 });
                 if (i >= 0) {

@@ -15,6 +15,9 @@ constexpr Key kNamedKeys[] = {
     {"Return", 0xFF0D, 0x10, false}, {"Escape", 0xFF1B, kPauseBit, false}, {"Up", 0xFF52, 0x04, false},
     {"Down", 0xFF54, 0x08, false},   {"Left", 0xFF51, 0x01, false},        {"Right", 0xFF53, 0x02, false},
     {"Space", 0x0020, 0x20, false},  {"Tab", 0xFF09, 0x2000, false},
+    // The duel's first attack key: pressed like the keys above (not typed), by the bit the
+    // duel's own configuration gives it.
+    {"Q", 0x0071, 0x10, false},
 };
 
 struct Tokens {
@@ -116,10 +119,17 @@ std::string fill(Step& step, const Command& command, const std::vector<std::stri
         if (step.text.empty()) return "the text to wait for is empty";
         return seconds(w[1]);
     case StepKind::Press:
-        if (w.size() == 5) {
+        if (w.size() >= 5) {
             step.text = w[4];
             if (step.text.empty()) return "the text to wait for is empty";
             if (std::string e = seconds(w[3]); !e.empty()) return e;
+        }
+        if (w.size() == 6) {
+            char* end = nullptr;
+            const double steps = std::strtod(w[5].c_str(), &end);
+            if (end == w[5].c_str() || *end != '\0' || !(steps >= 1.0 && steps <= 1000.0) || steps != std::floor(steps))
+                return "a press's steps held are a whole number from 1 to 1000";
+            step.amount = steps;
         }
         return key(w[1]);
     case StepKind::Hold:
@@ -242,8 +252,9 @@ ParseResult parseScript(std::string_view text, const std::map<std::string, std::
             if (c.name == tokens.words[0]) command = &c;
         }
         if (!command) return fail("no step named \"" + tokens.words[0] + "\"");
-        // "press KEY until SECONDS TEXT" is the one step with a longer form.
-        const bool pressUntil = command->kind == StepKind::Press && tokens.words.size() == 5 && tokens.words[2] == "until";
+        // "press KEY until SECONDS TEXT [STEPS]" is the one step with a longer form.
+        const bool pressUntil = command->kind == StepKind::Press &&
+                                (tokens.words.size() == 5 || tokens.words.size() == 6) && tokens.words[2] == "until";
         const bool walkUntil = command->kind == StepKind::Walk && tokens.words.size() == 6;
         if (command->kind != StepKind::Start && !pressUntil && !walkUntil && tokens.words.size() != command->arguments + 1)
             return fail("\"" + tokens.words[0] + "\" takes " + std::to_string(command->arguments) + " argument(s)");

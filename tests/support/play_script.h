@@ -8,9 +8,11 @@
 //   start ARG...              starts the program with these arguments (and --log-input)
 //   wait SECONDS "TEXT"       until a log line after the last one matched contains TEXT
 //   press KEY                 down until a step has seen it, then up until a step has seen that
-//   press KEY until SECONDS "TEXT"
+//   press KEY until SECONDS "TEXT" [STEPS]
 //                             pressed again while no log line contains TEXT after it (a
-//                             screen that ignores keys for a while after it opens)
+//                             screen that ignores keys for a while after it opens); with
+//                             STEPS, each press stays down for that many game steps (a
+//                             fighter strikes on a key held, not on a tap)
 //   hold KEY SECONDS "TEXT"   down until a log line contains TEXT, then up as press does
 //   type "TEXT"               each letter pressed (capitals with Shift) until the game took it
 //   sleep MILLISECONDS        a pause, only ever beside a wait
@@ -62,9 +64,9 @@ struct Key {
     bool typed = false;
 };
 
-// Keys by name ("Return", "Escape", "Up", "Down", "Left", "Right", "Space", "Tab", and the
-// letters "a" to "z"); empty when the name is not one of them. The input bits are those of
-// the first control configuration of a fresh installation.
+// Keys by name ("Return", "Escape", "Up", "Down", "Left", "Right", "Space", "Tab", "Q", and
+// the letters "a" to "z", typed); empty when the name is not one of them. The input bits are
+// those of the first control configuration of a fresh installation, Q's that of the duel's.
 std::optional<Key> keyNamed(std::string_view name);
 
 enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Walk, Face, Sweep, Matched, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
@@ -80,7 +82,8 @@ struct Step {
     Key key;                        // press/hold
     double seconds = 0.0;           // wait/hold/press until/walk/face/stop/exit: the timeout;
                                     // sleep: the pause
-    double amount = 0.0;            // near/apart/walk: inches; screenshot: percent; face: degrees
+    double amount = 0.0;            // near/apart/walk: inches; screenshot: percent; face: degrees;
+                                    // press until: the steps each press is held (0: a tap)
     double x = 0.0, z = 0.0;        // walk: where to; sweep: the headings from and to
     int status = 0;                 // exit
 };

@@ -27,7 +27,9 @@ Bytes stripPicture(const std::array<std::uint8_t, 3>& colour) {
     return w.take();
 }
 
-// Points of three floats, then segments of two point indices.
+// Points of three floats, then segments of two point indices. Unlike the world's, the
+// wireframe's y is a height above the floor, growing upward: the radar sets a point at
+// the player's height where it puts the player's own marker.
 Bytes radarWireframe() {
     using synthetic::Point;
     const float near = synthetic::kHallFloorEnd;
@@ -44,7 +46,7 @@ Bytes radarWireframe() {
         {arenaRight, 0.0f, arenaFar},
         {synthetic::kArenaOriginX, 0.0f, arenaFar},
         {tree.x, 0.0f, tree.z},
-        {tree.x, -synthetic::kTreeTrunkHeight, tree.z},  // y grows downward
+        {tree.x, synthetic::kTreeTrunkHeight, tree.z},
     }};
     const std::array<std::array<std::uint16_t, 2>, synthetic::kRadarSegments> segments = {{
         {0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}, {8, 9},

@@ -19,7 +19,10 @@ inline constexpr std::array<std::uint8_t, 3> kBarStripColour = {40, 220, 230};
 // RADAR/SOUKT.WRE, the radar's wireframe of the yard, whose navigation map is "SOUKT.MPT" (a
 // name of the radar's table): the outline of the yard's lawn and of the arena on it, eight
 // segments at floor height, and the tree's trunk, one segment standing kTreeTrunkHeight
-// high. The arena's fight opens the mech screen, which shows it.
+// high (the wireframe's heights grow upward from the floor). A player standing on the
+// floor has its hips, its position, kHipHeight above the lines at floor height, which the
+// radar shades darker than its middle grey. The arena's fight opens the mech screen, which
+// shows it.
 inline constexpr const char* kRadarFile = "RADAR/SOUKT.WRE";
 inline constexpr const char* kRadarMapName = "SOUKT.MPT";
 inline constexpr int kRadarSegments = 9;

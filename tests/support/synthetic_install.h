@@ -232,10 +232,11 @@ inline constexpr std::int16_t kGlobalEvent = 18;
 // scene, gives the hall its camera back and writes kDuelOverVar: 150. He is loaded at
 // kSparringPoint but out of the scene (his spawn's flag bit kSparringShownFlag is clear)
 // until the duel. The characters' third move graph (bank 2) is the fight graph, whose
-// strike the player's kStrikeInput starts.
+// strike the player's kStrikeInput starts: the duel's fourth control configuration gives
+// that bit to its first attack key (Q on a fresh installation), so a player strikes by key.
 inline constexpr std::int16_t kDuelEvent = 62;
 inline constexpr int kDuelOverVar = 62;
-inline constexpr std::uint32_t kStrikeInput = 0x100;
+inline constexpr std::uint32_t kStrikeInput = 0x10;
 inline constexpr std::int16_t kSparringId = 6;
 inline constexpr int kSparringShownFlag = 20;
 inline constexpr std::int32_t kSparringHealth = 60;

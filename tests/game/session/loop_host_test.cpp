@@ -208,7 +208,7 @@ TEST_F(SpeechTest, ALineThatNamesNoCharacterGoesToTheCrowdsResolvedOne) {
 TEST_F(SpeechTest, SpeakerLookingAtSomeoneKeepsItsHeadOutOfTheLipSync) {
     Perso& speaker = session.persos.persos[static_cast<std::size_t>(guide)];
     const SceneNodeTree& tree = session.graph.entries[static_cast<std::size_t>(speaker.entry)].tree;
-    speaker.partNodes[kHeadPart] = tree.findSubstring(speaker.rootNode, "head");
+    speaker.partNodes[kHeadPart] = tree.findSubstring(speaker.rootNode, "Tete");
     ASSERT_GE(speaker.partNodes[kHeadPart], 0);
     session.dialogue.speakerSlot = guide;
     ASSERT_TRUE(session.speechMorph.start(guide, "MISSING.3dm", 0));

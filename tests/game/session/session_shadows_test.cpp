@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "game/session/game_session.h"
@@ -73,11 +74,13 @@ TEST_F(SessionShadowsTest, TheHallDrawsItsDecorTheGuideAndTheGuidesShadow) {
     ASSERT_LT(guideSlot, 100u);
     Perso& guide = session->persos.persos[guideSlot];
     ASSERT_EQ(guide.entry, 0);
-    // The synthetic guide's body node serves as its chest; it stands so that the body is
-    // 40 inches above the hall floor (the body node is 34 inches over the figure's root).
+    // The synthetic guide's body node serves as its chest; it stands with its feet 6 inches
+    // above the hall floor, so that the body is 40 inches above it (the body node is 34
+    // inches over the feet, the figure's root kHipHeight over them).
     guide.partNodes[2] = entry.tree.find("body", 0);
     ASSERT_GE(guide.partNodes[2], 0);
-    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {983.0f, -6.0f, -1.0f});
+    const std::array<float, 3> standing = {983.0f, -6.0f - kHipHeight, -1.0f};
+    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), standing);
     session->collisionWorld.rebuild(session->graph);
 
     const formats::Area& area = *session->slots.slots[0].area;
@@ -97,23 +100,23 @@ TEST_F(SessionShadowsTest, TheHallDrawsItsDecorTheGuideAndTheGuidesShadow) {
     };
 
     // The decor alone: the guide stands far off.
-    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {100000.0f, -6.0f, -1.0f});
+    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {100000.0f, standing[1], standing[2]});
     const render::WorldEntryFrame decor = frame();
     ASSERT_EQ(decor.ok, 1);
     EXPECT_FALSE(decor.batches.empty());
     EXPECT_GT(decor.stats.trianglesQueued, 0u);
 
     // The guide in view adds its body's triangles.
-    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), {983.0f, -6.0f, -1.0f});
+    session->persos.setNodePosition(static_cast<std::int32_t>(guideSlot), standing);
     session->buildCharacterShadows();
     const render::WorldEntryFrame first = frame();
     ASSERT_EQ(first.ok, 1);
     EXPECT_GT(first.stats.trianglesQueued, decor.stats.trianglesQueued);
     EXPECT_EQ(first.stats.rootsDrawn, decor.stats.rootsDrawn + 1);
 
-    // The shadow builder lays the guide's blob (the guide is the character updater's target,
-    // so it needs no drawn flag) with a shadow mesh standing in for the crowd's, the way the
-    // session fills its context.
+    // The shadow builder lays the guide's blobs, its body's and its head's (the guide is the
+    // character updater's target, so it needs no drawn flag) with a shadow mesh standing in
+    // for the crowd's, the way the session fills its context.
     session->updater.targetSlot = static_cast<std::int32_t>(guideSlot);
     const auto shadowTree = std::make_unique<SceneNodeTree>(render::testing::shadowModel());
     CharacterShadowContext context;
@@ -125,18 +128,19 @@ TEST_F(SessionShadowsTest, TheHallDrawsItsDecorTheGuideAndTheGuidesShadow) {
     context.enabled = 1;
     context.focusSlot = session->updater.targetSlot;
     buildCharacterShadows(context, session->characterShadows);
-    ASSERT_EQ(session->characterShadows[0].polygons.size(), 4u);
+    ASSERT_EQ(session->characterShadows[0].polygons.size(), 8u);
     EXPECT_EQ(session->characterShadows[0].polygons[0].cornerColours[0], 0x00B8B8B8u);  // 40 of 141.7 inches up
+    EXPECT_EQ(session->characterShadows[0].polygons[4].cornerColours[0], 0x00202020u);  // the head: 62 of 70.9
 
     const render::WorldEntryFrame second = frame();
     ASSERT_EQ(second.ok, 1);
-    EXPECT_EQ(second.stats.trianglesQueued, first.stats.trianglesQueued + 4);
+    EXPECT_EQ(second.stats.trianglesQueued, first.stats.trianglesQueued + 8);
     // Translucent shadow triangles without a texture page have a bucket of their own.
     const auto shadows = std::find_if(second.batches.begin(), second.batches.end(), [](const render::DrawBatch& b) {
         return b.flags == (0x400u | render::SceneRasterList::kUntexturedPage);
     });
     ASSERT_NE(shadows, second.batches.end());
-    EXPECT_EQ(shadows->vertices.size(), 12u);
+    EXPECT_EQ(shadows->vertices.size(), 24u);
     EXPECT_EQ(shadows->vertices[0].colour >> 24, 127u);
     EXPECT_EQ(second.batches.size(), first.batches.size() + 1);
 }

@@ -61,9 +61,10 @@ TEST(NewGame, CreatesThePlayerFromTheStartFileAndTheAreaRecord) {
     EXPECT_EQ(player.savedMode, 1);
     EXPECT_NE(player.control, nullptr);
     EXPECT_EQ(player.entry, s.graph.findEntry(syn::kHall));
-    // Stored at (0, 0, -20 m): one inch above the plain conversion in every axis.
+    // Stored at (0, -kHipUnits, -20 m), the hips above the floor: one inch above the plain
+    // conversion in every axis.
     EXPECT_FLOAT_EQ(player.position[0], -1.0f);
-    EXPECT_FLOAT_EQ(player.position[1], -1.0f);
+    EXPECT_FLOAT_EQ(player.position[1], -static_cast<float>(syn::kHipUnits * 100) / 256.0f * 0.39370078f - 1.0f);
     EXPECT_FLOAT_EQ(player.position[2], -2000.0f * 0.39370078f - 1.0f);
     EXPECT_EQ(s.updater.hours, 52);
     EXPECT_EQ(s.updater.gameClock, 2000000);
