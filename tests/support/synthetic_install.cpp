@@ -896,7 +896,7 @@ Bytes hallRecord() {
     hall.row(7, addressRow(hall.payload(script(setVariable(kLedgeFallVar, 110))), kFallEvent));
     TagAssembler door;
     door.op("HandleAreasTag", static_cast<int>(kYard), -1, -1)
-        .op("SetTagVariableShort", kYardDoorVar, 130)
+        .op("SetTagVariableShort", kYardDoorVar, kYardDoorValue)
         .op("SetTagVariableShort", kHealthVar, kDoorHealth)
         .op("AssignTagCharacterStatFromVar", -1, 1, kHealthVar)
         .op("EndTagScriptBlock");

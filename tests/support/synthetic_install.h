@@ -148,6 +148,7 @@ inline constexpr std::int32_t kYardDoorZ = 5202;    // 1/256 m: 800 inches
 inline constexpr std::int32_t kYardDoorHalf = 520;  // 1/256 m: about 80 inches
 inline constexpr Point kYardDoorPoint{0.0f, 0.0f, 800.0f};
 inline constexpr int kYardDoorVar = 13;
+inline constexpr std::int16_t kYardDoorValue = 130;
 // The yard door's script also sets the player's health (statistic 1) to kDoorHealth of 200
 // through scenario variable kHealthVar: the head-up display's left gauge then shows for
 // three seconds, and its particles rise (synthetic_hud.cpp).
