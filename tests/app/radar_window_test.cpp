@@ -173,6 +173,8 @@ TEST_F(RadarWindow, TheArenaFightIsSeenFromEyeHeightTheFloorBelowTheTargetInView
     ASSERT_TRUE(yard_window::shoot(view, dir.path() / "fight.bmp", picture)) << view.lastError();
     const yard_window::Camera camera = yard_window::liveCamera(view);
     const float middle = static_cast<float>(picture.height) / 2.0f;
+    // Seen from the feet, the floor would lie along the horizon.
+    const float edge = yard_window::horizon(camera, picture);
     const std::array<float, 3> from = player.position;
     const std::array<float, 3> to = {syn::kTargetPoint.x, 0.0f, syn::kTargetPoint.z};
     // Points on the floor on the way to the target (x at 630 and beyond is lawn, the lane
@@ -189,6 +191,7 @@ TEST_F(RadarWindow, TheArenaFightIsSeenFromEyeHeightTheFloorBelowTheTargetInView
             ASSERT_EQ(f.test == laneGrey, at[0] < syn::kPavementX1 + syn::kPavementSide) << "the floor's kind at " << at[0];
             const yard_window::ScreenPoint p = yard_window::project(camera, picture.width, picture.height, at);
             EXPECT_GT(p.y, middle + 10.0f) << f.along << " of the way lies below the picture's middle";
+            EXPECT_GT(p.y, edge + 20.0f) << f.along << " of the way lies well under the horizon";
             EXPECT_GE(around(picture, p, 2, f.test), 20) << f.along << " of the way, " << side;
             ++floors;
         }

@@ -68,15 +68,6 @@ int around(const Picture& picture, const yard_window::Camera& camera, const std:
     return count;
 }
 
-// The picture's row of a point on the ground far ahead of the camera: the horizon.
-float horizon(const yard_window::Camera& camera, const Picture& picture) {
-    const float dx = camera.target[0] - camera.eye[0];
-    const float dz = camera.target[2] - camera.eye[2];
-    const float length = std::hypot(dx, dz);
-    const std::array<float, 3> far = {camera.eye[0] + dx / length * 1.0e5f, 0.0f, camera.eye[2] + dz / length * 1.0e5f};
-    return yard_window::project(camera, picture.width, picture.height, far).y;
-}
-
 // Tab opens the sneak screen on its inventory; left twice to the tab bar, up to the slider
 // tab, right to its actions, where Return calls the vehicle to the player; then it comes and
 // parks.
@@ -154,7 +145,7 @@ TEST_F(YardWindow, TheFlyingVehicleIsCalledBoardedAndFlownByKeysAndSeenFromBehin
     for (const Ground& g : grounds) {
         const yard_window::ScreenPoint p = yard_window::project(camera, flying.width, flying.height, g.at);
         ASSERT_TRUE(p.inFront) << g.what;
-        EXPECT_GT(p.y, horizon(camera, flying)) << g.what << " lies under the horizon";
+        EXPECT_GT(p.y, yard_window::horizon(camera, flying)) << g.what << " lies under the horizon";
         EXPECT_GE(around(flying, camera, g.at, 4, 1, g.test), 24) << g.what;
     }
     // The passers' pavement, seen from the side far off as a narrow sand strip with the lane's
@@ -197,7 +188,7 @@ TEST_F(YardWindow, AfterTheCalledVehicleParksTheCameraOnThePlayerShowsTheLawnUnd
     const float length = std::hypot(dx, dz);
     ASSERT_GT(length, 10.0f) << "the camera stands back from the player";
     const float fx = dx / length, fz = dz / length;
-    const float edge = horizon(camera, picture);
+    const float edge = yard_window::horizon(camera, picture);
     int lawnSeen = 0;
     int points = 0;
     // Near the camera the picture spans less of the ground to either side.
