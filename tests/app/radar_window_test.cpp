@@ -106,18 +106,19 @@ TEST_F(RadarWindow, TheArenaFightsMechScreenShowsTheYardsWireframe) {
     view.shutdown();
 }
 
-// The ground's colours as the window shows them: the lane's grey (no channel far from the
-// others) and the sky's brown (red well over blue); the target's dark blue.
+// The lane's grey as the window shows it: no channel far from the others.
 bool laneGrey(std::uint32_t p) {
     const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
     return std::max({r, g, b}) > 24 && std::max({r, g, b}) - std::min({r, g, b}) < 24 && !yard_window::lawn(p);
 }
 
-bool skyBrown(std::uint32_t p) {
-    const int r = int(p & 0xFF), b = int((p >> 16) & 0xFF);
-    return r > b + 30;
+// The sky, brown or blue with the weather: bright, and neither the lawn nor the lane.
+bool sky(std::uint32_t p) {
+    const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
+    return std::max({r, g, b}) > 60 && !yard_window::lawn(p) && !laneGrey(p);
 }
 
+// The target's dark blue.
 bool bluish(std::uint32_t p) { return int((p >> 16) & 0xFF) > int(p & 0xFF) + 10; }
 
 // How many pixels of the square of half-side `half` around a picture point pass `test`; -1
@@ -198,9 +199,9 @@ TEST_F(RadarWindow, TheArenaFightIsSeenFromEyeHeightTheFloorBelowTheTargetInView
     }
     EXPECT_EQ(floors, 6);
     // High above the target, the sky.
-    const yard_window::ScreenPoint sky = yard_window::project(camera, picture.width, picture.height, {to[0], -150.0f, to[2]});
-    EXPECT_LT(sky.y, middle - 40.0f);
-    EXPECT_GE(around(picture, sky, 3, skyBrown), 45) << "the sky above the target";
+    const yard_window::ScreenPoint above = yard_window::project(camera, picture.width, picture.height, {to[0], -150.0f, to[2]});
+    EXPECT_LT(above.y, middle - 40.0f);
+    EXPECT_GE(around(picture, above, 3, sky), 45) << "the sky above the target";
     // The target's body, 30 inches above its feet, in view near the crosshair.
     const yard_window::ScreenPoint body = yard_window::project(camera, picture.width, picture.height, {to[0], -30.0f, to[2]});
     EXPECT_LT(std::fabs(body.x - static_cast<float>(picture.width) / 2.0f), 60.0f) << "the target ahead";

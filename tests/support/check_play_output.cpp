@@ -18,10 +18,11 @@
 //     anywhere else.
 //   check_play_output lawn <shot.bmp>
 //     the yard seen from above its ground: the lawn's green fills an eighth of the
-//     picture's lower half or more, and the top rows, the sky, show none of it.
+//     picture's lower half or more, and less than a tenth of the top rows (the sky, where
+//     the tree's crown may show).
 //   check_play_output vehicle <shot.bmp>
 //     the yard from behind the flying vehicle: a quarter of the lower half or more is the
-//     lane's grey or the lawn, some of it lawn, none of either in the top rows; the
+//     lane's grey or the lawn, some of it lawn, less than a tenth of the top rows; the
 //     vehicle's hull (with any passers) a tenth of the lower half or more.
 //   Pictures are BMPs the engine reads, or the play driver's 32-bit window pictures.
 // Exits 0 when the check holds, 1 when it does not, 2 for a bad command line.
@@ -289,21 +290,23 @@ int checkRadar(const std::string& name) {
 }
 
 // Shares of the picture's lower half (the ground under the horizon of a level camera) and of
-// its top rows (the sky) that pass `test`.
+// its top rows (the sky, with perhaps a tree's crown or a passer's head) that pass `test`.
 template <typename Test>
-std::pair<double, std::size_t> belowAndSky(const Bitmap& b, Test test) {
+std::pair<double, double> belowAndSky(const Bitmap& b, Test test) {
     const long w = static_cast<long>(b.width), h = static_cast<long>(b.height);
     const double half = static_cast<double>(w) * static_cast<double>(h - h / 2);
-    return {static_cast<double>(countIn(b, 0, h / 2, w, h, test)) / half, countIn(b, 0, 0, w, h / 12, test)};
+    const double top = static_cast<double>(w) * static_cast<double>(h / 12);
+    return {static_cast<double>(countIn(b, 0, h / 2, w, h, test)) / half,
+            static_cast<double>(countIn(b, 0, 0, w, h / 12, test)) / top};
 }
 
 int checkLawn(const std::string& name) {
     const auto picture = readShot(name);
     if (!picture || !showsSomething(*picture, name)) return 1;
     const auto [below, sky] = belowAndSky(*picture, lawn);
-    std::printf("check_play_output: %s: %.1f %% of the lower half is lawn, %zu pixels of the top rows\n", name.c_str(),
-                100.0 * below, sky);
-    return below >= 0.125 && sky == 0 ? 0 : 1;
+    std::printf("check_play_output: %s: %.1f %% of the lower half is lawn, %.1f %% of the top rows\n", name.c_str(),
+                100.0 * below, 100.0 * sky);
+    return below >= 0.125 && sky < 0.1 ? 0 : 1;
 }
 
 int checkVehicle(const std::string& name) {
@@ -313,9 +316,9 @@ int checkVehicle(const std::string& name) {
     const auto [groundBelow, groundSky] = belowAndSky(*picture, [](Rgb c) { return lawn(c) || laneGrey(c); });
     const auto [hullBelow, hullSky] = belowAndSky(*picture, figure);
     std::printf("check_play_output: %s: the lower half %.1f %% lawn, %.1f %% lawn or lane, %.1f %% the hull and "
-                "figures; %zu pixels of the top rows lawn or lane\n",
-                name.c_str(), 100.0 * lawnBelow, 100.0 * groundBelow, 100.0 * hullBelow, groundSky);
-    return lawnBelow >= 0.01 && groundBelow >= 0.25 && groundSky == 0 && hullBelow >= 0.1 ? 0 : 1;
+                "figures; %.1f %% of the top rows lawn or lane\n",
+                name.c_str(), 100.0 * lawnBelow, 100.0 * groundBelow, 100.0 * hullBelow, 100.0 * groundSky);
+    return lawnBelow >= 0.01 && groundBelow >= 0.25 && groundSky < 0.1 && hullBelow >= 0.1 ? 0 : 1;
 }
 
 int usage() {
