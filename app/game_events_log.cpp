@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace velmora::debug {
 
 namespace {
@@ -23,6 +25,18 @@ std::string outcome(const GameEventsLog::Observation& o) {
     if (o.playerDown) return "lost";
     if (o.opponentsDown > 0 && o.opponentsStanding == 0) return "won";
     return fmt::format("broken off, {} opponent(s) standing", o.opponentsStanding);
+}
+
+// The vehicle's camera states by number; a state outside them is written as its number.
+std::string vehicleState(std::int32_t state) {
+    static constexpr const char* kNames[] = {"back in the traffic", "parked", "called", "boarded",
+                                             "entered", "seated", "carrying the player", "left"};
+    if (state >= 0 && state < static_cast<std::int32_t>(std::size(kNames))) return kNames[state];
+    return fmt::format("in state {}", state);
+}
+
+std::string vehiclePlace(const GameEventsLog::Observation& o) {
+    return fmt::format("({:.1f}, {:.1f}, {:.1f})", o.vehicleX, o.vehicleY, o.vehicleZ);
 }
 
 }  // namespace
@@ -66,6 +80,14 @@ void GameEventsLog::observe(const Observation& now, const Emit& emit) {
     if (now.dialogue && now.dialogueWaits && !sameWait) line("the dialogue waits for a key");
     if (now.fight && !before.fight) line("a fight starts");
     if (!now.fight && before.fight) line("the fight ends: " + outcome(now));
+    // In flight the drive keeps a camera state of its own, which says nothing to a player.
+    if (now.vehicleFlies != before.vehicleFlies)
+        line(now.vehicleFlies ? "the vehicle flies" : "the vehicle lands at " + vehiclePlace(now));
+    if (!now.vehicleFlies && now.vehicleState != before.vehicleState) {
+        std::string text = "the vehicle is " + vehicleState(now.vehicleState);
+        if (now.vehicleState != 0) text += ", at " + vehiclePlace(now);
+        line(text);
+    }
     if (now.savesWritten != before.savesWritten)
         line(fmt::format("saved into slot {}, {}", now.lastSavedSlot, where(now)));
     if (logInput) {

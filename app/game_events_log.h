@@ -3,7 +3,8 @@
 // The program's log lines for what happens in a game, each written once when it happens: a
 // screen opened or closed, the page, list and entry a screen has selected, the player placed
 // in a game or entering another area, the inventory or the player's money changing, a dialogue or a fight starting
-// and ending (a fight's end says who won), a dialogue waiting for a key, a game saved; and,
+// and ending (a fight's end says who won), a dialogue waiting for a key, the player's vehicle
+// called, parked, boarded, flown and landed, a game saved; and,
 // when asked for, every change of the input the steps read and of the held keys a flush
 // hides from the game, each typed character the game took and the player's place and
 // heading whenever they change (a driver steers by them as a player steers by the screen).
@@ -69,6 +70,12 @@ public:
         bool playerDown = false;
         std::int32_t opponentsStanding = 0;
         std::int32_t opponentsDown = 0;
+        // The player's vehicle (the crowd's camera object): its camera state (0 none, 1
+        // parked, 2 called, 3 boarded, 4 entered, 5 seated, 6 carrying the player, 7 left),
+        // whether the player flies it, and where it is.
+        std::int32_t vehicleState = 0;
+        bool vehicleFlies = false;
+        float vehicleX = 0.0f, vehicleY = 0.0f, vehicleZ = 0.0f;
         std::uint32_t savesWritten = 0;
         std::int32_t lastSavedSlot = -1;
         // The step's input word, with bit 31 for the pause key.

@@ -299,6 +299,16 @@ void GameView::logEvents(char typedBefore) {
     o.fight = session->shooter.active;
     observeFight(o);
     duelWatch.observe(session->duel, o);
+    if (session->crowd) {
+        const game::PasserSystem& crowd = *session->crowd;
+        o.vehicleState = crowd.cameraState();
+        if (const game::PasserSystem::Slot* vehicle = crowd.cameraSlot()) {
+            o.vehicleX = vehicle->body[0];
+            o.vehicleY = vehicle->body[1];
+            o.vehicleZ = vehicle->body[2];
+        }
+    }
+    o.vehicleFlies = session->sliderDrive && session->sliderDrive->on;
     o.savesWritten = session->menuHost->savesWritten;
     o.lastSavedSlot = session->menuHost->lastSavedSlot;
     o.input = deviceInput;

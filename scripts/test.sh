@@ -313,10 +313,12 @@ recorded_play_check() {
 # screen, the guide's dialogue, the key and the lamp combined, the digit lock, the yard
 # among its passers, the arena's fight aimed by the mouse and won, quit; a second run that
 # loads the save from the start menu and finds the player where it was saved; the
-# recording replayed, every step identical. Beside it, tests/support/played_hall.play walks
+# recording replayed, every step identical. The yard's part calls the vehicle, boards it,
+# flies it by keys and sets it down before the arena. Beside it, tests/support/played_hall.play walks
 # a new game into the hall's counter, locks, store room, terminal, lift and duel, and replays
 # its own recording. The program's logs, the recordings and the screenshots (named after
-# what they show) stay in build/played-game.
+# what they show) stay in build/played-game; played_game_pictures checks what the yard's
+# shots show.
 played_game_check() {
   local out="$build/played-game"
   local install="$out/Velmora" hall="$out/hall" status=0 pid
@@ -334,6 +336,7 @@ played_game_check() {
     XDG_DATA_HOME="$hall/data" SDL_AUDIO_DRIVER=dummy "${driver[@]}" \
       --script "$root/tests/support/played_hall.play" --value GAME="$hall/Velmora" --value OUT="$out" \
       --logs "$hall/logs" || status=1
+    played_game_pictures "$out" || status=1
     return "$status"
   fi
   XDG_DATA_HOME="$hall/data" SDL_AUDIO_DRIVER=dummy bash "$root/scripts/own_display.sh" "${driver[@]}" \
@@ -344,6 +347,19 @@ played_game_check() {
     --script "$root/tests/support/played_game.play" --value GAME="$install" --value OUT="$out" --logs "$out/logs" || status=1
   wait "$pid" || { status=1; log "played-game: the hall's run failed"; }
   cat "$hall/driver.log"
+  played_game_pictures "$out" || status=1
+  return "$status"
+}
+
+# The played game's yard shots at known places: the ground under the horizon where the
+# camera is back on the player after the vehicle parked (the lawn), behind the flying
+# vehicle (its hull, the lane and the lawn), and the arena fight's mech screen with the
+# yard's radar (its floor lines' grey and the player's marker in the radar's rectangle).
+played_game_pictures() {
+  local out="$1" check="$build/asan/tests/support/velmora_check_play_output" status=0
+  "$check" lawn "$out/lawn.bmp" || status=1
+  "$check" vehicle "$out/vehicle.bmp" || status=1
+  "$check" radar "$out/arena-radar.bmp" || status=1
   return "$status"
 }
 
@@ -393,7 +409,7 @@ if [ "${1:-}" = played-game ]; then
   setup_ccache
   stage configure configure
   stage build cmake --build "$build/asan" -j"$jobs" --target velmora velmora_write_synthetic_install \
-    velmora_play_driver
+    velmora_play_driver velmora_check_play_output
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   stage played-game played_game_check

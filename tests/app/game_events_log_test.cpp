@@ -279,5 +279,40 @@ TEST(GameEventsLog, ThePlayersMoneyWhenItChanges) {
                             "Game view: frame 6: money: 5"}));
 }
 
+// The player's vehicle, from the call to the walk away: each camera state once, with where
+// the vehicle is; in flight (where the drive keeps a camera state of its own) only that it
+// flies, then where it lands, then the state it leaves.
+TEST(GameEventsLog, TheVehicleCalledParkedBoardedFlownAndLanded) {
+    struct Step {
+        std::int32_t state;
+        bool flies;
+        float x;
+    } const steps[] = {{0, false, 0.0f},  {2, false, -700.0f}, {2, false, -650.0f}, {1, false, -420.0f},
+                       {1, false, -420.0f}, {3, false, -420.0f}, {4, false, -420.0f}, {3, true, -420.0f},
+                       {3, true, -300.0f}, {4, true, -200.0f},  {7, false, -190.5f}, {7, false, -190.5f},
+                       {0, false, -190.5f}, {9, false, 0.0f}};
+    GameEventsLog log;
+    Lines lines;
+    std::uint32_t frame = 0;
+    for (const Step& s : steps) {
+        auto o = at(++frame);
+        o.vehicleState = s.state;
+        o.vehicleFlies = s.flies;
+        o.vehicleX = s.x;
+        o.vehicleY = -40.0f;
+        o.vehicleZ = 1750.0f;
+        log.observe(o, [&](const std::string& l) { lines.push_back(l); });
+    }
+    EXPECT_EQ(lines, (Lines{"Game view: frame 2: the vehicle is called, at (-700.0, -40.0, 1750.0)",
+                            "Game view: frame 4: the vehicle is parked, at (-420.0, -40.0, 1750.0)",
+                            "Game view: frame 6: the vehicle is boarded, at (-420.0, -40.0, 1750.0)",
+                            "Game view: frame 7: the vehicle is entered, at (-420.0, -40.0, 1750.0)",
+                            "Game view: frame 8: the vehicle flies",
+                            "Game view: frame 11: the vehicle lands at (-190.5, -40.0, 1750.0)",
+                            "Game view: frame 11: the vehicle is left, at (-190.5, -40.0, 1750.0)",
+                            "Game view: frame 13: the vehicle is back in the traffic",
+                            "Game view: frame 14: the vehicle is in state 9, at (0.0, -40.0, 1750.0)"}));
+}
+
 }  // namespace
 }  // namespace velmora::debug

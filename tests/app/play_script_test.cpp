@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 
+#include "game/screens/game_settings.h"
 #include "tests/support/play_script.h"
+#include "tests/support/synthetic_vehicle.h"
 
 namespace velmora::play {
 namespace {
@@ -97,6 +100,22 @@ TEST(PlayScript, TheDuelsAttackKeyIsPressedAndItsLetterTyped) {
     ASSERT_TRUE(typed.has_value());
     EXPECT_TRUE(typed->typed);
     EXPECT_EQ(typed->keysym, 0x71u);
+}
+
+// The yard vehicle's action key, which boards it and gets the player out, is one a player can
+// press: the synthetic move graph's key is an action that the first configuration of a fresh
+// installation binds to a key (right Ctrl, DirectInput code 157), the key the driver presses
+// by name.
+TEST(PlayScript, TheVehiclesActionKeyIsTheBoundKeyTheDriverPresses) {
+    const auto key = keyNamed("Control_R");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_FALSE(key->typed);
+    EXPECT_EQ(key->keysym, 0xFFE4u);
+    EXPECT_EQ(key->inputBit, testkit::synthetic::kActionInput);
+    ASSERT_EQ(std::popcount(testkit::synthetic::kActionInput), 1);
+    const int action = std::countr_zero(testkit::synthetic::kActionInput);
+    ASSERT_LT(action, 14);
+    EXPECT_EQ(game::kDefaultKeyboardBindings[static_cast<std::size_t>(action)], 157);
 }
 
 TEST(PlayScript, APressUntilATextMayHoldTheKeyForSomeSteps) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <variant>
 #include <vector>
@@ -101,6 +103,109 @@ TEST_F(RadarWindow, TheArenaFightsMechScreenShowsTheYardsWireframe) {
         }
     }
     EXPECT_LT(stray, 20);
+    view.shutdown();
+}
+
+// The lane's grey as the window shows it: no channel far from the others.
+bool laneGrey(std::uint32_t p) {
+    const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
+    return std::max({r, g, b}) > 24 && std::max({r, g, b}) - std::min({r, g, b}) < 24 && !yard_window::lawn(p);
+}
+
+// The sky, brown or blue with the weather: bright, and neither the lawn nor the lane.
+bool sky(std::uint32_t p) {
+    const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
+    return std::max({r, g, b}) > 60 && !yard_window::lawn(p) && !laneGrey(p);
+}
+
+// The target's dark blue.
+bool bluish(std::uint32_t p) { return int((p >> 16) & 0xFF) > int(p & 0xFF) + 10; }
+
+// How many pixels of the square of half-side `half` around a picture point pass `test`; -1
+// when the square is not wholly in the mech screen's view, inside its frame.
+int around(const Picture& picture, const yard_window::ScreenPoint& s, int half, bool (*test)(std::uint32_t)) {
+    const int x = static_cast<int>(s.x);
+    const int y = static_cast<int>(s.y);
+    constexpr int kFrame = 30;
+    if (!s.inFront || x - half < kFrame || y - half < kFrame || x + half >= int(picture.width) - kFrame ||
+        y + half >= int(picture.height) - kFrame) {
+        return -1;
+    }
+    int count = 0;
+    for (int dy = -half; dy <= half; ++dy) {
+        for (int dx = -half; dx <= half; ++dx) {
+            count += test(picture.at(static_cast<std::uint32_t>(x + dx), static_cast<std::uint32_t>(y + dy))) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The arena's fight seen with the fight's own camera, from the player's eyes, turned toward
+// the standing target: the floor between them lies below the picture's middle, the lawn
+// near the player and the lane beside the pavement near the target each in their colour;
+// above the target the sky; and the target itself stands in view.
+TEST_F(RadarWindow, TheArenaFightIsSeenFromEyeHeightTheFloorBelowTheTargetInView) {
+    GameView view;
+    ASSERT_TRUE(open(view)) << view.statusText;
+    ASSERT_TRUE(yard_window::walkIntoYard(view, 1000.0f));
+    ASSERT_TRUE(yard_window::walkTo(view, syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400));
+    game::GameSession& s = *view.session;
+    for (int i = 0; i < 200 && !s.shooter.active; ++i) {
+        yard_window::walkTo(view, syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 1);
+    }
+    ASSERT_TRUE(s.shooter.active) << "the arena zone started the fight";
+    // The mouse turns the player toward the target: a shot of heading h flies along
+    // (sin h, 0, -cos h).
+    const game::Perso& player = *s.persos.player();
+    float change = 180.0f;
+    for (int i = 0; i < 40 && std::fabs(change) > 1.0f; ++i) {
+        const float wanted = std::atan2(syn::kTargetPoint.x - player.position[0], player.position[2] - syn::kTargetPoint.z) * 57.29578f;
+        change = std::fmod(wanted - player.heading + 720.0f + 180.0f, 360.0f) - 180.0f;
+        const float perUnit = static_cast<float>(s.updater.controller.mouseSensitivityX) * -0.01f;
+        ASSERT_NE(perUnit, 0.0f);
+        view.mouseAccX = std::clamp(change / perUnit, -500.0f, 500.0f);
+        yard_window::hold(view, 0);
+    }
+    ASSERT_LE(std::fabs(change), 1.0f) << "turned toward the target";
+    for (int i = 0; i < 10; ++i) yard_window::hold(view, 0);
+    ASSERT_TRUE(s.shooter.active);
+
+    Picture picture;
+    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "fight.bmp", picture)) << view.lastError();
+    const yard_window::Camera camera = yard_window::liveCamera(view);
+    const float middle = static_cast<float>(picture.height) / 2.0f;
+    // Seen from the feet, the floor would lie along the horizon.
+    const float edge = yard_window::horizon(camera, picture);
+    const std::array<float, 3> from = player.position;
+    const std::array<float, 3> to = {syn::kTargetPoint.x, 0.0f, syn::kTargetPoint.z};
+    // Points on the floor on the way to the target (x at 630 and beyond is lawn, the lane
+    // beside the pavement lies west of it), each a little to either side.
+    struct Floor {
+        float along;
+        bool (*test)(std::uint32_t);
+    };
+    int floors = 0;
+    for (const Floor& f : {Floor{0.3f, yard_window::lawn}, Floor{0.4f, yard_window::lawn}, Floor{0.8f, laneGrey}}) {
+        for (const float side : {-15.0f, 15.0f}) {
+            const std::array<float, 3> at = {from[0] + (to[0] - from[0]) * f.along + side, 0.0f,
+                                             from[2] + (to[2] - from[2]) * f.along};
+            ASSERT_EQ(f.test == laneGrey, at[0] < syn::kPavementX1 + syn::kPavementSide) << "the floor's kind at " << at[0];
+            const yard_window::ScreenPoint p = yard_window::project(camera, picture.width, picture.height, at);
+            EXPECT_GT(p.y, middle + 10.0f) << f.along << " of the way lies below the picture's middle";
+            EXPECT_GT(p.y, edge + 20.0f) << f.along << " of the way lies well under the horizon";
+            EXPECT_GE(around(picture, p, 2, f.test), 20) << f.along << " of the way, " << side;
+            ++floors;
+        }
+    }
+    EXPECT_EQ(floors, 6);
+    // High above the target, the sky.
+    const yard_window::ScreenPoint above = yard_window::project(camera, picture.width, picture.height, {to[0], -150.0f, to[2]});
+    EXPECT_LT(above.y, middle - 40.0f);
+    EXPECT_GE(around(picture, above, 3, sky), 45) << "the sky above the target";
+    // The target's body, 30 inches above its feet, in view near the crosshair.
+    const yard_window::ScreenPoint body = yard_window::project(camera, picture.width, picture.height, {to[0], -30.0f, to[2]});
+    EXPECT_LT(std::fabs(body.x - static_cast<float>(picture.width) / 2.0f), 60.0f) << "the target ahead";
+    EXPECT_GE(around(picture, body, 1, bluish), 6) << "the target's body";
     view.shutdown();
 }
 

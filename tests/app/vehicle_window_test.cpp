@@ -68,13 +68,22 @@ int around(const Picture& picture, const yard_window::Camera& camera, const std:
     return count;
 }
 
-// The picture's row of a point on the ground far ahead of the camera: the horizon.
-float horizon(const yard_window::Camera& camera, const Picture& picture) {
-    const float dx = camera.target[0] - camera.eye[0];
-    const float dz = camera.target[2] - camera.eye[2];
-    const float length = std::hypot(dx, dz);
-    const std::array<float, 3> far = {camera.eye[0] + dx / length * 1.0e5f, 0.0f, camera.eye[2] + dz / length * 1.0e5f};
-    return yard_window::project(camera, picture.width, picture.height, far).y;
+// Tab opens the sneak screen on its inventory; left twice to the tab bar, up to the slider
+// tab, right to its actions, where Return calls the vehicle to the player; then it comes and
+// parks.
+::testing::AssertionResult callTheVehicle(GameView& view) {
+    game::I2dScreens& screens = *view.session->interfaceScreens;
+    const game::PasserSystem& crowd = *view.session->crowd;
+    press(view, syn::kSneakInput);
+    for (int i = 0; i < 30 && !screens.slotPresent(kSneakScreen); ++i) idle(view, 1);
+    if (!screens.slotPresent(kSneakScreen)) return ::testing::AssertionFailure() << "the sneak key opens no screen";
+    idle(view, 20);  // past the screen's input hold-off
+    for (const std::uint32_t key : {kLeft, kLeft, kUp, kRight, kReturn}) press(view, key);
+    if (screens.slotPresent(kSneakScreen) || crowd.cameraIndex != 0 || crowd.cameraState() != 2)
+        return ::testing::AssertionFailure() << "not called: camera object " << crowd.cameraIndex << ", state " << crowd.cameraState();
+    for (int i = 0; i < 600 && crowd.cameraState() == 2; ++i) idle(view, 1);
+    if (crowd.cameraState() != 1) return ::testing::AssertionFailure() << "not parked: state " << crowd.cameraState();
+    return ::testing::AssertionSuccess();
 }
 
 TEST_F(YardWindow, TheFlyingVehicleIsCalledBoardedAndFlownByKeysAndSeenFromBehind) {
@@ -84,19 +93,7 @@ TEST_F(YardWindow, TheFlyingVehicleIsCalledBoardedAndFlownByKeysAndSeenFromBehin
     game::GameSession& s = *view.session;
     game::I2dScreens& screens = *s.interfaceScreens;
     game::PasserSystem& crowd = *s.crowd;
-
-    // Tab opens the sneak screen on its inventory; left twice to the tab bar, up to the
-    // slider tab, right to its actions, where Return calls the vehicle to the player.
-    press(view, syn::kSneakInput);
-    for (int i = 0; i < 30 && !screens.slotPresent(kSneakScreen); ++i) idle(view, 1);
-    ASSERT_TRUE(screens.slotPresent(kSneakScreen)) << "the sneak key opens its screen";
-    idle(view, 20);  // past the screen's input hold-off
-    for (const std::uint32_t key : {kLeft, kLeft, kUp, kRight, kReturn}) press(view, key);
-    ASSERT_FALSE(screens.slotPresent(kSneakScreen));
-    ASSERT_EQ(crowd.cameraIndex, 0);
-    ASSERT_EQ(crowd.cameraState(), 2) << "called";
-    for (int i = 0; i < 600 && crowd.cameraState() == 2; ++i) idle(view, 1);
-    ASSERT_EQ(crowd.cameraState(), 1) << "parked";
+    ASSERT_TRUE(callTheVehicle(view));
 
     // In front of the parked vehicle the action key boards it; its screen opens on its
     // actions, right goes to the controls and Return takes them.
@@ -148,7 +145,7 @@ TEST_F(YardWindow, TheFlyingVehicleIsCalledBoardedAndFlownByKeysAndSeenFromBehin
     for (const Ground& g : grounds) {
         const yard_window::ScreenPoint p = yard_window::project(camera, flying.width, flying.height, g.at);
         ASSERT_TRUE(p.inFront) << g.what;
-        EXPECT_GT(p.y, horizon(camera, flying)) << g.what << " lies under the horizon";
+        EXPECT_GT(p.y, yard_window::horizon(camera, flying)) << g.what << " lies under the horizon";
         EXPECT_GE(around(flying, camera, g.at, 4, 1, g.test), 24) << g.what;
     }
     // The passers' pavement, seen from the side far off as a narrow sand strip with the lane's
@@ -163,6 +160,53 @@ TEST_F(YardWindow, TheFlyingVehicleIsCalledBoardedAndFlownByKeysAndSeenFromBehin
     }
     EXPECT_GE(sand, 6) << "of 9 points along the pavement";
     EXPECT_GE(besideGrey, 14) << "of 18 points of the lane beside it";
+    view.shutdown();
+}
+
+// Once the called vehicle has parked, the crowd gives the camera back to the player (mode 0)
+// with a camera of the player's own: the lawn around the player, at known points between the
+// camera and the player and beyond it, lies well under the horizon in the lawn's green.
+TEST_F(YardWindow, AfterTheCalledVehicleParksTheCameraOnThePlayerShowsTheLawnUnderTheHorizon) {
+    GameView view;
+    ASSERT_TRUE(open(view)) << view.statusText;
+    ASSERT_TRUE(yard_window::walkIntoYard(view, 1200.0f));
+    // West along the passers' loop, where the lawn lies all round (the lane and the pavement
+    // are farther north and east).
+    ASSERT_TRUE(yard_window::walkTo(view, -300.0f, 1200.0f, 15.0f, 400));
+    ASSERT_TRUE(callTheVehicle(view));
+    idle(view, 61);  // the camera's move back to the player
+    game::GameSession& s = *view.session;
+    ASSERT_EQ(s.cameraSystem->live().mode, 0) << "the crowd's camera on the player";
+
+    Picture picture;
+    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "parked.bmp", picture)) << view.lastError();
+    const yard_window::Camera camera = yard_window::liveCamera(view);
+    const std::array<float, 3> at = view.session->persos.player()->position;
+    // Along the camera's way over the ground, from the player.
+    const float dx = at[0] - camera.eye[0];
+    const float dz = at[2] - camera.eye[2];
+    const float length = std::hypot(dx, dz);
+    ASSERT_GT(length, 10.0f) << "the camera stands back from the player";
+    const float fx = dx / length, fz = dz / length;
+    const float edge = yard_window::horizon(camera, picture);
+    int lawnSeen = 0;
+    int points = 0;
+    // Near the camera the picture spans less of the ground to either side.
+    for (const float along : {-0.4f * length, 80.0f, 160.0f}) {
+        for (const float side : {along < 0.0f ? -20.0f : -60.0f, along < 0.0f ? 20.0f : 60.0f}) {
+            const std::array<float, 3> ground = {at[0] + fx * along + fz * side, 0.0f, at[2] + fz * along - fx * side};
+            ASSERT_LT(ground[2], syn::kLaneApproachZ0) << "south of the lane";
+            ASSERT_LT(ground[0], syn::kPavementX0 - syn::kPavementSide) << "west of the lane beside the pavement";
+            const yard_window::ScreenPoint p = yard_window::project(camera, picture.width, picture.height, ground);
+            ASSERT_TRUE(p.inFront) << along << ", " << side;
+            // A camera at the player's feet would see the ground edge-on, along the horizon.
+            EXPECT_GT(p.y, edge + 30.0f) << along << ", " << side << " lies well under the horizon";
+            ++points;
+            // A passer on the loop may stand in front of a point now and then.
+            lawnSeen += around(picture, camera, ground, 4, 1, yard_window::lawn) >= 20 ? 1 : 0;
+        }
+    }
+    EXPECT_GE(lawnSeen, points - 1) << "of " << points << " points on the lawn";
     view.shutdown();
 }
 

@@ -117,6 +117,15 @@ inline ScreenPoint project(const Camera& camera, std::uint32_t width, std::uint3
     return {x * projection.scaleX / z + projection.centreX, y * projection.scaleY / z + projection.centreY, true};
 }
 
+// The picture's row of a point on the ground far ahead of the camera: the horizon.
+inline float horizon(const Camera& camera, const Picture& picture) {
+    const float dx = camera.target[0] - camera.eye[0];
+    const float dz = camera.target[2] - camera.eye[2];
+    const float length = std::hypot(dx, dz);
+    const std::array<float, 3> far = {camera.eye[0] + dx / length * 1.0e5f, 0.0f, camera.eye[2] + dz / length * 1.0e5f};
+    return project(camera, picture.width, picture.height, far).y;
+}
+
 // The yard's ground as the window shows it: its grass, green well above red and blue.
 inline bool lawn(std::uint32_t p) {
     const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);

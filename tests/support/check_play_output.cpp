@@ -9,7 +9,24 @@
 //     word in a hundred is not zero and some reach a clearly audible level.
 //   check_play_output movie <file.mpg>
 //     the engine's movie reader plays the movie to its end: pictures and sound come out.
+//   check_play_output radar <shot.bmp>
+//     a fight's mech screen drawing the area's radar: inside the radar's rectangle (the
+//     mech screen's layout at the picture's size) the wireframe's lines at floor height in
+//     their grey and the player's blue marker, a small box in the middle across and in the
+//     lower half (the radar looks from behind and above the player); in a band just below
+//     the rectangle hardly any of that grey (the lines are cut to it), and no such blue
+//     anywhere else.
+//   check_play_output lawn <shot.bmp>
+//     the yard seen from above its ground: the lawn's green fills an eighth of the
+//     picture's lower half or more, and less than a tenth of the top rows (the sky, where
+//     the tree's crown may show).
+//   check_play_output vehicle <shot.bmp>
+//     the yard from behind the flying vehicle: a quarter of the lower half or more is the
+//     lane's grey or the lawn, some of it lawn, less than a tenth of the top rows; the
+//     vehicle's hull (with any passers) a tenth of the lower half or more.
+//   Pictures are BMPs the engine reads, or the play driver's 32-bit window pictures.
 // Exits 0 when the check holds, 1 when it does not, 2 for a bad command line.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +35,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -51,6 +69,47 @@ std::optional<Bitmap> readPicture(const std::string& name) {
 }
 
 std::uint32_t channel(std::uint32_t pixel, int k) { return (pixel >> (8 * k)) & 0xFFu; }
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// A window's picture as the play driver writes it: an uncompressed 32-bit BMP, rows from the
+// bottom, each pixel's bytes blue, green, red, unused. The engine's reader takes only the
+// game's own depths. The pixels come out as the engine's reader gives them, 0xBBGGRR.
+std::optional<Bitmap> readShot(const std::string& name) {
+    const auto bytes = readFile(name);
+    if (!bytes) {
+        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t>& b = *bytes;
+    const bool driverShot = b.size() >= 54 && b[0] == 'B' && b[1] == 'M' && b[28] == 32 && b[29] == 0;
+    if (!driverShot) return readPicture(name);
+    const std::uint32_t offset = le32(b, 10);
+    const auto width = static_cast<std::int32_t>(le32(b, 18));
+    const auto height = static_cast<std::int32_t>(le32(b, 22));
+    constexpr std::int32_t kLargest = 16384;
+    const bool sized = width > 0 && width <= kLargest && height > 0 && height <= kLargest && le32(b, 30) == 0;
+    if (!sized || offset > b.size() || (b.size() - offset) / 4 / static_cast<std::uint32_t>(width) < static_cast<std::uint32_t>(height)) {
+        std::fprintf(stderr, "check_play_output: %s: not a whole 32-bit picture\n", name.c_str());
+        return std::nullopt;
+    }
+    Bitmap picture;
+    picture.width = static_cast<std::uint32_t>(width);
+    picture.height = static_cast<std::uint32_t>(height);
+    picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < picture.height; ++y) {
+        const std::size_t row = offset + (picture.height - 1 - y) * picture.width * 4;
+        for (std::size_t x = 0; x < picture.width; ++x) {
+            const std::size_t at = row + x * 4;
+            picture.pixels[y * picture.width + x] =
+                static_cast<std::uint32_t>(b[at + 2]) | static_cast<std::uint32_t>(b[at + 1]) << 8 | static_cast<std::uint32_t>(b[at]) << 16;
+        }
+    }
+    return picture;
+}
 
 bool showsSomething(const Bitmap& b, const std::string& name) {
     bool varied = false, lit = false;
@@ -138,11 +197,136 @@ int checkMovie(const std::string& name) {
     return m.ended() && m.framesDecoded() > 0 && lit && samples > 0 ? 0 : 1;
 }
 
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// The pictures' pixels are 0xBBGGRR.
+Rgb rgb(std::uint32_t p) {
+    return {static_cast<int>(channel(p, 0)), static_cast<int>(channel(p, 1)), static_cast<int>(channel(p, 2))};
+}
+
+// How many pixels of the rectangle [x0, x1) x [y0, y1), cut to the picture, pass `test`.
+template <typename Test>
+std::size_t countIn(const Bitmap& b, long x0, long y0, long x1, long y1, Test test) {
+    std::size_t n = 0;
+    for (long y = std::max(y0, 0L); y < std::min(y1, static_cast<long>(b.height)); ++y) {
+        for (long x = std::max(x0, 0L); x < std::min(x1, static_cast<long>(b.width)); ++x) {
+            n += test(rgb(b.pixels[static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)])) ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// The yard's grass as the window shows it under the yard's light: green well above red
+// and blue.
+bool lawn(Rgb c) { return c.g > 12 && c.g > c.r && 10 * c.g > 14 * c.b; }
+
+// The lane's grey: no channel far from the others, and not dark.
+bool laneGrey(Rgb c) {
+    const int high = std::max({c.r, c.g, c.b});
+    return high > 24 && high - std::min({c.r, c.g, c.b}) < 24 && !lawn(c);
+}
+
+// A figure's pixel as the window shows the crowd's and the vehicle's models: the
+// passers' and the machines' yellow to brown (red over green, little blue), the passers'
+// purple and the vehicle's cyan.
+bool figure(Rgb c) {
+    if (std::max({c.r, c.g, c.b}) < 24 || lawn(c)) return false;
+    const bool yellow = c.r > c.g && 2 * c.b < c.g;
+    const bool purple = c.r > c.g && c.b > c.g;
+    const bool cyan = c.g > c.r && 10 * c.b >= 7 * c.g;
+    return yellow || purple || cyan;
+}
+
+// The radar's grey for a line at floor height: the player's position is its hips, 32 inches
+// above the floor, and the radar darkens by 95 levels 3 m below them (128 - 32 / 118.11 * 95).
+constexpr int kRadarFloorGrey = 102;
+
+bool radarFloorGrey(Rgb c) {
+    const auto near = [](int v) { return std::abs(v - kRadarFloorGrey) <= 12; };
+    return near(c.r) && near(c.g) && near(c.b);
+}
+
+bool markerBlue(Rgb c) { return c.b > 200 && c.r < 40 && c.g < 40; }
+
+// How many times a 640 x 480 picture's pixels the picture has.
+double scaleOf(const Bitmap& b) { return static_cast<double>(b.width) * b.height / (640.0 * 480.0); }
+
+int checkRadar(const std::string& name) {
+    const auto picture = readShot(name);
+    if (!picture || !showsSomething(*picture, name)) return 1;
+    const Bitmap& b = *picture;
+    // The mech screen's radar rectangle at the picture's size.
+    const long left = static_cast<long>(b.width) * 456 / 640;
+    const long right = left + static_cast<long>(b.width) * 174 / 640;
+    const long top = static_cast<long>(b.height) / 60;
+    const long bottom = top + static_cast<long>(b.height) * 131 / 480;
+    const std::size_t lines = countIn(b, left, top, right, bottom, radarFloorGrey);
+    const std::size_t stray = countIn(b, left, bottom + 4, right, bottom + 40, radarFloorGrey);
+    // The marker: the blue pixels of the rectangle, a box of 8 x 8 pixels at 640 x 480.
+    std::size_t blue = 0;
+    long sumX = 0, sumY = 0;
+    for (long y = top; y < bottom && y < static_cast<long>(b.height); ++y) {
+        for (long x = left; x < right && x < static_cast<long>(b.width); ++x) {
+            if (!markerBlue(rgb(b.pixels[static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)]))) continue;
+            ++blue;
+            sumX += x;
+            sumY += y;
+        }
+    }
+    const long markerX = blue > 0 ? sumX / static_cast<long>(blue) : -1;
+    const long markerY = blue > 0 ? sumY / static_cast<long>(blue) : -1;
+    const std::size_t blueOutside = countIn(b, 0, 0, static_cast<long>(b.width), static_cast<long>(b.height), markerBlue) - blue;
+    std::printf("check_play_output: %s: radar (%ld, %ld)-(%ld, %ld): %zu pixels of the floor's grey (%zu below it), "
+                "%zu marker pixels about (%ld, %ld), %zu such blue outside\n",
+                name.c_str(), left, top, right, bottom, lines, stray, blue, markerX, markerY, blueOutside);
+    // The radar's eye sits behind and above the player, so the player's marker stands in the
+    // middle across and in the lower half of the rectangle.
+    const double scale = scaleOf(b);
+    const bool sized = static_cast<double>(blue) >= 40.0 * scale && static_cast<double>(blue) <= 100.0 * scale;
+    const bool placed = std::abs(markerX - (left + right) / 2) <= 3 && markerY > (top + bottom) / 2 && markerY < bottom;
+    return static_cast<double>(lines) >= 60.0 * scale && stray < 20 && sized && placed && blueOutside == 0 ? 0 : 1;
+}
+
+// Shares of the picture's lower half (the ground under the horizon of a level camera) and of
+// its top rows (the sky, with perhaps a tree's crown or a passer's head) that pass `test`.
+template <typename Test>
+std::pair<double, double> belowAndSky(const Bitmap& b, Test test) {
+    const long w = static_cast<long>(b.width), h = static_cast<long>(b.height);
+    const double half = static_cast<double>(w) * static_cast<double>(h - h / 2);
+    const double top = static_cast<double>(w) * static_cast<double>(h / 12);
+    return {static_cast<double>(countIn(b, 0, h / 2, w, h, test)) / half,
+            static_cast<double>(countIn(b, 0, 0, w, h / 12, test)) / top};
+}
+
+int checkLawn(const std::string& name) {
+    const auto picture = readShot(name);
+    if (!picture || !showsSomething(*picture, name)) return 1;
+    const auto [below, sky] = belowAndSky(*picture, lawn);
+    std::printf("check_play_output: %s: %.1f %% of the lower half is lawn, %.1f %% of the top rows\n", name.c_str(),
+                100.0 * below, 100.0 * sky);
+    return below >= 0.125 && sky < 0.1 ? 0 : 1;
+}
+
+int checkVehicle(const std::string& name) {
+    const auto picture = readShot(name);
+    if (!picture || !showsSomething(*picture, name)) return 1;
+    const auto [lawnBelow, lawnSky] = belowAndSky(*picture, lawn);
+    const auto [groundBelow, groundSky] = belowAndSky(*picture, [](Rgb c) { return lawn(c) || laneGrey(c); });
+    const auto [hullBelow, hullSky] = belowAndSky(*picture, figure);
+    std::printf("check_play_output: %s: the lower half %.1f %% lawn, %.1f %% lawn or lane, %.1f %% the hull and "
+                "figures; %.1f %% of the top rows lawn or lane\n",
+                name.c_str(), 100.0 * lawnBelow, 100.0 * groundBelow, 100.0 * hullBelow, 100.0 * groundSky);
+    return lawnBelow >= 0.01 && groundBelow >= 0.25 && groundSky < 0.1 && hullBelow >= 0.1 ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: check_play_output screenshots <tolerance 0..255> <first.bmp> <second.bmp>\n"
                  "       check_play_output sound <raw audio file>\n"
-                 "       check_play_output movie <file.mpg>\n");
+                 "       check_play_output movie <file.mpg>\n"
+                 "       check_play_output radar|lawn|vehicle <shot.bmp>\n");
     return 2;
 }
 
@@ -159,6 +343,9 @@ int main(int argc, char** argv) {
         }
         if (args.size() == 2 && args[0] == "sound") return checkSound(args[1]);
         if (args.size() == 2 && args[0] == "movie") return checkMovie(args[1]);
+        if (args.size() == 2 && args[0] == "radar") return checkRadar(args[1]);
+        if (args.size() == 2 && args[0] == "lawn") return checkLawn(args[1]);
+        if (args.size() == 2 && args[0] == "vehicle") return checkVehicle(args[1]);
         return usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "check_play_output: %s\n", e.what());

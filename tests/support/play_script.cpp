@@ -14,7 +14,7 @@ constexpr std::uint32_t kPauseBit = 0x80000000u;
 constexpr Key kNamedKeys[] = {
     {"Return", 0xFF0D, 0x10, false}, {"Escape", 0xFF1B, kPauseBit, false}, {"Up", 0xFF52, 0x04, false},
     {"Down", 0xFF54, 0x08, false},   {"Left", 0xFF51, 0x01, false},        {"Right", 0xFF53, 0x02, false},
-    {"Space", 0x0020, 0x20, false},  {"Tab", 0xFF09, 0x2000, false},
+    {"Space", 0x0020, 0x20, false},  {"Tab", 0xFF09, 0x2000, false},  {"Control_R", 0xFFE4, 0x400, false},
     // The duel's first attack key: pressed like the keys above (not typed), by the bit the
     // duel's own configuration gives it.
     {"Q", 0x0071, 0x10, false},

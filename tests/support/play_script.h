@@ -64,7 +64,8 @@ struct Key {
     bool typed = false;
 };
 
-// Keys by name ("Return", "Escape", "Up", "Down", "Left", "Right", "Space", "Tab", "Q", and
+// Keys by name ("Return", "Escape", "Up", "Down", "Left", "Right", "Space", "Tab", "Control_R"
+// (the right Ctrl key), "Q", and
 // the letters "a" to "z", typed); empty when the name is not one of them. The input bits are
 // those of the first control configuration of a fresh installation, Q's that of the duel's.
 std::optional<Key> keyNamed(std::string_view name);

@@ -7,8 +7,9 @@
 namespace velmora::testkit::synthetic {
 
 // The action key: beside the parked vehicle, in front of it, it boards the vehicle; seated
-// in the vehicle it gets the player out.
-inline constexpr std::uint32_t kActionInput = 0x40;
+// in the vehicle it gets the player out. Action 10 of the first control configuration, the
+// right Ctrl key under the default bindings, so that a player at the keyboard can press it.
+inline constexpr std::uint32_t kActionInput = 0x400;
 // Boarding: its move sends the command that readies the vehicle and opens its screen.
 inline constexpr std::uint32_t kBoardTable = 0x3C;
 // Seated: the action key's move sends the command that gets the player out.
