@@ -9,6 +9,11 @@
 //     word in a hundred is not zero and some reach a clearly audible level.
 //   check_play_output movie <file.mpg>
 //     the engine's movie reader plays the movie to its end: pictures and sound come out.
+//   check_play_output text <shot.bmp> <element index> <text>
+//     the screenshot (the play driver's 32-bit BMP of the window) shows <text> in the box of
+//     the interface element with that index in the compiled-in tables, in the element's
+//     font: its glyphs in order, each with the ink box and shape the test kit's pixel font
+//     gives it (tests/support/ink_words.h).
 // Exits 0 when the check holds, 1 when it does not, 2 for a bad command line.
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +28,8 @@
 
 #include "formats/bmp.h"
 #include "formats/mpeg_movie.h"
+#include "game/ui/ui_tables.h"
+#include "tests/support/ink_words.h"
 
 namespace {
 
@@ -138,11 +145,35 @@ int checkMovie(const std::string& name) {
     return m.ended() && m.framesDecoded() > 0 && lit && samples > 0 ? 0 : 1;
 }
 
+int checkText(const std::string& name, int element, const std::string& text) {
+    const auto bytes = readFile(name);
+    if (!bytes) {
+        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
+        return 1;
+    }
+    std::string why;
+    const auto picture = velmora::testkit::ink::readBmp(*bytes, why);
+    if (!picture) {
+        std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), why.c_str());
+        return 1;
+    }
+    const velmora::game::ui::ElementDisplay& e = velmora::game::ui::kElementDisplay[static_cast<std::size_t>(element)];
+    if (e.fontKey == velmora::game::ui::kNoFont) {
+        std::fprintf(stderr, "check_play_output: element %d shows no text\n", element);
+        return 1;
+    }
+    const velmora::testkit::ink::Box box{e.x, e.y, e.x + e.width, e.y + e.height};
+    const velmora::testkit::ink::Finding found = velmora::testkit::ink::findText(*picture, box, text, e.fontKey);
+    std::printf("check_play_output: %s, element %d: %s\n", name.c_str(), element, found.report.c_str());
+    return found.shown ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: check_play_output screenshots <tolerance 0..255> <first.bmp> <second.bmp>\n"
                  "       check_play_output sound <raw audio file>\n"
-                 "       check_play_output movie <file.mpg>\n");
+                 "       check_play_output movie <file.mpg>\n"
+                 "       check_play_output text <shot.bmp> <element index> <text>\n");
     return 2;
 }
 
@@ -159,6 +190,13 @@ int main(int argc, char** argv) {
         }
         if (args.size() == 2 && args[0] == "sound") return checkSound(args[1]);
         if (args.size() == 2 && args[0] == "movie") return checkMovie(args[1]);
+        if (args.size() == 4 && args[0] == "text") {
+            char* end = nullptr;
+            const long element = std::strtol(args[2].c_str(), &end, 10);
+            if (end == args[2].c_str() || *end != '\0' || element < 0 || element >= velmora::game::ui::kElementDefCount)
+                return usage();
+            return checkText(args[1], static_cast<int>(element), args[3]);
+        }
         return usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "check_play_output: %s\n", e.what());
