@@ -164,7 +164,7 @@ TEST(InkWords, FindsTheTextOnlyWhollyInItsBox) {
 
 // Glyphs set a little wider apart than the font's spacing still read as the word, but not
 // as far apart as a space; a thin frame line drawn across the text in its ink is no letter,
-// while a blot of the ink beside it is ink too many.
+// while a blot of the ink beside it is ink too many, and a thick bar through it hides it.
 TEST(InkWords, ToleratesSpacingAndFramesButNotStrayInk) {
     {
         Picture p = background(2);
@@ -193,6 +193,16 @@ TEST(InkWords, ToleratesSpacingAndFramesButNotStrayInk) {
         const Box ink = inkBounds(p);
         for (int y = ink.top + 1; y < ink.top + 4; ++y) {
             for (int x = ink.right + 6; x < ink.right + 9; ++x) plot(p, x, y, kInk);
+        }
+        EXPECT_FALSE(findText(p, {230, 90, 400, 130}, "QUIT", 'J').shown);
+    }
+    {
+        // A bar of the ink struck through the word, thicker than a frame's line.
+        Picture p = background(2);
+        drawGameText(p, 240, 100, "QUIT", 'J');
+        const Box ink = inkBounds(p);
+        for (int y = ink.top + 2; y < ink.top + 5; ++y) {
+            for (int x = 230; x < 400; ++x) plot(p, x, y, kInk);
         }
         EXPECT_FALSE(findText(p, {230, 90, 400, 130}, "QUIT", 'J').shown);
     }
