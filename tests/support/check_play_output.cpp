@@ -14,6 +14,10 @@
 //     the interface element with that index in the compiled-in tables, in the element's
 //     font: its glyphs in order, each with the ink box and shape the test kit's pixel font
 //     gives it (tests/support/ink_words.h).
+//   check_play_output changed <before.bmp> <after.bmp> <left> <top> <right> <bottom>
+//     two screenshots of one screen (the play driver's BMPs) differ in the box of the 640 x
+//     480 grid (right and bottom excluded): more than half its pixels changed colour, as a
+//     lock's parts do when it opens.
 // Exits 0 when the check holds, 1 when it does not, 2 for a bad command line.
 #include <cstdint>
 #include <cstdio>
@@ -168,12 +172,54 @@ int checkText(const std::string& name, int element, const std::string& text) {
     return found.shown ? 0 : 1;
 }
 
+std::optional<velmora::testkit::ink::Picture> readShot(const std::string& name) {
+    const auto bytes = readFile(name);
+    if (!bytes) {
+        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
+        return std::nullopt;
+    }
+    std::string why;
+    auto picture = velmora::testkit::ink::readBmp(*bytes, why);
+    if (!picture) std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), why.c_str());
+    return picture;
+}
+
+int checkChanged(const std::string& before, const std::string& after, const velmora::testkit::ink::Box& box) {
+    const auto a = readShot(before);
+    const auto b = readShot(after);
+    if (!a || !b) return 1;
+    const std::uint32_t scale = a->width / 640;
+    if (scale == 0 || a->width != 640 * scale || a->height != 480 * scale || b->width != a->width ||
+        b->height != a->height) {
+        std::fprintf(stderr, "check_play_output: %s is %ux%u, %s is %ux%u: not both the 640 x 480 grid scaled alike\n",
+                     before.c_str(), a->width, a->height, after.c_str(), b->width, b->height);
+        return 1;
+    }
+    std::size_t changed = 0, all = 0;
+    for (std::uint32_t y = static_cast<std::uint32_t>(box.top) * scale; y < static_cast<std::uint32_t>(box.bottom) * scale; ++y) {
+        for (std::uint32_t x = static_cast<std::uint32_t>(box.left) * scale; x < static_cast<std::uint32_t>(box.right) * scale; ++x) {
+            ++all;
+            for (int k = 0; k < 3; ++k) {
+                const int d = static_cast<int>(channel(a->at(x, y), k)) - static_cast<int>(channel(b->at(x, y), k));
+                if (std::abs(d) > 24) {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+    }
+    std::printf("check_play_output: %s to %s, box (%d, %d) - (%d, %d): %zu of %zu pixels changed\n", before.c_str(),
+                after.c_str(), box.left, box.top, box.right, box.bottom, changed, all);
+    return all > 0 && changed * 2 > all ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: check_play_output screenshots <tolerance 0..255> <first.bmp> <second.bmp>\n"
                  "       check_play_output sound <raw audio file>\n"
                  "       check_play_output movie <file.mpg>\n"
-                 "       check_play_output text <shot.bmp> <element index> <text>\n");
+                 "       check_play_output text <shot.bmp> <element index> <text>\n"
+                 "       check_play_output changed <before.bmp> <after.bmp> <left> <top> <right> <bottom>\n");
     return 2;
 }
 
@@ -196,6 +242,18 @@ int main(int argc, char** argv) {
             if (end == args[2].c_str() || *end != '\0' || element < 0 || element >= velmora::game::ui::kElementDefCount)
                 return usage();
             return checkText(args[1], static_cast<int>(element), args[3]);
+        }
+        if (args.size() == 7 && args[0] == "changed") {
+            int edges[4] = {};
+            for (int i = 0; i < 4; ++i) {
+                char* end = nullptr;
+                const long v = std::strtol(args[3 + static_cast<std::size_t>(i)].c_str(), &end, 10);
+                if (end == args[3 + static_cast<std::size_t>(i)].c_str() || *end != '\0' || v < 0 || v > (i % 2 == 0 ? 640 : 480))
+                    return usage();
+                edges[i] = static_cast<int>(v);
+            }
+            if (edges[2] <= edges[0] || edges[3] <= edges[1]) return usage();
+            return checkChanged(args[1], args[2], {edges[0], edges[1], edges[2], edges[3]});
         }
         return usage();
     } catch (const std::exception& e) {
