@@ -208,6 +208,27 @@ TEST(InkWords, ToleratesSpacingAndFramesButNotStrayInk) {
     }
 }
 
+// A part of a screen changed between two screenshots: the share of its box's pixels that
+// changed colour, unmoved by shades a rounding apart; pictures of different sizes or not of
+// the grid are not compared.
+TEST(InkWords, MeasuresWhatChangedInABox) {
+    const Picture closed = background(2);
+    Picture open = closed;
+    for (int y = 240; y < 264; ++y) {
+        for (int x = 136; x < 160; ++x) plot(open, x, y, 0x28E828);  // half of a button lit
+    }
+    plot(open, 200, 250, (closed.at(400, 500) + 0x080808) & 0xFFFFFF);  // a shade apart, outside the button
+    EXPECT_EQ(testkit::ink::changedShare(closed, open, {136, 240, 184, 264}), 0.5);
+    EXPECT_EQ(testkit::ink::changedShare(closed, open, {136, 240, 160, 264}), 1.0);
+    EXPECT_EQ(testkit::ink::changedShare(closed, open, {196, 246, 204, 254}), 0.0);
+    EXPECT_FALSE(testkit::ink::changedShare(closed, background(1), {136, 240, 184, 264}).has_value());
+    Picture odd = closed;
+    odd.width = 1000;
+    odd.height = static_cast<std::uint32_t>(odd.pixels.size() / 1000);
+    EXPECT_FALSE(testkit::ink::changedShare(odd, odd, {136, 240, 184, 264}).has_value());
+    EXPECT_FALSE(testkit::ink::changedShare(closed, open, {184, 240, 136, 264}).has_value());
+}
+
 // The play driver's screenshots: 32-bit rows from the bottom; 24-bit rows padded to four
 // bytes read alike; anything cut short or out of range is refused.
 std::vector<std::uint8_t> bmp(std::uint32_t width, std::int32_t height, std::uint16_t bits,

@@ -188,29 +188,15 @@ int checkChanged(const std::string& before, const std::string& after, const velm
     const auto a = readShot(before);
     const auto b = readShot(after);
     if (!a || !b) return 1;
-    const std::uint32_t scale = a->width / 640;
-    if (scale == 0 || a->width != 640 * scale || a->height != 480 * scale || b->width != a->width ||
-        b->height != a->height) {
+    const std::optional<double> share = velmora::testkit::ink::changedShare(*a, *b, box);
+    if (!share) {
         std::fprintf(stderr, "check_play_output: %s is %ux%u, %s is %ux%u: not both the 640 x 480 grid scaled alike\n",
                      before.c_str(), a->width, a->height, after.c_str(), b->width, b->height);
         return 1;
     }
-    std::size_t changed = 0, all = 0;
-    for (std::uint32_t y = static_cast<std::uint32_t>(box.top) * scale; y < static_cast<std::uint32_t>(box.bottom) * scale; ++y) {
-        for (std::uint32_t x = static_cast<std::uint32_t>(box.left) * scale; x < static_cast<std::uint32_t>(box.right) * scale; ++x) {
-            ++all;
-            for (int k = 0; k < 3; ++k) {
-                const int d = static_cast<int>(channel(a->at(x, y), k)) - static_cast<int>(channel(b->at(x, y), k));
-                if (std::abs(d) > 24) {
-                    ++changed;
-                    break;
-                }
-            }
-        }
-    }
-    std::printf("check_play_output: %s to %s, box (%d, %d) - (%d, %d): %zu of %zu pixels changed\n", before.c_str(),
-                after.c_str(), box.left, box.top, box.right, box.bottom, changed, all);
-    return all > 0 && changed * 2 > all ? 0 : 1;
+    std::printf("check_play_output: %s to %s, box (%d, %d) - (%d, %d): %.1f %% of the pixels changed\n", before.c_str(),
+                after.c_str(), box.left, box.top, box.right, box.bottom, 100.0 * *share);
+    return *share > 0.5 ? 0 : 1;
 }
 
 int usage() {

@@ -415,4 +415,23 @@ Finding findText(const Picture& picture, const Box& box, std::string_view text, 
     return f;
 }
 
+std::optional<double> changedShare(const Picture& before, const Picture& after, const Box& box) {
+    const std::uint32_t scale = before.width / kGridWidth;
+    if (scale == 0 || before.width != kGridWidth * scale || before.height != kGridHeight * scale ||
+        after.width != before.width || after.height != before.height ||
+        before.pixels.size() != std::size_t{before.width} * before.height || after.pixels.size() != before.pixels.size())
+        return std::nullopt;
+    const int left = std::clamp(box.left, 0, kGridWidth), right = std::clamp(box.right, 0, kGridWidth);
+    const int top = std::clamp(box.top, 0, kGridHeight), bottom = std::clamp(box.bottom, 0, kGridHeight);
+    if (right <= left || bottom <= top) return std::nullopt;
+    std::size_t changed = 0, all = 0;
+    for (std::uint32_t y = static_cast<std::uint32_t>(top) * scale; y < static_cast<std::uint32_t>(bottom) * scale; ++y) {
+        for (std::uint32_t x = static_cast<std::uint32_t>(left) * scale; x < static_cast<std::uint32_t>(right) * scale; ++x) {
+            ++all;
+            if (!nearColour(before.at(x, y), after.at(x, y))) ++changed;
+        }
+    }
+    return static_cast<double>(changed) / static_cast<double>(all);
+}
+
 }  // namespace velmora::testkit::ink

@@ -71,4 +71,9 @@ struct Finding {
 // are no letters: their pixels count as either ink or not.
 Finding findText(const Picture& picture, const Box& box, std::string_view text, int fontKey);
 
+// The share (0 to 1) of the pixels in `box` whose colour differs by more than a rounding's
+// worth between two pictures of the same grid at the same scale: how much of a screen's
+// part changed between two screenshots. None when the pictures do not match so.
+std::optional<double> changedShare(const Picture& before, const Picture& after, const Box& box);
+
 }  // namespace velmora::testkit::ink
