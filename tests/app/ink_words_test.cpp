@@ -64,7 +64,8 @@ void plot(Picture& p, int gx, int gy, std::uint32_t colour) {
     const int scale = static_cast<int>(p.width / 640);
     for (int dy = 0; dy < scale; ++dy) {
         for (int dx = 0; dx < scale; ++dx) {
-            p.pixels[static_cast<std::size_t>(gy * scale + dy) * p.width + static_cast<std::size_t>(gx * scale + dx)] = colour;
+            const auto y = static_cast<std::size_t>(gy * scale + dy), x = static_cast<std::size_t>(gx * scale + dx);
+            p.pixels[y * p.width + x] = colour;
         }
     }
 }
@@ -88,7 +89,7 @@ Box inkBounds(const Picture& p) {
     Box b{640, 480, -1, -1};
     for (int gy = 0; gy < 480; ++gy) {
         for (int gx = 0; gx < 640; ++gx) {
-            if (p.pixels[static_cast<std::size_t>(gy * scale) * p.width + static_cast<std::size_t>(gx * scale)] != kInk) continue;
+            if (p.at(static_cast<std::uint32_t>(gx * scale), static_cast<std::uint32_t>(gy * scale)) != kInk) continue;
             b = {std::min(b.left, gx), std::min(b.top, gy), std::max(b.right, gx + 1), std::max(b.bottom, gy + 1)};
         }
     }

@@ -231,11 +231,11 @@ int main(int argc, char** argv) {
         }
         if (args.size() == 7 && args[0] == "changed") {
             int edges[4] = {};
-            for (int i = 0; i < 4; ++i) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                const std::string& edge = args[3 + i];
                 char* end = nullptr;
-                const long v = std::strtol(args[3 + static_cast<std::size_t>(i)].c_str(), &end, 10);
-                if (end == args[3 + static_cast<std::size_t>(i)].c_str() || *end != '\0' || v < 0 || v > (i % 2 == 0 ? 640 : 480))
-                    return usage();
+                const long v = std::strtol(edge.c_str(), &end, 10);
+                if (end == edge.c_str() || *end != '\0' || v < 0 || v > (i % 2 == 0 ? 640 : 480)) return usage();
                 edges[i] = static_cast<int>(v);
             }
             if (edges[2] <= edges[0] || edges[3] <= edges[1]) return usage();

@@ -93,7 +93,10 @@ struct Region {
     // Per column, the ink cells above each row: inkAbove[x * (height + 1) + y].
     std::vector<int> inkAbove;
 
-    std::uint8_t at(int x, int y) const { return cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    std::size_t index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    }
+    std::uint8_t at(int x, int y) const { return cells[index(x, y)]; }
     bool inkInColumn(int x, int y, int rows) const {
         const std::size_t base = static_cast<std::size_t>(x) * static_cast<std::size_t>(height + 1);
         return inkAbove[base + static_cast<std::size_t>(y + rows)] - inkAbove[base + static_cast<std::size_t>(y)] > 0;
@@ -117,14 +120,12 @@ Region regionFor(const Picture& p, std::uint32_t ink, int x0, int x1, int ry0, i
         if (py < boxY0 || py >= boxY1) continue;
         for (int x = 0; x < r.width; ++x) {
             const bool on = nearColour(p.at(static_cast<std::uint32_t>(x0 + x), static_cast<std::uint32_t>(py)), ink);
-            r.cells[static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x)] = on ? kInk : kBlank;
+            r.cells[r.index(x, y)] = on ? kInk : kBlank;
         }
     }
     // Straight runs of ink longer than any the text has, no thicker than a cell pixel, are
     // lines drawn across it; thicker ones are areas of the colour and stay ink.
-    const auto index = [&](int x, int y) {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(r.width) + static_cast<std::size_t>(x);
-    };
+    const auto index = [&](int x, int y) { return r.index(x, y); };
     std::vector<std::uint8_t> vertical(r.cells.size(), 0), horizontal(r.cells.size(), 0);
     for (int x = 0; x < r.width; ++x) {
         for (int y = 0; y < r.height;) {
@@ -165,7 +166,10 @@ Region regionFor(const Picture& p, std::uint32_t ink, int x0, int x1, int ry0, i
     r.inkAbove.assign(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height + 1), 0);
     for (int x = 0; x < r.width; ++x) {
         const std::size_t base = static_cast<std::size_t>(x) * static_cast<std::size_t>(r.height + 1);
-        for (int y = 0; y < r.height; ++y) r.inkAbove[base + static_cast<std::size_t>(y) + 1] = r.inkAbove[base + static_cast<std::size_t>(y)] + (r.at(x, y) == kInk ? 1 : 0);
+        for (int y = 0; y < r.height; ++y) {
+            const std::size_t at = base + static_cast<std::size_t>(y);
+            r.inkAbove[at + 1] = r.inkAbove[at] + (r.at(x, y) == kInk ? 1 : 0);
+        }
     }
     return r;
 }
@@ -269,7 +273,8 @@ std::optional<Picture> readBmp(std::span<const std::uint8_t> bytes, std::string&
         return std::nullopt;
     }
     const std::uint32_t offset = u32At(bytes, 10), header = u32At(bytes, 14);
-    const auto width = static_cast<std::int32_t>(u32At(bytes, 18)), height = static_cast<std::int32_t>(u32At(bytes, 22));
+    const auto width = static_cast<std::int32_t>(u32At(bytes, 18));
+    const auto height = static_cast<std::int32_t>(u32At(bytes, 22));
     const std::uint32_t planes = u16At(bytes, 26), bits = u16At(bytes, 28), compression = u32At(bytes, 30);
     if (header < 40 || planes != 1 || (bits != 24 && bits != 32) || compression != 0) {
         why = "not an uncompressed 24- or 32-bit BMP";
@@ -281,7 +286,7 @@ std::optional<Picture> readBmp(std::span<const std::uint8_t> bytes, std::string&
         return std::nullopt;
     }
     const auto w = static_cast<std::uint64_t>(width);
-    const std::uint64_t h = height < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(height)) : static_cast<std::uint64_t>(height);
+    const auto h = static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
     const std::uint64_t bytesPerPixel = bits / 8, stride = (w * bytesPerPixel + 3) / 4 * 4;
     if (offset < 54 || std::uint64_t{offset} + stride * h > bytes.size()) {
         why = "pixel rows beyond the end of the file";
@@ -419,14 +424,17 @@ std::optional<double> changedShare(const Picture& before, const Picture& after, 
     const std::uint32_t scale = before.width / kGridWidth;
     if (scale == 0 || before.width != kGridWidth * scale || before.height != kGridHeight * scale ||
         after.width != before.width || after.height != before.height ||
-        before.pixels.size() != std::size_t{before.width} * before.height || after.pixels.size() != before.pixels.size())
+        before.pixels.size() != std::size_t{before.width} * before.height ||
+        after.pixels.size() != before.pixels.size())
         return std::nullopt;
     const int left = std::clamp(box.left, 0, kGridWidth), right = std::clamp(box.right, 0, kGridWidth);
     const int top = std::clamp(box.top, 0, kGridHeight), bottom = std::clamp(box.bottom, 0, kGridHeight);
     if (right <= left || bottom <= top) return std::nullopt;
     std::size_t changed = 0, all = 0;
-    for (std::uint32_t y = static_cast<std::uint32_t>(top) * scale; y < static_cast<std::uint32_t>(bottom) * scale; ++y) {
-        for (std::uint32_t x = static_cast<std::uint32_t>(left) * scale; x < static_cast<std::uint32_t>(right) * scale; ++x) {
+    const auto x0 = static_cast<std::uint32_t>(left) * scale, x1 = static_cast<std::uint32_t>(right) * scale;
+    const auto y0 = static_cast<std::uint32_t>(top) * scale, y1 = static_cast<std::uint32_t>(bottom) * scale;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+        for (std::uint32_t x = x0; x < x1; ++x) {
             ++all;
             if (!nearColour(before.at(x, y), after.at(x, y))) ++changed;
         }
