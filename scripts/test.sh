@@ -305,6 +305,50 @@ recorded_play_check() {
   fi
 }
 
+# What the played runs' screenshots show (tests/support/velmora_check_play_output): each
+# screen's words where its element row (the index into the interface's tables) lays them out,
+# glyph by glyph in the test kit's font; the shop's money before and after each deal; the
+# locks' parts changed once they open. Every check runs, and any failing one fails the stage.
+played_screens_check() {
+  local out=$1 check="$build/asan/tests/support/velmora_check_play_output" status=0 entry shot element text
+  local words=(
+    # The start menu's main page; the pause screen's title and entries.
+    "start-menu|41|NEW GAME" "start-menu|47|LOAD" "start-menu|56|OPTIONS" "start-menu|57|QUIT"
+    "pause|85|PAUSE" "pause|86|RESUME" "pause|87|QUIT"
+    # The counter: the pawnshop's title, its mode and the money before and after the lamp's
+    # sale; the lamp maker's, its stock and the money before and after the key's purchase.
+    "shop-sell|124|PAWNSHOP" "shop-sell|125|SELL" "shop-sell|126|MONEY 0"
+    "shop-sold|124|PAWNSHOP" "shop-sold|126|MONEY 10"
+    "shop-buy|124|LAMP MAKER" "shop-buy|125|BUY" "shop-buy|126|MONEY 10" "shop-buy|116|Oil lamp"
+    "shop-bought|124|LAMP MAKER" "shop-bought|126|MONEY 5"
+    # The store room's multiplan on the inventory: its mode as the title, the key's row.
+    "multiplan|181|DEPOSIT" "multiplan|172|Bronze key"
+    # The archive terminal: the selected key's heading, the keypad's line and a key; then the
+    # first log's page, its line of text.
+    "terminal|145|LOG A" "terminal|144|CHOOSE A PAGE" "terminal|136|LOG A"
+    "terminal-page|145|LOG A" "terminal-page|144|LOG A: THE PILLAR WAS RAISED"
+    # The lift's floor display and a key of its keypad.
+    "lift|196|TOP" "lift|190|0"
+  )
+  for entry in "${words[@]}"; do
+    IFS='|' read -r shot element text <<<"$entry"
+    "$check" text "$out/$shot.bmp" "$element" "$text" || status=1
+  done
+  # The dial lock's four buttons (element rows 149 to 152) lit once it opens; the board
+  # lock's four cells where the pieces go (column 1 row 4, 2 1, 4 3, 5 0 of its 63-unit
+  # cells from (135, 61)), the middle of each covered by its piece.
+  local boxes=(
+    "dial-lock|136 240 184 264" "dial-lock|236 240 284 264" "dial-lock|336 240 384 264" "dial-lock|436 240 484 264"
+    "board-lock|210 325 249 364" "board-lock|273 136 312 175" "board-lock|399 262 438 301" "board-lock|462 73 501 112"
+  )
+  for entry in "${boxes[@]}"; do
+    IFS='|' read -r shot text <<<"$entry"
+    # shellcheck disable=SC2086
+    "$check" changed "$out/$shot.bmp" "$out/$shot-open.bmp" $text || status=1
+  done
+  return "$status"
+}
+
 # The played game: the program a player starts (the sanitizer build), on the synthetic
 # installation with its start-up movie, in a window on the virtual display, played by key
 # presses sent through the X server (tests/support/velmora_play_driver following the steps of
@@ -316,9 +360,9 @@ recorded_play_check() {
 # recording replayed, every step identical. The yard's part calls the vehicle, boards it,
 # flies it by keys and sets it down before the arena. Beside it, tests/support/played_hall.play walks
 # a new game into the hall's counter, locks, store room, terminal, lift and duel, and replays
-# its own recording. The program's logs, the recordings and the screenshots (named after
-# what they show) stay in build/played-game; played_game_pictures checks what the yard's
-# shots show.
+# its own recording. The screenshots' words and locks are checked (played_screens_check), and
+# what the yard's shots show (played_game_pictures). The program's logs, the recordings and
+# the screenshots (named after what they show) stay in build/played-game.
 played_game_check() {
   local out="$build/played-game"
   local install="$out/Velmora" hall="$out/hall" status=0 pid
@@ -337,6 +381,7 @@ played_game_check() {
       --script "$root/tests/support/played_hall.play" --value GAME="$hall/Velmora" --value OUT="$out" \
       --logs "$hall/logs" || status=1
     played_game_pictures "$out" || status=1
+    played_screens_check "$out" || status=1
     return "$status"
   fi
   XDG_DATA_HOME="$hall/data" SDL_AUDIO_DRIVER=dummy bash "$root/scripts/own_display.sh" "${driver[@]}" \
@@ -347,6 +392,7 @@ played_game_check() {
     --script "$root/tests/support/played_game.play" --value GAME="$install" --value OUT="$out" --logs "$out/logs" || status=1
   wait "$pid" || { status=1; log "played-game: the hall's run failed"; }
   cat "$hall/driver.log"
+  played_screens_check "$out" || status=1
   played_game_pictures "$out" || status=1
   return "$status"
 }

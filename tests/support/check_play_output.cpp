@@ -24,6 +24,15 @@
 //     the yard from behind the flying vehicle: a quarter of the lower half or more is the
 //     lane's grey or the lawn, some of it lawn, less than a tenth of the top rows; the
 //     vehicle's hull (with any passers) a tenth of the lower half or more.
+//   check_play_output text <shot.bmp> <element index> <text>
+//     the screenshot (the play driver's 32-bit BMP of the window) shows <text> in the box of
+//     the interface element with that index in the compiled-in tables, in the element's
+//     font: its glyphs in order, each with the ink box and shape the test kit's pixel font
+//     gives it (tests/support/ink_words.h).
+//   check_play_output changed <before.bmp> <after.bmp> <left> <top> <right> <bottom>
+//     two screenshots of one screen (the play driver's BMPs) differ in the box of the 640 x
+//     480 grid (right and bottom excluded): more than half its pixels changed colour, as a
+//     lock's parts do when it opens.
 //   Pictures are BMPs the engine reads, or the play driver's 32-bit window pictures.
 // Exits 0 when the check holds, 1 when it does not, 2 for a bad command line.
 #include <algorithm>
@@ -41,6 +50,8 @@
 
 #include "formats/bmp.h"
 #include "formats/mpeg_movie.h"
+#include "game/ui/ui_tables.h"
+#include "tests/support/ink_words.h"
 
 namespace {
 
@@ -70,43 +81,28 @@ std::optional<Bitmap> readPicture(const std::string& name) {
 
 std::uint32_t channel(std::uint32_t pixel, int k) { return (pixel >> (8 * k)) & 0xFFu; }
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-// A window's picture as the play driver writes it: an uncompressed 32-bit BMP, rows from the
-// bottom, each pixel's bytes blue, green, red, unused. The engine's reader takes only the
-// game's own depths. The pixels come out as the engine's reader gives them, 0xBBGGRR.
+// A picture the engine reads, or a window's picture as the play driver writes it (the
+// engine's reader takes only the game's own depths), with its pixels as the engine's reader
+// gives them, 0xBBGGRR.
 std::optional<Bitmap> readShot(const std::string& name) {
     const auto bytes = readFile(name);
     if (!bytes) {
         std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
         return std::nullopt;
     }
-    const std::vector<std::uint8_t>& b = *bytes;
-    const bool driverShot = b.size() >= 54 && b[0] == 'B' && b[1] == 'M' && b[28] == 32 && b[29] == 0;
-    if (!driverShot) return readPicture(name);
-    const std::uint32_t offset = le32(b, 10);
-    const auto width = static_cast<std::int32_t>(le32(b, 18));
-    const auto height = static_cast<std::int32_t>(le32(b, 22));
-    constexpr std::int32_t kLargest = 16384;
-    const bool sized = width > 0 && width <= kLargest && height > 0 && height <= kLargest && le32(b, 30) == 0;
-    if (!sized || offset > b.size() || (b.size() - offset) / 4 / static_cast<std::uint32_t>(width) < static_cast<std::uint32_t>(height)) {
-        std::fprintf(stderr, "check_play_output: %s: not a whole 32-bit picture\n", name.c_str());
+    if (auto picture = velmora::formats::parseBmp(*bytes)) return std::move(picture.value());
+    std::string why;
+    const auto shot = velmora::testkit::ink::readBmp(*bytes, why);
+    if (!shot) {
+        std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), why.c_str());
         return std::nullopt;
     }
     Bitmap picture;
-    picture.width = static_cast<std::uint32_t>(width);
-    picture.height = static_cast<std::uint32_t>(height);
-    picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (std::size_t y = 0; y < picture.height; ++y) {
-        const std::size_t row = offset + (picture.height - 1 - y) * picture.width * 4;
-        for (std::size_t x = 0; x < picture.width; ++x) {
-            const std::size_t at = row + x * 4;
-            picture.pixels[y * picture.width + x] =
-                static_cast<std::uint32_t>(b[at + 2]) | static_cast<std::uint32_t>(b[at + 1]) << 8 | static_cast<std::uint32_t>(b[at]) << 16;
-        }
+    picture.width = shot->width;
+    picture.height = shot->height;
+    picture.pixels.reserve(shot->pixels.size());
+    for (const std::uint32_t p : shot->pixels) {
+        picture.pixels.push_back((p >> 16 & 0xFFu) | (p & 0xFF00u) | (p & 0xFFu) << 16);
     }
     return picture;
 }
@@ -321,12 +317,56 @@ int checkVehicle(const std::string& name) {
     return lawnBelow >= 0.01 && groundBelow >= 0.25 && groundSky < 0.1 && hullBelow >= 0.1 ? 0 : 1;
 }
 
+std::optional<velmora::testkit::ink::Picture> readWindowShot(const std::string& name) {
+    const auto bytes = readFile(name);
+    if (!bytes) {
+        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
+        return std::nullopt;
+    }
+    std::string why;
+    auto picture = velmora::testkit::ink::readBmp(*bytes, why);
+    if (!picture) std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), why.c_str());
+    return picture;
+}
+
+int checkText(const std::string& name, int element, const std::string& text) {
+    const auto picture = readWindowShot(name);
+    if (!picture) return 1;
+    const velmora::game::ui::ElementDisplay& e = velmora::game::ui::kElementDisplay[static_cast<std::size_t>(element)];
+    if (e.fontKey == velmora::game::ui::kNoFont) {
+        std::fprintf(stderr, "check_play_output: element %d shows no text\n", element);
+        return 1;
+    }
+    const velmora::testkit::ink::Box box{e.x, e.y, e.x + e.width, e.y + e.height};
+    const velmora::testkit::ink::Finding found = velmora::testkit::ink::findText(*picture, box, text, e.fontKey);
+    std::printf("check_play_output: %s, element %d: %s\n", name.c_str(), element, found.report.c_str());
+    return found.shown ? 0 : 1;
+}
+
+int checkChanged(const std::string& before, const std::string& after, const velmora::testkit::ink::Box& box) {
+    const auto a = readWindowShot(before);
+    const auto b = readWindowShot(after);
+    if (!a || !b) return 1;
+    const std::optional<double> share = velmora::testkit::ink::changedShare(*a, *b, box);
+    if (!share) {
+        std::fprintf(stderr, "check_play_output: %s is %ux%u, %s is %ux%u: not both the 640 x 480 grid scaled alike\n",
+                     before.c_str(), a->width, a->height, after.c_str(), b->width, b->height);
+        return 1;
+    }
+    std::printf("check_play_output: %s to %s, box (%d, %d) - (%d, %d): %.1f %% of the pixels changed\n", before.c_str(),
+                after.c_str(), box.left, box.top, box.right, box.bottom, 100.0 * *share);
+    return *share > 0.5 ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: check_play_output screenshots <tolerance 0..255> <first.bmp> <second.bmp>\n"
                  "       check_play_output sound <raw audio file>\n"
                  "       check_play_output movie <file.mpg>\n"
-                 "       check_play_output radar|lawn|vehicle <shot.bmp>\n");
+                 "       check_play_output radar|lawn|vehicle <shot.bmp>\n"
+
+                 "       check_play_output text <shot.bmp> <element index> <text>\n"
+                 "       check_play_output changed <before.bmp> <after.bmp> <left> <top> <right> <bottom>\n");
     return 2;
 }
 
@@ -346,6 +386,25 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "radar") return checkRadar(args[1]);
         if (args.size() == 2 && args[0] == "lawn") return checkLawn(args[1]);
         if (args.size() == 2 && args[0] == "vehicle") return checkVehicle(args[1]);
+        if (args.size() == 4 && args[0] == "text") {
+            char* end = nullptr;
+            const long element = std::strtol(args[2].c_str(), &end, 10);
+            if (end == args[2].c_str() || *end != '\0' || element < 0 || element >= velmora::game::ui::kElementDefCount)
+                return usage();
+            return checkText(args[1], static_cast<int>(element), args[3]);
+        }
+        if (args.size() == 7 && args[0] == "changed") {
+            int edges[4] = {};
+            for (std::size_t i = 0; i < 4; ++i) {
+                const std::string& edge = args[3 + i];
+                char* end = nullptr;
+                const long v = std::strtol(edge.c_str(), &end, 10);
+                if (end == edge.c_str() || *end != '\0' || v < 0 || v > (i % 2 == 0 ? 640 : 480)) return usage();
+                edges[i] = static_cast<int>(v);
+            }
+            if (edges[2] <= edges[0] || edges[3] <= edges[1]) return usage();
+            return checkChanged(args[1], args[2], {edges[0], edges[1], edges[2], edges[3]});
+        }
         return usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "check_play_output: %s\n", e.what());
