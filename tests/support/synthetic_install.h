@@ -253,14 +253,16 @@ inline constexpr float kSparringChestHeight = 44.0f;
 // address kDuelAddress, kDuelDistance to the partner's -x side (kDuelStandPoint), and runs
 // the same fight as kDuelEvent, with the zone switched off. The partner fights back: his
 // profile attacks with the strike on most of his turns, each landed blow taking
-// twice the strike's damage from the player, so a player who strikes first and often wins,
-// and one who stands still is knocked out.
+// twice the strike's damage from the player, so a player who keeps striking wins, and one
+// who stands still is knocked out. The player's health is the most the health statistic
+// holds, three of his blows against the two strikes the partner takes: a player whose key
+// presses land a few steps late (on a busy machine) still wins.
 inline constexpr std::int16_t kDuelZone = 27;
 inline constexpr float kDuelZoneHalf = 30.0f;
 inline constexpr std::int16_t kDuelAddress = 90;
 inline constexpr Point kDuelStandPoint{kSparringPoint.x - kDuelDistance, 0.0f, kSparringPoint.z};
 inline constexpr int kDuelHealthVar = 30;
-inline constexpr std::int32_t kDuelPlayerHealth = 160;
+inline constexpr std::int32_t kDuelPlayerHealth = 200;
 
 inline constexpr std::int16_t kHallMusic = 3;
 inline constexpr int kGuideDialogue = 0;
