@@ -479,5 +479,33 @@ TEST(UiSystemAudit, ElementTextsStandWholeAtEveryOutputSize) {
     EXPECT_TRUE(text.empty()) << text;
 }
 
+// Every bracketed section the screens show of the test kit's lines is there: an element's
+// own section, and the second section of the sneak screen's action lines (use, combine,
+// examine, and the preview's line), which the page title shows once the action is chosen.
+// A missing one reads as the layout's error marker, whose braces eat part of the text.
+TEST(UiSystemAudit, KitLinesHoldEverySectionTheScreensShow) {
+    const std::set<std::size_t> actionTitles = {20, 21, 22, 36};
+    std::vector<std::string> faults;
+    for (std::size_t i = 0; i < kElementDefs.size(); ++i) {
+        const TextObject* texts = kitTextsOf(i);
+        const auto index = static_cast<std::uint32_t>(kElementDefs[i].textIndex);
+        const auto line = static_cast<std::int16_t>(index & 0xFFFFu);
+        const auto section = static_cast<std::int16_t>(index >> 16);
+        if (texts == nullptr || line < 0 || section < 0) continue;
+        std::vector<int> shown{section};
+        if (actionTitles.count(i) != 0) shown.push_back(1);
+        for (const int part : shown) {
+            const std::string text = textLineByIndex(texts, line, part);
+            if (text.empty() || text.find("{TEXT ERROR") != std::string::npos) {
+                faults.push_back("element " + std::to_string(i) + ": section " + std::to_string(part) + " of line " +
+                                 std::to_string(line) + " reads \"" + text + "\"");
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& line : faults) text += line + "\n";
+    EXPECT_TRUE(text.empty()) << text;
+}
+
 }  // namespace
 }  // namespace velmora::game::ui
