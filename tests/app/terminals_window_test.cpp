@@ -6,10 +6,14 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "game/screens/multiplan_screen.h"
 #include "game/screens/shop_screen.h"
@@ -92,6 +96,44 @@ protected:
             text_ink::picturesWithAndWithoutTexts(view, folder / (name + ".bmp"), dir.path() / (name + "-behind.bmp"));
         ASSERT_EQ(p.shown.width, 640u);
         EXPECT_TRUE(text_ink::showsText(p.shown, p.behind, boxOf(id), text, static_cast<int>(element(id).fontKey)));
+        last = p;
+    }
+
+    text_ink::Pictures last;  // the pictures expectText took last
+
+    // The pictures taken once the blinking focus, which lights the chosen entries' labels,
+    // is on (`on`) or off.
+    text_ink::Pictures picturesWithFocus(bool on, const std::string& name) {
+        for (int i = 0; i < 60 && (screens().timers.timers[0].value != 0) != on; ++i) turn();
+        EXPECT_EQ(screens().timers.timers[0].value != 0, on) << "the focus never blinked";
+        return text_ink::picturesWithAndWithoutTexts(view, dir.path() / (name + ".bmp"),
+                                                     dir.path() / (name + "-behind.bmp"));
+    }
+
+    // The shop's picture is there to be read (the installation has it, the session loads it
+    // as the screen's image), but the shop's pages carry the render flag that leaves the
+    // page background out and dims the world instead: where no element lies, the last
+    // picture shows the hall under the dimming, not the picture's tiles.
+    void expectHallBehindTheShop() {
+        const std::shared_ptr<const formats::Bitmap> picture = view.session->screenImage(syn::kPawnshopSlot + 1);
+        ASSERT_NE(picture, nullptr) << "boutiq.bmp";
+        ASSERT_EQ(picture->width, 640u);
+        const int page = screens().instances.back().currentClass;
+        ASSERT_NE(system().classes[static_cast<std::size_t>(page)].renderFlags & 0x2000u, 0u)
+            << "the shop page draws no background";
+        const auto at = [](const formats::Bitmap& b, int x, int y) {
+            return b.pixels[static_cast<std::size_t>(y) * b.width + static_cast<std::size_t>(x)];
+        };
+        for (const auto& [x, y] : {std::pair{10, 10}, std::pair{620, 200}, std::pair{100, 350}, std::pair{620, 460}}) {
+            const std::array<std::uint8_t, 3> tile = syn::pictureTile(x, y, syn::kShopPictureHue);
+            EXPECT_EQ(at(*picture, x, y) & 0xFFFFFFu, tile[0] | tile[1] << 8 | static_cast<std::uint32_t>(tile[2]) << 16);
+            int apart = 0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                const int shown = static_cast<int>((at(last.shown, x, y) >> (8 * k)) & 0xFFu);
+                apart = std::max(apart, std::abs(shown - tile[k]));
+            }
+            EXPECT_GT(apart, 24) << "the picture's tile shows at " << x << ", " << y;
+        }
     }
 };
 
@@ -102,6 +144,7 @@ constexpr std::uint32_t kShopFirstRow = 0x4E3390;
 constexpr std::uint32_t kTerminalHeading = 0x4E4048;
 constexpr std::uint32_t kMultiplanTitle = 0x4E58C0;
 constexpr std::uint32_t kLiftFirstKey = 0x4E4E40;
+constexpr std::uint32_t kLiftSecondKey = 0x4E4E88;
 constexpr std::uint32_t kLiftFloorDisplay = 0x4E5078;
 
 // The terminal shows its start line while it holds its keys off, then the keypad page's
@@ -129,6 +172,7 @@ TEST_F(TerminalsWindow, TheCounterShowsTheShopsAndTheMoneyChanging) {
     turns(4);
     const int before = money();
     expectText(game::ShopScreen::kTitle, "PAWNSHOP", "pawnshop");
+    expectHallBehindTheShop();
     expectText(kShopModeLine, "SELL", "pawnshop-mode");
     expectText(kShopMoneyLine, "MONEY " + std::to_string(before), "pawnshop-money");
     press(kXkReturn);  // sell: the inventory
@@ -177,6 +221,15 @@ TEST_F(TerminalsWindow, TheLiftShowsItsKeysAndTheFloorChosen) {
     turns(4);
     expectText(kLiftFirstKey, "TOP", "lift");
     expectText(kLiftFloorDisplay, "TOP", "lift-display");
+    // The display names the first key as the chosen one, which is lit from the picture's
+    // sprite while its label blinks between its own colour and half of it: lit, the label
+    // must read there as a text reads; dimmed, at least as well as the other keys' labels
+    // read on their unlit keys.
+    const text_ink::Pictures lit = picturesWithFocus(true, "lift-key-lit");
+    EXPECT_GE(text_ink::contrastRatio(lit.shown, lit.behind, boxOf(kLiftFirstKey)), 4.5);
+    const text_ink::Pictures dim = picturesWithFocus(false, "lift-key-dimmed");
+    EXPECT_GE(text_ink::contrastRatio(dim.shown, dim.behind, boxOf(kLiftFirstKey)),
+              text_ink::contrastRatio(dim.shown, dim.behind, boxOf(kLiftSecondKey)));
     press(kXkDown);
     press(kXkRight);
     expectText(kLiftFloorDisplay, "3", "lift-floor-3");

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +200,36 @@ inline ::testing::AssertionResult showsText(const formats::Bitmap& shown, const 
     }
     if (different > 0) return failure(std::to_string(different) + " pixels differ");
     return ::testing::AssertionSuccess();
+}
+
+// How well the text in `box` reads against what lies behind it: the contrast ratio of the
+// mean colour of its ink and the mean colour behind those pixels, as accessibility
+// guidelines measure it (1 the same light, 21 black on white; 4.5 and above reads at text
+// sizes); 1 when the box holds no ink.
+inline double contrastRatio(const formats::Bitmap& shown, const formats::Bitmap& behind, const Box& box) {
+    const Ink ink = between(shown, behind, box);
+    if (ink.count() == 0) return 1.0;
+    std::array<double, 3> front{}, back{};
+    for (int y = 0; y < ink.height; ++y) {
+        for (int x = 0; x < ink.width; ++x) {
+            if (!ink.at(x, y)) continue;
+            const std::size_t i =
+                static_cast<std::size_t>(ink.top + y) * shown.width + static_cast<std::size_t>(ink.left + x);
+            for (std::size_t k = 0; k < 3; ++k) {
+                front[k] += static_cast<double>((shown.pixels[i] >> (8 * k)) & 0xFFu);
+                back[k] += static_cast<double>((behind.pixels[i] >> (8 * k)) & 0xFFu);
+            }
+        }
+    }
+    // Relative luminance of a mean colour whose channels are in pixel order (red in the low
+    // byte, as the pictures hold them).
+    const auto luminance = [n = static_cast<double>(ink.count())](const std::array<double, 3>& sum) {
+        const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(sum[0] / n / 255.0) + 0.7152 * linear(sum[1] / n / 255.0) +
+               0.0722 * linear(sum[2] / n / 255.0);
+    };
+    const double a = luminance(front), b = luminance(back);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 // The picture of the view's present state saved under `shown`, and the same frame with its

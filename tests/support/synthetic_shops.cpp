@@ -48,24 +48,15 @@ Rgb framedBlock(int x, int y, int left, int top, int width, int height, int marg
     return inside(x, y, left + margin, top + margin, width - 2 * margin, height - 2 * margin) ? colour : kBlack;
 }
 
-// A page background in tiles of 64 x 64, each tile of its own shade of one hue, so the
-// screens' pictures tell apart from each other and from the world.
-Rgb tiles(int x, int y, Rgb base) {
-    const int shade = 8 * (x / 64) + 6 * (y / 64);
-    return {static_cast<std::uint8_t>(base[0] + shade / 2), static_cast<std::uint8_t>(base[1] + shade / 2),
-            static_cast<std::uint8_t>(base[2] + shade)};
-}
-
 // Where the terminals and the lift light a selected key from (the rows' highlighted source).
 constexpr int kLitKeyX = 580;
 constexpr int kLitKeyWidth = 60;
 constexpr int kLitKeyHeight = 50;
-constexpr Rgb kLitKey = {255, 240, 120};
 
 Bytes keypadPicture(Rgb base) {
     return bitmap([base](int x, int y) {
-        if (inside(x, y, kLitKeyX, 0, kLitKeyWidth, kLitKeyHeight)) return kLitKey;
-        return tiles(x, y, base);
+        if (inside(x, y, kLitKeyX, 0, kLitKeyWidth, kLitKeyHeight)) return synthetic::kLitKey;
+        return synthetic::pictureTile(x, y, base);
     });
 }
 
@@ -128,8 +119,9 @@ Bytes lines(std::initializer_list<const char*> texts) {
 }  // namespace
 
 void addShopFiles(Files& files) {
-    files["I2D/bitmaps/boutiq.bmp"] = bitmap([](int x, int y) { return tiles(x, y, {90, 60, 20}); });
-    files["I2D/bitmaps/Multipla.bmp"] = bitmap([](int x, int y) { return tiles(x, y, {20, 70, 80}); });
+    files["I2D/bitmaps/boutiq.bmp"] =
+        bitmap([](int x, int y) { return synthetic::pictureTile(x, y, synthetic::kShopPictureHue); });
+    files["I2D/bitmaps/Multipla.bmp"] = bitmap([](int x, int y) { return synthetic::pictureTile(x, y, {20, 70, 80}); });
     files["I2D/bitmaps/Ecran36.bmp"] = keypadPicture({10, 50, 20});
     files["I2D/bitmaps/Ascen.bmp"] = keypadPicture({70, 50, 40});
     files["I2D/bitmaps/Den00.bmp"] = digitLock();

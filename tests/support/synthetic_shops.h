@@ -9,6 +9,21 @@
 // checked where the rows put their sprites.
 namespace velmora::testkit::synthetic {
 
+// The page pictures (boutiq.bmp the shop's, in kShopPictureHue): tiles of 64 x 64, each in
+// a shade of the picture's hue of its own, so the pictures tell apart from each other and
+// from the world.
+inline constexpr std::array<std::uint8_t, 3> kShopPictureHue = {90, 60, 20};
+constexpr std::array<std::uint8_t, 3> pictureTile(int x, int y, const std::array<std::uint8_t, 3>& hue) {
+    const int shade = 8 * (x / 64) + 6 * (y / 64);
+    return {static_cast<std::uint8_t>(hue[0] + shade / 2), static_cast<std::uint8_t>(hue[1] + shade / 2),
+            static_cast<std::uint8_t>(hue[2] + shade)};
+}
+
+// The sprite the terminals' and the lift's selected key is lit from (their rows' highlighted
+// source): a deep blue under which the keys' labels, yellow on the lift and green on the
+// terminals, read as well as on the unlit keys.
+inline constexpr std::array<std::uint8_t, 3> kLitKey = {30, 50, 150};
+
 // Den00.bmp, the digit lock: a plain kDigitLockBackground picture with the digit strip,
 // digit d's sprite (kDigitColours[d], framed in black, which the screens key out) at
 // y = 46 d in the strip's column; a black blank beside it that a blinking wheel shows.

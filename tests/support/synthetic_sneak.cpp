@@ -89,11 +89,13 @@ void addSneakFiles(Files& files) {
         const auto blue = static_cast<std::uint32_t>(16 + 28 * (y / 64));
         return red << 16 | 96u << 8 | blue;
     });
-    // Tabs 0 to 4 and 32 and the actions 5 to 7 show a bracketed section; 25 to 31 label
-    // the vitals (the head-up display's panel takes 26 to 31), 36 to 40 are the moods.
+    // Tabs 0 to 4 and 32 and the actions 5 to 7 show a bracketed section; the actions' second
+    // section is the page title once the action is chosen. 25 to 31 label the vitals (the
+    // head-up display's panel takes 26 to 31), 36 to 40 are the moods.
     files["IAM/Sneak"] = lines({
         "[Identity]", "[Slider]", "[Inventory]", "[Memories]", "[Options]",            // 0 - 4
-        "[Use]", "[Combine]", "[Examine]", "Scene", "Notes",                          // 5 - 9
+        "[Use][Use on]", "[Combine][Combine with]", "[Examine][Examining]",           // 5 - 7
+        "Scene", "Notes",                                                             // 8 - 9
         "Statistics", "Vitals", "Call the slider here", "Choose a destination",       // 10 - 13
         "Take the controls", "Name", "Level", "Strength", "Agility", "Health",        // 14 - 19
         "Speed", "Luck", "Rank", "Origin", "Trade",                                   // 20 - 24

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <map>
+#include <span>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +22,7 @@
 #include "tests/game/ui/text_test_fonts.h"
 #include "tests/game/ui/ui_audit.h"
 #include "tests/game/ui/ui_audit_run.h"
+#include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_parts.h"
 #include "tests/support/temp_dir.h"
 
@@ -288,6 +292,213 @@ TEST(UiSystemAudit, TextsAPageShowsTogetherDoNotOverlap) {
                     faults.push_back("page " + std::to_string(page) + ": texts of elements " + std::to_string(shown[a]) +
                                      " and " + std::to_string(shown[b]) + " overlap");
                 }
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& line : faults) text += line + "\n";
+    EXPECT_TRUE(text.empty()) << text;
+}
+
+// The display modes the game is played at: the grid and the fonts scale with them (the fonts
+// in steps of 1/8, each glyph side rounded on its own), so a text that stands whole at
+// 640 x 480 may lose rows or columns, or break, at another.
+constexpr std::array<std::pair<int, int>, 6> kOutputSizes{
+    {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1280, 960}, {1920, 1080}}};
+
+// The test kit's text resource of the screen that shows each element row, where the row's
+// own text index is the line the screen shows (the terminals' keys take theirs from their
+// controller).
+struct ScreenTextRows {
+    std::size_t first;
+    std::size_t last;
+    const char* file;
+};
+constexpr ScreenTextRows kScreenTextRows[] = {
+    {0, 40, "IAM/Sneak"}, {41, 68, "IAM/Menu"},    {69, 84, "IAM/Save"},    {85, 91, "IAM/Pause"},
+    {111, 132, "IAM/Buy"}, {168, 187, "IAM/Multip"}, {188, 188, "IAM/HScore"},
+    {189, 196, "IAM/Lift"}};
+
+const TextObject* kitTextsOf(std::size_t element) {
+    static const std::map<std::string, TextObject> texts = [] {
+        const testkit::SyntheticInstall install;
+        std::map<std::string, TextObject> out;
+        for (const auto& [name, bytes] : install.files) {
+            if (name.rfind("IAM/", 0) == 0) out[name].bytes.assign(bytes.begin(), bytes.end());
+        }
+        return out;
+    }();
+    for (const ScreenTextRows& rows : kScreenTextRows) {
+        if (element < rows.first || element > rows.last) continue;
+        const auto found = texts.find(rows.file);
+        return found == texts.end() ? nullptr : &found->second;
+    }
+    return nullptr;
+}
+
+// A text short enough for the smallest key that reaches every part of a line: an accented
+// capital at the top, descenders at the bottom, a digit.
+constexpr const char* kProbeText = "\xC9gy9";
+
+// The ink a run leaves, placed as drawTextString places its glyphs, in output pixels; right
+// and bottom excluded.
+struct InkBox {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+};
+
+InkBox inkOf(const FontSet& fonts, const TextCall& call) {
+    const FontSet::Entry& font = *fonts.find(call.fontKey);
+    InkBox ink;
+    std::int64_t pen = call.x;
+    for (const char ch : call.text) {
+        const auto code = static_cast<std::uint8_t>(ch);
+        if (!font.hasGlyph(code)) {
+            pen += font.defaultWidth + font.spacing;
+            continue;
+        }
+        const FontGlyph& g = font.glyphs[code];
+        const std::span<const std::uint8_t> pixels = font.glyphPixels(code);
+        const std::int64_t top = std::int64_t{call.y} + font.height + g.adjust - g.height;
+        for (int r = 0; r < g.height; ++r) {
+            for (int c = 0; c < g.width; ++c) {
+                if (pixels.empty() || pixels[static_cast<std::size_t>(r * g.width + c)] == 0) continue;
+                const std::int64_t x = pen + c;
+                const std::int64_t y = top + r;
+                ink = ink.any ? InkBox{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                                       std::max(ink.bottom, y + 1), true}
+                              : InkBox{x, y, x + 1, y + 1, true};
+            }
+        }
+        pen += g.width + font.spacing;
+    }
+    return ink;
+}
+
+// The faults of the runs an element laid out: ink its box or the screen cut off (the layout
+// never draws the screen's last column or row), and, for a one-line element, a text that
+// broke into lines.
+void checkRuns(const FontSet& fonts, const std::vector<TextCall>& calls, bool oneLine, int width, int height,
+               const std::string& where, std::vector<std::string>& faults) {
+    std::set<std::int32_t> lines;
+    for (const TextCall& call : calls) {
+        if (call.text.empty()) continue;
+        lines.insert(call.y);
+        const InkBox ink = inkOf(fonts, call);
+        if (!ink.any) continue;
+        const render::Ui2dRect& box = call.rect;
+        const bool whole = call.boxValid && box.left <= ink.left && box.top <= ink.top && box.right >= ink.right &&
+                           box.bottom >= ink.bottom;
+        if (!whole || ink.right > width - 1 || ink.bottom > height - 1) {
+            faults.push_back(where + ": \"" + call.text + "\" ink " + std::to_string(ink.left) + "," +
+                             std::to_string(ink.top) + " to " + std::to_string(ink.right) + "," +
+                             std::to_string(ink.bottom) + " drawn in " + std::to_string(box.left) + "," +
+                             std::to_string(box.top) + " to " + std::to_string(box.right) + "," +
+                             std::to_string(box.bottom));
+        }
+    }
+    if (oneLine && lines.size() > 1) {
+        faults.push_back(where + ": the text breaks into " + std::to_string(lines.size()) + " lines");
+    }
+}
+
+// The runs of one element's text as the draw pass lays it out at an output size: its own
+// text (`text`, or the kit's line when empty) or, for an element whose draw hook lays out
+// texts, what the hook draws from texts and names that all read `text`.
+std::vector<TextCall> layOut(const System& system, FontSet& fonts, TextSurface& surface, int e, const std::string& text) {
+    UiElementView view = elementView(system, e);
+    std::vector<TextCall> calls;
+    UiDrawEnv env;
+    env.text.fonts = &fonts;
+    env.text.width = surface.width;
+    env.text.height = surface.height;
+    env.text.surface = &surface;
+    env.text.calls = &calls;
+    env.text.texts = kitTextsOf(static_cast<std::size_t>(e));
+    if (!text.empty()) {
+        env.text.elementTexts[view.elementId] = text;
+        env.text.formatters[view.textRoutine] = [&](const UiElementView&) { return text; };
+    }
+    if (view.textRoutine != 0 || view.staticText != nullptr) drawUiElementText(view, {}, env.text, nullptr);
+    if (view.drawHookId == 0 || text.empty()) return calls;
+    TextObject lines;
+    for (int line = 0; line < 100; ++line) lines.bytes += "[" + text + "][" + text + "]" + std::string(1, '\0');
+    env.text.texts = &lines;
+    view.elementValue = 0;
+    UiHookState state;
+    state.screenText = [&](int) { return text; };
+    state.slotName = [&](int) { return text; };
+    state.valueText = [&](int) { return text; };
+    state.characterStat = [](int) { return 1; };
+    state.elementType = [](int) { return 4; };
+    state.scenarioText = "[" + text + "][" + text + "]";
+    state.optionField = [](int, int) { return 0; };
+    state.playerPosition = [](float& x, float& z, float& heading) { return (x = 0.0f, z = 0.0f, heading = 0.0f), true; };
+    state.raceIndex = 1;
+    // A time of the widest digits, which the page sets against the screen's right edge.
+    state.bestTime = [&](int, int) {
+        BestTimeRow row;
+        std::copy_n(text.begin(), std::min(text.size(), row.name.size() - 1), row.name.begin());
+        row.time = 9 * 60000 + 59 * 1000 + 990;
+        return row;
+    };
+    runPreDrawHook(view.drawHookId, view, {}, env, state);
+    return calls;
+}
+
+// Every text an element shows stands whole at every output size the game is played at: a
+// text with every part of a line keeps its accents and descenders inside its box and its
+// last column off the screen's last one (which the layout never draws), and the test kit's
+// own line for a one-line element stays on one line.
+TEST(UiSystemAudit, ElementTextsStandWholeAtEveryOutputSize) {
+    const System system;
+    std::vector<std::size_t> texts;
+    for (std::size_t i = 0; i < kElementDisplay.size(); ++i) {
+        if (!hasDisplay(kElementDisplay[i]) || (kElementDefs[i].thirdFlags & kTextFlagScroll) != 0) continue;
+        if (showsText(system, static_cast<int>(i))) texts.push_back(i);
+    }
+    std::vector<std::string> faults;
+    for (const auto& [width, height] : kOutputSizes) {
+        FontSet fonts = kitFonts();
+        fonts.setScale(fontScaleForScreen(width, height));
+        TextSurface surface{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0u)};
+        for (const std::size_t i : texts) {
+            const ElementDef& def = kElementDefs[i];
+            const bool hooked = kElementDisplay[i].drawHook != 0;
+            const std::string where = std::to_string(width) + " x " + std::to_string(height) + ", element " + std::to_string(i);
+            checkRuns(fonts, layOut(system, fonts, surface, static_cast<int>(i), kProbeText), false, width, height,
+                      where, faults);
+            if (!hooked && def.textRoutine == kDisplayTextRoutine && kitTextsOf(i) != nullptr) {
+                checkRuns(fonts, layOut(system, fonts, surface, static_cast<int>(i), {}), true, width, height,
+                          where + " (the kit's line)", faults);
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& line : faults) text += line + "\n";
+    EXPECT_TRUE(text.empty()) << text;
+}
+
+// Every bracketed section the screens show of the test kit's lines is there: an element's
+// own section, and the second section of the sneak screen's action lines (use, combine,
+// examine, and the preview's line), which the page title shows once the action is chosen.
+// A missing one reads as the layout's error marker, whose braces eat part of the text.
+TEST(UiSystemAudit, KitLinesHoldEverySectionTheScreensShow) {
+    const std::set<std::size_t> actionTitles = {20, 21, 22, 36};
+    std::vector<std::string> faults;
+    for (std::size_t i = 0; i < kElementDefs.size(); ++i) {
+        const TextObject* texts = kitTextsOf(i);
+        const auto index = static_cast<std::uint32_t>(kElementDefs[i].textIndex);
+        const auto line = static_cast<std::int16_t>(index & 0xFFFFu);
+        const auto section = static_cast<std::int16_t>(index >> 16);
+        if (texts == nullptr || line < 0 || section < 0) continue;
+        std::vector<int> shown{section};
+        if (actionTitles.count(i) != 0) shown.push_back(1);
+        for (const int part : shown) {
+            const std::string text = textLineByIndex(texts, line, part);
+            if (text.empty() || text.find("{TEXT ERROR") != std::string::npos) {
+                faults.push_back("element " + std::to_string(i) + ": section " + std::to_string(part) + " of line " +
+                                 std::to_string(line) + " reads \"" + text + "\"");
             }
         }
     }
