@@ -18,8 +18,8 @@
 //     anywhere else.
 //   check_play_output lawn <shot.bmp>
 //     the yard seen from above its ground: the lawn's green fills an eighth of the
-//     picture's lower half or more, and less than a tenth of the top rows (the sky, where
-//     the tree's crown may show).
+//     picture's lower half or more, and the sky's blue at least half of the top rows (a tree
+//     may stand in the way), the lawn less than four tenths of them.
 //   check_play_output vehicle <shot.bmp>
 //     the yard from behind the flying vehicle: a quarter of the lower half or more is the
 //     lane's grey or the lawn, some of it lawn, less than a tenth of the top rows; the
@@ -244,6 +244,9 @@ bool radarFloorGrey(Rgb c) {
     return near(c.r) && near(c.g) && near(c.b);
 }
 
+// The yard's sky: blue above green and well above red.
+bool skyBlue(Rgb c) { return c.b > c.g && c.b > c.r + 24; }
+
 bool markerBlue(Rgb c) { return c.b > 200 && c.r < 40 && c.g < 40; }
 
 // How many times a 640 x 480 picture's pixels the picture has.
@@ -299,10 +302,13 @@ std::pair<double, double> belowAndSky(const Bitmap& b, Test test) {
 int checkLawn(const std::string& name) {
     const auto picture = readShot(name);
     if (!picture || !showsSomething(*picture, name)) return 1;
-    const auto [below, sky] = belowAndSky(*picture, lawn);
-    std::printf("check_play_output: %s: %.1f %% of the lower half is lawn, %.1f %% of the top rows\n", name.c_str(),
-                100.0 * below, 100.0 * sky);
-    return below >= 0.125 && sky < 0.1 ? 0 : 1;
+    const auto [below, lawnAbove] = belowAndSky(*picture, lawn);
+    const auto [skyBelow, sky] = belowAndSky(*picture, skyBlue);
+    std::printf("check_play_output: %s: %.1f %% of the lower half is lawn; the top rows %.1f %% sky, %.1f %% lawn\n",
+                name.c_str(), 100.0 * below, 100.0 * sky, 100.0 * lawnAbove);
+    // Where the vehicle parks, a tree's trunk may stand between the camera and the sky: the
+    // sky need only be most of the top rows, which a camera looking at the ground never shows.
+    return below >= 0.125 && sky >= 0.5 && lawnAbove < 0.4 ? 0 : 1;
 }
 
 int checkVehicle(const std::string& name) {
