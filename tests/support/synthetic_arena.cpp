@@ -229,11 +229,22 @@ void addArenaRows(SceneRecordBuilder& yard, std::int16_t followCamera) {
     // player again: the fight's own camera stays where it is until a script gives another.
     // The west fight has two enemies: each death marks its character (the event's first
     // local holds the character's id; a dying enemy raises the event every step) and the
-    // fight ends once both are marked.
+    // fight ends once both are marked. Outside that fight their deaths end nothing: in the
+    // step that ends it the other one's event comes after the end.
     constexpr std::int32_t kEventCharacter = 0x4000;  // local 0
     TagAssembler over;
     over.op("PushTagScenarioVariable", kBossFightVar)
-        .op("JumpTagIfFalse", TagAssembler::to("end"))
+        .op("JumpTagIfTrue", TagAssembler::to("west"))
+        .op("PushTagConstantShort", kEventCharacter)
+        .op("PushTagConstantShort", kBossId)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfTrue", TagAssembler::to("done"))
+        .op("PushTagConstantShort", kEventCharacter)
+        .op("PushTagConstantShort", kFlyerId)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfTrue", TagAssembler::to("done"))
+        .op("JumpTagRelative", TagAssembler::to("end"))
+        .mark("west")
         .op("PushTagConstantShort", kEventCharacter)
         .op("PushTagConstantShort", kBossId)
         .op("CompareTagEqualValues")
