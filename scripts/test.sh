@@ -311,7 +311,9 @@ recorded_play_check() {
 # tests/support/played_game.play, which synchronise on the program's log lines): a new
 # game under a typed name, recorded, walked into the hall's save point and saved, the pause
 # screen, the guide's dialogue, the key and the lamp combined, the digit lock, the yard
-# among its passers, the arena's fight aimed by the mouse and won, quit; a second run that
+# among its passers, the arena's fight aimed by the mouse and won, the west fight against
+# the boss and the flyer walked round by the mouse and Up and won from behind the boss,
+# quit; a second run that
 # loads the save from the start menu and finds the player where it was saved; the
 # recording replayed, every step identical. Beside it, tests/support/played_hall.play walks
 # a new game into the hall's counter, locks, store room, terminal, lift and duel, and replays

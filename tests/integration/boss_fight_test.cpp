@@ -182,10 +182,10 @@ bool walkInFight(PlayedSession& g, float x, float z, float radius, int limit) {
     return false;
 }
 
-// Behind the boss, off the fight's map: from the zone south off the map, round its east
-// edge and north of the boss.
-constexpr std::array<std::array<float, 2>, 3> kWayBehindTheBoss = {{{syn::kBossFightZonePoint.x, 1050.0f},
-                                                                     {-380.0f, 1050.0f},
+// Behind the boss, off the fight's map: from the zone south off the map (east of the save
+// point), round its east edge and north of the boss, as the played run goes.
+constexpr std::array<std::array<float, 2>, 3> kWayBehindTheBoss = {{{-650.0f, 1060.0f},
+                                                                     {-380.0f, 1060.0f},
                                                                      {-380.0f, 1700.0f}}};
 constexpr std::array<float, 2> kBehindTheBoss = {syn::kBossPoint.x, 1700.0f};
 constexpr float kBackPlate = 8.0f;  // how far behind the boss's middle its back plate stands

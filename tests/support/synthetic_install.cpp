@@ -1344,14 +1344,18 @@ void buildInstallation(synthetic_parts::Files& files) {
     armed.push_back({10, "Vise1", 7, false, {-4.0f, 0.0f, 0.0f}});
     armed.push_back({11, "Tire2", 7, false, {4.0f, 0.0f, -6.0f}});
     armed.push_back({12, "Vise2", 7, false, {4.0f, 0.0f, 0.0f}});
+    // Their nodes without geometry keep small boxes (a model's size sets them): a shot takes
+    // the first box it meets for the figure it hits, and the back plate must be the boss's
+    // outermost box behind it for a shot in the back to meet the plate.
+    constexpr float kArmedSize = 16.0f;
     addModel(std::string("MESHES/PERSOS/") + kEnemyModel,
-             buildModel(armed, {{"ZAZUSKIN", 4, 16, 16, false}}, false, 70.0f, spheres));
+             buildModel(armed, {{"ZAZUSKIN", 4, 16, 16, false}}, false, kArmedSize, spheres));
     // The flyer hovers 147 inches up: its "D3Tete" hangs from the root down to 10 inches
     // above the floor it hovers over, wide enough that its sphere holds it.
     std::vector<NodeSpec> flyer = armed;
     flyer[6] = {7, "D3Tete", 0, true, {}, 100.0f, solidBox(-8.0f, 8.0f, 137.0f, -10.0f, -8.0f, 8.0f)};
     addModel(std::string("MESHES/PERSOS/") + kFlyerModel,
-             buildModel(flyer, {{"ZAZUSKIN", 4, 16, 16, false}}, false, 70.0f, spheres));
+             buildModel(flyer, {{"ZAZUSKIN", 4, 16, 16, false}}, false, kArmedSize, spheres));
     // The objects are boxes around their own origin, lower than they are wide, as the game's
     // object models are: the sneak screen's preview aims at the origin, turns the model about
     // it and backs off by the model's largest extent, with a field of view that spans the

@@ -340,8 +340,8 @@ inline constexpr std::int32_t kBossHealth = 120;
 inline constexpr std::int32_t kFlyerHealth = 120;
 inline constexpr std::int16_t kEnemyShotDamage = 3;
 // A row at the height of the player's shots (its hand's), three on each side of the boss.
-inline constexpr std::array<float, 6> kWeakPointX = {kBossPoint.x - 105.0f, kBossPoint.x - 75.0f, kBossPoint.x - 45.0f,
-                                                     kBossPoint.x + 45.0f,  kBossPoint.x + 75.0f, kBossPoint.x + 105.0f};
+inline constexpr std::array<float, 6> kWeakPointX = {kBossPoint.x - 44.0f, kBossPoint.x - 32.0f, kBossPoint.x - 20.0f,
+                                                     kBossPoint.x + 20.0f, kBossPoint.x + 32.0f, kBossPoint.x + 44.0f};
 inline constexpr float kWeakPointY = -38.0f;  // box centres
 inline constexpr float kWeakPointHalf = 6.0f;
 inline constexpr int kWeakPointVar = 31;
