@@ -16,6 +16,7 @@
 #include "game/characters/perso.h"
 #include "game/combat/shooter.h"
 #include "tests/integration/game_route.h"
+#include "tests/support/synthetic_terminals.h"
 
 namespace velmora::integration {
 namespace {
@@ -188,7 +189,6 @@ constexpr std::array<std::array<float, 2>, 3> kWayBehindTheBoss = {{{-650.0f, 10
                                                                      {-380.0f, 1060.0f},
                                                                      {-380.0f, 1700.0f}}};
 constexpr std::array<float, 2> kBehindTheBoss = {syn::kBossPoint.x, 1700.0f};
-constexpr float kBackPlate = 8.0f;  // how far behind the boss's middle its back plate stands
 
 // The whole fight won by a player who aims and fires: the flyer brought down from the zone,
 // then, from behind the boss, its weak points shot away one by one and its back until it
@@ -204,8 +204,12 @@ TEST(BossFight, APlayerWhoAimsAndFiresWinsTheFight) {
         const auto& p = s.persos.persos[static_cast<std::size_t>(slot)].position;
         return std::array<float, 2>{p[0], p[2]};
     };
+    const auto money = [&] { return s.tagCharacters.getCharacterStat(player, syn::kMoneyStat, 0).value(); };
+    const int moneyBefore = money();
     ASSERT_TRUE(fireAt(r.g, [&] { return at(r.flyer); }, [&] { return r.slot(r.flyer).health < 1; }, 1500))
         << "the flyer brought down; its health " << r.slot(r.flyer).health;
+    r.g.steps(5);
+    EXPECT_EQ(money(), moneyBefore + syn::kFlyerBounty) << "its bounty paid once, while its death event comes every step";
 
     for (const auto& w : kWayBehindTheBoss) ASSERT_TRUE(walkInFight(r.g, w[0], w[1], 20.0f, 600)) << w[0] << ", " << w[1];
     ASSERT_TRUE(walkInFight(r.g, kBehindTheBoss[0], kBehindTheBoss[1], 10.0f, 300));
@@ -227,7 +231,7 @@ TEST(BossFight, APlayerWhoAimsAndFiresWinsTheFight) {
     const auto back = [&] {
         const game::Perso& boss = s.persos.persos[static_cast<std::size_t>(r.boss)];
         const float h = boss.heading * 0.017453292f;
-        return std::array<float, 2>{boss.position[0] - kBackPlate * std::sin(h), boss.position[2] + kBackPlate * std::cos(h)};
+        return std::array<float, 2>{boss.position[0] - syn::kBackPlateBehind * std::sin(h), boss.position[2] + syn::kBackPlateBehind * std::cos(h)};
     };
     int lowest = r.slot(r.boss).health;
     EXPECT_TRUE(fireAt(r.g, back, [&] {

@@ -23,6 +23,7 @@
 #include "tests/support/scx_builder.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_parts.h"
+#include "tests/support/synthetic_terminals.h"
 #include "tests/support/tag_assembler.h"
 
 namespace velmora::testkit::synthetic_parts {
@@ -256,6 +257,20 @@ void addArenaRows(SceneRecordBuilder& yard, std::int16_t followCamera) {
         .op("PushTagConstantShort", kFlyerId)
         .op("CompareTagEqualValues")
         .op("JumpTagIfFalse", TagAssembler::to("both"))
+        // The flyer's first death event pays its bounty into the player's money.
+        .op("PushTagScenarioVariable", kBossDeathsVar)
+        .op("PushTagConstantByte", 2)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfTrue", TagAssembler::to("paid"))
+        .op("PushTagScenarioVariable", kBossDeathsVar)
+        .op("PushTagConstantByte", 3)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfTrue", TagAssembler::to("paid"))
+        .op("ReadTagCharacterStatIntoVar", -1, kMoneyStat, kBountyVar)
+        .op("PushTagConstantByte", kFlyerBounty)
+        .op("AddTagVariable", kBountyVar)
+        .op("AssignTagCharacterStatFromVar", -1, kMoneyStat, kBountyVar)
+        .mark("paid")
         .op("PushTagConstantByte", 2)
         .op("OrTagVariable", kBossDeathsVar)
         .mark("both")
