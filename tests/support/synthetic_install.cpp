@@ -1351,13 +1351,13 @@ void buildInstallation(synthetic_parts::Files& files) {
     // must be the boss's outermost box behind it for a shot in the back to meet the plate.
     constexpr float kArmedSize = 16.0f;
     addModel(std::string("MESHES/PERSOS/") + kEnemyModel,
-             buildModel(armed, {{"ZAZUSKIN", 4, 16, 16, false}}, false, kArmedSize, spheres));
+             buildModel(armed, {{"ZAZUSKIN", 4, 64, 64, false}}, false, kArmedSize, spheres));
     // The flyer hovers 147 inches up: its "D3Tete" hangs from the root down to 10 inches
     // above the floor it hovers over, wide enough that its sphere holds it.
     std::vector<NodeSpec> flyer = armed;
     flyer[6] = {7, "D3Tete", 0, true, {}, 100.0f, solidBox(-8.0f, 8.0f, 137.0f, -10.0f, -8.0f, 8.0f)};
     addModel(std::string("MESHES/PERSOS/") + kFlyerModel,
-             buildModel(flyer, {{"SKIMSKIN", 4, 16, 16, false}}, false, kArmedSize, spheres));
+             buildModel(flyer, {{"SKIMSKIN", 4, 64, 64, false}}, false, kArmedSize, spheres));
     // The objects are boxes around their own origin, lower than they are wide, as the game's
     // object models are: the sneak screen's preview aims at the origin, turns the model about
     // it and backs off by the model's largest extent, with a field of view that spans the
