@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -231,13 +230,10 @@ TEST(BossFight, APlayerWhoAimsAndFiresWinsTheFight) {
     const auto back = [&] {
         const game::Perso& boss = s.persos.persos[static_cast<std::size_t>(r.boss)];
         const float h = boss.heading * 0.017453292f;
-        return std::array<float, 2>{boss.position[0] - syn::kBackPlateBehind * std::sin(h), boss.position[2] + syn::kBackPlateBehind * std::cos(h)};
+        return std::array<float, 2>{boss.position[0] - syn::kBackPlateBehind * std::sin(h),
+                                    boss.position[2] + syn::kBackPlateBehind * std::cos(h)};
     };
-    int lowest = r.slot(r.boss).health;
-    EXPECT_TRUE(fireAt(r.g, back, [&] {
-        lowest = std::min(lowest, r.slot(r.boss).health);
-        return r.slot(r.boss).health < 1;
-    }, 2000)) << "the boss's health " << r.slot(r.boss).health << ", the player's " << r.slot(player).health;
+    EXPECT_TRUE(fireAt(r.g, back, [&] { return r.slot(r.boss).health < 1; }, 2000)) << "the boss's health " << r.slot(r.boss).health << ", the player's " << r.slot(player).health;
     for (int i = 0; i < 60 && s.shooter.active; ++i) r.g.step(0);
     EXPECT_FALSE(s.shooter.active) << "the fight ends";
     EXPECT_EQ(variable(s, syn::kBossDeathsVar), 3) << "both deaths marked";
