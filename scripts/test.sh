@@ -355,7 +355,9 @@ played_screens_check() {
 # tests/support/played_game.play, which synchronise on the program's log lines): a new
 # game under a typed name, recorded, walked into the hall's save point and saved, the pause
 # screen, the guide's dialogue, the key and the lamp combined, the digit lock, the yard
-# among its passers, the arena's fight aimed by the mouse and won, quit; a second run that
+# among its passers, the arena's fight aimed by the mouse and won, the west fight against
+# the boss and the flyer walked round by the mouse and Up and won from behind the boss,
+# quit; a second run that
 # loads the save from the start menu and finds the player where it was saved; the
 # recording replayed, every step identical. The yard's part calls the vehicle, boards it,
 # flies it by keys and sets it down before the arena. Beside it, tests/support/played_hall.play walks

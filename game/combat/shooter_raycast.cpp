@@ -28,6 +28,17 @@ const formats::Node* modelNodeOf(const SceneNodeTree& tree, std::int32_t node) {
     return &nodes[static_cast<std::size_t>(index)];
 }
 
+// The box clip is lenient on the axes it did not cross, since the scene's own queries test
+// a node's polygons after it. A shot takes the clip point as the hit itself, so the point
+// must lie on the box: else a bolt at hand height hits a hovering figure's nodes far above it.
+bool onBox(const Vec3& point, const Vec3& low, const Vec3& high) {
+    constexpr float kSlack = 0.01f;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (!(point[axis] >= low[axis] - kSlack && point[axis] <= high[axis] + kSlack)) return false;
+    }
+    return true;
+}
+
 bool finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 }  // namespace
@@ -122,7 +133,7 @@ void Shooter::raycastNode(SceneNodeTree& tree, int sceneEntry, int node, const s
     const Vec3 boxMax{box.max[0] + translation[0], box.max[1] + translation[1], box.max[2] + translation[2]};
     const Vec3 start{localOrigin[0] + translation[0], localOrigin[1] + translation[1], localOrigin[2] + translation[2]};
     Vec3 point{};
-    if (!collision::clipLineToBounds(boxMin, boxMax, start, localDirection, point)) return;
+    if (!collision::clipLineToBounds(boxMin, boxMax, start, localDirection, point) || !onBox(point, boxMin, boxMax)) return;
     const float dx = point[0] - start[0];
     const float dy = point[1] - start[1];
     const float dz = point[2] - start[2];

@@ -35,11 +35,12 @@ TEST(PlayScript, ReadsEachStepWithItsArguments) {
         "walk 850 -12.5 30 60\n"
         "walk 0 -930 60 90 \"screen 30 opened\"\n"
         "face 270 20\n"
-        "sweep Return -30 330 200 \"the fight ends\"";
+        "sweep Return -30 330 200 \"the fight ends\"\n"
+        "stride -380 1700.5 10 60";
     const ParseResult r = parseScript(text, kValues);
     ASSERT_TRUE(r.script) << r.error;
     std::vector<Step> s = r.script->steps;
-    ASSERT_EQ(s.size(), 19u);
+    ASSERT_EQ(s.size(), 20u);
     EXPECT_EQ(s[0].kind, StepKind::Start);
     EXPECT_EQ(s[0].args, (std::vector<std::string>{"--game-dir", "/tmp/game dir", "--record", "/tmp/out/run1"}));
     EXPECT_EQ(s[0].line, 2);
@@ -85,6 +86,11 @@ TEST(PlayScript, ReadsEachStepWithItsArguments) {
     EXPECT_EQ(s[17].z, 330.0);
     EXPECT_EQ(s[17].seconds, 200.0);
     EXPECT_EQ(s[17].text, "the fight ends");
+    EXPECT_EQ(s[18].kind, StepKind::Stride);
+    EXPECT_EQ(s[18].x, -380.0);
+    EXPECT_EQ(s[18].z, 1700.5);
+    EXPECT_EQ(s[18].amount, 10.0);
+    EXPECT_EQ(s[18].seconds, 60.0);
 }
 
 // Every refused script names the line at fault and why.
@@ -170,6 +176,8 @@ TEST(PlayScript, RefusesWhatCannotBeRunNamingTheLine) {
         {"sweep Return 0 30 0 \"x\"", "line 1: a timeout is seconds from 0.001 to 600"},
         {"sweep Return 0 30 60 \"\"", "line 1: the text to wait for is empty"},
         {"sweep Return 0 30 60", "line 1: \"sweep\" takes 5 argument(s)"},
+        {"stride 0 0 0.5 60", "line 1: a distance is inches from 1 to 1000000"},
+        {"stride 0 0 10 60 \"x\"", "line 1: \"stride\" takes 4 argument(s)"},
         {"saved ${GAME}/GAMES \"\"", "line 1: a save's name has 1 to 32 characters"},
         {"start --game-dir ${NOWHERE}", "line 1: no value for ${NOWHERE}"},
         {"start --game-dir ${GAME", "line 1: \"${\" without \"}\""},
@@ -245,6 +253,11 @@ TEST(PlayScript, ReadsThePlayersPlaceAndSteersTowardAPoint) {
     EXPECT_DOUBLE_EQ(headingToward(0.0, 10.0), 0.0);
     EXPECT_DOUBLE_EQ(headingToward(10.0, 0.0), 270.0);
     EXPECT_DOUBLE_EQ(headingToward(-10.0, 0.0), 90.0);
+    // In a fight the player walks the way it aims: heading 0 toward -Z, 90 toward +X.
+    EXPECT_DOUBLE_EQ(fightHeadingToward(0.0, -10.0), 0.0);
+    EXPECT_DOUBLE_EQ(fightHeadingToward(10.0, 0.0), 90.0);
+    EXPECT_DOUBLE_EQ(fightHeadingToward(-10.0, 0.0), 270.0);
+    EXPECT_DOUBLE_EQ(fightHeadingToward(0.0, 10.0), 180.0);
     struct Case {
         double heading, wanted;
         bool walking;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "game/characters/perso.h"
 #include "game/combat/shooter.h"
 #include "tests/integration/game_route.h"
+#include "tests/support/synthetic_terminals.h"
 
 namespace velmora::integration {
 namespace {
@@ -163,6 +164,86 @@ TEST(BossFight, TheFightsWeaponBringsTheFlyerDownAndTheFightGoesOnWhileTheBossSt
     EXPECT_EQ(variable(s, syn::kFightOverVar), 0);
     EXPECT_GE(r.slot(r.boss).health, syn::kBossHealth) << "the boss takes no hit while its weak points stand";
     EXPECT_GE(r.slot(player).health, 1);
+}
+
+// Walks toward (x, z) in the fight as a player would: the mouse turns the player, the walk
+// key walks it the way it faces (a shot's way, (sin h, 0, -cos h)). True once within
+// `radius` inches.
+bool walkInFight(PlayedSession& g, float x, float z, float radius, int limit) {
+    game::GameSession& s = g.s();
+    for (int i = 0; i < limit && s.shooter.active; ++i) {
+        const game::Perso* p = g.player();
+        const float dx = x - p->position[0];
+        const float dz = z - p->position[2];
+        if (std::hypot(dx, dz) < radius) return true;
+        const float change = wrapDegrees(std::atan2(dx, -dz) * 57.29578f - p->heading);
+        g.step(std::fabs(change) < 10.0f ? syn::kForwardInput : 0u, route::mouseFor(s, change), 0);
+    }
+    return false;
+}
+
+// Behind the boss, off the fight's map: from the zone south off the map (east of the save
+// point), round its east edge and north of the boss, as the played run goes.
+constexpr std::array<std::array<float, 2>, 3> kWayBehindTheBoss = {{{-650.0f, 1060.0f},
+                                                                     {-380.0f, 1060.0f},
+                                                                     {-380.0f, 1700.0f}}};
+constexpr std::array<float, 2> kBehindTheBoss = {syn::kBossPoint.x, 1700.0f};
+
+// The whole fight won by a player who aims and fires: the flyer brought down from the zone,
+// then, from behind the boss, its weak points shot away one by one and its back until it
+// falls. The boss turns only toward where the map last had the player, so from off the map
+// behind it its back stays to the player. Both deaths end the fight "won", and the yard's
+// camera follows the player again.
+TEST(BossFight, APlayerWhoAimsAndFiresWinsTheFight) {
+    BossRun r;
+    game::GameSession& s = r.g.s();
+    ASSERT_TRUE(r.started);
+    const std::int32_t player = s.persos.playerSlot;
+    const auto at = [&](std::int32_t slot) {
+        const auto& p = s.persos.persos[static_cast<std::size_t>(slot)].position;
+        return std::array<float, 2>{p[0], p[2]};
+    };
+    const auto money = [&] { return s.tagCharacters.getCharacterStat(player, syn::kMoneyStat, 0).value(); };
+    const int moneyBefore = money();
+    ASSERT_TRUE(fireAt(r.g, [&] { return at(r.flyer); }, [&] { return r.slot(r.flyer).health < 1; }, 1500))
+        << "the flyer brought down; its health " << r.slot(r.flyer).health;
+    r.g.steps(5);
+    EXPECT_EQ(money(), moneyBefore + syn::kFlyerBounty) << "its bounty paid once, while its death event comes every step";
+
+    for (const auto& w : kWayBehindTheBoss) ASSERT_TRUE(walkInFight(r.g, w[0], w[1], 20.0f, 600)) << w[0] << ", " << w[1];
+    ASSERT_TRUE(walkInFight(r.g, kBehindTheBoss[0], kBehindTheBoss[1], 10.0f, 300));
+    EXPECT_EQ(r.slot(player).layer, -1) << "off the fight's map";
+    EXPECT_EQ(r.slot(r.boss).state, 29) << "the boss keeps to its volley while its weak points stand";
+
+    for (std::size_t i = 0; i < syn::kWeakPointX.size(); ++i) {
+        const std::array<float, 2> point = {syn::kWeakPointX[i], syn::kBossPoint.z};
+        ASSERT_TRUE(fireAt(r.g, [&] { return point; }, [&] { return s.shooter.weakPoints[i].tree == nullptr; }, 300))
+            << "weak point " << i + 1 << " shot away";
+        EXPECT_EQ(r.slot(r.boss).health, syn::kBossHealth) << "the boss takes no hit while weak points stand";
+    }
+    r.g.steps(2);
+    EXPECT_EQ(variable(s, syn::kWeakPointVar), 6) << "each weak point's event";
+    EXPECT_FALSE(s.shooter.weakPointsArmed);
+
+    // Its back, until it falls: aimed at the back plate, which the boss carries behind it
+    // (away from its facing, (sin h, 0, -cos h)).
+    const auto back = [&] {
+        const game::Perso& boss = s.persos.persos[static_cast<std::size_t>(r.boss)];
+        const float h = boss.heading * 0.017453292f;
+        return std::array<float, 2>{boss.position[0] - syn::kBackPlateBehind * std::sin(h),
+                                    boss.position[2] + syn::kBackPlateBehind * std::cos(h)};
+    };
+    EXPECT_TRUE(fireAt(r.g, back, [&] { return r.slot(r.boss).health < 1; }, 2000)) << "the boss's health " << r.slot(r.boss).health << ", the player's " << r.slot(player).health;
+    for (int i = 0; i < 60 && s.shooter.active; ++i) r.g.step(0);
+    EXPECT_FALSE(s.shooter.active) << "the fight ends";
+    EXPECT_EQ(variable(s, syn::kBossDeathsVar), 3) << "both deaths marked";
+    EXPECT_EQ(variable(s, syn::kBossFightVar), 0);
+    EXPECT_EQ(variable(s, syn::kFightOverVar), 1) << "won";
+    EXPECT_GE(r.slot(player).health, 1);
+    EXPECT_EQ(r.g.player()->mode, 1);
+    r.g.steps(20);
+    EXPECT_TRUE(route::cameraFollowsPlayer(r.g)) << "the camera is back behind the player";
+    EXPECT_TRUE(s.shooter.errors.empty()) << s.shooter.errors.front();
 }
 
 }  // namespace

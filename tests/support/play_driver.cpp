@@ -633,6 +633,50 @@ private:
             program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
         }
     }
+    // Walks the player in a fight: the mouse turns it toward the point (it aims and walks the
+    // way it aims) and Up is held while it faces there, by the logged place and heading.
+    void stride(const Step& step) {
+        const Key forward = *keyNamed("Up");
+        const auto deadline = after(step.seconds);
+        const std::size_t from = cursor_;
+        bool held = false;
+        // A fight reads the keys through its own configuration: any bit set shows Up down,
+        // none its release.
+        const auto hold = [&](bool down) {
+            if (down == held) return;
+            const std::size_t at = program().lineCount();
+            if (down) this->down(forward);
+            else up(forward);
+            held = down;
+            const long i = program().find(at, after(kKeyAckSeconds), [&](const std::string& l) {
+                const auto word = inputWordIn(l);
+                return word && (*word != 0) == down;
+            });
+            if (i < 0) fail(std::string("the game did not see Up ") + (down ? "go down" : "come up"));
+        };
+        for (;;) {
+            const std::optional<Place> place = newestPlace(from);
+            if (!place) fail("the game has logged no place of the player (is a game running?)");
+            const double dx = step.x - place->x, dz = step.z - place->z;
+            if (std::hypot(dx, dz) < step.amount) {
+                hold(false);
+                return;
+            }
+            if (Clock::now() > deadline || !program().running()) {
+                hold(false);
+                fail("the player is at (" + std::to_string(place->x) + ", " + std::to_string(place->z) + "), heading " +
+                     std::to_string(place->heading) + ", after " + std::to_string(step.seconds) + " s");
+            }
+            const double change = std::fmod(std::fmod(fightHeadingToward(dx, dz) - place->heading, 360.0) + 540.0, 360.0) - 180.0;
+            hold(std::fabs(change) < 10.0);
+            const std::size_t seen = program().lineCount();
+            if (std::fabs(change) > 1.0) {
+                window();
+                display_.mouse(mouseUnitsFor(change * 0.8), 0);
+            }
+            program().find(seen, after(0.5), [](const std::string& l) { return placeIn(l).has_value(); });
+        }
+    }
     std::array<double, 3> matchedPosition() {
         const auto p = positionIn(matched_);
         if (!p) fail("the last matched line holds no position: " + matched_);
@@ -719,6 +763,7 @@ private:
         case StepKind::Walk:
         case StepKind::Face: steer(step); return;
         case StepKind::Sweep: sweep(step); return;
+        case StepKind::Stride: stride(step); return;
         case StepKind::Matched:
             if (matched_.find(step.text) == std::string::npos)
                 fail("the last matched line does not contain \"" + step.text + "\": " + matched_);

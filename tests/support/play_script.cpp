@@ -91,7 +91,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"start", StepKind::Start, 0},  {"wait", StepKind::Wait, 2},       {"press", StepKind::Press, 1},
     {"hold", StepKind::Hold, 3},    {"type", StepKind::Type, 1},       {"sleep", StepKind::Sleep, 1},
-    {"walk", StepKind::Walk, 4},    {"face", StepKind::Face, 2},  {"sweep", StepKind::Sweep, 5},      {"matched", StepKind::Matched, 1},   {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
+    {"walk", StepKind::Walk, 4},    {"face", StepKind::Face, 2},  {"sweep", StepKind::Sweep, 5},      {"stride", StepKind::Stride, 4},      {"matched", StepKind::Matched, 1},   {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
     {"screenshot", StepKind::Screenshot, 2}, {"saved", StepKind::Saved, 2}, {"stop", StepKind::Stop, 1},
     {"exit", StepKind::Exit, 2},
 };
@@ -151,7 +151,8 @@ std::string fill(Step& step, const Command& command, const std::vector<std::stri
         step.seconds = *v / 1000.0;
         return {};
     }
-    case StepKind::Walk: {
+    case StepKind::Walk:
+    case StepKind::Stride: {
         const auto x = number(w[1], -1e6, 1e6), z = number(w[2], -1e6, 1e6), r = number(w[3], 1.0, 1e6);
         if (!x || !z) return "a place is inches from -1000000 to 1000000";
         if (!r) return "a distance is inches from 1 to 1000000";
@@ -318,6 +319,11 @@ int mouseUnitsFor(double change) {
 
 double headingToward(double dx, double dz) {
     const double h = std::atan2(-dx, dz) * 57.29577951308232;
+    return h < 0.0 ? h + 360.0 : h;
+}
+
+double fightHeadingToward(double dx, double dz) {
+    const double h = std::atan2(dx, -dz) * 57.29577951308232;
     return h < 0.0 ? h + 360.0 : h;
 }
 

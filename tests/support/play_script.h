@@ -31,6 +31,9 @@
 //                             a key);
 //                             headings as for face, from -360 to 360, the sweep going the way
 //                             from FROM to TO
+//   stride X Z INCHES SECONDS in a fight, where the mouse turns the player and the walk key
+//                             (Up) walks it the way it aims: turns by the mouse toward (X, Z)
+//                             and holds Up while it faces there, until it stands within INCHES
 //   matched "TEXT"            the last matched line contains TEXT too
 //   remember NAME             the position "(x, y, z)" in the last matched line, kept as NAME
 //   near NAME INCHES          the last matched line's position lies within INCHES of NAME
@@ -70,7 +73,7 @@ struct Key {
 // those of the first control configuration of a fresh installation, Q's that of the duel's.
 std::optional<Key> keyNamed(std::string_view name);
 
-enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Walk, Face, Sweep, Matched, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
+enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Walk, Face, Sweep, Stride, Matched, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
 
 struct Step {
     StepKind kind = StepKind::Wait;
@@ -81,11 +84,11 @@ struct Step {
                                     // screenshot/saved: the file
     std::string name;               // saved: the slot's name
     Key key;                        // press/hold
-    double seconds = 0.0;           // wait/hold/press until/walk/face/stop/exit: the timeout;
+    double seconds = 0.0;           // wait/hold/press until/walk/face/sweep/stride/stop/exit: the timeout;
                                     // sleep: the pause
-    double amount = 0.0;            // near/apart/walk: inches; screenshot: percent; face: degrees;
+    double amount = 0.0;            // near/apart/walk/stride: inches; screenshot: percent; face: degrees;
                                     // press until: the steps each press is held (0: a tap)
-    double x = 0.0, z = 0.0;        // walk: where to; sweep: the headings from and to
+    double x = 0.0, z = 0.0;        // walk/stride: where to; sweep: the headings from and to
     int status = 0;                 // exit
 };
 
@@ -124,6 +127,9 @@ std::uint32_t steerKeys(double heading, double wanted, bool walk, bool walking);
 int mouseUnitsFor(double change);
 // The heading that walks along (dx, dz).
 double headingToward(double dx, double dz);
+// The heading that walks along (dx, dz) in a fight, the way a shot flies: heading 0 toward
+// -Z, 90 toward +X.
+double fightHeadingToward(double dx, double dz);
 
 // The value of an "input 0x..." line, if the line is one.
 std::optional<std::uint32_t> inputWordIn(std::string_view line);

@@ -23,6 +23,7 @@
 #include "tests/support/scx_builder.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_parts.h"
+#include "tests/support/synthetic_terminals.h"
 #include "tests/support/tag_assembler.h"
 
 namespace velmora::testkit::synthetic_parts {
@@ -229,11 +230,22 @@ void addArenaRows(SceneRecordBuilder& yard, std::int16_t followCamera) {
     // player again: the fight's own camera stays where it is until a script gives another.
     // The west fight has two enemies: each death marks its character (the event's first
     // local holds the character's id; a dying enemy raises the event every step) and the
-    // fight ends once both are marked.
+    // fight ends once both are marked. Outside that fight their deaths end nothing: in the
+    // step that ends it the other one's event comes after the end.
     constexpr std::int32_t kEventCharacter = 0x4000;  // local 0
     TagAssembler over;
     over.op("PushTagScenarioVariable", kBossFightVar)
-        .op("JumpTagIfFalse", TagAssembler::to("end"))
+        .op("JumpTagIfTrue", TagAssembler::to("west"))
+        .op("PushTagConstantShort", kEventCharacter)
+        .op("PushTagConstantShort", kBossId)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfTrue", TagAssembler::to("done"))
+        .op("PushTagConstantShort", kEventCharacter)
+        .op("PushTagConstantShort", kFlyerId)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfTrue", TagAssembler::to("done"))
+        .op("JumpTagRelative", TagAssembler::to("end"))
+        .mark("west")
         .op("PushTagConstantShort", kEventCharacter)
         .op("PushTagConstantShort", kBossId)
         .op("CompareTagEqualValues")
@@ -245,6 +257,20 @@ void addArenaRows(SceneRecordBuilder& yard, std::int16_t followCamera) {
         .op("PushTagConstantShort", kFlyerId)
         .op("CompareTagEqualValues")
         .op("JumpTagIfFalse", TagAssembler::to("both"))
+        // The flyer's first death event pays its bounty into the player's money.
+        .op("PushTagScenarioVariable", kBossDeathsVar)
+        .op("PushTagConstantByte", 2)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfTrue", TagAssembler::to("paid"))
+        .op("PushTagScenarioVariable", kBossDeathsVar)
+        .op("PushTagConstantByte", 3)
+        .op("CompareTagEqualValues")
+        .op("JumpTagIfTrue", TagAssembler::to("paid"))
+        .op("ReadTagCharacterStatIntoVar", -1, kMoneyStat, kBountyVar)
+        .op("PushTagConstantByte", kFlyerBounty)
+        .op("AddTagVariable", kBountyVar)
+        .op("AssignTagCharacterStatFromVar", -1, kMoneyStat, kBountyVar)
+        .mark("paid")
         .op("PushTagConstantByte", 2)
         .op("OrTagVariable", kBossDeathsVar)
         .mark("both")

@@ -183,7 +183,7 @@ std::optional<std::array<std::uint8_t, 3>> tintedPaletteColour(const std::string
         const char* name;
         std::array<std::uint8_t, 3> rgb;
     };
-    static constexpr std::array<Tint, 10> kTints = {{{"STONE", {150, 140, 130}},
+    static constexpr std::array<Tint, 12> kTints = {{{"STONE", {150, 140, 130}},
                                                     {"WOOD", {150, 95, 45}},
                                                     {"GRASS", {70, 160, 60}},
                                                     {"LANE", {kLaneColour[0], kLaneColour[1], kLaneColour[2]}},
@@ -192,7 +192,9 @@ std::optional<std::array<std::uint8_t, 3>> tintedPaletteColour(const std::string
                                                     {"KAELSKIN", {200, 60, 50}},
                                                     {"MIRASKIN", {60, 90, 200}},
                                                     {"BRONZE", {205, 150, 60}},
-                                                    {"SETEK", {180, 180, 190}}}};
+                                                    {"SETEK", {180, 180, 190}},
+                                                    {"ZAZUSKIN", {kBossColour[0], kBossColour[1], kBossColour[2]}},
+                                                    {"SKIMSKIN", {kFlyerColour[0], kFlyerColour[1], kFlyerColour[2]}}}};
     for (const Tint& tint : kTints) {
         if (texture != tint.name) continue;
         // Brightness from 55% to 100% over the palette, so stripes stay visible.
@@ -1337,21 +1339,25 @@ void buildInstallation(synthetic_parts::Files& files) {
     // and their aim nodes, a left shoulder, a back plate and a head node of their own.
     std::vector<NodeSpec> armed = body;
     armed.push_back({5, "Epauleg", 1, false, {-10.0f, -10.0f, 0.0f}});
-    armed.push_back({6, "AstDos", 1, true, {0.0f, -4.0f, 8.0f}, 0.0f, solidBox(-6.0f, 6.0f, 6.0f, -6.0f, -2.0f, 2.0f)});
+    armed.push_back({6, "AstDos", 1, true, {0.0f, -4.0f, kBackPlateBehind}, 0.0f, solidBox(-10.0f, 10.0f, 6.0f, -6.0f, -2.0f, 2.0f)});
     armed.push_back({7, "D3Tete", 2, false, {0.0f, -4.0f, 0.0f}});
     armed.push_back({8, kShotEffect, 1, false, {0.0f, -6.0f, -10.0f}});
     armed.push_back({9, "Tire1", 7, false, {-4.0f, 0.0f, -6.0f}});
     armed.push_back({10, "Vise1", 7, false, {-4.0f, 0.0f, 0.0f}});
     armed.push_back({11, "Tire2", 7, false, {4.0f, 0.0f, -6.0f}});
     armed.push_back({12, "Vise2", 7, false, {4.0f, 0.0f, 0.0f}});
+    // Their nodes without geometry keep small boxes (a model's size sets them): a shot takes
+    // the first box it meets for the figure it hits, and the back plate, wide and set back,
+    // must be the boss's outermost box behind it for a shot in the back to meet the plate.
+    constexpr float kArmedSize = 16.0f;
     addModel(std::string("MESHES/PERSOS/") + kEnemyModel,
-             buildModel(armed, {{"ZAZUSKIN", 4, 16, 16, false}}, false, 70.0f, spheres));
+             buildModel(armed, {{"ZAZUSKIN", 4, 64, 64, false}}, false, kArmedSize, spheres));
     // The flyer hovers 147 inches up: its "D3Tete" hangs from the root down to 10 inches
     // above the floor it hovers over, wide enough that its sphere holds it.
     std::vector<NodeSpec> flyer = armed;
     flyer[6] = {7, "D3Tete", 0, true, {}, 100.0f, solidBox(-8.0f, 8.0f, 137.0f, -10.0f, -8.0f, 8.0f)};
     addModel(std::string("MESHES/PERSOS/") + kFlyerModel,
-             buildModel(flyer, {{"ZAZUSKIN", 4, 16, 16, false}}, false, 70.0f, spheres));
+             buildModel(flyer, {{"SKIMSKIN", 4, 64, 64, false}}, false, kArmedSize, spheres));
     // The objects are boxes around their own origin, lower than they are wide, as the game's
     // object models are: the sneak screen's preview aims at the origin, turns the model about
     // it and backs off by the model's largest extent, with a field of view that spans the

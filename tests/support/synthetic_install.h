@@ -329,6 +329,10 @@ inline constexpr std::int32_t kFlyerAniClass = 10;
 inline constexpr std::uint16_t kFlyerFireTime = 20;  // its class's timing value, ticks
 inline constexpr const char* kEnemyModel = "ZAZU";
 inline constexpr const char* kFlyerModel = "SKIMMER";
+// Their skins' hues, violet for the boss and yellow for the flyer: neither the lawn's green
+// nor the sky's blue.
+inline constexpr std::array<std::uint8_t, 3> kBossColour{175, 60, 205};
+inline constexpr std::array<std::uint8_t, 3> kFlyerColour{235, 185, 35};
 inline constexpr std::int16_t kBossFightZone = 28;
 inline constexpr float kFightOriginX = -950.0f;
 inline constexpr float kFightOriginZ = 1150.0f;
@@ -338,12 +342,13 @@ inline constexpr Point kBossFightZonePoint{-700.0f, 0.0f, 1220.0f};
 inline constexpr float kBossFightZoneHalf = 30.0f;
 inline constexpr Point kBossPoint{-825.0f, 0.0f, 1475.0f};
 inline constexpr Point kFlyerPoint{-575.0f, 0.0f, 1475.0f};
+inline constexpr float kBackPlateBehind = 12.0f;  // "AstDos" behind the body's middle
 inline constexpr std::int32_t kBossHealth = 120;
 inline constexpr std::int32_t kFlyerHealth = 120;
 inline constexpr std::int16_t kEnemyShotDamage = 3;
 // A row at the height of the player's shots (its hand's), three on each side of the boss.
-inline constexpr std::array<float, 6> kWeakPointX = {kBossPoint.x - 105.0f, kBossPoint.x - 75.0f, kBossPoint.x - 45.0f,
-                                                     kBossPoint.x + 45.0f,  kBossPoint.x + 75.0f, kBossPoint.x + 105.0f};
+inline constexpr std::array<float, 6> kWeakPointX = {kBossPoint.x - 44.0f, kBossPoint.x - 32.0f, kBossPoint.x - 20.0f,
+                                                     kBossPoint.x + 20.0f, kBossPoint.x + 32.0f, kBossPoint.x + 44.0f};
 inline constexpr float kWeakPointY = -38.0f;  // box centres
 inline constexpr float kWeakPointHalf = 6.0f;
 inline constexpr int kWeakPointVar = 31;
@@ -357,6 +362,10 @@ inline constexpr const char* kBossWeaponModel = "BLASTER";
 inline constexpr int kBossWeaponSlot = 10;  // its inventory slot among the shooting mode's weapons
 inline constexpr int kBossFightVar = 32;
 inline constexpr int kBossDeathsVar = 33;
+// The flyer's first death event adds kFlyerBounty to the player's money (kMoneyStat of
+// synthetic_terminals.h), through scenario variable kBountyVar.
+inline constexpr int kBountyVar = 34;
+inline constexpr int kFlyerBounty = 25;
 
 // IAM/GAMES holds one saved game.
 inline constexpr int kSavedSlot = 0;

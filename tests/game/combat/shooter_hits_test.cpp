@@ -40,6 +40,10 @@ TEST(ShooterRaycast, NearestNodeOfTheCharactersWins) {
             {"the excluded slot is passed through", {0, 0, 0}, {-300, 0, 0}, 4, true, 2, 190},
             {"a segment ending short of the box", {0, 0, 0}, {-85, 0, 0}, -1, false, -1, 0},
             {"through the root's reach beside the body", {0, 0, 25}, {-300, 0, 25}, -1, false, -1, 0},
+            // Within the boxes' spheres but beside the boxes themselves: a level line above
+            // them, and one that starts level with them and drifts off before it reaches them.
+            {"level above the boxes", {0, 14, 0}, {-300, 14, 0}, -1, false, -1, 0},
+            {"drifting off the boxes' side", {0, 0, 5}, {-300, 0, 35}, -1, false, -1, 0},
             {"starting inside a box", {-100, 0, 0}, {-100, 0, 50}, -1, true, 1, 0},
             {"zero length", {-100, 0, 0}, {-100, 0, 0}, -1, false, -1, 0},
             {"NaN end", {0, 0, 0}, {kNaN, 0, 0}, -1, false, -1, 0},
