@@ -187,6 +187,7 @@ void GameSession::frame(float dt) {
     updateStartMenuIdle(stepTime);
     loop->frame(stepTime);
     followStartMenu();
+    stepScreenPages(dt);
     updateSpeech();
     pausedAtStepEnd = updater.pauseFlags;
 }

@@ -556,6 +556,10 @@ public:
     std::int32_t detailLevel() const;
 
     void buildUiFrame();
+    // One step of the page slides of the screens the frame shows. The slides follow the
+    // steps, not the drawn frames: a run that draws only its last step (a batch run, a
+    // screenshot) shows them where the game's time has brought them.
+    void stepScreenPages(float dt);
     void queueTurnCdLogo();
     void queueWorldLayers();
     void applyPageViewports();

@@ -128,6 +128,7 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
     env.sparkle = timerByte(screens.timers.timers[2].value);
     env.turnAngle = screens.timers.timers[3].value;
     env.stepTime = rawStepTime;
+    env.stepPages = false;  // the step moves the slides (stepScreenPages)
     env.random = [this] { return uiRandom(); };
 
     const ui::ObjectTextSource objects = objectTextSource();

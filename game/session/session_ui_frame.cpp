@@ -32,6 +32,11 @@ bool areaSwitchBusy(const vm::TagAreaSwitch& record) {
            record.state <= AreaTransition::State::LeaveWhenLoaded;
 }
 
+// An open screen that the frame shows.
+bool shown(const I2dScreens::Instance& instance) {
+    return instance.state == 2 && instance.currentClass >= 0 && (instance.hidden & 1) == 0;
+}
+
 }  // namespace
 
 std::pair<std::uint16_t, std::uint16_t> GameSession::screenResolution() const { return displaySize(); }
@@ -96,6 +101,14 @@ void GameSession::queueTurnCdLogo() {
     frameList.anchor = render::Ui2dList::kCentred;
 }
 
+void GameSession::stepScreenPages(float dt) {
+    if (interfaceScreens == nullptr) return;
+    for (const I2dScreens::Instance& instance : interfaceScreens->instances) {
+        if (!shown(instance) || instance.slotCode == kShootScreenMeca || instance.slotCode == kShootScreenOnFoot) continue;
+        interfaceScreens->system.stepInstancePages(instance, dt);
+    }
+}
+
 void GameSession::buildUiFrame() {
     const auto [width, height] = screenResolution();
     const std::int32_t frameWidth = logicalScreen().first;
@@ -135,7 +148,7 @@ void GameSession::buildUiFrame() {
     if (interfaceScreens != nullptr) {
         FontSet* fonts = textHost(nullptr).fonts;
         for (const I2dScreens::Instance& instance : interfaceScreens->instances) {
-            if (instance.state != 2 || instance.currentClass < 0 || (instance.hidden & 1) != 0) continue;
+            if (!shown(instance)) continue;
             if (instance.slotCode == kShootScreenMeca || instance.slotCode == kShootScreenOnFoot) {
                 drawShootScreen(instance.slotCode);
             } else if (fonts != nullptr) {

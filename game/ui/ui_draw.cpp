@@ -184,7 +184,7 @@ void drawInstance(System& system, const Instance& instance, UiDrawEnv& env) {
         if (classOf(system, current) == nullptr) {
             env.countMissing("drawInstance: bad class index");
         } else {
-            system.stepPage(current, env.stepTime);
+            if (env.stepPages) system.stepPage(current, env.stepTime);
             const Class& page = system.classes[static_cast<std::size_t>(current)];
             if (!(keepPrevious && current == previous)) {
                 drawPageBackground(system, current, env);
@@ -208,7 +208,7 @@ void drawInstance(System& system, const Instance& instance, UiDrawEnv& env) {
         }
         // The outgoing page is queued last so that it lies over the incoming one; the focus
         // test still belongs to the current page.
-        system.stepPage(previous, env.stepTime);
+        if (env.stepPages) system.stepPage(previous, env.stepTime);
         drawWidgets(system, current, previous, pageOf(system.classes[static_cast<std::size_t>(previous)]), env);
     }
 }

@@ -90,6 +90,10 @@ struct UiDrawEnv {
     std::int32_t turnAngle = 0;
     std::int32_t emitterWord = 0;
     float stepTime = 0.0f;  // ticks
+    // Off when the host advances the page slides with its own steps: a slide then runs on
+    // the game's time, whether or not its frames are drawn, and drawing the same state
+    // twice gives the same picture.
+    bool stepPages = true;
     std::function<int()> random;
     std::int32_t focusedElement = -1;
 

@@ -101,4 +101,11 @@ void System::stepPage(int classIndex, float stepTime) {
     }
 }
 
+void System::stepInstancePages(const Instance& instance, float stepTime) {
+    const int current = instance.currentClass;
+    const int previous = instance.previousClass;
+    if (current >= 0) stepPage(current, stepTime);
+    if (instance.keepPreviousPage != 0 && previous >= 0 && previous != current) stepPage(previous, stepTime);
+}
+
 }  // namespace velmora::game::ui

@@ -136,6 +136,9 @@ public:
     void startObjectMoveTween(int classIndex, std::int16_t x, std::int16_t y, float duration, std::uint32_t flags);
     void startDirectionalSlide(int classIndex, int direction, float duration, std::uint32_t flags);
     void stepPage(int classIndex, float stepTime);
+    // The pages an instance shows: its current page, and its previous one while both are
+    // shown as they slide past each other.
+    void stepInstancePages(const Instance& instance, float stepTime);
 
 private:
     // Resolve an index, counting it under `where` when it does not resolve.

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/save_games.h"
+#include "game/screens/options_screen.h"
 #include "game/session/menu_host.h"
 #include "tests/app/log_capture.h"
 #include "tests/app/game_window.h"
+#include "tests/app/text_ink.h"
 #include "tests/support/synthetic_install.h"
 
 namespace velmora::debug {
@@ -17,6 +21,10 @@ using namespace game_window;
 
 constexpr std::int32_t kStartMenu = 29;
 constexpr std::int32_t kSaveScreen = 30;
+constexpr std::int32_t kOptions = 35;
+constexpr std::uint32_t kMainMenu = 0x4CE820;
+constexpr std::uint32_t kOptionsEntry = 0x4CE780;
+constexpr std::int32_t kDisplayRecord = 1;
 
 // The program's game at its start menu, in a window, driven by keys pressed through the X
 // server as a player presses them.
@@ -41,6 +49,35 @@ protected:
     }
 
     bool open(int slot) { return view.session->interfaceScreens->slotPresent(slot); }
+    game::I2dScreens::Instance* instance(int slot) {
+        for (game::I2dScreens::Instance& i : view.session->interfaceScreens->instances) {
+            if (i.slotCode == slot) return &i;
+        }
+        return nullptr;
+    }
+    // The picture of the present moment with the options screen beside the menu drawn or
+    // left out; the interface's particles, their random draws, the clouds and the text plane
+    // are put back afterwards, and each picture draws its texts afresh.
+    formats::Bitmap pictureWithOptions(bool drawn, const char* name) {
+        game::GameSession& s = *view.session;
+        game::I2dScreens::Instance* options = instance(kOptions);
+        if (options == nullptr) return {};
+        const game::ui::ParticleEmitter particles = s.uiParticles;
+        const std::uint32_t random = s.uiRandomState;
+        const std::optional<game::CloudOverlay> clouds =
+            s.cloudOverlay ? std::optional<game::CloudOverlay>(*s.cloudOverlay) : std::nullopt;
+        const std::vector<std::uint32_t> plane = s.textPlane.pixels;
+        const std::uint8_t hidden = options->hidden;
+        options->hidden = drawn ? 0 : 1;
+        std::fill(s.textPlane.pixels.begin(), s.textPlane.pixels.end(), 0u);
+        formats::Bitmap shot = screenshot(name);
+        options->hidden = hidden;
+        s.uiParticles = particles;
+        s.uiRandomState = random;
+        if (clouds && s.cloudOverlay) *s.cloudOverlay = *clouds;
+        s.textPlane.pixels = plane;
+        return shot;
+    }
     std::vector<std::uint8_t> games() const { return testkit::readFileBytes(dir.path() / "game" / "IAM" / "GAMES"); }
 };
 
@@ -71,6 +108,60 @@ TEST_F(StartMenuWindow, OpensAtTheMenuOverTheCloudsWithItsEntries) {
     }
     EXPECT_GT(cloud, samples * 3 / 4) << "the cloud band";
     EXPECT_GT(text, 100) << "the entries";
+}
+
+// The options screen opens beside the menu and slides out of sight to the right: the main
+// page shows none of its entries where they lie at home. Choosing OPTIONS slides them in.
+TEST_F(StartMenuWindow, TheOptionsEntriesShowOnlyOnTheOptionsPage) {
+    // A slide takes 15 ticks: 8 turns of two steps each are past it.
+    turns(8);
+    game::I2dScreens& screens = *view.session->interfaceScreens;
+    const game::ui::System& system = screens.system;
+    const game::I2dScreens::Instance* options = instance(kOptions);
+    ASSERT_NE(options, nullptr);
+    ASSERT_EQ(options->state, 2);
+    ASSERT_EQ(options->currentClass, screens.options->mainClass);
+    const game::ui::Class& page = system.classes[static_cast<std::size_t>(options->currentClass)];
+
+    // Every entry of the options main page: no ink of its own at its home place.
+    const formats::Bitmap with = pictureWithOptions(true, "menu-with-options.bmp");
+    const formats::Bitmap without = pictureWithOptions(false, "menu-without-options.bmp");
+    int entries = 0;
+    int display = -1;
+    for (const std::int32_t e : screens.options->entries) {
+        if (e < 0) continue;
+        const game::ui::Element& entry = system.elements[static_cast<std::size_t>(e)];
+        if (entry.value < 0 || entry.value >= game::kOptionRecordCount) continue;
+        if (entry.value == kDisplayRecord) display = e;
+        ++entries;
+        const text_ink::Ink ink = text_ink::between(with, without, text_ink::boxOf(entry));
+        EXPECT_EQ(ink.count(), 0) << "record " << entry.value << " at (" << ink.left << ", " << ink.top << "):"
+                                  << ink.drawn();
+    }
+    EXPECT_GE(entries, 7);
+    ASSERT_GE(display, 0);
+
+    // OPTIONS on the main menu: the entries come home, "Display" the first of them.
+    const int menu = system.widgetAt(kMainMenu);
+    const int entry = system.elementAt(kOptionsEntry);
+    ASSERT_GE(menu, 0);
+    ASSERT_GE(entry, 0);
+    const game::ui::Widget& items = system.widgets[static_cast<std::size_t>(menu)];
+    const auto onOptions = [&] {
+        const int p = items.selectedPosition;
+        return p >= 0 && static_cast<std::size_t>(p) < items.elements.size() &&
+               items.elements[static_cast<std::size_t>(p)] == entry;
+    };
+    for (int i = 0; i < 4 && !onOptions(); ++i) press(kXkDown);
+    ASSERT_TRUE(onOptions());
+    press(kXkReturn, 1, 0);
+    turns(8);
+    EXPECT_EQ(page.pageX, 0);
+    const text_ink::Pictures p = text_ink::picturesWithAndWithoutTexts(view, dir.path() / "options.bmp",
+                                                                      dir.path() / "options-behind.bmp");
+    const game::ui::Element& first = system.elements[static_cast<std::size_t>(display)];
+    EXPECT_TRUE(text_ink::showsText(p.shown, p.behind, text_ink::boxOf(first, page.pageX, page.pageY), "Display",
+                                    static_cast<int>(first.fontKey)));
 }
 
 TEST_F(StartMenuWindow, LoadingTheFirstSaveFromTheMenuPutsThePlayerInTheHall) {

@@ -234,9 +234,9 @@ inline double contrastRatio(const formats::Bitmap& shown, const formats::Bitmap&
 
 // The picture of the view's present state saved under `shown`, and the same frame with its
 // text plane left empty saved under `behind`: what the screen shows behind its texts. The
-// interface's particles and their random draws are put back between the two, so that both
-// frames are drawn alike but for the texts; the plane and the drawing switch are put back
-// afterwards.
+// interface's particles, their random draws and the clouds (which move on with each drawn
+// frame) are put back between the two, so that both frames are drawn alike but for the
+// texts; the plane and the drawing switch are put back afterwards.
 struct Pictures {
     formats::Bitmap shown;
     formats::Bitmap behind;
@@ -246,12 +246,17 @@ inline Pictures picturesWithAndWithoutTexts(GameView& view, const std::filesyste
     game::GameSession& s = *view.session;
     const game::ui::ParticleEmitter particles = s.uiParticles;
     const std::uint32_t random = s.uiRandomState;
+    const std::optional<game::CloudOverlay> clouds =
+        s.cloudOverlay ? std::optional<game::CloudOverlay>(*s.cloudOverlay) : std::nullopt;
     Pictures out;
     out.shown = game_window::screenshot(view, shown);
     const game::ui::ParticleEmitter particlesAfter = s.uiParticles;
     const std::uint32_t randomAfter = s.uiRandomState;
+    const std::optional<game::CloudOverlay> cloudsAfter =
+        s.cloudOverlay ? std::optional<game::CloudOverlay>(*s.cloudOverlay) : std::nullopt;
     s.uiParticles = particles;
     s.uiRandomState = random;
+    if (clouds && s.cloudOverlay) *s.cloudOverlay = *clouds;
     const bool drawing = s.uiDrawingEnabled;
     const std::vector<std::uint32_t> kept = s.textPlane.pixels;
     s.uiDrawingEnabled = false;
@@ -261,6 +266,7 @@ inline Pictures picturesWithAndWithoutTexts(GameView& view, const std::filesyste
     s.textPlane.pixels = kept;
     s.uiParticles = particlesAfter;
     s.uiRandomState = randomAfter;
+    if (cloudsAfter && s.cloudOverlay) *s.cloudOverlay = *cloudsAfter;
     return out;
 }
 

@@ -38,6 +38,11 @@ TEST(OptionsScreen, TheEntriesAreDrawnWithTheirLabelsAndValues) {
     ASSERT_TRUE(screens.open(kStartMenu, -1, -1));
     ASSERT_FALSE(screens.slotPresent(kPause));
     ASSERT_TRUE(screens.slotPresent(kOptions));
+    // Beside the menu's main page the options screen is out of sight; the menu's options
+    // page slides it in.
+    for (game::I2dScreens::Instance& i : screens.instances) {
+        if (i.slotCode == kStartMenu) screens.system.switchClass(i, screens.startMenu->ids.optionsPage);
+    }
     for (int i = 0; i < 20; ++i) play(g);  // the page slides in
     g.s().buildUiFrame();
     const int main = textBlits(g.s());

@@ -94,6 +94,52 @@ TEST_F(TitleMenu, OpensWithNoScenarioAndStartsTheNewGameItConfirms) {
     EXPECT_EQ(games(), before) << "a new game writes no save";
 }
 
+// The options companion opens beside the menu and slides off to the right; choosing the
+// menu's options page slides it home. The slides run on the steps: a run that draws only
+// now and then (a batch run draws its last step only) finds them where the time has brought
+// them, and drawing the same moment twice moves nothing.
+TEST_F(TitleMenu, TheOptionsPageSlidesWithTheStepsWhetherDrawnOrNot) {
+    ui::System& system = game.s().interfaceScreens->system;
+    ASSERT_GE(menu().ids.optionsRootPage, 0);
+    const ui::Class& options = system.classes[static_cast<std::size_t>(menu().ids.optionsRootPage)];
+    ASSERT_NE(instance(35), nullptr);
+    const auto running = [&] { return (options.renderFlags & ui::kTweenRunning) != 0; };
+    // The page's place after each of `n` steps, each drawn or not.
+    const auto slide = [&](int n, bool drawn) {
+        std::vector<int> seen;
+        for (int i = 0; i < n; ++i) {
+            steps(1);
+            if (drawn) game.s().buildUiFrame();
+            seen.push_back(options.pageX);
+        }
+        return seen;
+    };
+
+    // Nothing drawn: out of sight within the 15 ticks of its slide, and it stays there.
+    std::vector<int> seen = slide(20, false);
+    EXPECT_EQ(seen[1], 42) << "one tick of fifteen, from home to 640";
+    EXPECT_EQ(seen[15], 640);
+    EXPECT_EQ(seen.back(), 640);
+    EXPECT_FALSE(running());
+
+    // Each step drawn: home with the options page, as fast.
+    system.switchClass(*instance(29), menu().ids.optionsPage);
+    seen = slide(20, true);
+    EXPECT_EQ(seen[1], 598);
+    EXPECT_EQ(seen[15], 0);
+    EXPECT_EQ(seen.back(), 0);
+    EXPECT_FALSE(running());
+
+    // Two frames of one moment show it at one place.
+    system.startDirectionalSlide(menu().ids.optionsRootPage, 3, 15, 0x40010000);
+    steps(3);
+    const int x = options.pageX;
+    ASSERT_TRUE(running());
+    game.s().buildUiFrame();
+    game.s().buildUiFrame();
+    EXPECT_EQ(options.pageX, x);
+}
+
 TEST_F(TitleMenu, ALoadChosenOnTheMenuLoadsThatSlot) {
     // At the program's start, and at the title the idle time brings back: the scenario start
     // that the idle skips would have kept a script remembered and so held the load back.

@@ -208,6 +208,26 @@ TEST_F(ElementPass, PageOffsetMovesAndClipsTheElements) {
     EXPECT_EQ(rect(blits[1].second.target), (Rect{180, 80, 220, 100}));
 }
 
+TEST_F(ElementPass, ThePassStepsTheSlideUnlessItsHostStepsIt) {
+    for (const bool stepPages : {true, false}) {
+        System ui(t.set());
+        ui.startDirectionalSlide(0, 3, 15, 0x40010000);
+        Instance instance;
+        instance.currentClass = 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            render::Ui2dList list;
+            UiDrawEnv env = makeEnv(list);
+            env.stepTime = 5;
+            env.stepPages = stepPages;
+            drawInstance(ui, instance, env);
+        }
+        const Class& page = ui.classes[0];
+        EXPECT_EQ(page.pageX, stepPages ? 640 : 0) << stepPages;
+        EXPECT_EQ(page.tweenElapsed, stepPages ? 15.0f : 0.0f) << stepPages;
+        EXPECT_EQ((page.renderFlags & kTweenRunning) != 0, !stepPages) << stepPages;
+    }
+}
+
 TEST_F(ElementPass, OutgoingPageIsQueuedAfterTheIncomingOneWithItsOwnOffset) {
     const int incoming = t.page(-1, {list}, 0);
     t.classDefs[static_cast<std::size_t>(incoming)].renderFlags = kSecondWordBit;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "game/ui/ui_instance.h"
 #include "game/ui/ui_system.h"
 #include "tests/game/ui/ui_test_tables.h"
 
@@ -90,6 +92,41 @@ TEST_F(PageSlides, MoveTweens) {
     EXPECT_EQ(page.pageX, 0);
     EXPECT_EQ(page.pageY, 50);
     EXPECT_EQ(page.renderFlags, 0u);
+}
+
+TEST_F(PageSlides, AnInstanceStepsThePagesItShows) {
+    t.page(-1, {}, 0);
+    t.page(-1, {}, 0);
+    struct Case {
+        const char* name;
+        int current;
+        int previous;
+        std::uint8_t keepPrevious;
+        std::vector<int> moved;  // the pages that reach the right edge
+    };
+    const Case cases[] = {
+        {"the current page", 1, 0, 0, {1}},
+        {"and the outgoing one while both show", 1, 0, 1, {0, 1}},
+        {"a page that is both is stepped once", 1, 1, 1, {1}},
+        {"no previous page", 2, -1, 1, {2}},
+        {"no page at all", -1, 0, 1, {0}},
+    };
+    for (const Case& c : cases) {
+        System ui(t.set());
+        for (int p = 0; p < 3; ++p) ui.startDirectionalSlide(p, 3, 15, 0x40010000);
+        Instance instance;
+        instance.currentClass = c.current;
+        instance.previousClass = c.previous;
+        instance.keepPreviousPage = c.keepPrevious;
+        // 0 after the first step, 213 after the second: a page stepped twice in one call
+        // would be further on.
+        ui.stepInstancePages(instance, 5);
+        ui.stepInstancePages(instance, 5);
+        for (int p = 0; p < 3; ++p) {
+            const bool moves = std::find(c.moved.begin(), c.moved.end(), p) != c.moved.end();
+            EXPECT_EQ(ui.classes[static_cast<std::size_t>(p)].pageX, moves ? 213 : 0) << c.name << ", page " << p;
+        }
+    }
 }
 
 }  // namespace
