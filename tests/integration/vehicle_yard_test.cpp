@@ -26,7 +26,6 @@ constexpr std::uint32_t kLeaveInput = 0x20;
 constexpr std::uint32_t kLeft = 0x1;
 constexpr std::uint32_t kRight = 0x2;
 constexpr std::uint32_t kUp = 0x4;
-constexpr std::uint32_t kDown = 0x8;
 constexpr std::uint32_t kReturn = 0x10;
 constexpr std::int32_t kSneakScreen = 9;
 constexpr std::int32_t kVehicleScreen = 7;
