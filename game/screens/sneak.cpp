@@ -23,7 +23,6 @@ constexpr int kMemoryRows = 5;
 constexpr int kTabBarPosition = 0;
 constexpr int kSliderActionsPosition = 1;
 constexpr int kSliderListPosition = 2;
-constexpr int kSubTabsPosition = 1;
 constexpr int kInventoryListPosition = 3;
 constexpr int kQuestionPosition = 1;
 

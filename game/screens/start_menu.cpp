@@ -181,7 +181,7 @@ void StartMenu::bindHandlers() {
     ids.saveShared = system_.elementAt(kSaveShared);
 
     const auto bind = [this](std::uint32_t id, auto body) {
-        system_.bind(id, [this, body](ui::Instance& instance, int argument) { return body(instance, argument); });
+        system_.bind(id, [body](ui::Instance& instance, int argument) { return body(instance, argument); });
     };
     const auto homeTime = [this] { return slotCode == kSaveScreenSlot ? 0.0f : kSlideTime; };
 
