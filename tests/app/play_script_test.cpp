@@ -36,11 +36,16 @@ TEST(PlayScript, ReadsEachStepWithItsArguments) {
         "walk 0 -930 60 90 \"screen 30 opened\"\n"
         "face 270 20\n"
         "sweep Return -30 330 200 \"the fight ends\"\n"
-        "stride -380 1700.5 10 60";
+        "stride -380 1700.5 10 60\n"
+        "approach vehicle 120 60";
     const ParseResult r = parseScript(text, kValues);
     ASSERT_TRUE(r.script) << r.error;
     std::vector<Step> s = r.script->steps;
-    ASSERT_EQ(s.size(), 20u);
+    ASSERT_EQ(s.size(), 21u);
+    EXPECT_EQ(s[20].kind, StepKind::Approach);
+    EXPECT_EQ(s[20].text, "vehicle");
+    EXPECT_EQ(s[20].amount, 120.0);
+    EXPECT_EQ(s[20].seconds, 60.0);
     EXPECT_EQ(s[0].kind, StepKind::Start);
     EXPECT_EQ(s[0].args, (std::vector<std::string>{"--game-dir", "/tmp/game dir", "--record", "/tmp/out/run1"}));
     EXPECT_EQ(s[0].line, 2);
@@ -169,6 +174,8 @@ TEST(PlayScript, RefusesWhatCannotBeRunNamingTheLine) {
         {"walk 1e7 0 30 60", "line 1: a place is inches from -1000000 to 1000000"},
         {"walk 0 0 0 60", "line 1: a distance is inches from 1 to 1000000"},
         {"walk 0 0 30", "line 1: \"walk\" takes 4 argument(s)"},
+        {"approach vehicle 0 60", "line 1: a distance is inches from 1 to 1000000"},
+        {"approach vehicle 120", "line 1: \"approach\" takes 3 argument(s)"},
         {"face 361 10", "line 1: a heading is degrees from 0 to 360"},
         {"sweep Return 0 400 60 \"x\"", "line 1: a sweep's headings are degrees from -360 to 360"},
         {"sweep Return nan 30 60 \"x\"", "line 1: a sweep's headings are degrees from -360 to 360"},

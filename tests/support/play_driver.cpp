@@ -762,6 +762,17 @@ private:
             return;
         case StepKind::Walk:
         case StepKind::Face: steer(step); return;
+        case StepKind::Approach: {
+            const auto found = remembered_.find(step.text);
+            if (found == remembered_.end()) fail("no position remembered as " + step.text);
+            Step walk = step;
+            walk.kind = StepKind::Walk;
+            walk.text.clear();
+            walk.x = found->second[0];
+            walk.z = found->second[2];
+            steer(walk);
+            return;
+        }
         case StepKind::Sweep: sweep(step); return;
         case StepKind::Stride: stride(step); return;
         case StepKind::Matched:

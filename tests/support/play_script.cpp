@@ -91,7 +91,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"start", StepKind::Start, 0},  {"wait", StepKind::Wait, 2},       {"press", StepKind::Press, 1},
     {"hold", StepKind::Hold, 3},    {"type", StepKind::Type, 1},       {"sleep", StepKind::Sleep, 1},
-    {"walk", StepKind::Walk, 4},    {"face", StepKind::Face, 2},  {"sweep", StepKind::Sweep, 5},      {"stride", StepKind::Stride, 4},      {"matched", StepKind::Matched, 1},   {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
+    {"walk", StepKind::Walk, 4},    {"approach", StepKind::Approach, 3},    {"face", StepKind::Face, 2},  {"sweep", StepKind::Sweep, 5},      {"stride", StepKind::Stride, 4},      {"matched", StepKind::Matched, 1},   {"remember", StepKind::Remember, 1}, {"near", StepKind::Near, 2}, {"apart", StepKind::Apart, 2},
     {"screenshot", StepKind::Screenshot, 2}, {"saved", StepKind::Saved, 2}, {"stop", StepKind::Stop, 1},
     {"exit", StepKind::Exit, 2},
 };
@@ -186,6 +186,13 @@ std::string fill(Step& step, const Command& command, const std::vector<std::stri
         if (step.text.empty()) return "the text to look for is empty";
         return {};
     case StepKind::Remember: step.text = w[1]; return {};
+    case StepKind::Approach: {
+        step.text = w[1];
+        const auto r = number(w[2], 1.0, 1e6);
+        if (!r) return "a distance is inches from 1 to 1000000";
+        step.amount = *r;
+        return seconds(w[3]);
+    }
     case StepKind::Near:
     case StepKind::Apart: {
         step.text = w[1];

@@ -22,6 +22,9 @@
 //                             log line contains TEXT (a zone on the way that stops the walk);
 //                             keys the game logs as ignored (held through a flush of its
 //                             input) are let up and pressed again
+//   approach NAME INCHES SECONDS
+//                             walks as walk does to the place remembered as NAME (something
+//                             the game logged where it stopped, a parked vehicle)
 //   face DEGREES SECONDS      turns on the spot until the player faces DEGREES (within 6)
 //   sweep KEY FROM TO SECONDS "TEXT"
 //                             turns the player with the mouse (relative motion) to heading
@@ -73,7 +76,7 @@ struct Key {
 // those of the first control configuration of a fresh installation, Q's that of the duel's.
 std::optional<Key> keyNamed(std::string_view name);
 
-enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Walk, Face, Sweep, Stride, Matched, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
+enum class StepKind { Start, Wait, Press, Hold, Type, Sleep, Walk, Approach, Face, Sweep, Stride, Matched, Remember, Near, Apart, Screenshot, Saved, Stop, Exit };
 
 struct Step {
     StepKind kind = StepKind::Wait;
@@ -81,7 +84,8 @@ struct Step {
     std::string source;             // the line as written, for failure messages
     std::vector<std::string> args;  // start: the program's arguments
     std::string text;               // wait/hold/type/press until/matched/walk: the text; remember/near/apart: the name;
-                                    // screenshot/saved: the file
+                                    // screenshot/saved: the file;
+                                    // approach: the name
     std::string name;               // saved: the slot's name
     Key key;                        // press/hold
     double seconds = 0.0;           // wait/hold/press until/walk/face/sweep/stride/stop/exit: the timeout;
