@@ -418,6 +418,8 @@ played_hall_check() { # out, then the command that runs the play driver
       rm -rf "$out/hall-failed"
       cp -r "$hall" "$out/hall-failed"
       rm -rf "$out/hall-failed/Velmora"
+      # The program never writes over a recording: the failed one goes with the logs.
+      if [ -e "$out/hall-recording" ]; then mv "$out/hall-recording" "$out/hall-failed/"; fi
     fi
   done
   return 1
