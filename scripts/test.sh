@@ -397,10 +397,10 @@ played_game_check() {
 
 # The hall's run (played_hall.play), from a fresh copy of the installation, with its own
 # saves and settings; played a second time, from a fresh copy again, when the first fails.
-# Its duel is played in real time against a partner whose moves draw on the game's random
-# generator: when its first strikes miss, the player can drift out of reach while striking
-# and the duel never ends, which a second game (its draws timed anew by the key presses)
-# does not repeat. Every check of the run still holds for the run that counts.
+# Its duel is played in real time: on a slow machine, whose steps are of uneven length, the
+# player can slide sideways out of the partner's reach before a strike lands, and the duel
+# never ends (not yet mended), which a second game does not always repeat. Every check of
+# the run still holds for the run that counts.
 played_hall_check() { # out, then the command that runs the play driver
   local out="$1" hall="$1/hall" try
   shift
