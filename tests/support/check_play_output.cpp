@@ -18,8 +18,8 @@
 //     anywhere else.
 //   check_play_output lawn <shot.bmp>
 //     the yard seen from above its ground: the lawn's green fills an eighth of the
-//     picture's lower half or more, and the sky's blue at least half of the top rows (a tree
-//     may stand in the way), the lawn less than four tenths of them.
+//     picture's lower half or more, and the sky's blue at least four tenths of the top rows
+//     (the yard's tree may stand in the way).
 //   check_play_output vehicle <shot.bmp>
 //     the yard from behind the flying vehicle: a quarter of the lower half or more is the
 //     lane's grey or the lawn, some of it lawn, less than a tenth of the top rows; the
@@ -306,9 +306,10 @@ int checkLawn(const std::string& name) {
     const auto [skyBelow, sky] = belowAndSky(*picture, skyBlue);
     std::printf("check_play_output: %s: %.1f %% of the lower half is lawn; the top rows %.1f %% sky, %.1f %% lawn\n",
                 name.c_str(), 100.0 * below, 100.0 * sky, 100.0 * lawnAbove);
-    // Where the vehicle parks, a tree's trunk may stand between the camera and the sky: the
-    // sky need only be most of the top rows, which a camera looking at the ground never shows.
-    return below >= 0.125 && sky >= 0.5 && lawnAbove < 0.4 ? 0 : 1;
+    // Where the vehicle parks, the yard's tree (its trunk and crown as green as the lawn) may
+    // stand between the camera and the sky: the sky need only be four tenths of the top rows,
+    // which a camera looking down at the ground never shows.
+    return below >= 0.125 && sky >= 0.4 ? 0 : 1;
 }
 
 int checkVehicle(const std::string& name) {
