@@ -17,9 +17,9 @@
 //     the rectangle hardly any of that grey (the lines are cut to it), and no such blue
 //     anywhere else.
 //   check_play_output lawn <shot.bmp>
-//     the yard seen from above its ground: the lawn's green fills an eighth of the
-//     picture's lower half or more, and the sky's blue at least four tenths of the top rows
-//     (the yard's tree may stand in the way).
+//     the yard seen from above its ground: the lawn's green and the lane's grey fill a
+//     quarter of the picture's lower half or more, some of it lawn, and the sky's blue at
+//     least four tenths of the top rows (the yard's tree may stand in the way).
 //   check_play_output vehicle <shot.bmp>
 //     the yard from behind the flying vehicle: a quarter of the lower half or more is the
 //     lane's grey or the lawn, some of it lawn, less than a tenth of the top rows; the
@@ -303,13 +303,17 @@ int checkLawn(const std::string& name) {
     const auto picture = readShot(name);
     if (!picture || !showsSomething(*picture, name)) return 1;
     const auto [below, lawnAbove] = belowAndSky(*picture, lawn);
+    const auto [ground, groundAbove] = belowAndSky(*picture, [](Rgb c) { return lawn(c) || laneGrey(c); });
     const auto [skyBelow, sky] = belowAndSky(*picture, skyBlue);
-    std::printf("check_play_output: %s: %.1f %% of the lower half is lawn; the top rows %.1f %% sky, %.1f %% lawn\n",
-                name.c_str(), 100.0 * below, 100.0 * sky, 100.0 * lawnAbove);
+    std::printf("check_play_output: %s: %.1f %% of the lower half is lawn, %.1f %% lawn or lane; the top rows %.1f %% "
+                "sky, %.1f %% lawn\n",
+                name.c_str(), 100.0 * below, 100.0 * ground, 100.0 * sky, 100.0 * lawnAbove);
     // Where the vehicle parks, the yard's tree (its trunk and crown as green as the lawn) may
     // stand between the camera and the sky: the sky need only be four tenths of the top rows,
     // which a camera looking down at the ground never shows.
-    return below >= 0.125 && sky >= 0.4 ? 0 : 1;
+    // Where it parks depends on the machine's pace, and the player may stand on the lane:
+    // the ground under the horizon is the lawn or the lane, with some lawn.
+    return ground >= 0.25 && below >= 0.02 && sky >= 0.4 ? 0 : 1;
 }
 
 int checkVehicle(const std::string& name) {
