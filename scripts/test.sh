@@ -397,10 +397,9 @@ played_game_check() {
 
 # The hall's run (played_hall.play), from a fresh copy of the installation, with its own
 # saves and settings; played a second time, from a fresh copy again, when the first fails.
-# Its duel is played in real time: on a slow machine, whose steps are of uneven length, the
-# player can slide sideways out of the partner's reach before a strike lands, and the duel
-# never ends (not yet mended), which a second game does not always repeat. Every check of
-# the run still holds for the run that counts.
+# It is played in real time, and a busy machine can hold a step back long enough for a walk
+# to miss the mark it heads for; the failed run's logs and recording are kept beside the
+# gallery. Every check of the run still holds for the run that counts.
 played_hall_check() { # out, then the command that runs the play driver
   local out="$1" hall="$1/hall" try
   shift

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <string>
 
 #include "game/characters/perso_system.h"
@@ -36,7 +39,8 @@ struct DuelByPlay {
     PlayedSession g;
     bool started = false;
 
-    DuelByPlay() {
+    explicit DuelByPlay(std::function<float(std::size_t)> stepTime = {}) {
+        g.stepTime = std::move(stepTime);
         // The game's clock runs as the game view runs it: the partner's tactics last a time.
         g.stepMs = 33;
         g.s().start();
@@ -108,6 +112,37 @@ TEST(DuelByPlay, APlayerWhoKeepsStrikingWins) {
     EXPECT_EQ(d.g.player()->mode, 1);
     EXPECT_TRUE(d.duel().errors.empty()) << *d.duel().errors.begin();
     EXPECT_TRUE(s.errors().empty()) << s.errors().front();
+}
+
+// A window on a busy machine steps the game by uneven times. The fighters' clips play on the
+// spot whatever the step times, so the bout stays within reach and is won as at the game's
+// own pace.
+TEST(DuelByPlay, UnevenStepTimesLeaveTheFightersOnTheirSpots) {
+    const struct {
+        const char* what;
+        std::function<float(std::size_t)> time;
+    } cases[] = {
+        {"steady 1.33", [](std::size_t) { return 1.33f; }},
+        {"alternating 0.6 and 2.2", [](std::size_t n) { return n % 2 == 0 ? 0.6f : 2.2f; }},
+        {"steady 0.7", [](std::size_t) { return 0.7f; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DuelByPlay d(c.time);
+        ASSERT_TRUE(d.started);
+        const std::array<float, 3> stand = d.g.player()->position;
+        float drift = 0.0f;
+        const game::Duel::Fighter* loser = nullptr;
+        for (int i = 0; i < 1500 && d.duel().opponent != -1 && loser == nullptr; ++i) {
+            d.g.step(i % 16 < 12 ? syn::kStrikeInput : 0u);
+            drift = std::max(drift, std::hypot(d.g.player()->position[0] - stand[0],
+                                               d.g.player()->position[2] - stand[2]));
+            if (d.duel().finisherRunning != 0) loser = d.duel().finisherLoser;
+        }
+        EXPECT_LT(drift, 0.5f);
+        ASSERT_NE(loser, nullptr) << "nobody fell";
+        EXPECT_EQ(loser, &d.duel().duelFighters[1]) << "the partner won";
+    }
 }
 
 // The partner attacks on his own: a player who never strikes takes his blows until he falls.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -54,12 +55,16 @@ public:
         std::int32_t dy = 0;
     };
     std::vector<Input> inputs;
+    std::size_t stepCount = 0;
     bool recording = true;  // off for long runs: digests and inputs are then not kept
     // When not 0, the game's clock moves on this many milliseconds before each step, as the
     // game view sets it from the host's clock; 0 leaves it standing, and whatever runs for a
     // time (a fade, the hit noise) then runs on.
     std::uint32_t stepMs = 0;
     std::uint32_t clockMs = 0;
+    // The game time each step advances: 1 is the game's own pace; a window on a busy machine
+    // steps by other amounts, and uneven ones.
+    std::function<float(std::size_t)> stepTime;
 
     game::GameSession& s() { return *session; }
     game::Perso* player() { return session->persos.player(); }
@@ -83,7 +88,8 @@ public:
             clockMs += stepMs;
             session->world.clockNow = static_cast<std::int32_t>(clockMs);
         }
-        session->frame(1.0f);
+        session->frame(stepTime ? stepTime(stepCount) : 1.0f);
+        ++stepCount;
         if (recording) {
             inputs.push_back({word, dx, dy});
             digests.push_back(game::digestSession(*session));

@@ -89,9 +89,13 @@ private:
 // The smallest valid bank: no frames, no tracks.
 inline std::vector<std::uint8_t> emptyAnimBank() { return AnimBankBuilder().build(); }
 
-// A bank of `frames` frames with one track per id: every track has one rotation key and
-// one translation key per frame. The rotation keys are the identity; the translation of
-// frame k is k * `step` (root displacement that grows by `step` per frame).
+// A bank of `frames` frames with one track per id: every track has one rotation key per
+// frame, the identity, and a translation key for every frame step from 0 to the last
+// frame: the translation of step k is k * `step` (root displacement that grows by `step`
+// per frame). A step that ends between frames reads the key of the frame it reaches, up to
+// the clip's last frame; without that key a move graph's bank would hand it the bytes after
+// the track's keys (here the first rotation key), and a looping clip would creep by them
+// whenever the game's steps are not whole frames.
 inline AnimBankBuilder framesBank(std::uint32_t frames, const std::vector<std::uint32_t>& trackIds,
                                   std::array<float, 3> step = {0.0f, 0.0f, 0.0f}) {
     AnimBankBuilder b;
@@ -100,10 +104,10 @@ inline AnimBankBuilder framesBank(std::uint32_t frames, const std::vector<std::u
         AnimBankBuilder::Track t;
         t.id = id;
         t.name = "track" + std::to_string(id);
-        for (std::uint32_t k = 0; k < frames; ++k) {
+        for (std::uint32_t k = 0; k <= frames; ++k) {
             const auto f = static_cast<float>(k);
             t.translations.push_back({step[0] * f, step[1] * f, step[2] * f});
-            t.rotations.push_back({1.0f, 0.0f, 0.0f, 0.0f});
+            if (k < frames) t.rotations.push_back({1.0f, 0.0f, 0.0f, 0.0f});
         }
         b.track(std::move(t));
     }

@@ -86,8 +86,10 @@ TEST(FixtureBuildersTest, GraphAndBankParseBack) {
     EXPECT_EQ(bank.frameCount, 4u);
     ASSERT_EQ(bank.tracks.size(), 2u);
     EXPECT_EQ(bank.tracks[1].id, 3u);
-    ASSERT_EQ(bank.tracks[1].translationKeys.size(), 4u);
+    ASSERT_EQ(bank.tracks[1].translationKeys.size(), 5u);
     EXPECT_EQ(bank.tracks[1].translationKeys[3], (std::array<float, 3>{3, 0, 0}));
+    EXPECT_EQ(bank.tracks[1].translationKeys[4], (std::array<float, 3>{4, 0, 0}));
+    EXPECT_EQ(bank.tracks[1].rotationKeys.size(), 4u);
 }
 
 TEST(FixtureBuildersTest, RoomFeaturesFaceTheWayTheirNamesSay) {
