@@ -136,14 +136,25 @@ TEST_F(LocksWindow, DiallingTheDigitsOpensTheLockAndTheScriptGetsOne) {
         SCOPED_TRACE(testing::Message() << "wheel " << i);
         const game::ui::Element& w = wheel(i);
         const int digit = i < 3 ? game::locks::kDigitSolution[static_cast<std::size_t>(i)] : shown;
-        const int cx = w.x + w.width / 2;
+        // The block's colour beside the figure, and the figure's ink in the middle.
+        const int cx = w.x + (syn::kDigitMargin + syn::kDigitFigureLeft) / 2;
         const int cy = w.y + w.height / 2;
         const auto& colour = syn::kDigitColours[static_cast<std::size_t>(digit)];
+        const auto shows = [&](const formats::Bitmap& picture) {
+            if (!near(rgbAt(picture, cx, cy), colour)) return false;
+            int ink = 0;
+            for (int y = w.y + 10; y < w.y + w.height - 10; ++y) {
+                for (int x = w.x + syn::kDigitFigureLeft; x < w.x + w.width - syn::kDigitFigureLeft; ++x) {
+                    ink += near(rgbAt(picture, x, y), colour) ? 0 : 1;
+                }
+            }
+            return ink > 20;
+        };
         if (i < 3) {
-            EXPECT_TRUE(near(rgbAt(first, cx, cy), colour)) << "digit " << digit;
-            EXPECT_TRUE(near(rgbAt(second, cx, cy), colour)) << "digit " << digit;
+            EXPECT_TRUE(shows(first)) << "digit " << digit;
+            EXPECT_TRUE(shows(second)) << "digit " << digit;
         } else {
-            EXPECT_TRUE(near(rgbAt(first, cx, cy), colour) || near(rgbAt(second, cx, cy), colour)) << "digit " << digit;
+            EXPECT_TRUE(shows(first) || shows(second)) << "digit " << digit;
         }
         // Around the digit the wheel's quad tints the page red through the strip's keyed
         // frame.

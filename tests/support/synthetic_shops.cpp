@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/byte_writer.h"
+#include "tests/support/pixel_font.h"
 #include "tests/support/synthetic_parts.h"
 #include "tests/support/synthetic_shops.h"
 
@@ -60,15 +61,39 @@ Bytes keypadPicture(Rgb base) {
     });
 }
 
+// Whether the pixel font's digit `d`, drawn `scale` times its size with the top of its
+// figure at (left, top), inks (x, y).
+bool digitInk(int x, int y, int d, int left, int top, int scale) {
+    const auto cell = pixelGlyph(static_cast<std::uint8_t>('0' + d));
+    if (!cell || x < left || y < top) return false;
+    const auto column = static_cast<std::size_t>((x - left) / scale);
+    const auto row = kPixelAccentRows + static_cast<std::size_t>((y - top) / scale);
+    if (column >= kPixelCellColumns || row >= kPixelCellRows - kPixelDescentRows) return false;
+    return ((*cell)[row] >> (kPixelCellColumns - 1 - column) & 1u) != 0;
+}
+
 Bytes digitLock() {
     constexpr int kStripX = 560;
     constexpr int kDigitWidth = 40;
     constexpr int kDigitHeight = 46;
+    // The digit's figure, three times the pixel font's size, in the middle of its block;
+    // dark on the light blocks, white on the dark ones, never black (keyed out).
+    constexpr int kFigureScale = 3;
+    constexpr int kFigureWidth = kFigureScale * static_cast<int>(kPixelCellColumns);
+    constexpr int kFigureHeight = kFigureScale * static_cast<int>(kPixelCellRows - kPixelAccentRows - kPixelDescentRows);
+    static_assert(synthetic::kDigitFigureLeft == (kDigitWidth - kFigureWidth) / 2);
     return bitmap([](int x, int y) {
         if (x >= kStripX && x < kStripX + kDigitWidth && y < 10 * kDigitHeight) {
             const int d = y / kDigitHeight;
+            const Rgb colour = synthetic::kDigitColours[static_cast<std::size_t>(d)];
+            const int left = kStripX + synthetic::kDigitFigureLeft;
+            const int top = d * kDigitHeight + (kDigitHeight - kFigureHeight) / 2;
+            if (digitInk(x, y, d, left, top, kFigureScale)) {
+                const int light = 299 * colour[0] + 587 * colour[1] + 114 * colour[2];
+                return light > 128000 ? Rgb{20, 20, 20} : Rgb{250, 250, 250};
+            }
             return framedBlock(x, y, kStripX, d * kDigitHeight, kDigitWidth, kDigitHeight, synthetic::kDigitMargin,
-                               synthetic::kDigitColours[static_cast<std::size_t>(d)]);
+                               colour);
         }
         if (x >= kStripX + kDigitWidth && y < kDigitHeight) return kBlack;  // the blink's blank
         if (y >= 460 && x < 300) return Rgb{200, 120, 40};                  // the lock bars

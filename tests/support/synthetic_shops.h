@@ -25,8 +25,10 @@ constexpr std::array<std::uint8_t, 3> pictureTile(int x, int y, const std::array
 inline constexpr std::array<std::uint8_t, 3> kLitKey = {30, 50, 150};
 
 // Den00.bmp, the digit lock: a plain kDigitLockBackground picture with the digit strip,
-// digit d's sprite (kDigitColours[d], framed in black, which the screens key out) at
-// y = 46 d in the strip's column; a black blank beside it that a blinking wheel shows.
+// digit d's sprite (a block of kDigitColours[d] with the figure d written large in its
+// middle, framed in black, which the screens key out) at y = 46 d in the strip's column; a
+// black blank beside it that a blinking wheel shows. The block's colour alone fills its
+// columns within kDigitFigureLeft of the sprite's left edge.
 inline constexpr std::array<std::uint8_t, 3> kDigitLockBackground = {40, 40, 90};
 inline constexpr std::array<std::array<std::uint8_t, 3>, 10> kDigitColours{{{250, 250, 250},
                                                                             {250, 60, 60},
@@ -40,6 +42,8 @@ inline constexpr std::array<std::array<std::uint8_t, 3>, 10> kDigitColours{{{250
                                                                             {40, 150, 110}}};
 // The black frame around each digit's block, in bitmap pixels.
 inline constexpr int kDigitMargin = 6;
+// Where the figure starts across the 40-pixel sprite.
+inline constexpr int kDigitFigureLeft = 12;
 
 // Gandhar.bmp, the board lock: a 6 x 6 board of two greys where the cursor and the pieces
 // go, the cursor's sprite (a yellow frame) and the piece's (a red block) in the margin.
