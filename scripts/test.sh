@@ -312,9 +312,16 @@ recorded_play_check() {
 played_screens_check() {
   local out=$1 check="$build/asan/tests/support/velmora_check_play_output" status=0 entry shot element text
   local words=(
-    # The start menu's main page; the pause screen's title and entries.
+    # The start menu's main page; the save screen's title and buttons; the pause screen's
+    # title and entries.
     "start-menu|41|NEW GAME" "start-menu|47|LOAD" "start-menu|56|OPTIONS" "start-menu|57|QUIT"
+    "save|45|SAVE" "save|52|DELETE" "save|53|BACK"
     "pause|85|PAUSE" "pause|86|RESUME" "pause|87|QUIT"
+    # The sneak screen's inventory: the lamp's row (the key's, selected, glows under a
+    # pulsing light), the extras and the actions; then the combination asked for.
+    "sneak|6|Oil lamp" "sneak|17|Scene" "sneak|18|Notes" "sneak|19|Map"
+    "sneak|20|Use" "sneak|21|Combine" "sneak|22|Examine"
+    "sneak-combine|6|Oil lamp" "sneak-combine|21|Combine"
     # The counter: the pawnshop's title, its mode and the money before and after the lamp's
     # sale; the lamp maker's, its stock and the money before and after the key's purchase.
     "shop-sell|124|PAWNSHOP" "shop-sell|125|SELL" "shop-sell|126|MONEY 0"
@@ -334,17 +341,19 @@ played_screens_check() {
     IFS='|' read -r shot element text <<<"$entry"
     "$check" text "$out/$shot.bmp" "$element" "$text" || status=1
   done
-  # The dial lock's four buttons (element rows 149 to 152) lit once it opens; the board
-  # lock's four cells where the pieces go (column 1 row 4, 2 1, 4 3, 5 0 of its 63-unit
-  # cells from (135, 61)), the middle of each covered by its piece.
+  # The digit lock's first wheel (element row 157), its block from 0 to 1; the dial lock's
+  # four buttons (element rows 149 to 152) lit once it opens; the board lock's four cells
+  # where the pieces go (column 1 row 4, 2 1, 4 3, 5 0 of its 63-unit cells from (135, 61)),
+  # the middle of each covered by its piece.
   local boxes=(
+    "digit-lock|188 208 212 238|digit-lock-dialled"
     "dial-lock|136 240 184 264" "dial-lock|236 240 284 264" "dial-lock|336 240 384 264" "dial-lock|436 240 484 264"
     "board-lock|210 325 249 364" "board-lock|273 136 312 175" "board-lock|399 262 438 301" "board-lock|462 73 501 112"
   )
   for entry in "${boxes[@]}"; do
-    IFS='|' read -r shot text <<<"$entry"
+    IFS='|' read -r shot text after <<<"$entry"
     # shellcheck disable=SC2086
-    "$check" changed "$out/$shot.bmp" "$out/$shot-open.bmp" $text || status=1
+    "$check" changed "$out/$shot.bmp" "$out/${after:-$shot-open}.bmp" $text || status=1
   done
   return "$status"
 }
