@@ -17,6 +17,7 @@
 #include "tests/support/ink_words.h"
 #include "tests/support/synthetic_parts.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/window_bmp.h"
 
 namespace velmora {
 namespace {
@@ -230,54 +231,25 @@ TEST(InkWords, MeasuresWhatChangedInABox) {
     EXPECT_FALSE(testkit::ink::changedShare(closed, open, {184, 240, 136, 264}).has_value());
 }
 
-// The play driver's screenshots: 32-bit rows from the bottom; 24-bit rows padded to four
-// bytes read alike; anything cut short or out of range is refused.
-std::vector<std::uint8_t> bmp(std::uint32_t width, std::int32_t height, std::uint16_t bits,
-                              const std::vector<std::uint32_t>& rowsFromTop) {
-    std::vector<std::uint8_t> out;
-    const auto u16 = [&](std::uint32_t v) {
-        out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    const auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFFu);
-        u16(v >> 16);
-    };
-    const std::uint32_t rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
-    const std::uint32_t stride = (width * bits / 8 + 3) / 4 * 4;
-    out.push_back('B');
-    out.push_back('M');
-    for (const std::uint32_t v : {54 + stride * rows, 0u, 54u, 40u, width, static_cast<std::uint32_t>(height)}) u32(v);
-    u16(1);
-    u16(bits);
-    for (const std::uint32_t v : {0u, stride * rows, 2835u, 2835u, 0u, 0u}) u32(v);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        const std::uint32_t row = height < 0 ? r : rows - 1 - r;
-        std::size_t written = 0;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            const std::uint32_t c = rowsFromTop[row * width + x];
-            for (int k = 0; k < bits / 8; ++k) out.push_back(static_cast<std::uint8_t>(k < 3 ? c >> (8 * k) : 0xFF));
-            written += bits / 8;
-        }
-        for (; written < stride; ++written) out.push_back(0);
-    }
-    return out;
-}
-
+// The play driver's screenshots: 32-bit rows from the bottom, their pixels' top byte the
+// window's alpha, which the picture drops; 24-bit rows padded to four bytes read alike;
+// anything cut short or out of range is refused.
 TEST(InkWords, ReadsTheScreenshotsBmps) {
     const std::vector<std::uint32_t> pixels{0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x010203};
+    std::vector<std::uint32_t> opaque = pixels;
+    for (std::uint32_t& p : opaque) p |= 0xFF000000u;
     for (const auto& [bits, height] : {std::pair<std::uint16_t, std::int32_t>{32, 2}, {24, 2}, {24, -2}}) {
         std::string why;
-        const auto p = testkit::ink::readBmp(bmp(3, height, bits, pixels), why);
+        const auto p = testkit::ink::readBmp(testkit::windowBmp(3, height, bits, opaque), why);
         ASSERT_TRUE(p.has_value()) << bits << ": " << why;
         EXPECT_EQ(p->width, 3u);
         EXPECT_EQ(p->height, 2u);
         EXPECT_EQ(p->pixels, pixels) << bits << " bits, height " << height;
     }
-    std::vector<std::uint8_t> good = bmp(3, 2, 32, pixels);
+    std::vector<std::uint8_t> good = testkit::windowBmp(3, 2, 32, opaque);
     std::vector<std::vector<std::uint8_t>> bad;
     bad.emplace_back(good.begin(), good.end() - 1);  // a row cut short
-    bad.push_back(bmp(3, 2, 16, {0, 0, 0, 0, 0, 0}));
+    bad.push_back(testkit::windowBmp(3, 2, 16, {0, 0, 0, 0, 0, 0}));
     bad.push_back(good);
     bad.back()[18] = 0;  // no width
     bad.back()[19] = 0;

@@ -42,18 +42,28 @@ bool greyNear(const Picture& picture, int x, int y, int level) {
     return false;
 }
 
+// Through the yard into the arena zone from the south, as a player comes from the yard,
+// until the zone starts the fight.
+::testing::AssertionResult walkIntoTheArenaFight(GameView& view) {
+    if (!yard_window::walkIntoYard(view, 1000.0f)) return ::testing::AssertionFailure() << "not into the yard";
+    if (!yard_window::walkTo(view, syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400)) {
+        return ::testing::AssertionFailure() << "not up to the arena zone";
+    }
+    game::GameSession& s = *view.session;
+    for (int i = 0; i < 200 && !s.shooter.active; ++i) {
+        yard_window::walkTo(view, syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 1);
+    }
+    if (!s.shooter.active) return ::testing::AssertionFailure() << "the arena zone did not start the fight";
+    return ::testing::AssertionSuccess();
+}
+
 using RadarWindow = YardWindow;
 
 TEST_F(RadarWindow, TheArenaFightsMechScreenShowsTheYardsWireframe) {
     GameView view;
     ASSERT_TRUE(open(view)) << view.statusText;
-    ASSERT_TRUE(yard_window::walkIntoYard(view, 1000.0f));
-    ASSERT_TRUE(yard_window::walkTo(view, syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400));
+    ASSERT_TRUE(walkIntoTheArenaFight(view));
     game::GameSession& s = *view.session;
-    for (int i = 0; i < 200 && !s.shooter.active; ++i) {
-        yard_window::walkTo(view, syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 1);
-    }
-    ASSERT_TRUE(s.shooter.active) << "the arena zone started the fight";
     for (int i = 0; i < 6; ++i) yard_window::hold(view, 0);
     ASSERT_EQ(s.pendingSceneRelease, game::Shooter::kMechScreen);
     ASSERT_TRUE(s.shootScreenVisible);
@@ -147,13 +157,8 @@ int around(const Picture& picture, const yard_window::ScreenPoint& s, int half, 
 TEST_F(RadarWindow, TheArenaFightIsSeenFromEyeHeightTheFloorBelowTheTargetInView) {
     GameView view;
     ASSERT_TRUE(open(view)) << view.statusText;
-    ASSERT_TRUE(yard_window::walkIntoYard(view, 1000.0f));
-    ASSERT_TRUE(yard_window::walkTo(view, syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400));
+    ASSERT_TRUE(walkIntoTheArenaFight(view));
     game::GameSession& s = *view.session;
-    for (int i = 0; i < 200 && !s.shooter.active; ++i) {
-        yard_window::walkTo(view, syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 1);
-    }
-    ASSERT_TRUE(s.shooter.active) << "the arena zone started the fight";
     // The mouse turns the player toward the target: a shot of heading h flies along
     // (sin h, 0, -cos h).
     const game::Perso& player = *s.persos.player();

@@ -8,6 +8,7 @@
 
 #include "game/session/screen_host.h"
 #include "tests/app/yard_window.h"
+#include "tests/support/screen_keys.h"
 #include "tests/support/synthetic_vehicle.h"
 
 namespace velmora::debug {
@@ -17,13 +18,7 @@ using yard_window::Picture;
 using yard_window::YardWindow;
 namespace syn = testkit::synthetic;
 
-// The interface's keys under the default bindings, as the screens read them.
-constexpr std::uint32_t kLeft = 0x1;
-constexpr std::uint32_t kRight = 0x2;
-constexpr std::uint32_t kUp = 0x4;
-constexpr std::uint32_t kReturn = 0x10;
-constexpr std::int32_t kSneakScreen = 9;
-constexpr std::int32_t kVehicleScreen = 7;
+using namespace testkit::keys;
 
 // A key held for one step and let go for the next, so the next press is a new edge.
 void press(GameView& view, std::uint32_t word) {

@@ -29,32 +29,7 @@ using game::Shooter;
 
 int variable(game::GameSession& s, int index) { return s.world.state.getScenarioVariable(index).value(); }
 
-std::int32_t slotOf(game::GameSession& s, std::int16_t id) {
-    for (std::size_t i = 0; i < s.slots.characterIds.size(); ++i) {
-        if (s.slots.characterIds[i] == id) return static_cast<std::int32_t>(i);
-    }
-    return -1;
-}
-
-// The heading change that makes a shot from the player's hand pass through (x, z). A shot
-// of heading h flies along (sin h, 0, -cos h), the way the character's facing turns
-// (0, 0, -1); it leaves from the hand, which sits beside the body.
-float aimChange(game::GameSession& s, float x, float z) {
-    const game::Perso* p = s.persos.player();
-    const auto hand = s.persos.partPosition(s.persos.playerSlot, static_cast<std::int32_t>(game::kHandPart));
-    float wanted = std::atan2(x - hand[0], hand[2] - z) * 57.29578f;
-    if (wanted < 0.0f) wanted += 360.0f;
-    return std::fmod(wanted - p->heading + 540.0f, 360.0f) - 180.0f;
-}
-
-// The mouse movement that turns the player by `change` degrees in shooting mode.
-std::int32_t mouseFor(game::GameSession& s, float change) {
-    const float perUnit = static_cast<float>(s.updater.controller.mouseSensitivityX) * -0.01f;
-    if (perUnit == 0.0f) return 0;
-    const float units = change / perUnit;
-    if (!(std::fabs(units) < 10000.0f)) return 0;
-    return static_cast<std::int32_t>(std::lround(units));
-}
+using route::aimChange;
 
 // A new game played into the yard, where the arena's two characters stand.
 struct ArenaRun {
@@ -64,11 +39,9 @@ struct ArenaRun {
     std::int32_t enemy = -1;
 
     ArenaRun() {
-        g.s().start();
-        route::settle(g);
-        inYard = route::walkIntoYard(g);
-        target = slotOf(g.s(), syn::kTargetId);
-        enemy = slotOf(g.s(), syn::kEnemyId);
+        inYard = route::startInYard(g);
+        target = route::slotOf(g.s(), syn::kTargetId);
+        enemy = route::slotOf(g.s(), syn::kEnemyId);
     }
     game::GameSession& s() { return g.s(); }
     Shooter& shooter() { return g.s().shooter; }
@@ -87,10 +60,7 @@ struct ArenaRun {
 
     // Walks into the arena zone from the south, as a player comes from the yard: true
     // once the fight has started.
-    bool enterArena() {
-        return enterZone(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z,
-                         {{syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f}});
-    }
+    bool enterArena() { return route::enterArena(g); }
 
     // Turns toward the standing target, without firing, for at most `limit` steps: true
     // once the aim is within a degree of it.
@@ -106,7 +76,7 @@ struct ArenaRun {
     void aimStep(float x, float z, bool fire, float tolerance = 1.0f) {
         const float change = aimChange(s(), x, z);
         const bool aimed = std::fabs(change) <= tolerance;
-        g.step(fire && aimed ? syn::kFireInput : 0u, mouseFor(s(), change), 0);
+        g.step(fire && aimed ? syn::kFireInput : 0u, route::mouseFor(s(), change), 0);
     }
 };
 
@@ -294,7 +264,7 @@ TEST(Arena, ThePlayerWalksAndShootsTheWayItFaces) {
         if (wanted < 0.0f) wanted += 360.0f;
         return std::fmod(wanted - p->heading + 540.0f, 360.0f) - 180.0f;
     };
-    for (int i = 0; i < 30 && std::fabs(bodyChange()) > 0.5f; ++i) a.g.step(0, mouseFor(s, bodyChange()), 0);
+    for (int i = 0; i < 30 && std::fabs(bodyChange()) > 0.5f; ++i) a.g.step(0, route::mouseFor(s, bodyChange()), 0);
     ASSERT_LE(std::fabs(bodyChange()), 0.5f);
 
     const auto start = a.g.player()->position;

@@ -23,13 +23,6 @@ namespace {
 namespace syn = testkit::synthetic;
 using game::Shooter;
 
-std::int32_t slotOf(game::GameSession& s, std::int16_t id) {
-    for (std::size_t i = 0; i < s.slots.characterIds.size(); ++i) {
-        if (s.slots.characterIds[i] == id) return static_cast<std::int32_t>(i);
-    }
-    return -1;
-}
-
 struct BossRun {
     PlayedSession g;
     bool started = false;
@@ -37,11 +30,9 @@ struct BossRun {
     std::int32_t flyer = -1;
 
     BossRun() {
-        g.s().start();
-        route::settle(g);
-        if (!route::walkIntoYard(g)) return;
-        boss = slotOf(g.s(), syn::kBossId);
-        flyer = slotOf(g.s(), syn::kFlyerId);
+        if (!route::startInYard(g)) return;
+        boss = route::slotOf(g.s(), syn::kBossId);
+        flyer = route::slotOf(g.s(), syn::kFlyerId);
         const auto& zone = syn::kBossFightZonePoint;
         if (!g.walkTo(zone.x, zone.z - 100.0f, 15.0f, 600)) return;
         g.walkTo(zone.x, zone.z, 5.0f, 200);

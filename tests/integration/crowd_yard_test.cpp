@@ -22,9 +22,7 @@ float horizontal(const std::array<float, 3>& a, const std::array<float, 3>& b) {
 TEST(CrowdInTheYard, PassersWalkTheirLoopApartFromEachOtherAndFromThePlayer) {
     PlayedSession g;
     g.recording = false;
-    g.s().start();
-    route::settle(g);
-    ASSERT_TRUE(route::walkIntoYard(g));
+    ASSERT_TRUE(route::startInYard(g));
     const game::PasserSystem& crowd = *g.s().crowd;
     ASSERT_TRUE(crowd.paths.has_value()) << "the yard's paths are loaded";
     const int count = crowd.passerCount();

@@ -15,6 +15,7 @@
 #include "formats/save_games.h"
 #include "game/session/menu_host.h"
 #include "tests/integration/played_session.h"
+#include "tests/support/screen_keys.h"
 #include "tests/support/synthetic_route.h"
 #include "tests/support/temp_dir.h"
 
@@ -90,6 +91,29 @@ inline bool walkIntoYard(PlayedSession& g) {
     const bool reached = g.walkTo(0.0f, kYardStandZ, 30.0f, 300);
     g.steps(5);
     return reached;
+}
+
+// A new game, settled, then walked into the yard.
+inline bool startInYard(PlayedSession& g) {
+    g.s().start();
+    settle(g);
+    return walkIntoYard(g);
+}
+
+// The character slot of the character with `id`; -1 when none holds it.
+inline std::int32_t slotOf(game::GameSession& s, std::int16_t id) {
+    for (std::size_t i = 0; i < s.slots.characterIds.size(); ++i) {
+        if (s.slots.characterIds[i] == id) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+// Into the arena zone from the south, as a player comes from the yard: true once the fight
+// with the standing target has started.
+inline bool enterArena(PlayedSession& g) {
+    if (!g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400)) return false;
+    g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 200);
+    return g.s().shooter.active;
 }
 
 inline bool walkIntoPool(PlayedSession& g) {
@@ -212,12 +236,12 @@ inline void wander(PlayedSession& g, int steps, std::uint32_t seed, const Ground
 
 namespace keys {
 // Under the default keyboard bindings (configuration 0).
-inline constexpr std::uint32_t kLeft = 0x1;    // Left arrow
-inline constexpr std::uint32_t kRight = 0x2;   // Right arrow
-inline constexpr std::uint32_t kUp = 0x4;      // Up arrow
-inline constexpr std::uint32_t kDown = 0x8;    // Down arrow
-inline constexpr std::uint32_t kReturn = 0x10;  // Return
-inline constexpr std::uint32_t kSpace = 0x20;   // Space: a screen's cancel
+using testkit::keys::kDown;
+using testkit::keys::kLeft;
+using testkit::keys::kReturn;
+using testkit::keys::kRight;
+using testkit::keys::kSpace;
+using testkit::keys::kUp;
 inline constexpr std::uint32_t kTab = syn::kSneakInput;
 // In a fight (configuration 2) Return gives this bit.
 inline constexpr std::uint32_t kFire = syn::kFireInput;
@@ -383,6 +407,17 @@ inline CrowdPass passTheCrowd(PlayedSession& g, float near = 60.0f, int limit = 
 inline float bearingOf(float dx, float dz) { return std::atan2(dx, -dz) * 57.29578f; }
 inline float wrap180(float degrees) { return std::fmod(std::fmod(degrees, 360.0f) + 540.0f, 360.0f) - 180.0f; }
 
+// The heading change that makes a shot from the player's hand pass through (x, z). A shot
+// of heading h flies along (sin h, 0, -cos h), the way the character's facing turns
+// (0, 0, -1); it leaves from the hand, which sits beside the body.
+inline float aimChange(game::GameSession& s, float x, float z) {
+    const game::Perso* p = s.persos.player();
+    const auto hand = s.persos.partPosition(s.persos.playerSlot, static_cast<std::int32_t>(game::kHandPart));
+    float wanted = std::atan2(x - hand[0], hand[2] - z) * 57.29578f;
+    if (wanted < 0.0f) wanted += 360.0f;
+    return std::fmod(wanted - p->heading + 540.0f, 360.0f) - 180.0f;
+}
+
 // The mouse movement that turns the player by `change` degrees in shooting mode.
 inline std::int32_t mouseFor(game::GameSession& s, float change) {
     const float perUnit = static_cast<float>(s.updater.controller.mouseSensitivityX) * -0.01f;
@@ -412,9 +447,7 @@ struct ArenaFight {
 inline ArenaFight winTheArenaFight(PlayedSession& g, int limit = 400) {
     ArenaFight f;
     game::GameSession& s = g.s();
-    if (!g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400)) return f;
-    g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 200);
-    f.started = s.shooter.active;
+    f.started = enterArena(g);
     if (!f.started) return f;
     const std::int32_t player = s.persos.playerSlot;
     float offset = 0.0f;

@@ -35,17 +35,9 @@ inline constexpr float kYardSideZ = 1050.0f;
 // In the hall, short of the yard door's zone.
 inline constexpr float kHallSideZ = 500.0f;
 
-// The heading change that makes a shot from the player's hand pass through (x, z): a shot
-// of heading h flies along (sin h, 0, -cos h) from the hand, which sits beside the body.
-inline float aimChange(game::GameSession& s, float x, float z) {
-    const game::Perso* p = s.persos.player();
-    const auto hand = s.persos.partPosition(s.persos.playerSlot, static_cast<std::int32_t>(game::kHandPart));
-    float wanted = std::atan2(x - hand[0], hand[2] - z) * 57.29578f;
-    if (wanted < 0.0f) wanted += 360.0f;
-    return std::fmod(wanted - p->heading + 540.0f, 360.0f) - 180.0f;
-}
-
+using route::aimChange;
 using route::mouseFor;
+using route::slotOf;
 
 // What the tour got done, for the checks to hold it to.
 struct Outcome {
@@ -65,9 +57,7 @@ inline std::size_t played(const PlayedSession& g) { return g.inputs.size(); }
 // mouse's aim and the fire key; true once its fall has ended the fight.
 inline bool fightInArena(PlayedSession& g, Outcome& out) {
     game::GameSession& s = g.s();
-    if (!g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400)) return false;
-    g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 200);
-    if (!s.shooter.active) return false;
+    if (!route::enterArena(g)) return false;
     out.fightStarted = true;
     for (int i = 0; i < kFightLimit && s.shooter.active && g.player() != nullptr; ++i, ++out.fightSteps) {
         const float change = aimChange(s, syn::kTargetPoint.x, syn::kTargetPoint.z);
@@ -75,13 +65,6 @@ inline bool fightInArena(PlayedSession& g, Outcome& out) {
     }
     g.steps(10);
     return !s.shooter.active;
-}
-
-inline std::int32_t slotOf(game::GameSession& s, std::int16_t id) {
-    for (std::size_t i = 0; i < s.slots.characterIds.size(); ++i) {
-        if (s.slots.characterIds[i] == id) return static_cast<std::int32_t>(i);
-    }
-    return -1;
 }
 
 // Into the enemy zone from the east; true once its fight has started.

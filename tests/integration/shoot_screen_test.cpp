@@ -44,12 +44,8 @@ int textsIn(const render::Ui2dList& list, std::size_t element) {
 TEST(ShootScreenPlayed, TheArenaFightDrawsTheMechScreen) {
     PlayedSession g;
     game::GameSession& s = g.s();
-    s.start();
-    route::settle(g);
-    route::walkIntoYard(g);
-    ASSERT_TRUE(g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400));
-    g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 200);
-    ASSERT_TRUE(s.shooter.active) << "the arena zone started the fight";
+    route::startInYard(g);
+    ASSERT_TRUE(route::enterArena(g)) << "the arena zone started the fight";
     g.steps(3);
 
     ASSERT_EQ(s.pendingSceneRelease, Shooter::kMechScreen);
@@ -100,14 +96,10 @@ constexpr std::uint32_t kTrunkTopGrey = 222 * 0x10101u;
 TEST(ShootScreenPlayed, TheArenaFightDrawsTheYardsRadar) {
     PlayedSession g;
     game::GameSession& s = g.s();
-    s.start();
-    route::settle(g);
-    route::walkIntoYard(g);
+    route::startInYard(g);
     EXPECT_EQ(s.radar.present, 1) << "the yard's map loaded its wireframe";
     EXPECT_EQ(s.world.radarEnabled, 0) << "off until a shooting screen opens";
-    ASSERT_TRUE(g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z - 90.0f, 15.0f, 400));
-    g.walkTo(syn::kArenaZonePoint.x, syn::kArenaZonePoint.z, 5.0f, 200);
-    ASSERT_TRUE(s.shooter.active) << "the arena zone started the fight";
+    ASSERT_TRUE(route::enterArena(g)) << "the arena zone started the fight";
     g.steps(3);
     ASSERT_EQ(s.pendingSceneRelease, Shooter::kMechScreen);
     ASSERT_TRUE(s.shootScreenVisible);

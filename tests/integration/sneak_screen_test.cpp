@@ -9,6 +9,7 @@
 #include "game/session/session_digest.h"
 #include "tests/integration/game_route.h"
 #include "tests/integration/played_session.h"
+#include "tests/support/screen_keys.h"
 #include "tests/support/synthetic_sneak.h"
 
 namespace velmora::integration {
@@ -16,22 +17,8 @@ namespace {
 
 namespace syn = testkit::synthetic;
 
-constexpr std::uint32_t kLeft = 0x1;
-constexpr std::uint32_t kRight = 0x2;
-constexpr std::uint32_t kUp = 0x4;
-constexpr std::uint32_t kDown = 0x8;
-constexpr std::uint32_t kReturn = 0x10;
-constexpr std::uint32_t kEscape = 0x20;
-constexpr std::int32_t kSneak = 9;
-
-// One press: a step with the bits, then one without, so the next press is a new edge.
-void press(PlayedSession& g, std::uint32_t word) {
-    for (const std::uint32_t bits : {word, 0u}) {
-        g.s().updater.inputEvents = bits;
-        g.s().world.clockNow += 33;
-        g.step(bits);
-    }
-}
+using namespace testkit::keys;
+using route::press;
 
 class SneakScreen : public ::testing::Test {
 protected:
@@ -47,7 +34,7 @@ protected:
         ASSERT_TRUE(g.s().world.lists.insert(0, syn::kKeyObject));
         screens = g.s().interfaceScreens.get();
         sneak = screens->sneak.get();
-        ASSERT_TRUE(screens->open(kSneak, -1, -1));
+        ASSERT_TRUE(screens->open(kSneakScreen, -1, -1));
         for (int i = 0; i < 20; ++i) press(g, 0);  // past the screen's input hold-off
     }
 
@@ -103,11 +90,11 @@ TEST_F(SneakScreen, TheKeyAndTheLampCombineIntoTheLantern) {
     }
     EXPECT_EQ(scenes, (std::vector<std::int32_t>{game::GameSession::kObjectSceneBase + g.s().activeObjectSlot}));
     for (int i = 0; i < 20; ++i) press(g, 0);  // the preview holds input back a moment
-    press(g, kEscape);  // the preview gives way to the use-on page, that to the inventory
-    press(g, kEscape);
+    press(g, kSpace);  // the preview gives way to the use-on page, that to the inventory
+    press(g, kSpace);
     ASSERT_EQ(page(), game::Sneak::kInventoryTab);
-    press(g, kEscape);
-    EXPECT_FALSE(screens->slotPresent(kSneak));
+    press(g, kSpace);
+    EXPECT_FALSE(screens->slotPresent(kSneakScreen));
     EXPECT_EQ(g.s().activeObjectSlot, -1) << "the preview's object slot is freed";
     EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
 }
@@ -136,7 +123,7 @@ TEST_F(SneakScreen, TheSliderTabListsTheDestinationsAndTheMapShowsTheDistrict) {
     EXPECT_EQ(element(game::Sneak::kMapOverlay), 0);
     ASSERT_TRUE(g.s().screenImage(768));
     EXPECT_EQ(g.s().screenImage(768)->width, syn::kDistrictMapWidth);
-    press(g, kEscape);
+    press(g, kSpace);
     EXPECT_EQ(page(), game::Sneak::kInventoryTab);
     EXPECT_EQ(g.s().screenImages.count(768), 0u) << "the map's picture is freed with its page";
 }
@@ -176,7 +163,7 @@ TEST(ObjectUse, AnObjectUsedFromTheAltarsInventoryIsOfferedOnceTheAltarsActionEn
         g.steps(2);
         EXPECT_EQ(variable(syn::kAltarObjectVar), -1) << "empty hands";
         game::I2dScreens& screens = *s.interfaceScreens;
-        ASSERT_TRUE(screens.slotPresent(kSneak));
+        ASSERT_TRUE(screens.slotPresent(kSneakScreen));
         for (int i = 0; i < 20; ++i) press(g, 0);  // past the screen's input hold-off
         ASSERT_EQ(s.world.lists.slot(0, 0), syn::kLampObject);
         press(g, kReturn);  // the lamp: to the use-on page, on its first action, use
@@ -185,7 +172,7 @@ TEST(ObjectUse, AnObjectUsedFromTheAltarsInventoryIsOfferedOnceTheAltarsActionEn
         s.updater.inputEvents = kReturn;
         s.world.clockNow += 33;
         g.step(kReturn);
-        EXPECT_FALSE(screens.slotPresent(kSneak)) << "the use closes the inventory";
+        EXPECT_FALSE(screens.slotPresent(kSneakScreen)) << "the use closes the inventory";
         EXPECT_EQ(s.world.lists.find(0, syn::kLampObject), -1);
         ASSERT_NE(g.player()->heldObject, -1);
         EXPECT_EQ(s.vm.actionCheck, 1);

@@ -13,6 +13,7 @@
 #include "tests/integration/game_route.h"
 #include "tests/integration/build_digests.h"
 #include "tests/support/crowd_paths.h"
+#include "tests/support/screen_keys.h"
 #include "tests/support/synthetic_vehicle.h"
 
 namespace velmora::integration {
@@ -22,13 +23,8 @@ using Slot = game::PasserSystem::Slot;
 namespace syn = testkit::synthetic;
 
 constexpr std::uint32_t kLeaveInput = 0x20;
-// The interface's keys as the screens read them from the step's events.
-constexpr std::uint32_t kLeft = 0x1;
-constexpr std::uint32_t kRight = 0x2;
-constexpr std::uint32_t kUp = 0x4;
-constexpr std::uint32_t kReturn = 0x10;
-constexpr std::int32_t kSneakScreen = 9;
-constexpr std::int32_t kVehicleScreen = 7;
+using namespace testkit::keys;
+using route::press;
 
 // A step with the drive's input as the game view gives it: the character globals' events.
 void fly(PlayedSession& g, std::uint32_t input, int count) {
@@ -39,22 +35,10 @@ void fly(PlayedSession& g, std::uint32_t input, int count) {
     g.s().updater.inputEvents = 0;
 }
 
-// One key press on a screen: a step with the bits, then one without, so the next press
-// is a new edge.
-void press(PlayedSession& g, std::uint32_t word) {
-    for (const std::uint32_t bits : {word, 0u}) {
-        g.s().updater.inputEvents = bits;
-        g.s().world.clockNow += 33;
-        g.step(bits);
-    }
-}
-
 TEST(VehicleInTheYard, TrafficFliesItsLoopWithItsSound) {
     PlayedSession g;
     g.recording = false;
-    g.s().start();
-    route::settle(g);
-    ASSERT_TRUE(route::walkIntoYard(g));
+    ASSERT_TRUE(route::startInYard(g));
     ASSERT_TRUE(g.walkTo(0.0f, 1600.0f, 20.0f, 400));
     const game::PasserSystem& crowd = *g.s().crowd;
     ASSERT_TRUE(crowd.trafficLoaded);
@@ -130,9 +114,7 @@ VehicleRoute takeTheControls(PlayedSession& g) {
     VehicleRoute r;
     game::GameSession& s = g.s();
     game::PasserSystem& crowd = *s.crowd;
-    s.start();
-    route::settle(g);
-    if (!route::walkIntoYard(g) || !g.walkTo(0.0f, 1600.0f, 20.0f, 400)) return r;
+    if (!route::startInYard(g) || !g.walkTo(0.0f, 1600.0f, 20.0f, 400)) return r;
 
     // Screen 9 on its inventory; left twice to the tab bar, up to the slider tab; right to
     // its actions, where Return calls the vehicle to the player.

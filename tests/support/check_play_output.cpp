@@ -65,12 +65,31 @@ std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& p
     return bytes;
 }
 
+// The bytes of the file `name`; says so when it cannot be read.
+std::optional<std::vector<std::uint8_t>> readNamed(const std::string& name) {
+    auto bytes = readFile(name);
+    if (!bytes) std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
+    return bytes;
+}
+
+// A window's picture as the play driver writes it, from the bytes of the file `name`.
+std::optional<velmora::testkit::ink::Picture> windowShotOf(const std::string& name,
+                                                           const std::vector<std::uint8_t>& bytes) {
+    std::string why;
+    auto picture = velmora::testkit::ink::readBmp(bytes, why);
+    if (!picture) std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), why.c_str());
+    return picture;
+}
+
+std::optional<velmora::testkit::ink::Picture> readWindowShot(const std::string& name) {
+    const auto bytes = readNamed(name);
+    if (!bytes) return std::nullopt;
+    return windowShotOf(name, *bytes);
+}
+
 std::optional<Bitmap> readPicture(const std::string& name) {
-    const auto bytes = readFile(name);
-    if (!bytes) {
-        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
-        return std::nullopt;
-    }
+    const auto bytes = readNamed(name);
+    if (!bytes) return std::nullopt;
     auto picture = velmora::formats::parseBmp(*bytes);
     if (!picture) {
         std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), picture.error().message.c_str());
@@ -85,18 +104,11 @@ std::uint32_t channel(std::uint32_t pixel, int k) { return (pixel >> (8 * k)) & 
 // engine's reader takes only the game's own depths), with its pixels as the engine's reader
 // gives them, 0xBBGGRR.
 std::optional<Bitmap> readShot(const std::string& name) {
-    const auto bytes = readFile(name);
-    if (!bytes) {
-        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
-        return std::nullopt;
-    }
+    const auto bytes = readNamed(name);
+    if (!bytes) return std::nullopt;
     if (auto picture = velmora::formats::parseBmp(*bytes)) return std::move(picture.value());
-    std::string why;
-    const auto shot = velmora::testkit::ink::readBmp(*bytes, why);
-    if (!shot) {
-        std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), why.c_str());
-        return std::nullopt;
-    }
+    const auto shot = windowShotOf(name, *bytes);
+    if (!shot) return std::nullopt;
     Bitmap picture;
     picture.width = shot->width;
     picture.height = shot->height;
@@ -326,18 +338,6 @@ int checkVehicle(const std::string& name) {
                 "figures; %.1f %% of the top rows lawn or lane\n",
                 name.c_str(), 100.0 * lawnBelow, 100.0 * groundBelow, 100.0 * hullBelow, 100.0 * groundSky);
     return lawnBelow >= 0.01 && groundBelow >= 0.25 && groundSky < 0.1 && hullBelow >= 0.1 ? 0 : 1;
-}
-
-std::optional<velmora::testkit::ink::Picture> readWindowShot(const std::string& name) {
-    const auto bytes = readFile(name);
-    if (!bytes) {
-        std::fprintf(stderr, "check_play_output: %s: cannot read\n", name.c_str());
-        return std::nullopt;
-    }
-    std::string why;
-    auto picture = velmora::testkit::ink::readBmp(*bytes, why);
-    if (!picture) std::fprintf(stderr, "check_play_output: %s: %s\n", name.c_str(), why.c_str());
-    return picture;
 }
 
 int checkText(const std::string& name, int element, const std::string& text) {

@@ -40,6 +40,7 @@
 #include "formats/bmp.h"
 #include "formats/save_games.h"
 #include "tests/support/play_script.h"
+#include "tests/support/window_bmp.h"
 
 namespace velmora::play {
 namespace {
@@ -318,35 +319,7 @@ private:
 // A little-endian 32-bit BMP of 0xAARRGGBB rows from the top.
 void writeBmp(const std::filesystem::path& path, const std::vector<std::uint32_t>& pixels, std::uint32_t width,
               std::uint32_t height) {
-    std::vector<std::uint8_t> out;
-    const auto u16 = [&](std::uint32_t v) {
-        out.push_back(static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(v >> 8));
-    };
-    const auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFFu);
-        u16(v >> 16);
-    };
-    const std::uint32_t data = width * height * 4;
-    out.push_back('B');
-    out.push_back('M');
-    u32(54 + data);
-    u32(0);
-    u32(54);
-    u32(40);
-    u32(width);
-    u32(height);
-    u16(1);
-    u16(32);
-    u32(0);
-    u32(data);
-    u32(2835);
-    u32(2835);
-    u32(0);
-    u32(0);
-    for (std::uint32_t y = height; y-- > 0;) {
-        for (std::uint32_t x = 0; x < width; ++x) u32(pixels[std::size_t{y} * width + x]);
-    }
+    const std::vector<std::uint8_t> out = testkit::windowBmp(width, static_cast<std::int32_t>(height), 32, pixels);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
                                                 static_cast<std::streamsize>(out.size()));
 }

@@ -101,35 +101,34 @@ void addEnemiesLayer(ByteWriter& w) {
 // the shot leaves half-way through the cycle. Class 10, the flyer: the kinds its behaviours
 // play (19 shooting, 17, 18, 11) and ids 1, 6 and 9.
 void addEnemyClasses(AniBuilder& ani) {
-    const std::array<std::uint16_t, 2> silent = {0xFFFF, 0xFFFF};
+    // A still, silent animation of `frames` frames.
+    const auto add = [](AniBuilder::Class& cls, std::uint32_t kind, std::uint32_t id, std::uint32_t frames,
+                        const char* name) {
+        const std::array<std::uint16_t, 2> silent = {0xFFFF, 0xFFFF};
+        cls.animations.push_back({kind, id, stillBank(frames), {0.0f, 0.0f}, silent, name});
+    };
     AniBuilder::Class boss;
     boss.id = static_cast<std::uint32_t>(kBossAniClass);
-    const auto addBoss = [&](std::uint32_t kind, std::uint32_t id, std::uint32_t frames, const char* name) {
-        boss.animations.push_back({kind, id, stillBank(frames), {0.0f, 0.0f}, silent, name});
-    };
-    addBoss(11, 1, 35, "stance");
-    addBoss(4, 4, 12, "wind-up");
-    addBoss(11, 5, 12, "leap");
-    addBoss(11, 6, 12, "landing");
-    addBoss(11, 11, 16, "ranged");
-    addBoss(11, 12, 12, "strike");
-    addBoss(11, 13, 35, "volley");
-    addBoss(11, 14, 12, "flinch");
-    addBoss(18, 15, 35, "aim");
+    add(boss, 11, 1, 35, "stance");
+    add(boss, 4, 4, 12, "wind-up");
+    add(boss, 11, 5, 12, "leap");
+    add(boss, 11, 6, 12, "landing");
+    add(boss, 11, 11, 16, "ranged");
+    add(boss, 11, 12, 12, "strike");
+    add(boss, 11, 13, 35, "volley");
+    add(boss, 11, 14, 12, "flinch");
+    add(boss, 18, 15, 35, "aim");
     ani.cls(boss);
 
     AniBuilder::Class flyer;
     flyer.id = static_cast<std::uint32_t>(kFlyerAniClass);
     flyer.params = {kFlyerFireTime, 0, 0};
-    const auto addFlyer = [&](std::uint32_t kind, std::uint32_t id, std::uint32_t frames, const char* name) {
-        flyer.animations.push_back({kind, id, stillBank(frames), {0.0f, 0.0f}, silent, name});
-    };
-    addFlyer(19, 1, 20, "dive");
-    addFlyer(17, 2, 16, "sweep");
-    addFlyer(18, 3, 16, "aim");
-    addFlyer(11, 4, 16, "hover");
-    addFlyer(18, 6, 12, "spin");
-    addFlyer(18, 9, 12, "strike");
+    add(flyer, 19, 1, 20, "dive");
+    add(flyer, 17, 2, 16, "sweep");
+    add(flyer, 18, 3, 16, "aim");
+    add(flyer, 11, 4, 16, "hover");
+    add(flyer, 18, 6, 12, "spin");
+    add(flyer, 18, 9, 12, "strike");
     ani.cls(flyer);
 }
 
