@@ -341,6 +341,8 @@ played_screens_check() {
     IFS='|' read -r shot element text <<<"$entry"
     "$check" text "$out/$shot.bmp" "$element" "$text" || status=1
   done
+  # The guide's greeting on the dialogue's panel across the bottom of the picture.
+  "$check" text-in "$out/dialogue.bmp" 0 380 640 480 D "Welcome to the hall, traveller." || status=1
   # The digit lock's first wheel (element row 157), its block from 0 to 1; the dial lock's
   # four buttons (element rows 149 to 152) lit once it opens; the board lock's four cells
   # where the pieces go (column 1 row 4, 2 1, 4 3, 5 0 of its 63-unit cells from (135, 61)),

@@ -29,6 +29,9 @@
 //     the interface element with that index in the compiled-in tables, in the element's
 //     font: its glyphs in order, each with the ink box and shape the test kit's pixel font
 //     gives it (tests/support/ink_words.h).
+//   check_play_output text-in <shot.bmp> <left> <top> <right> <bottom> <font key> <text>
+//     the same for text no element lays out (a dialogue's lines): <text> in that box of the
+//     640 x 480 grid (right and bottom excluded), in the font of that key (one letter).
 //   check_play_output changed <before.bmp> <after.bmp> <left> <top> <right> <bottom>
 //     two screenshots of one screen (the play driver's BMPs) differ in the box of the 640 x
 //     480 grid (right and bottom excluded): more than half its pixels changed colour, as a
@@ -354,6 +357,14 @@ int checkText(const std::string& name, int element, const std::string& text) {
     return found.shown ? 0 : 1;
 }
 
+int checkTextIn(const std::string& name, const velmora::testkit::ink::Box& box, int fontKey, const std::string& text) {
+    const auto picture = readWindowShot(name);
+    if (!picture) return 1;
+    const velmora::testkit::ink::Finding found = velmora::testkit::ink::findText(*picture, box, text, fontKey);
+    std::printf("check_play_output: %s, font %c: %s\n", name.c_str(), static_cast<char>(fontKey), found.report.c_str());
+    return found.shown ? 0 : 1;
+}
+
 int checkChanged(const std::string& before, const std::string& after, const velmora::testkit::ink::Box& box) {
     const auto a = readWindowShot(before);
     const auto b = readWindowShot(after);
@@ -369,6 +380,21 @@ int checkChanged(const std::string& before, const std::string& after, const velm
     return *share > 0.5 ? 0 : 1;
 }
 
+// Four edges from args[first] on: a box of the 640 x 480 grid, left before right, top
+// before bottom.
+std::optional<velmora::testkit::ink::Box> gridBox(const std::vector<std::string>& args, std::size_t first) {
+    int edges[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string& edge = args[first + i];
+        char* end = nullptr;
+        const long v = std::strtol(edge.c_str(), &end, 10);
+        if (end == edge.c_str() || *end != '\0' || v < 0 || v > (i % 2 == 0 ? 640 : 480)) return std::nullopt;
+        edges[i] = static_cast<int>(v);
+    }
+    if (edges[2] <= edges[0] || edges[3] <= edges[1]) return std::nullopt;
+    return velmora::testkit::ink::Box{edges[0], edges[1], edges[2], edges[3]};
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: check_play_output screenshots <tolerance 0..255> <first.bmp> <second.bmp>\n"
@@ -377,6 +403,7 @@ int usage() {
                  "       check_play_output radar|lawn|vehicle <shot.bmp>\n"
 
                  "       check_play_output text <shot.bmp> <element index> <text>\n"
+                 "       check_play_output text-in <shot.bmp> <left> <top> <right> <bottom> <font key> <text>\n"
                  "       check_play_output changed <before.bmp> <after.bmp> <left> <top> <right> <bottom>\n");
     return 2;
 }
@@ -405,16 +432,14 @@ int main(int argc, char** argv) {
             return checkText(args[1], static_cast<int>(element), args[3]);
         }
         if (args.size() == 7 && args[0] == "changed") {
-            int edges[4] = {};
-            for (std::size_t i = 0; i < 4; ++i) {
-                const std::string& edge = args[3 + i];
-                char* end = nullptr;
-                const long v = std::strtol(edge.c_str(), &end, 10);
-                if (end == edge.c_str() || *end != '\0' || v < 0 || v > (i % 2 == 0 ? 640 : 480)) return usage();
-                edges[i] = static_cast<int>(v);
-            }
-            if (edges[2] <= edges[0] || edges[3] <= edges[1]) return usage();
-            return checkChanged(args[1], args[2], {edges[0], edges[1], edges[2], edges[3]});
+            const auto box = gridBox(args, 3);
+            if (!box) return usage();
+            return checkChanged(args[1], args[2], *box);
+        }
+        if (args.size() == 8 && args[0] == "text-in") {
+            const auto box = gridBox(args, 2);
+            if (!box || args[6].size() != 1) return usage();
+            return checkTextIn(args[1], *box, static_cast<unsigned char>(args[6][0]), args[7]);
         }
         return usage();
     } catch (const std::exception& e) {
