@@ -341,7 +341,13 @@ played_screens_check() {
     IFS='|' read -r shot element text <<<"$entry"
     "$check" text "$out/$shot.bmp" "$element" "$text" || status=1
   done
-  # The guide's greeting on the dialogue's panel across the bottom of the picture.
+  # Texts that no element row places: the options screen's first, second and last pages by
+  # their titles (each where the screen's list puts it, in its headings' font), and the
+  # guide's greeting on the dialogue's panel across the bottom of the picture.
+  "$check" text "$out/options.bmp" 45 "OPTIONS" || status=1
+  "$check" text-in "$out/options.bmp" 100 115 540 155 S "Display" || status=1
+  "$check" text-in "$out/options.bmp" 100 158 540 198 S "Video Enhancement" || status=1
+  "$check" text-in "$out/options.bmp" 100 372 540 412 S "Interface Enhancement" || status=1
   "$check" text-in "$out/dialogue.bmp" 0 380 640 480 D "Welcome to the hall, traveller." || status=1
   # The digit lock's first wheel (element row 157), its block from 0 to 1; the dial lock's
   # four buttons (element rows 149 to 152) lit once it opens; the board lock's four cells
