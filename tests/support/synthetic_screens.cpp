@@ -63,6 +63,8 @@ Bytes screenBitmap(bool shooting) {
 }
 
 // A 256 x 256 8-bit picture with a grey palette: gentle hills, so the light shows on them.
+// Their slopes stay low: the overlay lights steep ones at the ends of its ramp, bright red
+// and teal, behind which the start menu's dimmed entries could hardly be read.
 Bytes cloudPicture() {
     constexpr std::int32_t kSize = 256;
     ByteWriter w;
@@ -71,7 +73,7 @@ Bytes cloudPicture() {
     for (int i = 0; i < 256; ++i) w.u8(static_cast<std::uint8_t>(i)).u8(static_cast<std::uint8_t>(i)).u8(static_cast<std::uint8_t>(i)).u8(0);
     for (std::int32_t y = kSize - 1; y >= 0; --y) {
         for (std::int32_t x = 0; x < kSize; ++x) {
-            const double h = 128.0 + 60.0 * std::sin(x * 0.0982) * std::cos(y * 0.0736) + 30.0 * std::sin((x + y) * 0.049);
+            const double h = 128.0 + 25.0 * std::sin(x * 0.0982) * std::cos(y * 0.0736) + 12.0 * std::sin((x + y) * 0.049);
             w.u8(static_cast<std::uint8_t>(h));
         }
     }
