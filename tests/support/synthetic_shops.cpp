@@ -146,9 +146,9 @@ Bytes lines(std::initializer_list<const char*> texts) {
 void addShopFiles(Files& files) {
     files["I2D/bitmaps/boutiq.bmp"] =
         bitmap([](int x, int y) { return synthetic::pictureTile(x, y, synthetic::kShopPictureHue); });
-    files["I2D/bitmaps/Multipla.bmp"] = bitmap([](int x, int y) { return synthetic::pictureTile(x, y, {20, 70, 80}); });
-    files["I2D/bitmaps/Ecran36.bmp"] = keypadPicture({10, 50, 20});
-    files["I2D/bitmaps/Ascen.bmp"] = keypadPicture({70, 50, 40});
+    files["I2D/bitmaps/Multipla.bmp"] = bitmap([](int x, int y) { return synthetic::pictureTile(x, y, {2, 10, 14}); });
+    files["I2D/bitmaps/Ecran36.bmp"] = keypadPicture({5, 35, 15});
+    files["I2D/bitmaps/Ascen.bmp"] = keypadPicture({35, 25, 20});
     files["I2D/bitmaps/Den00.bmp"] = digitLock();
     files["I2D/bitmaps/Gandhar.bmp"] = boardLock();
     files["I2D/bitmaps/Xanoir1.bmp"] = dialLock();

@@ -11,10 +11,11 @@ namespace velmora::testkit::synthetic {
 
 // The page pictures (boutiq.bmp the shop's, in kShopPictureHue): tiles of 64 x 64, each in
 // a shade of the picture's hue of its own, so the pictures tell apart from each other and
-// from the world.
+// from the world. The shades stay dark: the screens draw their unselected labels at half
+// their colour over them.
 inline constexpr std::array<std::uint8_t, 3> kShopPictureHue = {90, 60, 20};
 constexpr std::array<std::uint8_t, 3> pictureTile(int x, int y, const std::array<std::uint8_t, 3>& hue) {
-    const int shade = 8 * (x / 64) + 6 * (y / 64);
+    const int shade = 4 * (x / 64) + 3 * (y / 64);
     return {static_cast<std::uint8_t>(hue[0] + shade / 2), static_cast<std::uint8_t>(hue[1] + shade / 2),
             static_cast<std::uint8_t>(hue[2] + shade)};
 }
