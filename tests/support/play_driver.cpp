@@ -70,6 +70,10 @@ public:
         pid_ = fork();
         if (pid_ < 0) throw Failure{"fork: " + std::string(std::strerror(errno))};
         if (pid_ == 0) {
+            // A group of its own, so that teardown reaches whatever the program starts: SDL
+            // shows a fatal error's message box from a forked process, which keeps the log
+            // pipe open and would leave the reader waiting on it for ever.
+            setpgid(0, 0);
             dup2(fds[1], STDOUT_FILENO);
             dup2(fds[1], STDERR_FILENO);
             close(fds[0]);
@@ -78,6 +82,7 @@ public:
             std::perror("execv");
             _exit(127);
         }
+        setpgid(pid_, pid_);  // also here: either side may run first
         close(fds[1]);
         fd_ = fds[0];
         log_.open(logFile);
@@ -87,10 +92,12 @@ public:
         if (running()) {
             kill(pid_, SIGTERM);
             if (!waitExit(kKillAfterSeconds)) {
-                kill(pid_, SIGKILL);
+                kill(-pid_, SIGKILL);
                 waitExit(kKillAfterSeconds);
             }
         }
+        // Anything the program left behind in its group goes too (the pipe ends with it).
+        kill(-pid_, SIGKILL);
         if (reader_.joinable()) reader_.join();
         if (fd_ >= 0) close(fd_);
     }
