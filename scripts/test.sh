@@ -349,6 +349,10 @@ played_screens_check() {
   "$check" text-in "$out/options.bmp" 100 158 540 198 S "Video Enhancement" || status=1
   "$check" text-in "$out/options.bmp" 100 372 540 412 S "Interface Enhancement" || status=1
   "$check" text-in "$out/dialogue.bmp" 0 380 640 480 D "Welcome to the hall, traveller." || status=1
+  # The lantern's preview: its title and its description, accent and all (the checker takes
+  # the text in the game's Windows-1252).
+  "$check" text "$out/preview.bmp" 14 "Examining" || status=1
+  "$check" text "$out/preview.bmp" 36 $'A lamp with a bronze key inside. Tr\xe8s utile.' || status=1
   # The digit lock's first wheel (element row 157), its block from 0 to 1; the dial lock's
   # four buttons (element rows 149 to 152) lit once it opens; the board lock's four cells
   # where the pieces go (column 1 row 4, 2 1, 4 3, 5 0 of its 63-unit cells from (135, 61)),
