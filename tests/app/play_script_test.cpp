@@ -247,6 +247,44 @@ TEST(PlayScript, ReadsPositionsAndInputWordsFromLogLines) {
     for (const Word& w : frames) EXPECT_EQ(frameIn(w.line), w.expected) << w.line;
 }
 
+// A key held for some steps while the game logs nothing (a fighter standing still) is let
+// up after about that many steps' time, at the pace the log's times and steps show.
+TEST(PlayScript, ReadsTheGamesPaceFromItsLogsTimesAndSteps) {
+    struct Time {
+        const char* line;
+        std::optional<double> expected;
+    } const times[] = {
+        {"[2026-12-15 07:03:05.844] [info] Game view: frame 2063: input 0x00000006", 7 * 3600 + 3 * 60 + 5.844},
+        {"[2026-12-15 00:00:00.000] x", 0.0},
+        {"[2026-12-15 23:59:59.999] x", 86399.999},
+        {"[2026-12-15 24:00:00.000] x", std::nullopt},
+        {"[2026-12-15 07:3:05.844] x", std::nullopt},
+        {"[2026-12-15 07:03:05.84] x", std::nullopt},
+        {"Game view: frame 2063: input 0x00000006", std::nullopt},
+    };
+    for (const Time& t : times) {
+        const auto got = logTimeIn(t.line);
+        ASSERT_EQ(got.has_value(), t.expected.has_value()) << t.line;
+        if (got) EXPECT_NEAR(*got, *t.expected, 1e-6) << t.line;
+    }
+
+    // 72 steps over 2.4 s, lines without a step or a time between them.
+    const std::vector<std::string> duel = {
+        "[2026-12-15 07:03:06.414] [info] Game view: frame 2088: input 0x00000010",
+        "[2026-12-15 07:03:07.000] [info] Game: something without a step",
+        "Game view: frame 2100: a line without a time",
+        "[2026-12-15 07:03:08.814] [info] Game view: frame 2160: input 0x00000000",
+    };
+    const auto pace = secondsPerStep(duel);
+    ASSERT_TRUE(pace);
+    EXPECT_NEAR(*pace, 2.4 / 72.0, 1e-9);
+    // One step only, steps going back, or time going back: no pace.
+    EXPECT_FALSE(secondsPerStep({duel[0]}));
+    EXPECT_FALSE(secondsPerStep({duel[3], duel[0]}));
+    EXPECT_FALSE(secondsPerStep({"[2026-12-15 07:03:08.814] Game view: frame 1: x",
+                                 "[2026-12-15 07:03:06.414] Game view: frame 9: x"}));
+}
+
 TEST(PlayScript, ReadsThePlayersPlaceAndSteersTowardAPoint) {
     const auto place = placeIn("[info] Game view: frame 40: player at (12.5, -1.0, -790.0), heading 357.0");
     ASSERT_TRUE(place);

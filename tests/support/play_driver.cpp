@@ -453,14 +453,18 @@ private:
         }
         return std::nullopt;
     }
-    // Until the game has logged a line `steps` steps after the newest one now, or for at
-    // most `seconds` while it logs nothing.
+    // Until the game has logged a line `steps` steps after the newest one now, or, while it
+    // logs nothing (a fighter standing still), for about that many steps' time at the pace
+    // its recent lines show, at most `seconds`.
     void waitSteps(std::uint32_t steps, double seconds) {
         std::uint32_t now = 0;
         for (const std::string& l : program().tail(8)) {
             if (const auto f = frameIn(l)) now = *f;
         }
         const std::uint32_t until = now + steps;
+        if (const auto pace = secondsPerStep(program().tail(64))) {
+            seconds = std::clamp(1.5 * steps * *pace, 0.05, seconds);
+        }
         program().find(program().lineCount(), after(seconds), [&](const std::string& l) {
             const auto f = frameIn(l);
             return f && *f >= until;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace velmora::play {
 
@@ -382,6 +383,38 @@ std::optional<std::uint32_t> frameIn(std::string_view line) {
     }
     if (i == first || i >= line.size() || line[i] != ':') return std::nullopt;
     return static_cast<std::uint32_t>(v);
+}
+
+std::optional<double> logTimeIn(std::string_view line) {
+    // "[2026-12-15 07:03:05.844] ": the time's fields at fixed places after the date.
+    if (line.size() < 25 || line[0] != '[' || line[11] != ' ' || line[14] != ':' || line[17] != ':' ||
+        line[20] != '.' || line[24] != ']') {
+        return std::nullopt;
+    }
+    const auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
+        int v = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (line[i] < '0' || line[i] > '9') return std::nullopt;
+            v = v * 10 + (line[i] - '0');
+        }
+        return v;
+    };
+    const auto h = number(12, 2), m = number(15, 2), sec = number(18, 2), ms = number(21, 3);
+    if (!h || !m || !sec || !ms || *h > 23 || *m > 59 || *sec > 60) return std::nullopt;
+    return *h * 3600.0 + *m * 60.0 + *sec + *ms / 1000.0;
+}
+
+std::optional<double> secondsPerStep(const std::vector<std::string>& lines) {
+    std::optional<std::pair<std::uint32_t, double>> first, last;
+    for (const std::string& l : lines) {
+        const auto f = frameIn(l);
+        const auto t = logTimeIn(l);
+        if (!f || !t) continue;
+        if (!first) first = std::pair{*f, *t};
+        last = std::pair{*f, *t};
+    }
+    if (!first || last->first <= first->first || last->second < first->second) return std::nullopt;
+    return (last->second - first->second) / static_cast<double>(last->first - first->first);
 }
 
 std::optional<std::uint32_t> ignoredKeysIn(std::string_view line) {

@@ -139,6 +139,11 @@ double fightHeadingToward(double dx, double dz);
 std::optional<std::uint32_t> inputWordIn(std::string_view line);
 // The step a "Game view: frame N: ..." line was written in.
 std::optional<std::uint32_t> frameIn(std::string_view line);
+// The time of day, in seconds, a "[YYYY-MM-DD HH:MM:SS.mmm] ..." log line was written at.
+std::optional<double> logTimeIn(std::string_view line);
+// The game's pace by its log: the seconds per step between the oldest and the newest line
+// of `lines` that carry both a step and a time, when they are steps apart and in order.
+std::optional<double> secondsPerStep(const std::vector<std::string>& lines);
 // The keys of a "keys ignored until released: 0x..." line: held when the game flushed its
 // input, the game does not see them until they come up and go down again.
 std::optional<std::uint32_t> ignoredKeysIn(std::string_view line);
