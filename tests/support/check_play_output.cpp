@@ -18,7 +18,7 @@
 //     anywhere else.
 //   check_play_output lawn <shot.bmp>
 //     the yard seen from above its ground: the lawn's green and the lane's grey fill a
-//     quarter of the picture's lower half or more, some of it lawn, and the sky's blue at
+//     quarter of the picture's lower half or more, and the sky's blue at
 //     least four tenths of the top rows (the yard's tree may stand in the way).
 //   check_play_output vehicle <shot.bmp>
 //     the yard from behind the flying vehicle: a quarter of the lower half or more is the
@@ -326,9 +326,10 @@ int checkLawn(const std::string& name) {
     // Where the vehicle parks, the yard's tree (its trunk and crown as green as the lawn) may
     // stand between the camera and the sky: the sky need only be four tenths of the top rows,
     // which a camera looking down at the ground never shows.
-    // Where it parks depends on the machine's pace, and the player may stand on the lane:
-    // the ground under the horizon is the lawn or the lane, with some lawn.
-    return ground >= 0.25 && below >= 0.02 && sky >= 0.4 ? 0 : 1;
+    // Where it parks depends on the machine's pace, and the player may stand on the lane
+    // facing along it, the lawn out of view: the ground under the horizon is the lawn or the
+    // lane.
+    return ground >= 0.25 && sky >= 0.4 ? 0 : 1;
 }
 
 int checkVehicle(const std::string& name) {
