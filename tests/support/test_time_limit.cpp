@@ -1,7 +1,7 @@
 // A time limit on every case of a window-test program. A window test can wait on its display
 // for ever (a movie player rightly stays paused while its window has no focus); without a
 // limit of its own the whole program would run on into CTest's limit, minutes later, and
-// its output would not say which case hung. A case still running after 60 seconds (or
+// its output would not say which case hung. A case still running after 300 seconds (or
 // VELMORA_TEST_TIME_LIMIT seconds; 0 switches the limit off, for a debugger) ends the
 // program with a message naming it.
 //
@@ -81,9 +81,11 @@ private:
 };
 
 // The limit in seconds: VELMORA_TEST_TIME_LIMIT when it holds a whole number of at most a
-// day, otherwise 60.
+// day, otherwise 300. A guard against a hang, not a measure of speed: on two cores shared
+// with other builds a sound window case (the shader tools' run over every shader, a strict
+// replay's two programs) took over a minute, and a tighter limit failed it as hung.
 long limitSeconds() {
-    constexpr long kDefault = 60, kMost = 24 * 60 * 60;
+    constexpr long kDefault = 300, kMost = 24 * 60 * 60;
     const char* text = std::getenv("VELMORA_TEST_TIME_LIMIT");
     if (text == nullptr || *text == '\0') return kDefault;
     char* end = nullptr;
