@@ -146,6 +146,56 @@ TEST(DialogueStance, APlayerWaitingOnALineStandsStill) {
     }
 }
 
+// A person's tap on Enter keeps the key down for a few steps (60 to 120 ms), and each tap
+// moves the dialogue on by one stage only: the line, the answer, the next line, its prompt
+// and its answer each wait for their own tap, however many steps the key stays down.
+TEST(DialogueKeys, EachTapOfEnterMovesTheDialogueOnByOneStage) {
+    struct Stage {
+        const char* after;
+        int menuState;
+        const char* shownText;                  // checked when not null
+        std::vector<std::string> choices;       // checked when not empty
+        int answer;                             // the answer scripts' variable
+    };
+    const std::vector<Stage> stages = {
+        {"the greeting", Dialogue::kMenuChoices, nullptr, {"Where is the yard?", "Goodbye."}, 0},
+        {"the first answer", Dialogue::kMenuLine, "Through the east door, past the fountain.", {}, 1},
+        {"the second line", Dialogue::kMenuPrompt, "What now?", {}, 1},
+        {"the prompt", Dialogue::kMenuChoices, nullptr, {"Thank you."}, 1},
+    };
+    for (const int held : {1, 2, 3, 4}) {
+        SCOPED_TRACE(::testing::Message() << "Enter down for " << held << " steps");
+        PlayedSession g;
+        g.s().start();
+        route::settle(g);
+        ASSERT_TRUE(route::reachGuideCorner(g));
+        g.steps(route::kAnswerPause);
+        ASSERT_EQ(g.s().updater.menuState, Dialogue::kMenuLine);
+        ASSERT_EQ(g.s().dialogue.shownText, "Welcome to the hall, traveller.");
+        const auto answered = [&] { return g.s().world.state.getScenarioVariable(kAnswerVar).value(); };
+        ASSERT_EQ(answered(), 0);
+        for (const Stage& stage : stages) {
+            SCOPED_TRACE(stage.after);
+            g.steps(held, kConfirmInput);
+            g.steps(route::kAnswerPause);
+            EXPECT_EQ(g.s().updater.menuState, stage.menuState);
+            if (stage.shownText != nullptr) EXPECT_EQ(g.s().dialogue.shownText, stage.shownText);
+            if (!stage.choices.empty()) {
+                std::vector<std::string> shown;
+                for (const auto& c : g.s().dialogue.choices) shown.push_back(c.text);
+                EXPECT_EQ(shown, stage.choices);
+                EXPECT_EQ(g.s().dialogue.cursor, 0);
+            }
+            EXPECT_EQ(answered(), stage.answer);
+            ASSERT_NE(g.s().dialogue.dialog, nullptr);
+        }
+        g.steps(held, kConfirmInput);
+        g.steps(route::kAnswerPause);
+        EXPECT_EQ(g.s().dialogue.dialog, nullptr) << "the last answer ends the dialogue";
+        EXPECT_TRUE(g.s().errors().empty()) << g.s().errors().front();
+    }
+}
+
 // Both ways out of the guide's dialogue give the view back: once it has ended, the camera
 // is behind the player again and stays there as the player walks off toward the yard door.
 TEST(DialogueCamera, TheCameraIsBackBehindThePlayerAfterEitherWayOut) {

@@ -516,15 +516,19 @@ std::array<CtlBuilder::Move, 2> turnMoves() {
 }
 
 // The text menu of a dialogue: the up and down arrows move its cursor, Enter picks the
-// answer, each through the menu command its link move sends every step the key is down.
-std::array<CtlBuilder::Move, 3> dialogueMenuMoves() {
+// answer, each through the menu command of a link move that the talk move takes from the
+// queue. The menu takes a command at every step, so it is sent once per press: a key held
+// for a few steps is queued once, and its move sends the command on entry, uses the key up
+// and leads straight back to the talk move.
+std::array<CtlBuilder::Move, 3> dialogueMenuMoves(std::uint32_t talk) {
     std::array<CtlBuilder::Move, 3> moves;
     const std::array<std::uint32_t, 3> keys = {kForwardInput, kBackInput, kConfirmInput};
     const std::array<const char*, 3> commands = {"I2DMU", "I2DMD", "I2DM0"};
     for (std::size_t i = 0; i < moves.size(); ++i) {
         moves[i].id = static_cast<std::uint32_t>(11 + i);
         moves[i].inputKey = keys[i];
-        moves[i].flags = 0x2 | 0x10 | 0x200000;  // link move, script, sent every step
+        moves[i].flags = 0x2 | 0x10 | 0x100000;  // link move, script on entry, the key used up
+        moves[i].link = talk;
         moves[i].script = commands[i];
     }
     return moves;
@@ -557,7 +561,9 @@ Bytes moveGraph() {
     walk.bank = moveBank(8, 3.0f);
     CtlBuilder::Move talk;
     talk.id = 10;
-    talk.flags = 0x20;
+    // Start move of its table, interrupted by a queued key. It queues every key, the
+    // release too, so that a key pressed again after its release is queued again.
+    talk.flags = 0x20 | 0x400;
     talk.name = "TALK";
     talk.bank = moveBank(12, 0.0f);
     const std::array<CtlBuilder::Move, 2> turns = turnMoves();
@@ -569,7 +575,7 @@ Bytes moveGraph() {
     sneak.script = "MDSNEAK0";
     ctl.table({100, 1, "EXPLORE", {idle, walk, turns[0], turns[1], sneak, synthetic_parts::vehicleActionMove(6, 1)}});
     talk.children = {11, 12, 13};
-    const std::array<CtlBuilder::Move, 3> answers = dialogueMenuMoves();
+    const std::array<CtlBuilder::Move, 3> answers = dialogueMenuMoves(talk.id);
     ctl.table({400, 0, "DIALOGUE", {talk, answers[0], answers[1], answers[2]}});
     // The shooting stance: the table a fight starts the player's graph at.
     CtlBuilder::Move aim;
