@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -274,6 +275,45 @@ TEST(SaveFileDisk, ReadRefusesAFileLargerThanTheCapWithoutReadingIt) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message, "IAM\\GAMES: " + huge.string() + " is " + std::to_string(size) +
                                          " bytes, more than " + std::to_string(kMaxSaveFileBytes));
+    }
+}
+
+// A read that fails says why, so that the player can be told: what stands in the file's
+// place, a link that leads nowhere, a file over the cap or too short for the full reader.
+TEST(SaveFileDisk, AFailedReadSaysWhy) {
+    testkit::TempDir dir;
+    const fs::path whole = dir.write("whole", newFile());
+    const fs::path cut = dir.write("cut", std::vector<std::uint8_t>(100, 1));
+    const fs::path huge = dir.write("huge", std::string());
+    fs::resize_file(huge, kMaxSaveFileBytes + 1);
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(dir.path() / "nothing", dir.path() / "dangling");
+    fs::create_symlink(dir.path() / "loop", dir.path() / "loop");
+    struct Case {
+        const char* what;
+        fs::path path;
+        int full;   // readSaveFile
+        int bytes;  // readSaveFileBytes
+    };
+    const std::vector<Case> cases = {
+        {"whole", whole, 0, 0},
+        {"cut short", cut, EINVAL, 0},
+        {"missing", dir.path() / "missing", ENOENT, ENOENT},
+        {"dangling link", dir.path() / "dangling", ENOENT, ENOENT},
+        {"link loop", dir.path() / "loop", ELOOP, ELOOP},
+        {"folder", dir.path(), EISDIR, EISDIR},
+        {"pipe", fifo, ENODEV, ENODEV},
+        {"over the cap", huge, EFBIG, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int failure = -1;
+        EXPECT_EQ(static_cast<bool>(readSaveFile(c.path, &failure)), c.full == 0);
+        EXPECT_EQ(failure, c.full);
+        failure = -1;
+        EXPECT_EQ(static_cast<bool>(readSaveFileBytes(c.path, &failure)), c.bytes == 0);
+        EXPECT_EQ(failure, c.bytes);
     }
 }
 
