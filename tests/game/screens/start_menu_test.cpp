@@ -23,6 +23,9 @@ public:
     int pending = -1;
     StartMenu::SaveProblem problem = StartMenu::SaveProblem::Other;
     bool damaged = false;
+    bool settingsUnread = false;
+    bool clearSucceeds = true;
+    StartMenu::SaveProblem unlisted = StartMenu::SaveProblem::None;  // why the names could not be read
 
     bool loadSlotNames(std::array<std::string, StartMenu::kSlotCount>& out) override {
         out = fileExists ? names : std::array<std::string, StartMenu::kSlotCount>{};
@@ -31,9 +34,11 @@ public:
     void loadSlotDetails(std::array<SaveSlotDetails, StartMenu::kSlotCount>& details) override {
         for (std::size_t i = 0; i < details.size(); ++i) details[i] = SaveSlotDetails{static_cast<std::uint32_t>(i), 0, "Hall"};
     }
-    void clearSlot(int slot) override {
+    bool clearSlot(int slot) override {
         calls.push_back("clearSlot " + std::to_string(slot));
+        if (!clearSucceeds) return false;
         if (slot >= 0 && slot < StartMenu::kSlotCount) names[static_cast<std::size_t>(slot)].clear();
+        return true;
     }
     void clearSlotsByName(const std::string& name) override { calls.push_back("clearSlotsByName " + name); }
     void setNewGameName(const std::string& name) override { calls.push_back("setNewGameName " + name); }
@@ -61,6 +66,8 @@ public:
     }
     StartMenu::SaveProblem lastSaveProblem() override { return problem; }
     bool saveFileDamaged() override { return damaged; }
+    bool savedSettingsUnread() override { return settingsUnread; }
+    StartMenu::SaveProblem listProblem() override { return fileExists ? StartMenu::SaveProblem::None : unlisted; }
 };
 
 class StartMenuTest : public ::testing::Test {
