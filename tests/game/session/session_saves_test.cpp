@@ -537,8 +537,9 @@ TEST_F(SaveSlots, AFailedSaveNamesItsCause) {
         int error;
         P problem;
     };
-    for (const Case& c : {Case{ENOSPC, P::DiskFull}, Case{EDQUOT, P::DiskFull}, Case{EROFS, P::ReadOnly},
-                          Case{EACCES, P::ReadOnly}, Case{EIO, P::Other}}) {
+    for (const Case& c : {Case{ENOSPC, P::DiskFull}, Case{EDQUOT, P::DiskFull}, Case{EFBIG, P::DiskFull},
+                          Case{EROFS, P::ReadOnly}, Case{EACCES, P::ReadOnly}, Case{EPERM, P::ReadOnly},
+                          Case{ENOENT, P::FolderMissing}, Case{EIO, P::Other}}) {
         SCOPED_TRACE(c.error);
         failing->failWith(c.error);
         EXPECT_FALSE(menu().saveToSlot(3));
