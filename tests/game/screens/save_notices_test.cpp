@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "core/game_files.h"
 #include "game/screens/options_screen.h"
 #include "game/screens/start_menu.h"
 #include "game/ui/element_text.h"
@@ -12,8 +11,7 @@
 #include "game/ui/text_surface.h"
 #include "game/ui/ui_draw.h"
 #include "game/ui/ui_system.h"
-#include "tests/support/synthetic_parts.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/kit_fonts.h"
 
 namespace velmora::game {
 namespace {
@@ -92,22 +90,6 @@ TEST_F(OptionsSave, LeavingTheChangesUnsavedForgetsWhyTheSaveFailed) {
     EXPECT_FALSE(screen.changed);
 }
 
-// The test kit's fonts, as the game loads them.
-const FontSet& kitFonts() {
-    static const FontSet fonts = [] {
-        testkit::synthetic_parts::Files files;
-        testkit::synthetic_parts::addTextFiles(files);
-        testkit::TempDir dir;
-        for (const auto& [name, bytes] : files) {
-            if (name.rfind("FONTS/", 0) == 0) dir.write(name, bytes);
-        }
-        Result<FontSet> loaded = FontSet::load(GameFiles{dir.path()});
-        if (!loaded.ok()) ADD_FAILURE() << loaded.error().message;
-        return loaded.ok() ? std::move(loaded.value()) : FontSet({});
-    }();
-    return fonts;
-}
-
 // Where a text stands that does not fit its element: it breaks into a second line (the
 // line's box holds one), or runs past the element's box or the screen's last column.
 std::string misfit(const ui::System& system, FontSet& fonts, std::uint32_t elementId, const std::string& text, int width,
@@ -159,7 +141,7 @@ TEST(SaveNotices, EveryNoticeFitsItsLine) {
     for (const P problem : kProblems) notices.emplace_back(OptionsScreen::kSaveQuestion, OptionsScreen::notSavedText(problem));
     std::string faults;
     for (const auto& [width, height] : kOutputSizes) {
-        FontSet fonts = kitFonts();
+        FontSet fonts = testkit::kitFonts();
         fonts.setScale(fontScaleForScreen(width, height));
         for (const auto& [element, text] : notices) {
             const std::string fault = misfit(system, fonts, element, text, width, height);
