@@ -9,9 +9,12 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_seeds.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::formats {
@@ -549,6 +552,36 @@ TEST(SaveFileSalvage, DamagedBytesAreKeptAsideUnderANewName) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "IAM\\GAMES: cannot keep " + (blocker / "GAMES").string() + " aside");
     EXPECT_EQ(failure, ENOTDIR);
+}
+
+// The fuzz targets of the saved-games file start from inputs that reach its salvage and
+// its writer: a slot record that parses, files cut inside a slot whose whole slots the
+// salvage keeps, and, for the file target (a flag byte and two of where a write fails, then
+// the file), a link, a write that fails, a whole file and a longer one.
+TEST(SaveFileSalvage, FuzzSeedsReachTheSalvageAndTheWriter) {
+    int records = 0;
+    int keptSlots = 0;
+    for (const std::vector<std::uint8_t>& seed : testkit::fuzzSeeds("save_games_fuzz")) {
+        if (parseSaveSlot(seed)) ++records;
+        auto rebuilt = salvageSaveFile(seed, header());
+        ASSERT_TRUE(rebuilt);
+        if (seed.size() >= saveSlotOffset(0) + kSaveSlotRecordSize && rebuilt.value()[saveSlotOffset(0)] != 0) ++keptSlots;
+    }
+    EXPECT_GE(records, 1);
+    EXPECT_GE(keptSlots, 1);
+
+    std::set<int> flags;
+    int cutWithASlot = 0;
+    for (const std::vector<std::uint8_t>& seed : testkit::fuzzSeeds("save_file_fuzz")) {
+        ASSERT_GE(seed.size(), 3u);
+        flags.insert(seed[0] & 7);
+        if ((seed[0] & 4) != 0 && (seed[0] >> 4) != 0) flags.insert(8);  // longer than the layout
+        const std::span<const std::uint8_t> contents = std::span(seed).subspan(3);
+        if ((seed[0] & 4) == 0 && contents.size() >= saveSlotOffset(1) && contents.size() < kSaveFileSize) ++cutWithASlot;
+    }
+    EXPECT_TRUE(flags.count(0) && flags.count(1) && flags.count(2) && flags.count(4) && flags.count(8))
+        << ::testing::PrintToString(flags);
+    EXPECT_GE(cutWithASlot, 1);
 }
 
 }  // namespace
