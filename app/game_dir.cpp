@@ -113,7 +113,10 @@ bool writeRememberedGameDir(const std::filesystem::path& iniPath, const std::str
         return false;
     }
     settings.value().game_dir = value;
-    return game::saveEngineSettings(iniPath, settings.value(), error);
+    std::string warning;
+    const bool saved = game::saveEngineSettings(iniPath, settings.value(), error, nullptr, &warning);
+    if (!warning.empty()) spdlog::warn("Game folder: {}", warning);
+    return saved;
 }
 
 std::filesystem::path engineIniPath(const std::filesystem::path& preferences) {

@@ -1,11 +1,15 @@
 #include "core/file_replace.h"
 
 #include <fcntl.h>
+#include <sys/param.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace velmora {
@@ -35,8 +39,14 @@ ssize_t (*fileReplaceWrite)(int fd, const void* data, std::size_t size) = ::writ
 
 namespace {
 
-// As many hops as the system itself follows before it answers ELOOP.
+// As many links as the system itself follows in one path before it answers ELOOP: a chain
+// the system reads through must be written through too. Linux follows 40 (the C library's
+// MAXSYMLINKS, 20, is not the kernel's); the BSDs and macOS name theirs MAXSYMLINKS.
+#if defined(__linux__) || !defined(MAXSYMLINKS)
 constexpr int kMaxLinkHops = 40;
+#else
+constexpr int kMaxLinkHops = MAXSYMLINKS;
+#endif
 
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -82,18 +92,41 @@ bool readLink(const std::filesystem::path& link, std::size_t sizeHint, std::stri
     }
 }
 
+// Whether the regular file `path` (never followed through a link) holds exactly `bytes`.
+bool holdsExactly(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) != bytes.size()) {
+        return false;
+    }
+    std::array<std::uint8_t, 65536> buffer{};
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), std::min(buffer.size(), bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        if (std::memcmp(buffer.data(), bytes.data() + done, static_cast<std::size_t>(n)) != 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 bool followLinks(const std::filesystem::path& path, std::filesystem::path& file) {
     std::filesystem::path current = path;
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    for (int links = 0;; ++links) {
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
             file = current;
             return true;
         }
+        if (links == kMaxLinkHops) break;
         std::string text;
         if (!readLink(current, static_cast<std::size_t>(info.st_size), text)) return false;
+        // A relative link names a file from its own folder, not from the first link's: a
+        // chain may run through folders elsewhere (a synced folder's own link).
         const std::filesystem::path next(text);
         current = next.is_absolute() ? next : current.parent_path() / next;
     }
@@ -185,11 +218,15 @@ bool writeNewFile(const std::filesystem::path& path, std::span<const std::uint8_
     if (leaf.empty()) return report(EISDIR);
     UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return report(lastError());
-    UniqueFd out(::openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          static_cast<mode_t>(mode & 07777)));
+    // Created private, then given its permissions exactly: the process's umask must not take
+    // away bits the copy is meant to have.
+    UniqueFd out(::openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid()) return report(lastError());
     int failure = 0;
-    if (!writeAll(out.get(), bytes.data(), bytes.size()) || !syncToDisk(out.get())) failure = lastError();
+    if (::fchmod(out.get(), static_cast<mode_t>(mode & 0777)) != 0 || !writeAll(out.get(), bytes.data(), bytes.size()) ||
+        !syncToDisk(out.get())) {
+        failure = lastError();
+    }
     if (!out.close() && failure == 0) failure = lastError();
     if (failure != 0) {
         ::unlinkat(dir.get(), leaf.c_str(), 0);
@@ -198,6 +235,37 @@ bool writeNewFile(const std::filesystem::path& path, std::span<const std::uint8_
     syncFolder(dir.get());
     if (error != nullptr) *error = 0;
     return true;
+}
+
+std::optional<std::filesystem::path> keepFileAside(const std::filesystem::path& path,
+                                                   std::span<const std::uint8_t> bytes, int* error) {
+    const auto report = [error](int code) -> std::optional<std::filesystem::path> {
+        if (error != nullptr) *error = code;
+        return std::nullopt;
+    };
+    std::filesystem::path file;
+    if (!followLinks(path, file)) return report(lastError());
+    // What is left of a damaged file is as private as the file was.
+    struct stat info {};
+    const unsigned mode = ::stat(file.c_str(), &info) == 0 ? (info.st_mode & 0777u) : 0600u;
+    constexpr int kNames = 100;
+    int failure = 0;
+    for (int n = 1; n <= kNames; ++n) {
+        std::filesystem::path aside = file;
+        aside += n == 1 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+        if (writeNewFile(aside, bytes, &failure, mode)) {
+            if (error != nullptr) *error = 0;
+            return aside;
+        }
+        if (failure != EEXIST) break;
+        // A save that keeps failing on the same damaged file (a full disk) must not fill the
+        // folder with copies of it: the copy already made is the copy.
+        if (holdsExactly(aside, bytes)) {
+            if (error != nullptr) *error = 0;
+            return aside;
+        }
+    }
+    return report(failure);
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -17,6 +18,15 @@ public:
     ~UniqueFd() { close(); }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            close();
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
     void adopt(int fd) {
         close();
         fd_ = fd;
@@ -52,9 +62,9 @@ struct FileReplaceOutcome {
 };
 
 // The file that `path` stands for: the end of its chain of symbolic links (a relative link
-// is read from the link's own folder), or the path itself when it is no link. A link to
-// nothing yet gives the path it names. False, with errno ELOOP, for a chain that does not
-// end.
+// is read from the folder of the link that holds it), or the path itself when it is no link.
+// A link to nothing yet gives the path it names. False, with errno ELOOP, for a chain longer
+// than the system itself follows (or one that does not end).
 bool followLinks(const std::filesystem::path& path, std::filesystem::path& file);
 
 // Replaces a file as a whole, so that a crash or a full disk can never leave it half
@@ -72,9 +82,18 @@ FileReplaceOutcome replaceFileContents(const std::filesystem::path& path, std::s
 // followed) and flushes it and its folder to the disk. On failure nothing is left under the
 // name and `error` (when given) receives the errno of the step that failed; EEXIST when the
 // name is taken.
-// `mode` is the new file's permissions (less the process's umask).
+// `mode` is the new file's permissions exactly (the process's umask takes nothing from it).
 bool writeNewFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, int* error = nullptr,
-                  unsigned mode = 0666);
+                  unsigned mode = 0600);
+
+// Keeps the bytes of a damaged file beside the file that `path` stands for (the end of its
+// links) under the first of "<name>.damaged", "<name>.damaged.2" ... "<name>.damaged.100"
+// that nothing holds, with the file's own permissions; nothing is ever replaced. A name that
+// already holds exactly these bytes is taken as the copy, so the same damaged contents are
+// kept once however often their file fails to be repaired. The name used; nullopt with
+// `error` (when given) set to the errno of the failure (EEXIST when every name is taken).
+std::optional<std::filesystem::path> keepFileAside(const std::filesystem::path& path,
+                                                   std::span<const std::uint8_t> bytes, int* error = nullptr);
 
 namespace detail {
 // The write of the temporary file's bytes; replaceable so that a failing disk can be shown.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "core/file_replace.h"
 #include "core/game_files.h"
@@ -44,32 +45,39 @@ bool (*saveFolderSync)(int fd) = syncFolder;
 
 namespace {
 
-Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path, bool fullSizeOnly) {
+Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& path, bool fullSizeOnly, int* failure) {
     const std::string name = path.string();
+    const auto failed = [failure](int code, Error error) -> Result<std::vector<std::uint8_t>> {
+        if (failure != nullptr) *failure = code;
+        return error;
+    };
+    if (failure != nullptr) *failure = 0;
     // Non-blocking so that a FIFO in the file's place cannot stall the open; it is then
     // refused as not a regular file.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return failed(errno, makeError(kPrefix + "cannot read " + name));
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return makeError(kPrefix + "cannot read " + name);
+    if (::fstat(fd.get(), &info) != 0) return failed(errno, makeError(kPrefix + "cannot read " + name));
+    if (!S_ISREG(info.st_mode)) {
+        return failed(S_ISDIR(info.st_mode) ? EISDIR : ENODEV, makeError(kPrefix + "cannot read " + name));
     }
     const auto length = static_cast<std::uint64_t>(info.st_size);
     if (fullSizeOnly && length < kSaveFileSize) {
-        return makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, expected " +
-                         std::to_string(kSaveFileSize));
+        return failed(EINVAL, makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, expected " +
+                                        std::to_string(kSaveFileSize)));
     }
     // A longer file is read whole, but never one larger than any installation file may be:
     // a damaged (or sparse) file of a terabyte must not take the game's memory.
     if (length > kMaxSaveFileBytes) {
-        return makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, more than " +
-                         std::to_string(kMaxSaveFileBytes));
+        return failed(EFBIG, makeError(kPrefix + name + " is " + std::to_string(length) + " bytes, more than " +
+                                       std::to_string(kMaxSaveFileBytes)));
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return makeError(kPrefix + name + ": incomplete read");
+        if (n <= 0) return failed(n < 0 ? errno : EIO, makeError(kPrefix + name + ": incomplete read"));
         done += static_cast<std::size_t>(n);
     }
     return bytes;
@@ -77,10 +85,12 @@ Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& pat
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path) { return readWholeFile(path, true); }
+Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path, int* failure) {
+    return readWholeFile(path, true, failure);
+}
 
-Result<std::vector<std::uint8_t>> readSaveFileBytes(const std::filesystem::path& path) {
-    return readWholeFile(path, false);
+Result<std::vector<std::uint8_t>> readSaveFileBytes(const std::filesystem::path& path, int* failure) {
+    return readWholeFile(path, false, failure);
 }
 
 Result<bool> writeSaveFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
@@ -132,26 +142,11 @@ Result<std::vector<std::uint8_t>> salvageSaveFile(std::span<const std::uint8_t> 
 
 Result<std::filesystem::path> keepDamagedSaveFile(const std::filesystem::path& path,
                                                   std::span<const std::uint8_t> bytes, int* failure) {
-    if (failure != nullptr) *failure = 0;
-    std::filesystem::path file;
-    if (!followLinks(path, file)) {
-        if (failure != nullptr) *failure = errno;
-        return makeError(kPrefix + "cannot keep " + path.string() + " aside");
-    }
-    // A damaged file holds what is left of the player's games: its copy is as private as
-    // the file was.
-    struct stat info {};
-    const unsigned mode = ::stat(file.c_str(), &info) == 0 ? (info.st_mode & 0777u) : 0600u;
-    constexpr int kNames = 100;
     int error = 0;
-    for (int n = 1; n <= kNames; ++n) {
-        std::filesystem::path aside = file;
-        aside += n == 1 ? std::string(".damaged") : ".damaged." + std::to_string(n);
-        if (writeNewFile(aside, bytes, &error, mode)) return aside;
-        if (error != EEXIST) break;
-    }
+    std::optional<std::filesystem::path> kept = keepFileAside(path, bytes, &error);
     if (failure != nullptr) *failure = error;
-    return makeError(kPrefix + "cannot keep " + path.string() + " aside");
+    if (!kept) return makeError(kPrefix + "cannot keep " + path.string() + " aside");
+    return std::move(*kept);
 }
 
 Result<std::vector<std::uint8_t>> makeNewSaveFile(std::span<const std::uint8_t> header) {

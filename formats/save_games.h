@@ -48,11 +48,14 @@ struct SaveSlotImage {
 // installation file.
 inline constexpr std::uint64_t kMaxSaveFileBytes = GameFiles::kMaxReadBytes;
 
-// Only regular files are read, and only up to kMaxSaveFileBytes.
-Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path);
+// Only regular files are read, and only up to kMaxSaveFileBytes. `failure` (when given)
+// receives why a read failed: the errno of the open or the read, EISDIR for a folder,
+// ENODEV for anything else that is not a regular file, EFBIG for a file over the cap,
+// EINVAL for one too short; 0 after a read.
+Result<std::vector<std::uint8_t>> readSaveFile(const std::filesystem::path& path, int* failure = nullptr);
 // The same, whatever the file's size below the cap: a file too short for its layout (cut
 // off by a crash, or emptied) is read as it is, for what it still holds.
-Result<std::vector<std::uint8_t>> readSaveFileBytes(const std::filesystem::path& path);
+Result<std::vector<std::uint8_t>> readSaveFileBytes(const std::filesystem::path& path, int* failure = nullptr);
 
 // Replaces the file as a whole: the new contents go to a fresh file beside it, reach the
 // disk, and only then take the old file's place. Any failure leaves the old file as it was.
@@ -71,8 +74,9 @@ Result<std::vector<std::uint8_t>> salvageSaveFile(std::span<const std::uint8_t> 
 
 // Keeps a damaged saved-games file's bytes beside the file (beside the file a link leads
 // to) under the first name nothing holds: "<name>.damaged", "<name>.damaged.2", ... with
-// the file's own permissions. Nothing is ever replaced. Returns the name used; `failure`
-// (when given) receives the errno of a failure.
+// exactly the file's own permissions. Nothing is ever replaced; a name that already holds
+// these bytes is the copy (keepFileAside). Returns the name used; `failure` (when given)
+// receives the errno of a failure.
 Result<std::filesystem::path> keepDamagedSaveFile(const std::filesystem::path& path,
                                                   std::span<const std::uint8_t> bytes, int* failure = nullptr);
 

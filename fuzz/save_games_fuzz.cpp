@@ -1,16 +1,37 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "formats/save_games.h"
 
-// Slot records, and edits of a whole saved-games image driven by the input: a slot number,
-// a name to clear by, and the sizes of the buffers handed to writeSaveSlot.
+// Slot records, the salvage of the input as a saved-games file cut short, and edits of a
+// whole saved-games image driven by the input: a slot number, a name to clear by, and the
+// sizes of the buffers handed to writeSaveSlot.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velmora::formats;
     (void)parseSaveSlot({data, size});
+
+    // A cut file keeps its own header when it holds all of it, every slot record it holds
+    // whole, and empty slots after them.
+    static const std::vector<std::uint8_t> spareHeader(kSaveHeaderSize, 0x48);
+    auto rebuilt = salvageSaveFile({data, size}, spareHeader);
+    if (!rebuilt || rebuilt.value().size() != kSaveFileSize) std::abort();
+    const std::vector<std::uint8_t>& whole = rebuilt.value();
+    const bool ownHeader = size >= kSaveHeaderSize;
+    if (std::memcmp(whole.data(), ownHeader ? data : spareHeader.data(), kSaveHeaderSize) != 0) std::abort();
+    for (std::size_t slot = 0; slot < kSaveSlotCount; ++slot) {
+        const std::size_t at = saveSlotOffset(slot);
+        if (size >= at + kSaveSlotRecordSize) {
+            const std::size_t held = std::min(kSaveSlotSize, size - at);
+            if (std::memcmp(whole.data() + at, data + at, held) != 0) std::abort();
+        } else if (whole[at] != 0) {
+            std::abort();
+        }
+    }
     if (size < 8) return 0;
 
     static std::vector<std::uint8_t> file = makeNewSaveFile(std::vector<std::uint8_t>(kSaveHeaderSize, 0)).value();

@@ -151,7 +151,9 @@ check_skips() { # skip file
 # they skip in the run above, so they run again here as the unprivileged user nobody (65534),
 # from a copy of their program that this user can read: the build folder may lie in root's
 # home, which other users cannot enter.
-unprivileged_tests=(game/session/velmora_game_session_tests:SaveSlots.AReadOnlyFolderLeavesTheFileByteForByte)
+unprivileged_tests=(game/session/velmora_game_session_tests:SaveSlots.AReadOnlyFolderLeavesTheFileByteForByte
+  game/session/velmora_game_session_tests:SaveSafety.AFileThatMayNotBeReadIsNamedSo
+  game/session/velmora_game_session_tests:SaveSafety.ASettingsSaveIntoAFolderThatMayNotBeWrittenSaysSo)
 run_unprivileged() {
   if [ "$(id -u)" -ne 0 ]; then return 0; fi
   local entry program filter dir out status=0

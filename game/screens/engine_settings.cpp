@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -112,6 +114,35 @@ void applyLine(EngineSettings& s, std::string_view key, std::string_view value) 
     }
 }
 
+constexpr std::string_view kKeys[] = {"texture_filter",
+                                      "supersampling",
+                                      "msaa",
+                                      "font_scaling",
+                                      "vector_rune_font",
+                                      "right_stick_aiming",
+                                      "widescreen",
+                                      "enhanced_lighting",
+                                      "ambient_occlusion",
+                                      "smooth_light_transitions",
+                                      "film_grain",
+                                      "frame_rate",
+                                      "crowd_detail",
+                                      "loading_logo",
+                                      "subtitles",
+                                      "left_stick_sensitivity",
+                                      "right_stick_sensitivity",
+                                      kGameDirKey};
+
+// Whether the line names a setting, whatever its value: the key as parseLine finds it.
+bool namesAKey(std::string_view line) {
+    const std::string_view body = line.substr(0, line.find('#'));
+    std::size_t eq = body.find('=');
+    if (eq == std::string_view::npos) eq = line.find('=');  // the folder line may hold "#"
+    if (eq == std::string_view::npos) return false;
+    const std::string_view key = trim(line.substr(0, eq));
+    return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
 void parseLine(EngineSettings& s, std::string_view line) {
     const std::size_t eq = line.find('=');
     // A folder name may hold "#", so the folder line is taken whole.
@@ -136,6 +167,19 @@ Error cannotRead(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+bool engineSettingsRecognised(std::string_view text) {
+    bool blank = true;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        const std::string_view line = text.substr(0, lf);
+        if (namesAKey(line)) return true;
+        if (!trim(line).empty()) blank = false;
+        if (lf == std::string_view::npos) break;
+        text.remove_prefix(lf + 1);
+    }
+    return blank;
+}
 
 bool engineGameDirStorable(std::string_view dir) {
     if (dir.find('\n') != std::string_view::npos) return false;
@@ -189,41 +233,88 @@ std::string EngineSettings::serialize() const {
     return out;
 }
 
-Result<EngineSettings> loadEngineSettings(const std::filesystem::path& path) {
-    if (path.empty()) return EngineSettings{};
+namespace {
+
+enum class TextRead { Missing, Read, Unreadable };
+
+// The file's text, bounded; Missing when nothing is there (a first start).
+TextRead readSettingsText(const std::filesystem::path& path, std::string& text) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         // Only a file that is not there means a first start; any other failure must not let the next save
         // replace the player's settings with the defaults.
-        if (errno == ENOENT || errno == ENOTDIR) return EngineSettings{};
-        return cannotRead(path);
+        return errno == ENOENT || errno == ENOTDIR ? TextRead::Missing : TextRead::Unreadable;
     }
     // Non-blocking so that a FIFO in the file's place cannot stall the open; it is then refused as not a
     // regular file.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) > kMaxEngineSettingsBytes) {
-        return cannotRead(path);
+        return TextRead::Unreadable;
     }
-    std::string text;
+    text.clear();
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return cannotRead(path);
+        if (n < 0) return TextRead::Unreadable;
         if (n == 0) break;
         // The file may grow while it is read; the bound holds all the same.
-        if (text.size() + static_cast<std::size_t>(n) > kMaxEngineSettingsBytes) return cannotRead(path);
+        if (text.size() + static_cast<std::size_t>(n) > kMaxEngineSettingsBytes) return TextRead::Unreadable;
         text.append(buffer, static_cast<std::size_t>(n));
     }
+    return TextRead::Read;
+}
+
+std::string nothingReadFrom(const std::filesystem::path& path) {
+    return "Engine settings: nothing could be read from " + path.string();
+}
+
+}  // namespace
+
+Result<EngineSettings> loadEngineSettings(const std::filesystem::path& path, std::string* warning) {
+    if (warning != nullptr) warning->clear();
+    if (path.empty()) return EngineSettings{};
+    std::string text;
+    switch (readSettingsText(path, text)) {
+        case TextRead::Missing: return EngineSettings{};
+        case TextRead::Unreadable: return cannotRead(path);
+        case TextRead::Read: break;
+    }
+    if (warning != nullptr && !engineSettingsRecognised(text)) *warning = nothingReadFrom(path) + "; the defaults are used";
     return EngineSettings::parse(text);
 }
 
-bool saveEngineSettings(const std::filesystem::path& path, const EngineSettings& settings, std::string* error) {
+bool saveEngineSettings(const std::filesystem::path& path, const EngineSettings& settings, std::string* error,
+                        int* failure, std::string* warning) {
+    if (failure != nullptr) *failure = 0;
+    if (warning != nullptr) warning->clear();
+    const auto refuse = [&](const std::string& message, int code) {
+        if (error != nullptr) *error = message;
+        if (failure != nullptr) *failure = code;
+        return false;
+    };
     const std::filesystem::path parent = path.parent_path();
     if (!parent.empty()) {
         std::error_code ignored;  // a folder that cannot be made shows as a failed write below
         std::filesystem::create_directories(parent, ignored);
+    }
+    // What stands there now is replaced only when nothing of it is lost: a file that cannot be read may
+    // still hold every setting, and one from which nothing could be read (written by something else, or
+    // in another encoding) is kept aside first.
+    std::string old;
+    switch (readSettingsText(path, old)) {
+        case TextRead::Missing: break;
+        case TextRead::Unreadable: return refuse(cannotRead(path).message + "; not replaced", errno != 0 ? errno : EIO);
+        case TextRead::Read:
+            if (!engineSettingsRecognised(old)) {
+                int keepError = 0;
+                const auto oldBytes = std::span(reinterpret_cast<const std::uint8_t*>(old.data()), old.size());
+                const std::optional<std::filesystem::path> kept = keepFileAside(path, oldBytes, &keepError);
+                if (!kept) return refuse("Engine settings: cannot keep " + path.string() + " aside", keepError);
+                if (warning != nullptr) *warning = nothingReadFrom(path) + "; kept as " + kept->string();
+            }
+            break;
     }
     const std::string text = settings.serialize();
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -231,8 +322,7 @@ bool saveEngineSettings(const std::filesystem::path& path, const EngineSettings&
     // be flushed.
     const FileReplaceOutcome outcome = replaceFileContents(path, bytes);
     if (outcome.status == FileReplaceStatus::Replaced) return true;
-    if (error != nullptr) *error = "Engine settings: cannot write " + path.string();
-    return false;
+    return refuse("Engine settings: cannot write " + path.string(), outcome.error);
 }
 
 }  // namespace velmora::game

@@ -51,14 +51,26 @@ struct EngineSettings {
 // Whether serialize can store this folder text so that parse gives it back unchanged.
 bool engineGameDirStorable(std::string_view dir);
 
+// Whether the text is a settings file: some line of it names a key (whatever its value), or it holds
+// nothing but blanks. Noise, or the file in another encoding (UTF-16), names none: parse would give the
+// defaults, remembered folder and all.
+bool engineSettingsRecognised(std::string_view text);
+
 // A missing file (or an empty path) gives the defaults; a file that exists but cannot be read, or is larger
-// than kMaxEngineSettingsBytes, gives "Engine settings: cannot read <path>".
+// than kMaxEngineSettingsBytes, gives "Engine settings: cannot read <path>". `warning` (when given) receives
+// "Engine settings: nothing could be read from <path>; the defaults are used" for a file that is not a
+// settings file (engineSettingsRecognised), empty otherwise.
 inline constexpr std::uint64_t kMaxEngineSettingsBytes = 1u << 20;
-Result<EngineSettings> loadEngineSettings(const std::filesystem::path& path);
+Result<EngineSettings> loadEngineSettings(const std::filesystem::path& path, std::string* warning = nullptr);
 
 // Creates the parent folders and replaces the file crash-safely (a failure leaves the previous file exactly
-// as it was). False with "Engine settings: cannot write <path>" in `error` (when given) on failure.
+// as it was). A file that is there but cannot be read is not replaced ("Engine settings: cannot read <path>;
+// not replaced"); one that is no settings file is first kept aside beside itself (keepFileAside), and
+// `warning` (when given) says where ("Engine settings: nothing could be read from <path>; kept as <copy>"),
+// or it is not replaced when that fails ("Engine settings: cannot keep <path> aside"). A failed write gives
+// "Engine settings: cannot write <path>". On failure `error` (when given) receives the text and `failure`
+// (when given) the errno of the step that failed.
 bool saveEngineSettings(const std::filesystem::path& path, const EngineSettings& settings,
-                        std::string* error = nullptr);
+                        std::string* error = nullptr, int* failure = nullptr, std::string* warning = nullptr);
 
 }  // namespace velmora::game

@@ -97,13 +97,40 @@ void OptionsScreen::bindHandlers() {
     });
     system_.bind(kLeaveSaveHandler, [this](ui::Instance&, int) {
         changed = false;
+        message.clear();
         return 0;
     });
+    // Inferred, not specified: a save that did not save everything keeps the save page, its
+    // question saying why, for another try or for leaving the changes unsaved.
     system_.bind(kSaveHandler, [this](ui::Instance& instance, int) {
         host_.saveSettings();
+        const SaveProblem problem = host_.lastSettingsProblem();
+        if (problem != SaveProblem::None) {
+            message = notSavedText(problem);
+            return 1;
+        }
+        message.clear();
         system_.switchClass(instance, mainClass);
         return 1;
     });
+}
+
+std::string OptionsScreen::notSavedText(SaveProblem problem) {
+    switch (problem) {
+    case SaveProblem::DiskFull: return "Not saved: the disk is full";
+    case SaveProblem::ReadOnly: return "Not saved: the folder cannot be written";
+    case SaveProblem::FolderMissing: return "Not saved: the folder is missing";
+    case SaveProblem::SettingsUnreadable: return "Not saved: engine.ini cannot be read";
+    case SaveProblem::Unreadable:
+    case SaveProblem::NotAFile:
+    case SaveProblem::NoAccess:
+    case SaveProblem::BrokenLink: return "Not saved: the saves cannot be read";
+    case SaveProblem::TooLarge: return "Not saved: the saves file is too large";
+    case SaveProblem::Busy: return "Not saved: the saves file is in use";
+    case SaveProblem::None:
+    case SaveProblem::Other: break;
+    }
+    return "The settings were not saved";
 }
 
 void OptionsScreen::initialize(ui::Instance& instance) {

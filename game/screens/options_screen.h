@@ -8,6 +8,7 @@
 #include "game/screens/engine_settings.h"
 #include "game/screens/game_settings.h"
 #include "game/screens/options_records.h"
+#include "game/screens/save_problem.h"
 #include "game/ui/ui_system.h"
 
 namespace velmora::game {
@@ -37,6 +38,8 @@ public:
         virtual void testVoiceVolume() {}
         virtual void setSound3dMode(bool on) { (void)on; }
         virtual void saveSettings() {}
+        // Why the last saveSettings did not save everything; None when it did.
+        virtual SaveProblem lastSettingsProblem() { return SaveProblem::None; }
         virtual std::vector<DisplayMode> displayModes() { return {}; }
         virtual void applyDisplayMode(int width, int height) { (void)width, (void)height; }
         virtual std::string graphicsDeviceName() { return std::string(); }
@@ -73,6 +76,8 @@ public:
     static constexpr std::uint32_t kSaveList = 0x4DD3B0;
     static constexpr std::uint32_t kFirstEntry = 0x4DCDE8;  // then every 0x48
     static constexpr std::uint32_t kListColourElement = 0x4DE0D0;
+    // The save page's question, which says why a save failed in its place.
+    static constexpr std::uint32_t kSaveQuestion = 0x4DD310;
     static constexpr int kPositions = 16;
 
     OptionsScreen(ui::System& system, Host& host);
@@ -110,6 +115,11 @@ public:
     // Set when an option changes and not yet saved; a save of the game clears it, and so
     // does leaving the save-changes page.
     bool changed = false;
+    // What the save page's question line says in its place, empty for its own text: why
+    // the settings were not saved.
+    std::string message;
+    // "Not saved: <why>", short enough for the question's line.
+    static std::string notSavedText(SaveProblem problem);
     bool capturing = false;
     std::array<OptionRecord, kOptionRecordCount> records{};
     std::vector<Host::DisplayMode> displayModes;

@@ -104,17 +104,6 @@ void StartMenu::clearMessage() {
     hide(ids.messageLine, true);
 }
 
-std::string StartMenu::failureText(const std::string& failed, SaveProblem problem) {
-    switch (problem) {
-    case SaveProblem::DiskFull: return failed + ": the disk is full";
-    case SaveProblem::ReadOnly: return failed + ": the saves folder cannot be written";
-    case SaveProblem::Unreadable: return "The saved-games file cannot be read";
-    case SaveProblem::None:
-    case SaveProblem::Other: break;
-    }
-    return failed;
-}
-
 void StartMenu::switchTo(ui::Instance& instance, int p) {
     if (p >= 0) system_.switchClass(instance, p);
 }
@@ -443,7 +432,7 @@ void StartMenu::enterNewGamePage(ui::Instance& instance) {
     if (ids.confirm >= 0) system_.setObjectRenderFlags(ids.confirm, kNotSelectable, full);
     message.clear();
     hide(ids.messageLine, !full);
-    if (!full && fileRead && host_.saveFileDamaged()) showMessage(kDamagedFileText);
+    showFileNotice();
     setTitle(0);
 }
 
@@ -599,7 +588,7 @@ void StartMenu::enterSavesPage(ui::Instance& instance, int p) {
         if (ui::Element* back = element(ids.back)) back->textIndex = 9;
         setTitle(1);
     }
-    if (fileRead && !fileFull() && host_.saveFileDamaged()) showMessage(kDamagedFileText);
+    showFileNotice();
     hideDetails(true);
 }
 
@@ -676,11 +665,15 @@ void StartMenu::enterDeletePage(ui::Instance&, int p) {
 }
 
 int StartMenu::eraseSelectedSave(ui::Instance& instance, int e) {
+    bool failed = false;
     if (selectedRow >= 0) {
         const int slot = nthSlotByName(selectedName, selectedRow);
-        if (slot >= 0) host_.clearSlot(slot);
+        if (slot >= 0) failed = !host_.clearSlot(slot);
     }
+    const SaveProblem problem = failed ? host_.lastSaveProblem() : SaveProblem::None;
     switchToTarget(instance, e);
+    // The saves page that the target reloads shows its own notice: the failure goes over it.
+    if (failed) showMessage(failureText(kNotDeletedText, problem));
     return 1;
 }
 

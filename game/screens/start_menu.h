@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "game/screens/save_problem.h"
 #include "game/screens/save_slot_texts.h"
 #include "game/ui/ui_system.h"
 
@@ -19,25 +20,25 @@ namespace velmora::game {
 // Inferred, not specified: the host's saveToSlot and createSaveFile answer whether they
 // succeeded. A save that fails leaves the save screen open on its saves page with the
 // message line saying what failed, and charges no ring; a new game whose file cannot be
-// created does not start and says why. A saved-games file too short for its slots is
-// named damaged on the new-game and saves pages. A saved game that could not be read
-// brings the title back on its load list, which says so.
+// created does not start and says why. A saved-games file too short for its slots, or
+// longer, or whose settings header is not one, is named damaged on the new-game and saves
+// pages; one that cannot be read at all is named so there, with the cause, instead of an
+// empty list. A failed delete says so and why. A saved game that could not be read brings
+// the title back on its load list, which says so.
 class StartMenu {
 public:
-    // Why the host's last save or new file failed, for the player.
-    enum class SaveProblem {
-        None,
-        DiskFull,    // no room left on the disk (or in the player's quota)
-        ReadOnly,    // the saves folder or file may not be written
-        Unreadable,  // a saved-games file is there but cannot be read
-        Other,
-    };
+    // Why the host's last save, delete or new file failed, for the player.
+    using SaveProblem = game::SaveProblem;
     // The message line's own text says the file is full; these say what else happened.
     static constexpr const char* kUnreadSaveText = "This save could not be read";
     static constexpr const char* kDamagedFileText = "The saved-games file is damaged, saving will repair it";
+    static constexpr const char* kSettingsUnreadText = "The saved settings were not read, saving keeps a copy";
     static constexpr const char* kNotSavedText = "The game was not saved";
+    static constexpr const char* kNotDeletedText = "The save was not deleted";
     static constexpr const char* kNoFileMadeText = "No saved-games file could be made";
-    // "<what failed>: <why>", or the failure alone when the cause is not known.
+    static constexpr const char* kNoListText = "The saved games cannot be read";
+    // "<what failed>: <why>", or the failure alone when the cause is not known. A file that
+    // cannot be read is named as such, whatever failed.
     static std::string failureText(const std::string& failed, SaveProblem problem);
 
     static constexpr int kSlotCount = 256;
@@ -114,7 +115,11 @@ public:
         virtual void loadSlotDetails(std::array<SaveSlotDetails, kSlotCount>& details) {
             details.fill(SaveSlotDetails{});
         }
-        virtual void clearSlot(int slot) { (void)slot; }
+        // True when the slot is cleared (or there was nothing to clear it in).
+        virtual bool clearSlot(int slot) {
+            (void)slot;
+            return true;
+        }
         virtual void clearSlotsByName(const std::string& name) { (void)name; }
         virtual void setNewGameName(const std::string& name) { (void)name; }
         // Called only after loadSlotNames answered false; true when the game may start on
@@ -141,11 +146,18 @@ public:
             (void)cost;
             return false;
         }
-        // Why the last saveToSlot or createSaveFile that answered false failed.
+        // Why the last saveToSlot, clearSlot or createSaveFile that answered false failed.
         virtual SaveProblem lastSaveProblem() { return SaveProblem::Other; }
-        // Whether the file as last listed by loadSlotNames is too short for its slots (and
-        // the next save will rebuild it).
+        // Whether the file as last listed by loadSlotNames is too short for its slots, too
+        // long, or begins with no settings header (the next save keeps it aside and rebuilds
+        // it).
         virtual bool saveFileDamaged() { return false; }
+        // Whether the settings the game runs on could not be read from the file as last
+        // listed (it could not be read when the game started): the next save keeps it aside
+        // before its settings are written over.
+        virtual bool savedSettingsUnread() { return false; }
+        // Why the last loadSlotNames answered false; None when there is simply no file.
+        virtual SaveProblem listProblem() { return SaveProblem::None; }
     };
 
     StartMenu(ui::System& system, Host& host, std::int32_t& screenResult);
@@ -251,6 +263,9 @@ private:
     void setCurrentWidget(int page, int position);
     void slide(int page, int direction, float duration);
     void hideDetails(bool hidden);
+    // What the new-game and saves pages say of the file as just listed: that it could not
+    // be read, that it is damaged, or that its settings were not read; nothing when sound.
+    void showFileNotice();
     // Shows the message line with this text.
     void showMessage(std::string text);
     // Hides the message line, which shows its own text when it is shown again.

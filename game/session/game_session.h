@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_lock.h"
 #include "core/game_files.h"
 #include "core/game_random.h"
 #include "core/result.h"
@@ -240,6 +242,13 @@ public:
     // could not be read may still hold the remembered installation folder and every setting,
     // so the settings save never replaces it with what the session holds instead.
     std::string engineSettingsUnread;
+    // Where the settings came from as far as the saved-games file is concerned: no file to
+    // take them from at the start, its header (read at the start, or written by the session
+    // since), or a file whose header could not be taken (unreadable, or no settings header).
+    // Any header but one the session took is kept aside with its file before a save writes
+    // the session's settings over it.
+    enum class SettingsSource { Defaults, SaveFile, Unread };
+    SettingsSource settingsSource = SettingsSource::Defaults;
     // 67 - 71
     float stepTime = 0.0f;
     float rawStepTime = 0.0f;
@@ -341,6 +350,8 @@ public:
     // 104, 108, 109
     bool settingsWritable = false;
     bool saveFileWritable = false;
+    // How long a change of the saved-games file waits for another program's change of it.
+    std::chrono::milliseconds saveLockPatience = std::chrono::seconds(10);
     // Each text once, with a count: a fault met on every step (a file asked for each step, a
     // refused save repeated from the menu) must not grow the list for as long as the game runs.
     ErrorList errorList;
@@ -406,6 +417,11 @@ public:
     bool editSaveFile(const char* name, const SaveEdit& edit);
     std::optional<std::vector<std::uint8_t>> rebuildDamagedSaveFile(const char* name, const std::filesystem::path& path,
                                                                     std::span<const std::uint8_t> damaged);
+    // The saved-games file's lock for one read, edit and rewrite (no lock where none can be
+    // had); none, reported, when another program kept it for the whole patience.
+    std::optional<FileLock> lockSaveFile(const char* name, const std::filesystem::path& path);
+    // Whether the file's settings header is the one the session's settings stand for.
+    bool settingsHeaderTaken(std::span<const std::uint8_t> file) const;
     void noteSaveProblem(StartMenu::SaveProblem problem);
     bool saveCurrentGameToSlot(int slot);
     void setNewGameName(const std::string& name);

@@ -14,21 +14,24 @@ namespace velmora::game {
 
 namespace {
 
-// The first header's worth of the saved-games file; false when the file is missing, not a
-// regular file or shorter.
-bool readSettingsHeader(const std::filesystem::path& path, std::vector<std::uint8_t>& header) {
+enum class HeaderRead { Missing, Read, Unreadable };
+
+// The first header's worth of the saved-games file. Missing only when no file is there (a
+// link to nothing yet included): nothing can be lost then.
+HeaderRead readSettingsHeader(const std::filesystem::path& path, std::vector<std::uint8_t>& header) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return errno == ENOENT ? HeaderRead::Missing : HeaderRead::Unreadable;
     struct stat info {};
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return HeaderRead::Unreadable;
     header.assign(GameSettings::kHeaderSize, 0);
     std::size_t done = 0;
     while (done < header.size()) {
         const ssize_t n = ::read(fd.get(), header.data() + done, header.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return HeaderRead::Unreadable;
         done += static_cast<std::size_t>(n);
     }
-    return true;
+    return HeaderRead::Read;
 }
 
 }  // namespace
@@ -44,16 +47,35 @@ std::filesystem::path GameSession::settingsFile() const {
 void GameSession::loadSettings() {
     const std::filesystem::path path = settingsFile();
     settings = GameSettings();
+    settingsSource = SettingsSource::Defaults;
     std::vector<std::uint8_t> header;
-    // A missing, short or foreign header is no error: the game starts on the defaults.
-    if (!path.empty() && readSettingsHeader(path, header)) {
-        if (auto parsed = GameSettings::fromHeader(header)) settings = std::move(parsed.value());
+    // The game starts on the defaults when the header cannot be had. Only a missing file is
+    // no error; any other is logged, and the file is kept aside before a save writes the
+    // session's settings over whatever it holds.
+    switch (path.empty() ? HeaderRead::Missing : readSettingsHeader(path, header)) {
+        case HeaderRead::Missing:
+            break;
+        case HeaderRead::Unreadable:
+            settingsSource = SettingsSource::Unread;
+            fail("Settings: IAM\\GAMES: cannot read the header of " + path.string() + "; the defaults are used");
+            break;
+        case HeaderRead::Read:
+            if (auto parsed = GameSettings::fromHeader(header)) {
+                settings = std::move(parsed.value());
+                settingsSource = SettingsSource::SaveFile;
+            } else {
+                settingsSource = SettingsSource::Unread;
+                fail(parsed.error().message + "; the defaults are used");
+            }
+            break;
     }
     engineSettings = EngineSettings();
     engineSettingsUnread.clear();
-    auto loaded = loadEngineSettings(engineSettingsPath);
+    std::string warning;
+    auto loaded = loadEngineSettings(engineSettingsPath, &warning);
     if (loaded) {
         engineSettings = std::move(loaded.value());
+        if (!warning.empty()) fail(warning);
     } else {
         engineSettingsUnread = loaded.error().message;
         fail(loaded.error().message);

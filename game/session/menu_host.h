@@ -38,13 +38,20 @@ public:
     int lastSavedSlot = -1;
     // Why the last change of the saved-games file failed, for the start menu's message.
     StartMenu::SaveProblem saveProblem = StartMenu::SaveProblem::None;
-    // The file as last listed is too short for its slots.
+    // Why the last settings save did not save everything, for the options screen.
+    SaveProblem settingsProblem = SaveProblem::None;
+    // The file as last listed: of the wrong size or without a settings header; read while
+    // the settings were not; why it could not be read at all (None: there is none).
     bool listedFileDamaged = false;
+    bool listedSettingsUnread = false;
+    SaveProblem listedProblem = SaveProblem::None;
 
     // The start menu.
     bool loadSlotNames(std::array<std::string, kSlotCount>& names) override;
     void loadSlotDetails(std::array<SaveSlotDetails, kSlotCount>& details) override;
-    void clearSlot(int slot) override;
+    // False when the slot could not be cleared in the file (the reason is in the session's
+    // error list, the cause in lastSaveProblem).
+    bool clearSlot(int slot) override;
     void clearSlotsByName(const std::string& name) override;
     void setNewGameName(const std::string& name) override;
     // Makes a new saved-games file, but only where none exists: a file that is there but
@@ -64,6 +71,8 @@ public:
     bool buyAdvice(int cost) override;
     StartMenu::SaveProblem lastSaveProblem() override { return saveProblem; }
     bool saveFileDamaged() override { return listedFileDamaged; }
+    bool savedSettingsUnread() override { return listedSettingsUnread; }
+    SaveProblem listProblem() override { return listedProblem; }
 
     // The options screen.
     GameSettings& settings() override;
@@ -72,6 +81,7 @@ public:
     void testVoiceVolume() override;
     void setSound3dMode(bool on) override;
     void saveSettings() override;
+    SaveProblem lastSettingsProblem() override { return settingsProblem; }
     std::vector<DisplayMode> displayModes() override;
     void applyDisplayMode(int width, int height) override;
     std::string graphicsDeviceName() override;

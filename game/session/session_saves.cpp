@@ -46,10 +46,18 @@ public:
     explicit SaveFileReader(const std::filesystem::path& path)
         : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         struct stat info {};
-        if (fd_.valid() && (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode))) fd_.close();
+        if (!fd_.valid()) {
+            error_ = errno;
+        } else if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            error_ = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
+            fd_.close();
+        }
         if (fd_.valid()) size_ = static_cast<std::uint64_t>(info.st_size);
     }
     bool open() const { return fd_.valid(); }
+    // Why the file could not be opened: the open's errno, EISDIR or ENODEV for what is not
+    // a regular file.
+    int error() const { return error_; }
     std::uint64_t size() const { return size_; }
 
     // Exactly out.size() bytes at `offset`; false when the file ends before or a read fails.
@@ -67,6 +75,7 @@ public:
 
 private:
     UniqueFd fd_;
+    int error_ = 0;
     std::uint64_t size_ = 0;
 };
 
@@ -102,8 +111,44 @@ SaveProblem problemOf(int error) {
     case EROFS:
     case EACCES:
     case EPERM: return SaveProblem::ReadOnly;
+    case ENOENT:
+    case ENOTDIR: return SaveProblem::FolderMissing;
+    case ELOOP: return SaveProblem::BrokenLink;
     default: return SaveProblem::Other;
     }
+}
+
+// Why nothing could be opened at `path`: a link that leads nowhere, a folder that is gone,
+// or None when the file is simply not there.
+SaveProblem absenceOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return SaveProblem::BrokenLink;
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return SaveProblem::FolderMissing;
+    return SaveProblem::None;
+}
+
+// What the player is told of a saved-games file that could not be read, from why
+// (formats::readSaveFile's failure, or the open's errno). None only when no file is there.
+SaveProblem readProblemOf(const std::filesystem::path& path, int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM: return SaveProblem::NoAccess;
+    case EISDIR:
+    case ENODEV:
+    case ENXIO: return SaveProblem::NotAFile;
+    case ELOOP: return SaveProblem::BrokenLink;
+    case EFBIG: return SaveProblem::TooLarge;
+    case ENOENT:
+    case ENOTDIR: return absenceOf(path);
+    default: return SaveProblem::Unreadable;
+    }
+}
+
+bool headersDiffer(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    return a.size() < formats::kSaveHeaderSize || b.size() < formats::kSaveHeaderSize ||
+           !std::equal(a.begin(), a.begin() + formats::kSaveHeaderSize, b.begin());
 }
 
 std::uint32_t hourOffset(const CharacterGlobals& g) {
@@ -124,9 +169,25 @@ void GameSession::noteSaveProblem(StartMenu::SaveProblem problem) {
     if (menuHost) menuHost->saveProblem = problem;
 }
 
+std::optional<FileLock> GameSession::lockSaveFile(const char* name, const std::filesystem::path& path) {
+    FileLock lock = FileLock::take(path, saveLockPatience);
+    if (lock.status() == FileLock::Status::Busy) {
+        fail(std::string(name) + ": IAM\\GAMES: " + lock.lockPath().string() + " is held by another program");
+        noteSaveProblem(SaveProblem::Busy);
+        return std::nullopt;
+    }
+    return lock;
+}
+
+bool GameSession::settingsHeaderTaken(std::span<const std::uint8_t> file) const {
+    return settingsSource == SettingsSource::SaveFile && file.size() >= GameSettings::kHeaderSize &&
+           GameSettings::fromHeader(file.first(GameSettings::kHeaderSize)).ok();
+}
+
 // A file cut short (emptied, or cut by a crash while something else wrote it) would refuse
-// every save from now on. Its bytes are kept aside first, under a name of their own, and
-// never deleted; the file is then rebuilt around the slots it still holds whole.
+// every save from now on, and one longer than its layout would lose its tail to the next
+// save. Its bytes are kept aside first, under a name of their own, and never deleted; the
+// file is then rebuilt around the slots it still holds whole, or cut to its layout.
 std::optional<std::vector<std::uint8_t>> GameSession::rebuildDamagedSaveFile(const char* name,
                                                                              const std::filesystem::path& path,
                                                                              std::span<const std::uint8_t> damaged) {
@@ -137,45 +198,77 @@ std::optional<std::vector<std::uint8_t>> GameSession::rebuildDamagedSaveFile(con
         noteSaveProblem(problemOf(failure));
         return std::nullopt;
     }
+    const std::string was = std::string(name) + ": IAM\\GAMES: " + path.string() + " was " +
+                            std::to_string(damaged.size()) + " bytes, expected " + std::to_string(formats::kSaveFileSize) +
+                            "; kept as " + kept.value().string();
+    if (damaged.size() > formats::kSaveFileSize) {
+        fail(was + " and cut to its slots");
+        return std::vector<std::uint8_t>(damaged.begin(), damaged.begin() + formats::kSaveFileSize);
+    }
     auto rebuilt = formats::salvageSaveFile(damaged, settings.toHeader());
     if (!rebuilt) {
         fail(std::string(name) + ": " + rebuilt.error().message);
         noteSaveProblem(SaveProblem::Other);
         return std::nullopt;
     }
-    fail(std::string(name) + ": IAM\\GAMES: " + path.string() + " was " + std::to_string(damaged.size()) +
-         " bytes, expected " + std::to_string(formats::kSaveFileSize) + "; kept as " + kept.value().string() +
-         " and rebuilt around its whole saves");
+    fail(was + " and rebuilt around its whole saves");
     return std::move(rebuilt.value());
 }
 
 bool GameSession::editSaveFile(const char* name, const SaveEdit& edit) {
     noteSaveProblem(SaveProblem::None);
     const std::filesystem::path path = saveFilePath();
-    auto bytes = formats::readSaveFileBytes(path);
+    // Read, edit and rewrite are one step for every program saving into the file: another
+    // one's save between the read and the rewrite would be lost.
+    const std::optional<FileLock> lock = lockSaveFile(name, path);
+    if (!lock) return false;
+    int readFailure = 0;
+    auto bytes = formats::readSaveFileBytes(path, &readFailure);
     if (!bytes) {
         fail(std::string(name) + ": " + bytes.error().message);
-        noteSaveProblem(SaveProblem::Unreadable);
+        const SaveProblem problem = readProblemOf(path, readFailure);
+        noteSaveProblem(problem == SaveProblem::None ? SaveProblem::Unreadable : problem);
         return false;
     }
-    if (bytes.value().size() < formats::kSaveFileSize) {
-        auto rebuilt = rebuildDamagedSaveFile(name, path, bytes.value());
+    std::vector<std::uint8_t>& file = bytes.value();
+    bool keptAside = false;
+    if (file.size() != formats::kSaveFileSize) {
+        auto rebuilt = rebuildDamagedSaveFile(name, path, file);
         if (!rebuilt) return false;
-        bytes.value() = std::move(*rebuilt);
+        file = std::move(*rebuilt);
+        keptAside = true;
     }
-    auto edited = edit(std::span<std::uint8_t>(bytes.value()));
+    // A settings header the session did not take its settings from (no settings header at
+    // all, or any while the session runs on settings it could not read) is the player's
+    // only copy of them: the file is kept aside before the edit writes over it.
+    std::vector<std::uint8_t> before;
+    if (!keptAside && !settingsHeaderTaken(file)) before = file;
+    auto edited = edit(std::span<std::uint8_t>(file));
     if (!edited) {
         fail(std::string(name) + ": " + edited.error().message);
         noteSaveProblem(SaveProblem::Other);
         return false;
     }
+    if (!before.empty() && headersDiffer(before, file)) {
+        int failure = 0;
+        auto kept = formats::keepDamagedSaveFile(path, before, &failure);
+        if (!kept) {
+            fail(std::string(name) + ": " + kept.error().message);
+            noteSaveProblem(problemOf(failure));
+            return false;
+        }
+        fail(std::string(name) + ": IAM\\GAMES: the settings of " + path.string() + " were not read (" +
+             (settingsSource == SettingsSource::SaveFile ? "it holds no settings header" : "the game started without them") +
+             "); kept as " + kept.value().string() + " before they were written over");
+    }
     int failure = 0;
-    auto written = formats::writeSaveFile(path, bytes.value(), nullptr, &failure);
+    auto written = formats::writeSaveFile(path, file, nullptr, &failure);
     if (!written) {
         fail(std::string(name) + ": " + written.error().message);
         noteSaveProblem(problemOf(failure));
         return false;
     }
+    if (!headersDiffer(file, settings.toHeader())) settingsSource = SettingsSource::SaveFile;
     return true;
 }
 
@@ -300,12 +393,27 @@ void GameSession::MenuHost::forgetSlot(int slot) {
 bool GameSession::MenuHost::loadSlotNames(std::array<std::string, kSlotCount>& names) {
     names.fill(std::string());
     listedFileDamaged = false;
+    listedSettingsUnread = false;
+    listedProblem = SaveProblem::None;
     const auto path = existingSaveFile(*session);
-    if (!path) return false;
+    if (!path) {
+        listedProblem = absenceOf(session->saveFilePath());
+        return false;
+    }
     const SaveFileReader reader(*path);
-    if (!reader.open()) return false;
-    // Only a file that saving may rebuild is named damaged to the player.
-    listedFileDamaged = session->saveFileWritable && reader.size() < formats::kSaveFileSize;
+    if (!reader.open()) {
+        listedProblem = readProblemOf(*path, reader.error());
+        return false;
+    }
+    // Only a file that saving may rebuild is named damaged to the player: one of the wrong
+    // size, or whose header holds no settings; one over the cap is refused by every save,
+    // which says so.
+    if (session->saveFileWritable && reader.size() <= formats::kMaxSaveFileBytes) {
+        std::vector<std::uint8_t> header(GameSettings::kHeaderSize);
+        listedFileDamaged = reader.size() != formats::kSaveFileSize || !reader.readAt(0, header) ||
+                            !GameSettings::fromHeader(header).ok();
+        listedSettingsUnread = session->settingsSource == SettingsSource::Unread;
+    }
     std::array<std::uint8_t, kNameBytes> name{};
     for (int slot = 0; slot < kSlotCount; ++slot) {
         if (!reader.readAt(formats::saveSlotOffset(static_cast<std::size_t>(slot)), name)) break;
@@ -335,15 +443,15 @@ void GameSession::MenuHost::loadSlotDetails(std::array<SaveSlotDetails, kSlotCou
     for (const auto& [slot, saved] : savedSlotDetails) details[static_cast<std::size_t>(slot)] = saved;
 }
 
-void GameSession::MenuHost::clearSlot(int slot) {
-    if (!validSlot(slot)) return;
+bool GameSession::MenuHost::clearSlot(int slot) {
+    if (!validSlot(slot)) return true;
     if (session->saveFileWritable) {
-        session->editSaveFile("ClearSaveSlot",
-                              [slot](std::span<std::uint8_t> file) { return formats::clearSaveSlot(file, slot); });
-        return;
+        return session->editSaveFile(
+            "ClearSaveSlot", [slot](std::span<std::uint8_t> file) { return formats::clearSaveSlot(file, slot); });
     }
     clearedSlots.insert(slot);
     forgetSlot(slot);
+    return true;
 }
 
 void GameSession::MenuHost::clearSlotsByName(const std::string& name) {
@@ -374,6 +482,9 @@ bool GameSession::MenuHost::createSaveFile() {
     saveProblem = SaveProblem::None;
     if (!session->saveFileWritable) return true;
     const std::filesystem::path path = session->saveFilePath();
+    // Checked under the lock: another program may be making the file at the same moment.
+    const std::optional<FileLock> lock = session->lockSaveFile("WriteSaveGameData", path);
+    if (!lock) return false;
     switch (pathState(path)) {
         case PathState::Missing:
             break;
@@ -384,10 +495,12 @@ bool GameSession::MenuHost::createSaveFile() {
         case PathState::Present: {
             // The start menu asks for a new file when it could not read the old one; the
             // old one may still hold every saved game, so it stays as it is.
-            auto existing = formats::readSaveFile(path);
+            int failure = 0;
+            auto existing = formats::readSaveFile(path, &failure);
             if (!existing) {
                 session->fail("WriteSaveGameData: " + existing.error().message + "; not replaced");
-                saveProblem = SaveProblem::Unreadable;
+                const SaveProblem problem = readProblemOf(path, failure);
+                saveProblem = problem == SaveProblem::None ? SaveProblem::Unreadable : problem;
                 return false;
             }
             return true;
@@ -406,6 +519,7 @@ bool GameSession::MenuHost::createSaveFile() {
         saveProblem = problemOf(failure);
         return false;
     }
+    session->settingsSource = SettingsSource::SaveFile;
     return true;
 }
 
@@ -453,36 +567,76 @@ bool GameSession::MenuHost::buyAdvice(int cost) { return session->payAdvice(cost
 
 void GameSession::MenuHost::saveSettings() {
     GameSession& s = *session;
+    settingsProblem = SaveProblem::None;
     const std::vector<std::uint8_t> header = s.settings.toHeader();
     if (!s.settingsWritable) return;
     if (!s.engineSettingsPath.empty() && !s.engineSettingsUnread.empty()) {
         // The session holds the defaults in place of what the file could not give; writing
         // them would lose the remembered installation folder and every setting.
         s.fail(s.engineSettingsUnread + "; not replaced");
+        settingsProblem = SaveProblem::SettingsUnreadable;
     } else if (!s.engineSettingsPath.empty()) {
         std::string message;
-        if (!saveEngineSettings(s.engineSettingsPath, s.engineSettings, &message)) s.fail(message);
+        std::string warning;
+        int failure = 0;
+        const bool saved = saveEngineSettings(s.engineSettingsPath, s.engineSettings, &message, &failure, &warning);
+        if (!warning.empty()) s.fail(warning);
+        if (!saved) {
+            s.fail(message);
+            settingsProblem = problemOf(failure);
+        }
     }
+    // The first failure is the one the player is told of.
+    const auto note = [this](SaveProblem problem) {
+        if (settingsProblem == SaveProblem::None) settingsProblem = problem;
+    };
     const std::filesystem::path path = s.saveFilePath();
-    switch (pathState(path)) {
-        case PathState::Present:
-            s.editSaveFile("SaveGamesDataBase", [&header](std::span<std::uint8_t> file) {
+    if (pathState(path) == PathState::Present) {
+        if (!s.editSaveFile("SaveGamesDataBase", [&header](std::span<std::uint8_t> file) {
                 return formats::replaceSaveHeader(file, header);
-            });
-            return;
-        case PathState::Unknown:
-            s.fail("SaveGamesDataBase: IAM\\GAMES: cannot check " + path.string() + "; not replaced");
-            return;
-        case PathState::Missing:
-            break;
-    }
-    auto bytes = formats::makeNewSaveFile(header);
-    if (!bytes) {
-        s.fail("SaveGamesDataBase: " + bytes.error().message);
+            })) {
+            note(saveProblem);
+        }
         return;
     }
-    auto written = formats::writeSaveFile(path, bytes.value());
-    if (!written) s.fail("SaveGamesDataBase: " + written.error().message);
+    // Checked again under the lock: another program may have made the file meanwhile.
+    std::optional<FileLock> lock = s.lockSaveFile("SaveGamesDataBase", path);
+    if (!lock) {
+        note(saveProblem);
+        return;
+    }
+    switch (pathState(path)) {
+        case PathState::Present:
+            break;
+        case PathState::Unknown:
+            s.fail("SaveGamesDataBase: IAM\\GAMES: cannot check " + path.string() + "; not replaced");
+            note(SaveProblem::Unreadable);
+            return;
+        case PathState::Missing: {
+            auto bytes = formats::makeNewSaveFile(header);
+            if (!bytes) {
+                s.fail("SaveGamesDataBase: " + bytes.error().message);
+                note(SaveProblem::Other);
+                return;
+            }
+            int failure = 0;
+            auto written = formats::writeSaveFile(path, bytes.value(), nullptr, &failure);
+            if (!written) {
+                s.fail("SaveGamesDataBase: " + written.error().message);
+                note(problemOf(failure));
+                return;
+            }
+            s.settingsSource = SettingsSource::SaveFile;
+            return;
+        }
+    }
+    // Made by another program between the two checks: its file gets the header like any
+    // other, under a lock of its own.
+    lock.reset();
+    if (!s.editSaveFile("SaveGamesDataBase",
+                        [&header](std::span<std::uint8_t> file) { return formats::replaceSaveHeader(file, header); })) {
+        note(saveProblem);
+    }
 }
 
 }  // namespace velmora::game

@@ -158,7 +158,10 @@ void GameSession::drawScreen(const I2dScreens::Instance& instance, FontSet* font
     fillObjectHooks(instance, state);
     fillActiveObjectHooks(state);
     fillSceneHooks(state);
-    if (instance.slotCode == I2dScreens::kOptionsCompanion && screens.options) fillOptionHookState(state, *screens.options);
+    if (instance.slotCode == I2dScreens::kOptionsCompanion && screens.options) {
+        fillOptionHookState(state, *screens.options);
+        if (!screens.options->message.empty()) env.text.elementTexts[OptionsScreen::kSaveQuestion] = screens.options->message;
+    }
     fillStartMenuHooks(instance, texts, env, state);
     env.preDrawHook = [&env, &state](std::uint32_t hookId, ui::UiElementView& view, ui::PagePosition position) {
         if (!ui::runPreDrawHook(hookId, view, position, env, state)) env.countMissing(ui::preDrawMissingName(hookId));

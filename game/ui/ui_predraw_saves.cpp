@@ -120,7 +120,10 @@ void drawUiListEntries(const UiElementView& view, PagePosition position, UiDrawE
     }
     if (frameFades) frameColour |= std::uint32_t{env.fade} << 24;
     const std::int32_t rowStep = scaleY(env, view.height / kVisibleRows);
-    const std::int32_t frameHeight = scaleY(env, view.height / 18);
+    // The frame takes the whole row: half a row (the height / 18 of the original) ran its
+    // lower band through the text's lower third, a line's ink reaching well past half the
+    // row. The row's step stays.
+    const std::int32_t frameHeight = rowStep;
     for (int i = 0; i < kVisibleRows; ++i) {
         const std::int32_t n = first + i;
         const std::string line = state.slotName ? state.slotName(n) : std::string();

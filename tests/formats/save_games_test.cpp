@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "tests/support/fuzz_seeds.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::formats {
@@ -277,6 +281,45 @@ TEST(SaveFileDisk, ReadRefusesAFileLargerThanTheCapWithoutReadingIt) {
     }
 }
 
+// A read that fails says why, so that the player can be told: what stands in the file's
+// place, a link that leads nowhere, a file over the cap or too short for the full reader.
+TEST(SaveFileDisk, AFailedReadSaysWhy) {
+    testkit::TempDir dir;
+    const fs::path whole = dir.write("whole", newFile());
+    const fs::path cut = dir.write("cut", std::vector<std::uint8_t>(100, 1));
+    const fs::path huge = dir.write("huge", std::string());
+    fs::resize_file(huge, kMaxSaveFileBytes + 1);
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(dir.path() / "nothing", dir.path() / "dangling");
+    fs::create_symlink(dir.path() / "loop", dir.path() / "loop");
+    struct Case {
+        const char* what;
+        fs::path path;
+        int full;   // readSaveFile
+        int bytes;  // readSaveFileBytes
+    };
+    const std::vector<Case> cases = {
+        {"whole", whole, 0, 0},
+        {"cut short", cut, EINVAL, 0},
+        {"missing", dir.path() / "missing", ENOENT, ENOENT},
+        {"dangling link", dir.path() / "dangling", ENOENT, ENOENT},
+        {"link loop", dir.path() / "loop", ELOOP, ELOOP},
+        {"folder", dir.path(), EISDIR, EISDIR},
+        {"pipe", fifo, ENODEV, ENODEV},
+        {"over the cap", huge, EFBIG, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int failure = -1;
+        EXPECT_EQ(static_cast<bool>(readSaveFile(c.path, &failure)), c.full == 0);
+        EXPECT_EQ(failure, c.full);
+        failure = -1;
+        EXPECT_EQ(static_cast<bool>(readSaveFileBytes(c.path, &failure)), c.bytes == 0);
+        EXPECT_EQ(failure, c.bytes);
+    }
+}
+
 std::vector<std::string> folderEntries(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -509,6 +552,36 @@ TEST(SaveFileSalvage, DamagedBytesAreKeptAsideUnderANewName) {
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "IAM\\GAMES: cannot keep " + (blocker / "GAMES").string() + " aside");
     EXPECT_EQ(failure, ENOTDIR);
+}
+
+// The fuzz targets of the saved-games file start from inputs that reach its salvage and
+// its writer: a slot record that parses, files cut inside a slot whose whole slots the
+// salvage keeps, and, for the file target (a flag byte and two of where a write fails, then
+// the file), a link, a write that fails, a whole file and a longer one.
+TEST(SaveFileSalvage, FuzzSeedsReachTheSalvageAndTheWriter) {
+    int records = 0;
+    int keptSlots = 0;
+    for (const std::vector<std::uint8_t>& seed : testkit::fuzzSeeds("save_games_fuzz")) {
+        if (parseSaveSlot(seed)) ++records;
+        auto rebuilt = salvageSaveFile(seed, header());
+        ASSERT_TRUE(rebuilt);
+        if (seed.size() >= saveSlotOffset(0) + kSaveSlotRecordSize && rebuilt.value()[saveSlotOffset(0)] != 0) ++keptSlots;
+    }
+    EXPECT_GE(records, 1);
+    EXPECT_GE(keptSlots, 1);
+
+    std::set<int> flags;
+    int cutWithASlot = 0;
+    for (const std::vector<std::uint8_t>& seed : testkit::fuzzSeeds("save_file_fuzz")) {
+        ASSERT_GE(seed.size(), 3u);
+        flags.insert(seed[0] & 7);
+        if ((seed[0] & 4) != 0 && (seed[0] >> 4) != 0) flags.insert(8);  // longer than the layout
+        const std::span<const std::uint8_t> contents = std::span(seed).subspan(3);
+        if ((seed[0] & 4) == 0 && contents.size() >= saveSlotOffset(1) && contents.size() < kSaveFileSize) ++cutWithASlot;
+    }
+    EXPECT_TRUE(flags.count(0) && flags.count(1) && flags.count(2) && flags.count(4) && flags.count(8))
+        << ::testing::PrintToString(flags);
+    EXPECT_GE(cutWithASlot, 1);
 }
 
 }  // namespace

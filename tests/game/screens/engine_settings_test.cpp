@@ -279,6 +279,63 @@ TEST(EngineSettingsFile, UnreadableFileIsAnError) {
     }));
 }
 
+// A text is a settings file when a line of it names a key, whatever the value, or when it
+// holds nothing at all; noise and the file in another encoding name none.
+TEST(EngineSettingsText, ASettingsFileNamesAKey) {
+    std::string utf16;
+    for (const char c : std::string("msaa = 4\n")) utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* what;
+        std::string text;
+        bool recognised;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", true},
+        {"blank lines", "\n \t\r\n", true},
+        {"as written", EngineSettings().serialize(), true},
+        {"a value refused", "msaa = 3", true},
+        {"a folder with a hash", "game_dir = /games/#1", true},
+        {"a key after noise", "\x01\x02garbage\nsubtitles=off", true},
+        {"noise", std::string("\x13\x9c\xff\x02 zz\x80\n\x01", 10), false},
+        {"UTF-16", utf16, false},
+        {"comments only", "# msaa = 4\n# nothing else", false},
+        {"keys in capitals", "MSAA = 4", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engineSettingsRecognised(c.text), c.recognised) << c.what;
+}
+
+// What stands in the file's place is replaced only when nothing of it is lost: a file that
+// is no settings file is kept aside first, once, and one that cannot be read stays.
+TEST(EngineSettingsFile, WhatCannotBeReadBackIsNeverReplacedUnkept) {
+    testkit::TempDir dir;
+    const fs::path ini = dir.path() / "engine.ini";
+    EngineSettings next;
+    next.msaa = 8;
+    const std::string noise("\x13\x9c\xff\x02 zz\x80", 8);
+    dir.write("engine.ini", noise);
+    std::string warning;
+    std::string loadWarning;
+    EXPECT_EQ(loadEngineSettings(ini, &loadWarning).value(), EngineSettings());
+    EXPECT_EQ(loadWarning, "Engine settings: nothing could be read from " + ini.string() + "; the defaults are used");
+    ASSERT_TRUE(saveEngineSettings(ini, next, nullptr, nullptr, &warning));
+    EXPECT_EQ(warning, "Engine settings: nothing could be read from " + ini.string() + "; kept as " + ini.string() + ".damaged");
+    EXPECT_EQ(fileText(fs::path(ini.string() + ".damaged")), noise);
+    EXPECT_EQ(loadEngineSettings(ini, &loadWarning).value(), next);
+    EXPECT_EQ(loadWarning, "");
+    ASSERT_TRUE(saveEngineSettings(ini, next, nullptr, nullptr, &warning));
+    EXPECT_EQ(warning, "") << "a settings file now";
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"engine.ini", "engine.ini.damaged"}));
+
+    fs::remove(ini);
+    ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+    std::string error;
+    int failure = 0;
+    EXPECT_FALSE(saveEngineSettings(ini, next, &error, &failure));
+    EXPECT_EQ(error, "Engine settings: cannot read " + ini.string() + "; not replaced");
+    EXPECT_NE(failure, 0);
+    EXPECT_TRUE(fs::is_fifo(ini));
+}
+
 class EngineSettingsFailedWrite : public ::testing::Test {
 protected:
     void SetUp() override {

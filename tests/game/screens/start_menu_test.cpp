@@ -23,6 +23,9 @@ public:
     int pending = -1;
     StartMenu::SaveProblem problem = StartMenu::SaveProblem::Other;
     bool damaged = false;
+    bool settingsUnread = false;
+    bool clearSucceeds = true;
+    StartMenu::SaveProblem unlisted = StartMenu::SaveProblem::None;  // why the names could not be read
 
     bool loadSlotNames(std::array<std::string, StartMenu::kSlotCount>& out) override {
         out = fileExists ? names : std::array<std::string, StartMenu::kSlotCount>{};
@@ -31,9 +34,11 @@ public:
     void loadSlotDetails(std::array<SaveSlotDetails, StartMenu::kSlotCount>& details) override {
         for (std::size_t i = 0; i < details.size(); ++i) details[i] = SaveSlotDetails{static_cast<std::uint32_t>(i), 0, "Hall"};
     }
-    void clearSlot(int slot) override {
+    bool clearSlot(int slot) override {
         calls.push_back("clearSlot " + std::to_string(slot));
+        if (!clearSucceeds) return false;
         if (slot >= 0 && slot < StartMenu::kSlotCount) names[static_cast<std::size_t>(slot)].clear();
+        return true;
     }
     void clearSlotsByName(const std::string& name) override { calls.push_back("clearSlotsByName " + name); }
     void setNewGameName(const std::string& name) override { calls.push_back("setNewGameName " + name); }
@@ -61,6 +66,8 @@ public:
     }
     StartMenu::SaveProblem lastSaveProblem() override { return problem; }
     bool saveFileDamaged() override { return damaged; }
+    bool savedSettingsUnread() override { return settingsUnread; }
+    StartMenu::SaveProblem listProblem() override { return fileExists ? StartMenu::SaveProblem::None : unlisted; }
 };
 
 class StartMenuTest : public ::testing::Test {
@@ -348,6 +355,12 @@ TEST_F(StartMenuTest, AFailedSaveSaysWhatFailed) {
         {P::DiskFull, "The game was not saved: the disk is full"},
         {P::ReadOnly, "The game was not saved: the saves folder cannot be written"},
         {P::Unreadable, "The saved-games file cannot be read"},
+        {P::NotAFile, "The saved-games file cannot be read: it is not a file"},
+        {P::NoAccess, "The saved-games file cannot be read: access is denied"},
+        {P::BrokenLink, "The saved-games file cannot be read: a link is broken"},
+        {P::TooLarge, "The game was not saved: the saved-games file is too large"},
+        {P::FolderMissing, "The game was not saved: the saves folder is missing"},
+        {P::Busy, "The game was not saved: the saved-games file is in use"},
         {P::Other, "The game was not saved"},
     };
     for (const Case& c : cases) {
@@ -393,8 +406,9 @@ TEST_F(StartMenuTest, ANewGameWithoutAFileSaysWhyItDidNotStart) {
     EXPECT_EQ(menu.message, "No saved-games file could be made: the disk is full");
 }
 
-// A file too short for its slots is named damaged wherever the message line belongs, unless
-// the line has to say that the file is full.
+// A damaged file (too short or too long for its slots, or without a settings header) is
+// named so wherever the message line belongs, and so is one whose settings the game could
+// not read when it started, unless the line has to say that the file is full.
 TEST_F(StartMenuTest, ADamagedFileIsNamedOnTheNewGameAndSavesPages) {
     struct Case {
         const char* what;
@@ -402,18 +416,27 @@ TEST_F(StartMenuTest, ADamagedFileIsNamedOnTheNewGameAndSavesPages) {
         std::uint32_t page;
         bool fullShowsLine;
     };
+    struct State {
+        bool damaged;
+        bool settingsUnread;
+        const char* text;
+    };
     for (const Case& c : {Case{"new game", 29, StartMenu::kNewGamePage, true},
                           Case{"load list", 29, StartMenu::kSavesPage, false},
                           Case{"save list", 30, StartMenu::kSavesPage, true}}) {
         SCOPED_TRACE(c.what);
-        for (const bool damaged : {false, true}) {
+        for (const State& state : {State{false, false, ""}, State{true, false, StartMenu::kDamagedFileText},
+                                   State{false, true, StartMenu::kSettingsUnreadText},
+                                   State{true, true, StartMenu::kDamagedFileText}}) {
+            SCOPED_TRACE(state.text);
             host.names.fill("");
             name(0, "Kael");
-            host.damaged = damaged;
+            host.damaged = state.damaged;
+            host.settingsUnread = state.settingsUnread;
             open(c.slotCode, 0);
             system.switchClass(instance, system.classAt(c.page));
-            EXPECT_EQ(hidden(menu.ids.messageLine), !damaged);
-            EXPECT_EQ(menu.message, damaged ? StartMenu::kDamagedFileText : "");
+            EXPECT_EQ(hidden(menu.ids.messageLine), std::string(state.text).empty());
+            EXPECT_EQ(menu.message, state.text);
         }
         host.names.fill("Kael");
         host.damaged = true;
@@ -423,6 +446,73 @@ TEST_F(StartMenuTest, ADamagedFileIsNamedOnTheNewGameAndSavesPages) {
         EXPECT_EQ(menu.message, "") << "full: the line's own text, where the page shows it";
     }
     host.damaged = false;
+    host.settingsUnread = false;
+}
+
+// A file that is there but cannot be read is not an empty list: every page that lists the
+// saves says it cannot read them, and why. With no file at all there is nothing to say.
+TEST_F(StartMenuTest, AFileThatCannotBeReadIsNamedWithItsCause) {
+    using P = StartMenu::SaveProblem;
+    struct Case {
+        P problem;
+        const char* text;  // empty: the line stays hidden
+    };
+    const std::vector<Case> cases = {
+        {P::None, ""},
+        {P::NotAFile, "The saved-games file cannot be read: it is not a file"},
+        {P::NoAccess, "The saved-games file cannot be read: access is denied"},
+        {P::BrokenLink, "The saved-games file cannot be read: a link is broken"},
+        {P::FolderMissing, "The saved games cannot be read: the saves folder is missing"},
+        {P::Unreadable, "The saved-games file cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const auto& [slotCode, page] : {std::pair{29, StartMenu::kSavesPage}, std::pair{29, StartMenu::kNewGamePage},
+                                             std::pair{30, StartMenu::kSavesPage}}) {
+            SCOPED_TRACE(std::to_string(slotCode) + " " + std::to_string(page));
+            host.fileExists = false;
+            host.unlisted = c.problem;
+            open(slotCode, 0);
+            system.switchClass(instance, system.classAt(page));
+            EXPECT_EQ(hidden(menu.ids.messageLine), std::string(c.text).empty());
+            EXPECT_EQ(menu.message, c.text);
+        }
+    }
+    host.fileExists = true;
+}
+
+// A delete that did not happen says so and why, over the reloaded list, which still shows
+// the save.
+TEST_F(StartMenuTest, AFailedDeleteSaysWhy) {
+    using P = StartMenu::SaveProblem;
+    struct Case {
+        bool clears;
+        P problem;
+        const char* text;  // empty: the line stays hidden
+    };
+    for (const Case& c : {Case{true, P::None, ""},
+                          Case{false, P::ReadOnly, "The save was not deleted: the saves folder cannot be written"},
+                          Case{false, P::DiskFull, "The save was not deleted: the disk is full"},
+                          Case{false, P::Other, "The save was not deleted"}}) {
+        SCOPED_TRACE(c.text);
+        host.names.fill("");
+        name(2, "Ana");
+        name(6, "Ana");
+        host.clearSucceeds = c.clears;
+        host.problem = c.problem;
+        open(29);
+        system.switchClass(instance, menu.ids.savesPage);
+        menu.selectedRow = 1;
+        menu.askDelete(instance);
+        ASSERT_EQ(instance.currentClass, menu.ids.deletePage);
+        menu.eraseSelectedSave(instance, system.elementAt(StartMenu::kDeleteYes));
+        EXPECT_EQ(host.calls.back(), "clearSlot 6");
+        EXPECT_EQ(instance.currentClass, menu.ids.savesPage);
+        EXPECT_EQ(menu.rowCount, c.clears ? 1 : 2);
+        EXPECT_EQ(hidden(menu.ids.messageLine), std::string(c.text).empty());
+        EXPECT_EQ(menu.message, c.text);
+    }
+    host.clearSucceeds = true;
 }
 
 TEST_F(StartMenuTest, AnUnreadSaveBringsBackTheLoadListSayingSo) {

@@ -109,26 +109,43 @@ TEST_F(MenuHostTest, WithoutAFileTheDefaultsLoadAndTheNextSaveMakesAWholeFile) {
     EXPECT_TRUE(std::all_of(file.begin() + 3496, file.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST_F(MenuHostTest, HeadersThatCannotBeUsedLeaveTheDefaultsQuietly) {
+// A header the settings cannot be taken from leaves the defaults, and the log says why; a
+// file that is simply not there is no error.
+TEST_F(MenuHostTest, HeadersThatCannotBeUsedLeaveTheDefaultsAndSayWhy) {
     std::vector<std::uint8_t> file = gamesBytes();
     testkit::TempDir other;
-    struct Case {
-        const char* what;
-        std::vector<std::uint8_t> bytes;
-    };
     std::vector<std::uint8_t> foreign = file;
     foreign[0] = 'X';
-    for (const Case& c : {Case{"short", std::vector<std::uint8_t>(file.begin(), file.begin() + 3495)},
-                          Case{"foreign", foreign}}) {
-        session->saveFileOverride = other.write(c.what, c.bytes);
+    std::vector<std::uint8_t> unknownVersion = file;
+    unknownVersion[10] = 7;
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::string error;  // empty: none
+    };
+    const fs::path folder = other.makeDir("folder");
+    const std::vector<Case> cases = {
+        {"short", other.write("short", std::vector<std::uint8_t>(file.begin(), file.begin() + 3495)),
+         "Settings: IAM\\GAMES: cannot read the header of " + (other.path() / "short").string() + "; the defaults are used"},
+        {"foreign", other.write("foreign", foreign),
+         "Settings: IAM\\GAMES lacks the VLM_SAVE signature; the defaults are used"},
+        {"unknown version", other.write("version", unknownVersion),
+         "Settings: unknown IAM\\GAMES header version; the defaults are used"},
+        {"folder", folder,
+         "Settings: IAM\\GAMES: cannot read the header of " + folder.string() + "; the defaults are used"},
+        {"missing", other.path() / "missing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session->errorList.clear();
+        session->saveFileOverride = c.path;
         session->settings.viewDistance = 1;
         session->loadSettings();
-        EXPECT_EQ(session->settings, GameSettings()) << c.what;
+        EXPECT_EQ(session->settings, GameSettings());
+        EXPECT_EQ(session->errors(), c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        EXPECT_EQ(session->settingsSource, c.error.empty() ? GameSession::SettingsSource::Defaults
+                                                           : GameSession::SettingsSource::Unread);
     }
-    session->saveFileOverride = other.makeDir("folder");
-    session->loadSettings();
-    EXPECT_EQ(session->settings, GameSettings());
-    EXPECT_TRUE(session->errors().empty());
 }
 
 TEST_F(MenuHostTest, NothingIsWrittenWhileTheSettingsAreNotWritable) {
@@ -141,6 +158,7 @@ TEST_F(MenuHostTest, NothingIsWrittenWhileTheSettingsAreNotWritable) {
 }
 
 TEST_F(MenuHostTest, EngineSettingsFailuresAreReportedAsTheyStand) {
+    session->loadSettings();
     // No engine.ini path: only the header is written.
     session->engineSettingsPath.clear();
     session->settings.viewDistance = 6;

@@ -41,6 +41,8 @@ protected:
         session->slots.slots[0].sceneId = testkit::synthetic::kHallScene;
         session->saveFileWritable = true;
         session->settingsWritable = true;
+        // As the game starts: the settings are those of the file's header.
+        session->loadSettings();
     }
 
     std::unique_ptr<GameSession> create() {
@@ -535,8 +537,9 @@ TEST_F(SaveSlots, AFailedSaveNamesItsCause) {
         int error;
         P problem;
     };
-    for (const Case& c : {Case{ENOSPC, P::DiskFull}, Case{EDQUOT, P::DiskFull}, Case{EROFS, P::ReadOnly},
-                          Case{EACCES, P::ReadOnly}, Case{EIO, P::Other}}) {
+    for (const Case& c : {Case{ENOSPC, P::DiskFull}, Case{EDQUOT, P::DiskFull}, Case{EFBIG, P::DiskFull},
+                          Case{EROFS, P::ReadOnly}, Case{EACCES, P::ReadOnly}, Case{EPERM, P::ReadOnly},
+                          Case{ENOENT, P::FolderMissing}, Case{EIO, P::Other}}) {
         SCOPED_TRACE(c.error);
         failing->failWith(c.error);
         EXPECT_FALSE(menu().saveToSlot(3));
@@ -553,7 +556,7 @@ TEST_F(SaveSlots, AFailedSaveNamesItsCause) {
     // A folder where the file should be cannot be read.
     session->saveFileOverride = dir.path();
     EXPECT_FALSE(menu().saveToSlot(3));
-    EXPECT_EQ(menu().lastSaveProblem(), P::Unreadable);
+    EXPECT_EQ(menu().lastSaveProblem(), P::NotAFile);
     session->saveFileOverride.clear();
     // No area to stamp the game with.
     session->slots.slots[0].areaId = -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "game/ui/font_set_slot.h"
 #include "game/ui/font_table.h"
 #include "tests/game/ui/font_fixtures.h"
+#include "tests/support/fuzz_seeds.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::game {
@@ -194,6 +196,27 @@ TEST(FontSet, LoadBoundsTheStoresARebuildAtTheLargestScaleWouldMake) {
             EXPECT_TRUE(loaded.ok()) << c.what << ": " << loaded.error().message;
         }
     }
+}
+
+// The fuzz target of the font set's bounds starts from fonts (after their scale byte, each
+// standing as every font of the table) that load and that meet each bound.
+TEST(FontSet, FuzzSeedsLoadAndMeetEveryBound) {
+    std::set<std::string> outcomes;
+    for (const std::vector<std::uint8_t>& seed : testkit::fuzzSeeds("font_set_fuzz")) {
+        ASSERT_FALSE(seed.empty());
+        testkit::TempDir dir;
+        for (const FontRow& row : kFontTable) {
+            dir.write("FONTS/" + std::string(row.name) + ".FNT", std::vector<std::uint8_t>(seed.begin() + 1, seed.end()));
+        }
+        const auto loaded = FontSet::load(GameFiles{dir.path()});
+        const std::string message = loaded.ok() ? "loads" : loaded.error().message;
+        // Without the sizes, which follow "in total".
+        const std::size_t total = message.find(" in total");
+        outcomes.insert(total == std::string::npos ? message : message.substr(0, total + 9));
+    }
+    EXPECT_EQ(outcomes, (std::set<std::string>{"loads", "Fonts: MENUINTR: glyph 65 larger than 256 pixels",
+                                               "Fonts: MENUINTR: glyphs larger than a screen font in total",
+                                               "Fonts: glyphs larger than the screen fonts in total"}));
 }
 
 TEST(FontSetSlot, RemembersAFailedLoadUntilTheScaleOrInstallationChanges) {

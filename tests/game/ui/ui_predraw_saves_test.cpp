@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "game/ui/text_surface.h"
+#include "game/ui/ui_draw.h"
+#include "game/ui/ui_system.h"
 #include "tests/game/ui/text_test_fonts.h"
+#include "tests/support/kit_fonts.h"
 
 namespace velmora::game::ui {
 namespace {
@@ -137,6 +144,107 @@ TEST_F(SaveHooks, TheConnectorNeedsASelectionAndTheEngine) {
     state.selectedRow = 20;
     runPreDrawHook(kHookSaveListHighlight, view, PagePosition{}, env, state);
     EXPECT_EQ(count<render::Ui2dQuad>(), 3);
+}
+
+// A box in output pixels, right and bottom excluded.
+struct Box {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool meets(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+// The ink a run leaves, placed as the text layout places its glyphs.
+std::optional<Box> inkOf(const FontSet& fonts, const TextCall& call) {
+    const FontSet::Entry& font = *fonts.find(call.fontKey);
+    std::optional<Box> ink;
+    std::int64_t pen = call.x;
+    for (const char ch : call.text) {
+        const auto code = static_cast<std::uint8_t>(ch);
+        if (!font.hasGlyph(code)) {
+            pen += font.defaultWidth + font.spacing;
+            continue;
+        }
+        const FontGlyph& g = font.glyphs[code];
+        const std::span<const std::uint8_t> pixels = font.glyphPixels(code);
+        const std::int64_t top = std::int64_t{call.y} + font.height + g.adjust - g.height;
+        for (int r = 0; r < g.height; ++r) {
+            for (int c = 0; c < g.width; ++c) {
+                if (pixels.empty() || pixels[static_cast<std::size_t>(r * g.width + c)] == 0) continue;
+                const Box dot{pen + c, top + r, pen + c + 1, top + r + 1};
+                ink = ink ? Box{std::min(ink->left, dot.left), std::min(ink->top, dot.top), std::max(ink->right, dot.right),
+                                std::max(ink->bottom, dot.bottom)}
+                          : dot;
+            }
+        }
+        pen += g.width + font.spacing;
+    }
+    return ink;
+}
+
+// The selected row's frame surrounds its text, accents and descenders whole, at every output
+// size the game is played at, and its bands cross no row's text: neither the selected row's
+// nor its neighbours'. The rows keep their step of a ninth of the list.
+TEST(SaveListFrame, TheSelectedRowsFrameSurroundsItsTextAndCrossesNone) {
+    const System system;
+    int listElement = -1;
+    for (std::size_t i = 0; i < kElementDisplay.size(); ++i) {
+        if (kElementDisplay[i].drawHook == kHookSaveList) listElement = static_cast<int>(i);
+    }
+    ASSERT_GE(listElement, 0);
+    UiElementView view = elementView(system, listElement);
+    std::string faults;
+    for (const auto& [width, height] :
+         {std::pair{640, 480}, std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        FontSet fonts = testkit::kitFonts();
+        fonts.setScale(fontScaleForScreen(width, height));
+        TextSurface surface{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0u)};
+        for (const std::int32_t selected : {0, 3}) {
+            std::vector<TextCall> calls;
+            render::Ui2dList target;
+            UiDrawEnv env;
+            env.text.fonts = &fonts;
+            env.text.width = width;
+            env.text.height = height;
+            env.text.surface = &surface;
+            env.text.calls = &calls;
+            env.target = &target;
+            UiHookState state;
+            state.nameCount = 1;
+            state.selectedRow = selected;
+            state.listEnd = 8;
+            state.lastRow = 6;
+            // An accented capital at the top, descenders at the bottom.
+            state.slotName = [](int row) { return "\xC9gy9 " + std::to_string(row); };
+            ASSERT_TRUE(runPreDrawHook(kHookSaveList, view, PagePosition{}, env, state));
+            std::vector<Box> bands;
+            for (const auto& node : target.nodes) {
+                if (const auto* q = std::get_if<render::Ui2dQuad>(&node.command)) {
+                    bands.push_back({std::min(q->x0, q->x2), std::min(q->y0, q->y2), std::max(q->x0, q->x2),
+                                     std::max(q->y0, q->y2)});
+                }
+            }
+            ASSERT_EQ(bands.size(), 4u);
+            // Top, bottom, left and right band, as the frame is queued.
+            const Box inside{bands[2].right, bands[0].bottom, bands[3].left, bands[1].top};
+            const std::string where = std::to_string(width) + " x " + std::to_string(height) + ", row " +
+                                      std::to_string(selected) + ": ";
+            ASSERT_EQ(calls.size(), 8u);
+            EXPECT_EQ(calls[2].y - calls[1].y, view.height / 9 * height / 480) << where << "the rows' step";
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                const std::optional<Box> ink = inkOf(fonts, calls[i]);
+                if (!ink) continue;
+                for (const Box& band : bands) {
+                    if (band.meets(*ink)) faults += where + "a band crosses the text of row " + std::to_string(i - 1) + "\n";
+                }
+                const bool isSelected = static_cast<std::int32_t>(i) - 1 == selected;
+                if (isSelected && !(inside.left <= ink->left && inside.top <= ink->top && ink->right <= inside.right &&
+                                    ink->bottom <= inside.bottom)) {
+                    faults += where + "ink " + std::to_string(ink->top) + " to " + std::to_string(ink->bottom) +
+                              " outside the frame's " + std::to_string(inside.top) + " to " + std::to_string(inside.bottom) + "\n";
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(faults.empty()) << faults;
 }
 
 }  // namespace

@@ -1,0 +1,416 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/file_lock.h"
+#include "formats/save_games.h"
+#include "game/session/game_session.h"
+#include "game/session/menu_host.h"
+#include "tests/support/failing_writes.h"
+#include "tests/support/synthetic_install.h"
+#include "tests/support/temp_dir.h"
+
+// What the saved-games file and the settings keep whatever happens to them, and what the
+// player is told when a change of them fails.
+
+namespace velmora::game {
+namespace {
+
+namespace fs = std::filesystem;
+using P = SaveProblem;
+using Names = std::array<std::string, 256>;
+using Source = GameSession::SettingsSource;
+
+class SaveSafety : public ::testing::Test {
+protected:
+    testkit::TempDir dir;
+    testkit::TempDir prefs;
+    GameFiles files{dir.path()};
+    std::unique_ptr<GameSession> session;
+
+    void SetUp() override {
+        testkit::SyntheticInstall().writeTo(dir.path());
+        session = create();
+    }
+
+    // A session as the game has it once it has started: attached, its settings loaded.
+    std::unique_ptr<GameSession> create() {
+        auto created = GameSession::create(files);
+        EXPECT_TRUE(created) << created.error().message;
+        auto s = std::move(created.value());
+        s->slots.slots[0].areaId = static_cast<std::int32_t>(testkit::synthetic::kHall);
+        s->slots.slots[0].sceneId = testkit::synthetic::kHallScene;
+        s->saveFileWritable = true;
+        s->settingsWritable = true;
+        s->engineSettingsPath = prefs.path() / "engine.ini";
+        s->loadSettings();
+        return s;
+    }
+
+    fs::path games() const { return dir.path() / "IAM" / "GAMES"; }
+    std::vector<std::uint8_t> gamesBytes() const { return testkit::readFileBytes(games()); }
+    GameSession::MenuHost& menu() { return *session->menuHost; }
+    Names names() {
+        Names n;
+        menu().loadSlotNames(n);
+        return n;
+    }
+    std::vector<std::string> entries(const fs::path& folder) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+std::vector<std::uint8_t> headerOf(const std::vector<std::uint8_t>& file) {
+    return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(GameSettings::kHeaderSize)};
+}
+
+// A settings header the game did not take its settings from is never written over without
+// the file kept aside first, whichever save writes it, and the player is told before: the
+// header damaged (not a settings header, an unknown version), or a sound one that could not
+// be read when the game started. Clearing a slot leaves the header alone and keeps nothing.
+TEST_F(SaveSafety, AHeaderThatWasNotReadIsKeptAsideBeforeItIsWrittenOver) {
+    std::vector<std::uint8_t> original = gamesBytes();
+    GameSettings stored = GameSettings::fromHeader(original).value();
+    stored.viewDistance = 77;
+    stored.soundLevel1 = -1234;
+    stored.bestTimes[1][0].name[0] = 'R';
+    stored.bestTimes[1][0].time = 4242;
+    const std::vector<std::uint8_t> header = stored.toHeader();
+    std::copy(header.begin(), header.end(), original.begin());
+    struct Case {
+        const char* what;
+        std::size_t at;  // the byte changed; 0 none
+        std::uint8_t value;
+        bool unreadAtStart;
+        bool damaged;  // what the list says besides that the settings were not read
+    };
+    struct Save {
+        const char* what;
+        std::function<bool(GameSession&)> run;
+    };
+    const std::vector<Save> saves = {
+        {"a game saved", [](GameSession& s) { return s.saveCurrentGameToSlot(1); }},
+        {"the settings saved",
+         [](GameSession& s) {
+             s.menuHost->saveSettings();
+             return s.menuHost->lastSettingsProblem() == P::None;
+         }},
+    };
+    for (const Case& c : {Case{"signature", 3, 'x', false, true}, Case{"version", 10, 7, false, true},
+                          Case{"unread at the start", 0, 0, true, false}}) {
+        for (const Save& save : saves) {
+            SCOPED_TRACE(std::string(c.what) + ", " + save.what);
+            std::vector<std::uint8_t> file = original;
+            if (c.at != 0) file[c.at] = c.value;
+            for (const std::string& name : entries(dir.path() / "IAM")) {
+                if (name.rfind("GAMES", 0) == 0) fs::remove_all(dir.path() / "IAM" / name);
+            }
+            if (c.unreadAtStart) {
+                fs::create_directory(games());  // not a file while the game starts
+                session = create();
+                fs::remove(games());
+            }
+            dir.write("IAM/GAMES", file);
+            if (!c.unreadAtStart) session = create();
+            EXPECT_EQ(session->settings, GameSettings()) << "the game runs on the defaults";
+            EXPECT_EQ(session->settingsSource, Source::Unread);
+            session->errorList.clear();
+
+            const Names listed = names();
+            EXPECT_EQ(listed[0], testkit::synthetic::kSavedName);
+            EXPECT_EQ(menu().saveFileDamaged(), c.damaged);
+            EXPECT_TRUE(menu().savedSettingsUnread());
+
+            // Clearing an empty slot does not write the header: nothing to keep.
+            EXPECT_TRUE(menu().clearSlot(9));
+            EXPECT_FALSE(fs::exists(dir.path() / "IAM" / "GAMES.damaged"));
+
+            session->setNewGameName("Ilse");
+            ASSERT_TRUE(save.run(*session)) << testing::PrintToString(session->errors());
+            const fs::path kept = dir.path() / "IAM" / "GAMES.damaged";
+            EXPECT_EQ(testkit::readFileBytes(kept), file) << "kept as it was, settings and all";
+            const std::vector<std::uint8_t> after = gamesBytes();
+            EXPECT_EQ(headerOf(after), session->settings.toHeader());
+            EXPECT_EQ(names()[0], testkit::synthetic::kSavedName) << "the saved games stay";
+            const auto errors = session->errors();
+            ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+            EXPECT_NE(errors[0].find("; kept as " + kept.string()), std::string::npos) << errors[0];
+            EXPECT_EQ(session->settingsSource, Source::SaveFile);
+            EXPECT_FALSE(menu().saveFileDamaged());
+            EXPECT_FALSE(menu().savedSettingsUnread());
+
+            // The header is the game's own now: the next save keeps nothing more.
+            ASSERT_TRUE(save.run(*session));
+            std::vector<std::string> saves = entries(dir.path() / "IAM");
+            std::erase_if(saves, [](const std::string& name) { return name.rfind("GAMES", 0) != 0; });
+            EXPECT_EQ(saves, (std::vector<std::string>{"GAMES", "GAMES.damaged", "GAMES.lock"}));
+            EXPECT_EQ(session->errors().size(), 1u);
+        }
+    }
+}
+
+// A file longer than its layout keeps its tail: the whole file is kept aside before the
+// save cuts it, and the list names it damaged before.
+TEST_F(SaveSafety, ALongerFileIsKeptAsideBeforeItIsCut) {
+    const std::vector<std::uint8_t> whole = gamesBytes();
+    for (const std::size_t extra : {std::size_t{1}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(extra);
+        std::vector<std::uint8_t> longer = whole;
+        longer.resize(whole.size() + extra, 0x77);
+        testkit::TempDir other;
+        session->saveFileOverride = other.write("GAMES", longer);
+        session->errorList.clear();
+        names();
+        EXPECT_TRUE(menu().saveFileDamaged());
+        session->setNewGameName("Ilse");
+        ASSERT_TRUE(session->saveCurrentGameToSlot(1));
+        EXPECT_EQ(testkit::readFileBytes(other.path() / "GAMES.damaged"), longer);
+        const std::vector<std::uint8_t> after = testkit::readFileBytes(session->saveFileOverride);
+        ASSERT_EQ(after.size(), formats::kSaveFileSize);
+        const Names n = names();
+        EXPECT_EQ(n[0], testkit::synthetic::kSavedName);
+        EXPECT_EQ(n[1], "Ilse");
+        EXPECT_EQ(session->errors(),
+                  std::vector<std::string>{"SaveCurrentGameToSlot: IAM\\GAMES: " + session->saveFileOverride.string() +
+                                           " was " + std::to_string(longer.size()) + " bytes, expected 8402344; kept as " +
+                                           (other.path() / "GAMES.damaged").string() + " and cut to its slots"});
+    }
+}
+
+// Saves that keep failing on the same damaged file (a disk with room for the copy but not
+// for the file) make one copy of it, not one a try.
+TEST_F(SaveSafety, ADamagedFileIsKeptAsideOnceHoweverOftenItsSaveFails) {
+    std::vector<std::uint8_t> damaged = gamesBytes();
+    damaged.resize(formats::saveSlotOffset(1) + 100);
+    testkit::TempDir other;
+    session->saveFileOverride = other.write("GAMES", damaged);
+    struct Restore {
+        decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
+        ~Restore() { detail::fileReplaceWrite = saved; }
+    } restore;
+    detail::fileReplaceWrite = [](int fd, const void* data, std::size_t size) -> ssize_t {
+        if (size < 1000000) return ::write(fd, data, size);
+        errno = ENOSPC;
+        return -1;
+    };
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        EXPECT_FALSE(menu().saveToSlot(1));
+        EXPECT_EQ(menu().lastSaveProblem(), P::DiskFull);
+    }
+    EXPECT_EQ(entries(other.path()), (std::vector<std::string>{"GAMES", "GAMES.damaged", "GAMES.lock"}));
+    EXPECT_EQ(testkit::readFileBytes(other.path() / "GAMES.damaged"), damaged);
+    EXPECT_EQ(testkit::readFileBytes(session->saveFileOverride), damaged);
+}
+
+// Two programs saving into one installation: each read, edit and rewrite holds the file's
+// lock, so every save of both lands. The file's format is as it ever was.
+TEST_F(SaveSafety, TwoProgramsSavingIntoOneFileLoseNothing) {
+    constexpr int kSaves = 20;
+    const auto saveFrom = [this](int first, char letter) -> pid_t {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        int failed = 0;
+        {
+            std::unique_ptr<GameSession> own = create();
+            for (int i = 0; i < kSaves; ++i) {
+                own->setNewGameName(std::string(1, letter) + std::to_string(i));
+                if (!own->saveCurrentGameToSlot(first + i)) ++failed;
+            }
+        }
+        ::_exit(failed);
+    };
+    session.reset();
+    const pid_t a = saveFrom(10, 'A');
+    const pid_t b = saveFrom(10 + kSaves, 'B');
+    for (const pid_t pid : {a, b}) {
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed in " << pid;
+    }
+    session = create();
+    const Names n = names();
+    std::string lost;
+    for (int i = 0; i < kSaves; ++i) {
+        if (n[static_cast<std::size_t>(10 + i)] != "A" + std::to_string(i)) lost += " A" + std::to_string(i);
+        if (n[static_cast<std::size_t>(10 + kSaves + i)] != "B" + std::to_string(i)) lost += " B" + std::to_string(i);
+    }
+    EXPECT_EQ(lost, "") << "saves lost";
+    EXPECT_EQ(n[0], testkit::synthetic::kSavedName);
+    EXPECT_EQ(gamesBytes().size(), formats::kSaveFileSize);
+}
+
+// A lock another program keeps for longer than the save waits fails the save, saying so;
+// the file stays as it was.
+TEST_F(SaveSafety, ASaveWaitsForTheLockAndSaysWhenItStaysHeld) {
+    const std::vector<std::uint8_t> before = gamesBytes();
+    session->saveLockPatience = std::chrono::milliseconds(50);
+    {
+        const FileLock other = FileLock::take(games());
+        ASSERT_EQ(other.status(), FileLock::Status::Held);
+        EXPECT_FALSE(menu().saveToSlot(3));
+        EXPECT_EQ(menu().lastSaveProblem(), P::Busy);
+        EXPECT_FALSE(menu().clearSlot(0));
+        menu().saveSettings();
+        EXPECT_EQ(menu().lastSettingsProblem(), P::Busy);
+    }
+    EXPECT_EQ(gamesBytes(), before);
+    const std::string held = ": IAM\\GAMES: " + (dir.path() / "IAM" / "GAMES.lock").string() + " is held by another program";
+    const std::vector<std::string> expected = {"SaveCurrentGameToSlot" + held, "ClearSaveSlot" + held,
+                                               "SaveGamesDataBase" + held};
+    EXPECT_EQ(session->errors(), expected);
+    EXPECT_TRUE(menu().saveToSlot(3)) << "once it is free";
+}
+
+// What stands where the saved-games file should be, and cannot be read: the list says why
+// instead of showing no saved game, and so does every save. A file over the size bound
+// lists its games, but a save of it says it is too large.
+TEST_F(SaveSafety, AFileThatCannotBeReadIsNamedWithItsCause) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        P listed;  // None: the list reads
+        P saved;
+    };
+    const fs::path iam = dir.path() / "IAM";
+    const std::vector<Case> cases = {
+        {"a folder", [&] { fs::create_directory(games()); }, P::NotAFile, P::NotAFile},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(games().c_str(), 0600), 0); }, P::NotAFile, P::NotAFile},
+        {"a link loop", [&] { fs::create_symlink(games(), games()); }, P::BrokenLink, P::BrokenLink},
+        {"a dangling link", [&] { fs::create_symlink(iam / "nowhere" / "GAMES", games()); }, P::BrokenLink,
+         P::BrokenLink},
+        {"over the size bound",
+         [&] {
+             dir.write("IAM/GAMES", std::string());
+             fs::resize_file(games(), formats::kMaxSaveFileBytes + 1);
+         },
+         P::None, P::TooLarge},
+        {"the saves folder removed", [&] { fs::remove_all(iam); }, P::FolderMissing, P::FolderMissing},
+    };
+    const std::vector<std::uint8_t> whole = gamesBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(iam);
+        testkit::SyntheticInstall().writeTo(dir.path());
+        fs::remove(games());
+        c.make();
+        Names n;
+        EXPECT_EQ(menu().loadSlotNames(n), c.listed == P::None);
+        EXPECT_EQ(menu().listProblem(), c.listed);
+        EXPECT_FALSE(menu().saveToSlot(2));
+        EXPECT_EQ(menu().lastSaveProblem(), c.saved);
+    }
+}
+
+// A file the player may not read: the list and the save say so. The superuser reads it.
+TEST_F(SaveSafety, AFileThatMayNotBeReadIsNamedSo) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads any file: CI runs this case again as an unprivileged user";
+    ASSERT_EQ(::chmod(games().c_str(), 0), 0);
+    Names n;
+    EXPECT_FALSE(menu().loadSlotNames(n));
+    EXPECT_EQ(menu().listProblem(), P::NoAccess);
+    EXPECT_FALSE(menu().saveToSlot(2));
+    EXPECT_EQ(menu().lastSaveProblem(), P::NoAccess);
+    ::chmod(games().c_str(), 0644);
+}
+
+// The settings save says why it did not save everything: the disk, engine.ini that could
+// not be read (left as it is), a saved-games file that cannot be read.
+TEST_F(SaveSafety, ASettingsSaveSaysWhyItFailed) {
+    menu().saveSettings();
+    EXPECT_EQ(menu().lastSettingsProblem(), P::None);
+    {
+        const testkit::FailingWrites fullDisk;
+        menu().saveSettings();
+        EXPECT_EQ(menu().lastSettingsProblem(), P::DiskFull);
+    }
+    const fs::path ini = prefs.path() / "engine.ini";
+    fs::remove(ini);
+    fs::create_directory(ini);
+    session->loadSettings();
+    menu().saveSettings();
+    EXPECT_EQ(menu().lastSettingsProblem(), P::SettingsUnreadable);
+    EXPECT_TRUE(fs::is_directory(ini));
+    fs::remove(ini);
+    session->loadSettings();
+    fs::remove(games());
+    fs::create_directory(games());
+    menu().saveSettings();
+    EXPECT_EQ(menu().lastSettingsProblem(), P::NotAFile);
+}
+
+TEST_F(SaveSafety, ASettingsSaveIntoAFolderThatMayNotBeWrittenSaysSo) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders: CI runs this case again as an unprivileged user";
+    const std::vector<std::uint8_t> before = gamesBytes();
+    fs::permissions(dir.path() / "IAM", fs::perms::owner_write, fs::perm_options::remove);
+    menu().saveSettings();
+    fs::permissions(dir.path() / "IAM", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(menu().lastSettingsProblem(), P::ReadOnly);
+    EXPECT_EQ(gamesBytes(), before);
+}
+
+// A delete that could not be written says why, and the save stays listed.
+TEST_F(SaveSafety, AFailedDeleteSaysWhy) {
+    {
+        const testkit::FailingWrites fullDisk;
+        EXPECT_FALSE(menu().clearSlot(0));
+        EXPECT_EQ(menu().lastSaveProblem(), P::DiskFull);
+    }
+    EXPECT_EQ(names()[0], testkit::synthetic::kSavedName);
+    EXPECT_TRUE(menu().clearSlot(0));
+    EXPECT_EQ(names()[0], "");
+}
+
+// engine.ini from which nothing can be read (noise, the file in another encoding) loads as
+// the defaults, which the log says, and is kept aside before the next settings save
+// replaces it; a second save keeps nothing more.
+TEST_F(SaveSafety, AnEngineIniThatIsNoSettingsFileIsKeptAsideBeforeItIsReplaced) {
+    const fs::path ini = prefs.path() / "engine.ini";
+    std::string utf16;
+    for (const char c : std::string("widescreen = on\ngame_dir = /games/velmora\n")) utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    for (const Case& c : {Case{"noise", std::string("\x13\x9c\xff\x02 zz\x80\n\x01\x02", 11)}, Case{"UTF-16", utf16}}) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : entries(prefs.path())) fs::remove(prefs.path() / name);
+        prefs.write("engine.ini", c.text);
+        session->errorList.clear();
+        session->loadSettings();
+        EXPECT_EQ(session->engineSettings, EngineSettings());
+        EXPECT_EQ(session->errors(), std::vector<std::string>{"Engine settings: nothing could be read from " + ini.string() +
+                                                              "; the defaults are used"});
+        session->engineSettings.msaa = 4;
+        menu().saveSettings();
+        menu().saveSettings();
+        EXPECT_EQ(menu().lastSettingsProblem(), P::None);
+        EXPECT_EQ(testkit::readFileBytes(prefs.path() / "engine.ini.damaged"),
+                  std::vector<std::uint8_t>(c.text.begin(), c.text.end()));
+        EXPECT_EQ(loadEngineSettings(ini).value().msaa, 4);
+        EXPECT_EQ(entries(prefs.path()), (std::vector<std::string>{"engine.ini", "engine.ini.damaged"}));
+        const auto errors = session->errors();
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_EQ(errors[1], "Engine settings: nothing could be read from " + ini.string() + "; kept as " +
+                                 (prefs.path() / "engine.ini.damaged").string());
+    }
+}
+
+}  // namespace
+}  // namespace velmora::game
