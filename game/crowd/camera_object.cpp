@@ -137,6 +137,12 @@ void PasserSystem::saveCameraObject() {
     cameraIndex = kSavedCameraIndex;
 }
 
+void PasserSystem::forgetCameraObject() {
+    if (saved) bodies.remove(kSavedVehicleBody);
+    saved.reset();
+    cameraIndex = -1;
+}
+
 int PasserSystem::restoreCameraObject(int object, int s) {
     if (!saved) {
         cameraIndex = -1;

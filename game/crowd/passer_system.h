@@ -387,6 +387,9 @@ public:
     void toggleCameraTarget();
     void saveCameraObject();
     int restoreCameraObject(int object, int slot);
+    // No camera object any more: the saved vehicle and its body go (a game that ended
+    // leaves no vehicle to the next one).
+    void forgetCameraObject();
     bool performSceneAreaTransition(const Vec3& point);
     bool startSceneAreaTransition(int area);
     void placeCameraObject(int object, int node, int point);

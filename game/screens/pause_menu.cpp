@@ -36,6 +36,7 @@ void PauseMenu::bindHandlers() {
     });
     system_.bind(kQuit, [this](ui::Instance& instance, int) {
         host_.enableCinematicScene();
+        host_.endGame();
         instance.state = ui::kInstanceClosing;
         return 1;
     });

@@ -30,6 +30,8 @@ public:
         virtual void sleep(unsigned ms) { (void)ms; }
         virtual void resetInputRepeat() {}
         virtual void flushInputBuffers() {}
+        // The quit entry was confirmed: the game in play ends once the screen has closed.
+        virtual void endGame() {}
     };
 
     static constexpr std::uint32_t kMainPage = 0x4E26C8;

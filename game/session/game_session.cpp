@@ -186,6 +186,7 @@ void GameSession::frame(float dt) {
     audio.updateVolumes(stepTime, settings.soundLevel1, settings.soundLevel2, settings.soundLevel3, false);
     updateStartMenuIdle(stepTime);
     loop->frame(stepTime);
+    if (std::exchange(menuHost->gameEndRequested, false)) returnToTitle();
     followStartMenu();
     stepScreenPages(dt);
     updateSpeech();

@@ -441,6 +441,8 @@ public:
     void followStartMenu();
     // Back at the title: the start menu open on its main page, no scenario running.
     void reopenTitleMenu();
+    // The game in play ends (the pause screen's quit, confirmed) and the title comes back.
+    void returnToTitle();
     bool startedAtMenu = false;
     bool titleMenuOpen = false;
     std::uint32_t newGamesStarted = 0;

@@ -210,4 +210,6 @@ void GameSession::MenuHost::setPlayerControlHidden(bool hidden) {
 
 void GameSession::MenuHost::enableCinematicScene() { session->enableCinematicScene(); }
 
+void GameSession::MenuHost::endGame() { gameEndRequested = true; }
+
 }  // namespace velmora::game

@@ -26,6 +26,8 @@ public:
     explicit MenuHost(GameSession* session) : session(session) {}
 
     bool quitRequested = false;
+    // The pause screen's quit was confirmed; the session ends the game after the step.
+    bool gameEndRequested = false;
     GameSession* session;
     bool captureText = false;
     char typedChar = 0;
@@ -102,6 +104,7 @@ public:
     void resetPlayerControl() override;
     void setPlayerControlHidden(bool hidden) override;
     void enableCinematicScene() override;
+    void endGame() override;
 
 private:
     void forgetSlot(int slot);

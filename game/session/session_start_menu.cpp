@@ -18,7 +18,9 @@
 // the title back, on its load list with a message when a save failed. The idle time on the
 // main page comes back to that title: the scene is cleared and the menu opens again,
 // instead of the scenario start, which would run a game behind the menu and hold its save
-// loads back.
+// loads back. The quit on the pause screen, once confirmed, ends the game in play and
+// brings that title back too: nothing else follows from it, and a game that only resumed
+// could be left by closing the window alone.
 
 namespace velmora::game {
 
@@ -44,6 +46,32 @@ void GameSession::reopenTitleMenu() {
     world.timer.flags = kTimerIdle;
     titleMenuOpen = interfaceScreens != nullptr && interfaceScreens->open(kStartMenuSlot, -1, -1) &&
                     interfaceScreens->slotPresent(kStartMenuSlot);
+}
+
+// The pause screen has already closed. The screens open under it close with the game: with
+// the cinematic switch that the quit raised, a closing videophone goes at the second call
+// without its delay. A fight ends as its scene's end ends it, and a flight stops where it
+// is; the scene swap then ends a dialogue and lets the areas, the player and the music go,
+// and the title's scene and menu come back as at the program's start. The switch and the
+// vehicle, which the traffic's release kept, belonged to the game that ended.
+void GameSession::returnToTitle() {
+    if (shooter.active) duel.endFightScene(1);
+    for (int round = 0; round < 2 && interfaceScreens != nullptr && !interfaceScreens->instances.empty(); ++round) {
+        interfaceScreens->dispatchObjectTick();
+    }
+    if (sliderDrive) {
+        sliderDrive->on = false;
+        sliderDrive->paused = false;
+        sliderDrive->driven = -1;
+    }
+    loop->engine.run(ScenarioEngine::RunType::SceneSwap);
+    if (crowd) crowd->forgetCameraObject();
+    loop->cinematicScene = 0;
+    startedAtMenu = true;
+    titleLoadAwaited = false;
+    titleSaveUnread = false;
+    loadScptDataScene("aventure.SCX");
+    reopenTitleMenu();
 }
 
 bool GameSession::sceneLoaded() const {

@@ -12,6 +12,7 @@
 
 #include "game/combat/shooter.h"
 #include "tests/app/yard_window.h"
+#include "tests/support/synthetic_shootscreen.h"
 
 namespace velmora::debug {
 namespace {
@@ -214,5 +215,70 @@ TEST_F(RadarWindow, TheArenaFightIsSeenFromEyeHeightTheFloorBelowTheTargetInView
     view.shutdown();
 }
 
+// Into the west fight's zone, south of the boss, until the zone starts the fight.
+::testing::AssertionResult walkIntoTheWestFight(GameView& view) {
+    if (!yard_window::walkIntoYard(view, 1000.0f)) return ::testing::AssertionFailure() << "not into the yard";
+    const auto& zone = syn::kBossFightZonePoint;
+    if (!yard_window::walkTo(view, zone.x, zone.z - 100.0f, 15.0f, 600)) {
+        return ::testing::AssertionFailure() << "not up to the fight's zone";
+    }
+    game::GameSession& s = *view.session;
+    for (int i = 0; i < 200 && !s.shooter.active; ++i) yard_window::walkTo(view, zone.x, zone.z, 5.0f, 1);
+    if (!s.shooter.active) return ::testing::AssertionFailure() << "the zone did not start the fight";
+    return ::testing::AssertionSuccess();
+}
+
+// The radar draws in its window of the mech screen, in the fight's view: of the picture
+// taken with the radar and the same moment without it, every pixel the radar changes lies
+// in its rectangle, and none of them on the screen's frame.
+TEST_F(RadarWindow, TheRadarDrawsInItsWindowNeverOverTheMechScreensFrame) {
+    struct Fight {
+        const char* name;
+        ::testing::AssertionResult (*reach)(GameView&);
+    };
+    for (const Fight& fight : {Fight{"the arena", walkIntoTheArenaFight}, Fight{"the west fight", walkIntoTheWestFight}}) {
+        SCOPED_TRACE(fight.name);
+        GameView view;
+        ASSERT_TRUE(open(view)) << view.statusText;
+        ASSERT_TRUE(fight.reach(view));
+        game::GameSession& s = *view.session;
+        for (int i = 0; i < 6; ++i) yard_window::hold(view, 0);
+        ASSERT_EQ(s.pendingSceneRelease, game::Shooter::kMechScreen);
+        ASSERT_TRUE(s.shootScreenVisible);
+        Picture with;
+        Picture without;
+        ASSERT_TRUE(yard_window::shoot(view, dir.path() / "with.bmp", with)) << view.lastError();
+        s.radar.on = 0;
+        ASSERT_TRUE(yard_window::shoot(view, dir.path() / "without.bmp", without)) << view.lastError();
+        s.radar.on = 1;
+        ASSERT_EQ(with.pixels.size(), without.pixels.size());
+
+        const game::Radar::Clip& clip = s.radar.clip;
+        const auto& frame = syn::kMecaFrameColour;
+        const auto onFrame = [&frame](std::uint32_t p) {
+            return std::abs(int(p & 0xFF) - frame[0]) <= 12 && std::abs(int((p >> 8) & 0xFF) - frame[1]) <= 12 &&
+                   std::abs(int((p >> 16) & 0xFF) - frame[2]) <= 12;
+        };
+        int drawn = 0;
+        int outside = 0;
+        int overFrame = 0;
+        for (std::uint32_t y = 0; y < with.height; ++y) {
+            for (std::uint32_t x = 0; x < with.width; ++x) {
+                if (with.at(x, y) == without.at(x, y)) continue;
+                ++drawn;
+                const int px = static_cast<int>(x);
+                const int py = static_cast<int>(y);
+                if (px < clip.left || px > clip.right || py < clip.top || py > clip.bottom) ++outside;
+                if (onFrame(without.at(x, y))) ++overFrame;
+            }
+        }
+        EXPECT_GT(drawn, 100) << "the radar's lines and marker";
+        EXPECT_EQ(outside, 0) << "pixels of the radar outside its rectangle";
+        EXPECT_EQ(overFrame, 0) << "pixels of the radar over the screen's frame";
+        view.shutdown();
+    }
+}
+
 }  // namespace
 }  // namespace velmora::debug
+

@@ -24,8 +24,12 @@ Bytes mecaPicture() {
     w.u32(40).i32(kWidth).i32(kHeight).u16(1).u16(24).u32(0).u32(kRowBytes * kHeight).i32(2835).i32(2835).u32(0).u32(0);
     for (std::int32_t y = kHeight - 1; y >= 0; --y) {  // bottom row first
         for (std::int32_t x = 0; x < kWidth; ++x) {
-            const bool border = x < frame || x >= kWidth - frame || y < frame || y >= kHeight - frame;
-            if (border) {
+            using namespace synthetic;
+            const bool window = x >= kMecaRadarLeft && x <= kMecaRadarRight && y >= kMecaRadarTop && y <= kMecaRadarBottom;
+            const bool aroundWindow = x >= kMecaRadarLeft - kMecaRadarBorder && x <= kMecaRadarRight + kMecaRadarBorder &&
+                                      y >= kMecaRadarTop - kMecaRadarBorder && y <= kMecaRadarBottom + kMecaRadarBorder;
+            const bool border = x < frame || x >= kWidth - frame || y < frame || y >= kHeight - frame || aroundWindow;
+            if (border && !window) {
                 w.u8(colour[2]).u8(colour[1]).u8(colour[0]);
             } else {
                 w.u8(0).u8(0).u8(0);

@@ -55,6 +55,7 @@ public:
     void sleep(unsigned ms) override { calls.push_back("sleep " + std::to_string(ms)); }
     void resetInputRepeat() override { calls.push_back("resetInputRepeat"); }
     void flushInputBuffers() override { calls.push_back("flushInputBuffers"); }
+    void endGame() override { calls.push_back("endGame"); }
 };
 
 class ScreensTest : public ::testing::Test {
@@ -495,15 +496,21 @@ TEST_F(ScreensTest, TheConfirmationPreselectsGoingBackAndBackKeepsTheMainSelecti
     step(ui::kInputValidate);  // "no"
     EXPECT_EQ(screens.slotClassAddress(31), PauseMenu::kMainPage);
     EXPECT_EQ(main.selectedPosition, 2);
-    // "yes" asks for the cinematic switch and closes.
+    EXPECT_EQ(std::find(pauseHost.calls.begin(), pauseHost.calls.end(), "endGame"), pauseHost.calls.end())
+        << "going back ends nothing";
+    // "yes" asks for the cinematic switch and the end of the game, and closes.
     step(0);
     step(ui::kInputValidate);
     step(0);
     step(ui::kInputUp);
     step(0);
+    pauseHost.calls.clear();
     step(ui::kInputValidate);
     EXPECT_TRUE(screens.instances.empty());
-    EXPECT_NE(std::find(pauseHost.calls.begin(), pauseHost.calls.end(), "enableCinematicScene"), pauseHost.calls.end());
+    EXPECT_EQ(pauseHost.calls,
+              (std::vector<std::string>{"enableCinematicScene", "endGame", "applyInputBindings 2", "resumeAudio",
+                                        "stopTimer", "sleep 500", "resetInputRepeat", "flushInputBuffers",
+                                        "setPlayerControlHidden 1"}));
 }
 
 // ---- The high-score screen -------------------------------------------------------------------
