@@ -1,0 +1,128 @@
+// How the interface's pages look, as far as the authored rows decide it: the light around a
+// selected entry stays on that entry.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/ui/ui_draw.h"
+#include "game/ui/ui_records.h"
+#include "game/ui/ui_system.h"
+#include "game/ui/ui_tables.h"
+#include "tests/game/ui/ui_audit_layout.h"
+
+namespace velmora::game::ui {
+namespace {
+
+using namespace audit_kit;
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
+
+    bool meets(const Rect& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+Rect rectOf(const Element& e) { return {e.x, e.y, e.x + e.width, e.y + e.height}; }
+
+std::string where(const System& system, std::size_t page, int e) {
+    char text[96];
+    std::snprintf(text, sizeof text, "page %zu (0x%X), element %d (0x%X)", page, system.classes[page].id, e,
+                  system.elements[static_cast<std::size_t>(e)].id);
+    return text;
+}
+
+// The elements a page shows, in the order it draws them: every listed element of its
+// widgets up to their counts, hidden ones left out, each once.
+std::vector<int> shownOn(const System& system, std::size_t page) {
+    std::vector<int> shown;
+    for (const std::int32_t w : system.classes[page].widgets) {
+        const Widget& widget = system.widgets[static_cast<std::size_t>(w)];
+        if ((widget.secondListWord & 0x1u) != 0) continue;
+        const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(widget.elementCount, 0)), widget.elements.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            const int e = widget.elements[i];
+            const Element& element = system.elements[static_cast<std::size_t>(e)];
+            if ((element.styleFlags & kStyleHidden) != 0) continue;
+            if (element.width == 0 && element.height == 0) continue;
+            if (std::find(shown.begin(), shown.end(), e) == shown.end()) shown.push_back(e);
+        }
+    }
+    return shown;
+}
+
+// Widgets whose light the screens' own rules give them, whatever the rows say: the sneak
+// screen's tab bar and object lists (the first tab and the first object row carry it), the
+// shop's and the multiplan's lists (their screens light the rows), the options lists (the
+// options screen lights them in game); and widgets whose light every screen that shows them
+// puts out (the start menu's main menu, new-game and quit buttons, the save screen's
+// entries, the pause screen's lists).
+const std::set<std::uint32_t> kLightGivenBy{0x4DE210, 0x4DE6F0, 0x4E3640, 0x4E5670, 0x4DD2A8, 0x4DD3B0};
+const std::set<std::uint32_t> kLightPutOutBy{0x4CE820, 0x4CE948, 0x4CEF10, 0x4E2AF0, 0x4E2C18, 0x4E2950, 0x4E2530, 0x4E2638};
+
+// A focused entry with particles is lit by sixteen quads of its own size, each circling its
+// centre at up to the particles' radius less one in each direction (the radius being its
+// smaller side, halved for an entry about as wide as it is high): that whole rectangle is
+// its light. On the page that shows it, the light must stay off every other entry that can
+// be picked or that shows a text, and off every frame's line: a light over the next button
+// or across the panel's frame reads as a fault, and the label under another light does not
+// read at all.
+TEST(UiSystemAudit, AuthoredLightsStayOnTheirOwnEntries) {
+    System system;
+    std::vector<std::string> faults;
+    for (std::size_t page = 0; page < system.classes.size(); ++page) {
+        system.reset();
+        arrangeAsTheScreensDo(system, static_cast<int>(page));
+        for (const std::int32_t w : system.classes[page].widgets) {
+            const Widget& widget = system.widgets[static_cast<std::size_t>(w)];
+            if (kLightPutOutBy.count(widget.id) == 0) continue;
+            for (const int e : widget.elements) system.elements[static_cast<std::size_t>(e)].styleFlags &= ~(kStyleParticles);
+        }
+        std::set<int> given;
+        for (const std::int32_t w : system.classes[page].widgets) {
+            const Widget& widget = system.widgets[static_cast<std::size_t>(w)];
+            if (kLightGivenBy.count(widget.id) != 0) given.insert(widget.elements.begin(), widget.elements.end());
+        }
+        const std::vector<int> shown = shownOn(system, page);
+        for (const int e : shown) {
+            const Element& lit = system.elements[static_cast<std::size_t>(e)];
+            const bool selectable = (lit.stateFlags & kStateNotSelectable) == 0;
+            if (!selectable || (lit.styleFlags & kStyleParticles) == 0 || given.count(e) != 0) continue;
+            const int w = lit.width, h = lit.height;
+            int radius = std::min(w, h);
+            if (h < 2 * w && w < 2 * h) radius /= 2;
+            const int reach = std::max(radius - 1, 0);
+            const Rect light{lit.x - reach, lit.y - reach, lit.x + w + reach, lit.y + h + reach};
+            for (const int o : shown) {
+                if (o == e) continue;
+                const Element& other = system.elements[static_cast<std::size_t>(o)];
+                if (kNeverTogether.count({lit.id, other.id}) != 0 || kNeverTogether.count({other.id, lit.id}) != 0) continue;
+                const Rect box = rectOf(other);
+                if ((other.styleFlags & kStyleFrame) != 0) {
+                    // The frame's line: one unit round its rectangle.
+                    const Rect outer{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+                    const bool inside = light.left >= box.left && light.top >= box.top && light.right <= box.right &&
+                                        light.bottom <= box.bottom;
+                    if (light.meets(outer) && !inside) {
+                        faults.push_back(where(system, page, e) + ": its light crosses the frame of element " + std::to_string(o));
+                    }
+                    continue;
+                }
+                const bool pickable = (other.stateFlags & kStateNotSelectable) == 0;
+                if ((pickable || showsText(system, o)) && light.meets(box)) {
+                    faults.push_back(where(system, page, e) + ": its light reaches element " + std::to_string(o));
+                }
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& line : faults) text += line + "\n";
+    EXPECT_TRUE(text.empty()) << text;
+}
+
+}  // namespace
+}  // namespace velmora::game::ui
