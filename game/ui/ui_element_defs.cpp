@@ -238,7 +238,7 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4E56D8, kNoText, 0x4B0C30, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 185: multiplan, delete question: object name
     {0x4E5720, whole(5), 0x476860, 'J', 0x4B08C0, -1, 0x20000000, 0x40000010, 0x80000011},  // 186: multiplan, delete question: confirm
     {0x4E5768, whole(6), 0x476860, 'J', 0x4B0980, -1, 0x20000000, 0x40000010, 0x80000011},  // 187: multiplan, delete question: cancel
-    {0x4E2280, kNoText, 0, 'C', 0x42A990, -1, 0x20000000, 0x40000000, 0},  // 188: high scores, page: the best-times table; validate closes
+    {0x4E2280, kNoText, 0, 'C', 0x42A990, -1, 0x20000000, 0x40000000, 0x80000010},  // 188: high scores, page: the best-times table, its headings centred; validate closes
     {0x4E4E40, whole(0), 0x476860, 'J', 0, -1, 0x20000000, 0x40000102, 0x80000010},  // 189: lift, keypad: key 0
     {0x4E4E88, whole(1), 0x476860, 'J', 0, -1, 0x20000000, 0x40000102, 0x80000010},  // 190: lift, keypad: key 1
     {0x4E4ED0, whole(2), 0x476860, 'J', 0, -1, 0x20000000, 0x40000102, 0x80000010},  // 191: lift, keypad: key 2

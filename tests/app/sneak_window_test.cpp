@@ -245,5 +245,19 @@ TEST_F(SneakWindow, TheEntryInFocusReadsAndItsLightStaysOnIt) {
     }
 }
 
+// The best times stand off the window's edges: the ranks and names at the left and the
+// times set against the right keep the edges' first eight columns clear.
+TEST_F(SneakWindow, TheBestTimesKeepOffTheWindowEdges) {
+    turns(12);
+    ASSERT_TRUE(screens().open(36, 0, 0));
+    turns(10);
+    const text_ink::Pictures p =
+        text_ink::picturesWithAndWithoutTexts(view, dir.path() / "best-times.bmp", dir.path() / "best-times-behind.bmp");
+    ASSERT_EQ(p.shown.width, 640u);
+    EXPECT_GT(text_ink::between(p.shown, p.behind, {8, 0, 632, 480}).count(), 200) << "the table's texts";
+    EXPECT_EQ(text_ink::between(p.shown, p.behind, {0, 0, 8, 480}).count(), 0) << "at the left edge";
+    EXPECT_EQ(text_ink::between(p.shown, p.behind, {632, 0, 640, 480}).count(), 0) << "at the right edge";
+}
+
 }  // namespace
 }  // namespace velmora::debug

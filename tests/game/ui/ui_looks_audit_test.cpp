@@ -1,5 +1,5 @@
 // How the interface's pages look, as far as the authored rows decide it: the light around a
-// selected entry stays on that entry.
+// selected entry stays on that entry, and texts keep off the window's edges.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "game/ui/element_text.h"
+#include "game/ui/font_set.h"
+#include "game/ui/text_surface.h"
 #include "game/ui/ui_draw.h"
 #include "game/ui/ui_records.h"
 #include "game/ui/ui_system.h"
@@ -115,6 +118,45 @@ TEST(UiSystemAudit, AuthoredLightsStayOnTheirOwnEntries) {
                 const bool pickable = (other.stateFlags & kStateNotSelectable) == 0;
                 if ((pickable || showsText(system, o)) && light.meets(box)) {
                     faults.push_back(where(system, page, e) + ": its light reaches element " + std::to_string(o));
+                }
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& line : faults) text += line + "\n";
+    EXPECT_TRUE(text.empty()) << text;
+}
+
+// No text runs up to the window's edge: every element text, and every text a draw hook lays
+// out, keeps four units of the 640 x 480 grid clear of each edge at every output size.
+TEST(UiSystemAudit, TextsKeepOffTheWindowEdges) {
+    const System system;
+    std::vector<std::size_t> texts;
+    for (std::size_t i = 0; i < kElementDisplay.size(); ++i) {
+        if (hasDisplay(kElementDisplay[i]) && showsText(system, static_cast<int>(i))) texts.push_back(i);
+    }
+    std::vector<std::string> faults;
+    for (const auto& [width, height] : kOutputSizes) {
+        FontSet fonts = kitFonts();
+        fonts.setScale(fontScaleForScreen(width, height));
+        TextSurface surface{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0u)};
+        const std::int64_t mx = 4 * std::int64_t{width} / 640, my = 4 * std::int64_t{height} / 480;
+        for (const std::size_t i : texts) {
+            for (const std::string& text : {std::string(kProbeText), std::string()}) {
+                for (const TextCall& call : layOut(system, fonts, surface, static_cast<int>(i), text)) {
+                    const InkBox ink = inkOf(fonts, call);
+                    if (!ink.any || !call.boxValid) continue;
+                    // Ink the text's own box cuts off is not drawn.
+                    const std::int64_t l = std::max<std::int64_t>(ink.left, call.rect.left);
+                    const std::int64_t t = std::max<std::int64_t>(ink.top, call.rect.top);
+                    const std::int64_t r = std::min<std::int64_t>(ink.right, call.rect.right);
+                    const std::int64_t b = std::min<std::int64_t>(ink.bottom, call.rect.bottom);
+                    if (l >= r || t >= b) continue;
+                    if (l < mx || t < my || r > width - mx || b > height - my) {
+                        faults.push_back(std::to_string(width) + " x " + std::to_string(height) + ", element " +
+                                         std::to_string(i) + ": \"" + call.text + "\" ink " + std::to_string(l) + "," +
+                                         std::to_string(t) + " to " + std::to_string(r) + "," + std::to_string(b));
+                    }
                 }
             }
         }
