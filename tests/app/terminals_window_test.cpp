@@ -162,6 +162,12 @@ TEST_F(TerminalsWindow, TheTerminalShowsItsStartLineThenItsKeypadLineThenALog) {
     turns(2);
     ASSERT_EQ(screens().instances.back().currentClass, system().classAt(TerminalScreen::kTextPage));
     expectText(TerminalScreen::kTerminalText, "LOG A: THE PILLAR WAS RAISED", "terminal-log-a");
+    // The text page frames the text: the frame's line runs just outside the text's box, and
+    // the first letter keeps off it, with the box's first column and row clear.
+    const text_ink::Box page = boxOf(TerminalScreen::kTerminalText);
+    const text_ink::Ink ink = text_ink::between(last.shown, last.behind, page);
+    EXPECT_GT(ink.left, page.left);
+    EXPECT_GT(ink.top, page.top);
     expectText(kTerminalHeading, "LOG A", "terminal-log-a-heading");
 }
 

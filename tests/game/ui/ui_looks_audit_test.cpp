@@ -1,11 +1,13 @@
 // How the interface's pages look, as far as the authored rows decide it: the light around a
-// selected entry stays on that entry, and texts keep off the window's edges.
+// selected entry stays on that entry, framed texts keep off their frames, and texts keep off
+// the window's edges.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +120,62 @@ TEST(UiSystemAudit, AuthoredLightsStayOnTheirOwnEntries) {
                 const bool pickable = (other.stateFlags & kStateNotSelectable) == 0;
                 if ((pickable || showsText(system, o)) && light.meets(box)) {
                     faults.push_back(where(system, page, e) + ": its light reaches element " + std::to_string(o));
+                }
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& line : faults) text += line + "\n";
+    EXPECT_TRUE(text.empty()) << text;
+}
+
+// Elements the screens frame on some page although their rows do not: the terminal's text
+// on its text page, the memory text on the memory detail page.
+constexpr std::uint32_t kFramedByTheirScreens[] = {0x4E4000, 0x4DEA98};
+
+// A long text whose lines each begin with a letter inked in its first column.
+std::string linesOfProbes() {
+    std::string text;
+    for (int i = 0; i < 24; ++i) text += std::string(i % 2 == 0 ? "L" : "\xC9") + "gy9 ";
+    return text;
+}
+
+// A framed text stands inside its frame with room to spare: the frame's line lies just
+// outside the element's box, so ink in the box's first column or row, or in its last column,
+// sits on the line and the letter reads as part of it.
+TEST(UiSystemAudit, FramedTextsKeepOffTheirFrames) {
+    const System system;
+    std::vector<int> framed;
+    for (std::size_t i = 0; i < kElementDefs.size(); ++i) {
+        const bool own = (kElementDefs[i].styleFlags & kStyleFrame) != 0;
+        const bool screens = std::find(std::begin(kFramedByTheirScreens), std::end(kFramedByTheirScreens), kElementDefs[i].id) !=
+                             std::end(kFramedByTheirScreens);
+        if ((own || screens) && hasDisplay(kElementDisplay[i]) && showsText(system, static_cast<int>(i))) {
+            framed.push_back(static_cast<int>(i));
+        }
+    }
+    ASSERT_GE(framed.size(), 2u);
+    std::vector<std::string> faults;
+    for (const auto& [width, height] : kOutputSizes) {
+        FontSet fonts = kitFonts();
+        fonts.setScale(fontScaleForScreen(width, height));
+        TextSurface surface{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0u)};
+        for (const int e : framed) {
+            const Element& element = system.elements[static_cast<std::size_t>(e)];
+            const std::int64_t left = std::int64_t{width} * element.x / 640;
+            const std::int64_t top = std::int64_t{height} * element.y / 480;
+            const std::int64_t right = std::int64_t{width} * (element.x + element.width) / 640;
+            for (const std::string& text : {std::string(kProbeText), linesOfProbes()}) {
+                for (const TextCall& call : layOut(system, fonts, surface, e, text)) {
+                    const InkBox ink = inkOf(fonts, call);
+                    if (!ink.any) continue;
+                    if (ink.left <= left || ink.top <= top || ink.right >= right) {
+                        faults.push_back(std::to_string(width) + " x " + std::to_string(height) + ", element " +
+                                         std::to_string(e) + ": \"" + call.text + "\" ink " + std::to_string(ink.left) +
+                                         "," + std::to_string(ink.top) + " to " + std::to_string(ink.right) +
+                                         " in the frame's box " + std::to_string(left) + "," + std::to_string(top) +
+                                         " to " + std::to_string(right));
+                    }
                 }
             }
         }
