@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/session/screen_host.h"
 #include "game/ui/ui_formatters.h"
 #include "game/ui/ui_tables.h"
 #include "tests/app/game_window.h"
@@ -242,6 +243,48 @@ TEST_F(SneakWindow, TheEntryInFocusReadsAndItsLightStaysOnIt) {
             view, dir.path() / (std::string(c.name) + ".bmp"), dir.path() / (std::string(c.name) + "-behind.bmp"));
         EXPECT_GE(text_ink::contrastRatio(after.shown, after.behind, boxOf(c.entry)), 4.5);
         for (const text_ink::Box& near : c.neighbours) EXPECT_TRUE(text_ink::sameIn(before, after.shown, near));
+    }
+}
+
+// The identity tab's statistics panel sets its labels and the player's values in columns
+// across the panel: each text stands whole in its column, up to where the next one begins,
+// and nothing else reaches into it (an empty value leaves its column empty).
+TEST_F(SneakWindow, TheStatisticsPanelSetsEachTextInItsColumn) {
+    openSneak();
+    press(kXkRight);  // the tab bar
+    press(kXkUp);
+    press(kXkUp);
+    turns(10);
+    ASSERT_EQ(page(), game::Sneak::kIdentityTab);
+    game::GameSession& s = session();
+    const game::ui::TextObject* texts = s.textObject("Sneak");
+    const auto label = [&](int n) { return game::ui::textLineByIndex(texts, n, -1); };
+    const auto value = [&](int n) { return s.tagCharacters.characterStatText(s.persos.playerSlot, n); };
+    struct Column {
+        int row;
+        int from;
+        int to;
+        std::string text;
+    };
+    const std::vector<Column> columns = {
+        {0, 0, 100, label(15)},   {0, 100, 400, value(6)},  {1, 0, 60, label(16)},   {1, 60, 100, std::to_string(s.screenHost->characterStat(8))},
+        {1, 100, 170, label(17)},
+        {1, 170, 200, value(0)},  {1, 200, 330, label(18)}, {1, 330, 400, value(13)}, {2, 0, 60, label(19)},
+        {2, 60, 100, value(9)},   {2, 100, 170, label(20)}, {2, 170, 200, value(10)}, {2, 200, 280, label(21)},
+        {2, 280, 400, value(12)}, {3, 0, 100, label(22)},   {3, 100, 400, value(11)},
+    };
+    const game::ui::Element& panel = screens().system.elements[static_cast<std::size_t>(screens().system.elementAt(0x4DE810))];
+    const text_ink::Pictures p = text_ink::picturesWithAndWithoutTexts(view, dir.path() / "identity.bmp",
+                                                                      dir.path() / "identity-behind.bmp");
+    ASSERT_EQ(p.shown.width, 640u);
+    for (const Column& c : columns) {
+        // Rows are a 24th of the height apart: 20 units of the grid.
+        const text_ink::Box box{panel.x + c.from, panel.y + 20 * c.row, panel.x + c.to, panel.y + 20 * c.row + 20};
+        if (c.text.empty()) {
+            EXPECT_EQ(text_ink::between(p.shown, p.behind, box).count(), 0) << "row " << c.row << " from " << c.from;
+        } else {
+            EXPECT_TRUE(text_ink::showsText(p.shown, p.behind, box, c.text, static_cast<int>(panel.fontKey)));
+        }
     }
 }
 
