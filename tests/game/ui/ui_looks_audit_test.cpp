@@ -1,6 +1,6 @@
 // How the interface's pages look, as far as the authored rows decide it: the light around a
-// selected entry stays on that entry, framed texts keep off their frames, and texts keep off
-// the window's edges.
+// selected entry stays on that entry, framed texts keep off their frames, texts keep off the
+// window's edges, and the options lists stand where their screens centre them.
 
 #include <gtest/gtest.h>
 
@@ -222,6 +222,35 @@ TEST(UiSystemAudit, TextsKeepOffTheWindowEdges) {
     std::string text;
     for (const std::string& line : faults) text += line + "\n";
     EXPECT_TRUE(text.empty()) << text;
+}
+
+// The options screen moves its two lists to x 70 and 120 when it opens from the start menu,
+// where nothing else shares the screen, and to x 100 and 160 in game, beside the sneak
+// screen's tab bar: from the start menu both lists stand centred on the screen (the entries'
+// labels end and their values begin at the middle of the entry), and in game they stay right
+// of the tab bar and inside the sneak screen's page frame.
+TEST(UiSystemAudit, OptionsListsStandCentredWhereTheyAreShown) {
+    const System system;
+    struct List {
+        std::uint32_t widget;
+        int menuX;
+        int gameX;
+    };
+    int tabsRight = 0;
+    for (const int e : system.widgets[static_cast<std::size_t>(system.widgetAt(0x4DE210))].elements) {
+        const Element& tab = system.elements[static_cast<std::size_t>(e)];
+        if ((tab.stateFlags & kStateSelectSwitches) != 0) tabsRight = std::max(tabsRight, tab.x + tab.width);
+    }
+    const Element& frame = system.elements[static_cast<std::size_t>(system.elementAt(0x4DEC08))];
+    for (const List& list : {List{0x4DD2A8, 70, 100}, List{0x4DD3B0, 120, 160}}) {
+        for (const int e : system.widgets[static_cast<std::size_t>(system.widgetAt(list.widget))].elements) {
+            const Element& entry = system.elements[static_cast<std::size_t>(e)];
+            SCOPED_TRACE("element " + std::to_string(e));
+            EXPECT_NEAR(list.menuX + entry.width / 2.0, 320.0, 1.0) << "centred from the start menu";
+            EXPECT_GE(list.gameX, tabsRight) << "right of the sneak screen's tabs";
+            EXPECT_LE(list.gameX + entry.width, frame.x + frame.width) << "inside the sneak screen's page frame";
+        }
+    }
 }
 
 }  // namespace
