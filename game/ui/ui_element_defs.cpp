@@ -15,8 +15,20 @@
 // the text lines of entries whose screens do not name them, the formatter that each
 // title or value line carries where several lines of a screen could, and the look of each
 // row, which follows the given rows: font 'J' for text, 'S' for the sneak tabs' icons,
-// 0xFF without text; buttons as the object rows (coloured quad and particles, centred
-// text); labels not selectable and always lit; frames and bitmap pieces not selectable.
+// 0xFF without text; labels not selectable and always lit; frames and bitmap pieces not
+// selectable. Buttons carry a quad of their colour and a centred label, but no particles:
+// the particles' light is as large as the button and circles it by up to its height, so on
+// a button it covers the next button and the page's frame, and the label under it, lit in
+// the light's own colour, does not read. A button shows that it is chosen by its lit label
+// alone, as the start menu's, the save screen's and the pause screen's buttons do once their
+// screens put the particles out. The sneak screen's, the shop's and the multiplan's buttons
+// have a white label (grey when not lit), which no colour of theirs can hide. The sneak
+// screen's lie over the screen's picture, and their screen gives the inventory's actions the
+// bright colour of the inventory tab, which its title line also takes: their quad darkens
+// what lies behind it by its colour (the quad blend that keeps the destination times one
+// minus the colour), so the label reads on whatever the picture holds there. The shop's and
+// the multiplan's lie over the dimmed world and a dark picture: a light quad (alpha 200) of
+// the colour their screens also give the list and the title lines.
 
 namespace velmora::game::ui {
 
@@ -40,9 +52,9 @@ constexpr std::int32_t section(std::int32_t line, std::int32_t part) {
 const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4DDFB0, 0, 0, 'S', 0, 0, 0x20000040, 0x40000302, 0},  // 0: sneak screen, tab bar: identity tab (given)
     {0x4DDFF8, section(1, 0), 0, 'S', 0, 1, 0x20000040, 0x40000302, 0},  // 1: sneak screen, tab bar: slider tab
-    {0x4DE920, whole(12), 0x476860, 'J', 0x49D400, -1, 0x20000000, 0x40000210, 0x80000010},  // 2: sneak screen, slider actions: call the slider here
-    {0x4DE968, whole(13), 0x476860, 'J', 0x49D480, -1, 0x20000000, 0x40000210, 0x80000010},  // 3: sneak screen, slider actions: choose a destination
-    {0x4DE9B0, whole(14), 0x476860, 'J', 0x49D4A0, -1, 0x20000000, 0x40000210, 0x80000010},  // 4: sneak screen, slider actions: take the controls
+    {0x4DE920, whole(12), 0x476860, 'J', 0x49D400, -1, 0x20000000, 0x40000050, 0x80000011},  // 2: sneak screen, slider actions: call the slider here
+    {0x4DE968, whole(13), 0x476860, 'J', 0x49D480, -1, 0x20000000, 0x40000050, 0x80000011},  // 3: sneak screen, slider actions: choose a destination
+    {0x4DE9B0, whole(14), 0x476860, 'J', 0x49D4A0, -1, 0x20000000, 0x40000050, 0x80000011},  // 4: sneak screen, slider actions: take the controls
     {0x4DE440, kNoText, 0x42AA00, 'J', 0x49BC60, -1, 0x20000000, 0x40000210, 0x80000001},  // 5: sneak screen, object list: row 0 (given)
     {0x4DE488, kNoText, 0x42AA00, 'J', 0x49BC60, -1, 0x20000000, 0x40000210, 0x80000001},  // 6: sneak screen, object list: row 1
     {0x4DE4D0, kNoText, 0x42AA00, 'J', 0x49BC60, -1, 0x20000000, 0x40000210, 0x80000001},  // 7: sneak screen, object list: row 2
@@ -55,22 +67,22 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4DEBC0, kNoText, 0x49DC20, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 14: sneak screen, page frame: title line
     {0x4DEC08, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000080, 0},  // 15: sneak screen, page frame: panel painted per tab
     {0x4DE040, section(2, 0), 0, 'S', 0, 2, 0x20000040, 0x40000302, 0},  // 16: sneak screen, tab bar: inventory tab
-    {0x4DE338, whole(8), 0x476860, 'J', 0, -1, 0x20000000, 0x40000210, 0x80000010},  // 17: sneak screen, inventory extras: entry of line 8
-    {0x4DE380, whole(9), 0x476860, 'J', 0x49BC30, -1, 0x20000000, 0x40000210, 0x80000010},  // 18: sneak screen, inventory extras: entry of line 9
-    {0x4DE3C8, whole(41), 0x476860, 'J', 0x49BC40, -1, 0x20000000, 0x40000210, 0x80000010},  // 19: sneak screen, inventory extras: open the map page
-    {0x4DE230, section(5, 0), 0x476860, 'J', 0x49BEA0, -1, 0x20000000, 0x40000210, 0x80000010},  // 20: sneak screen, inventory actions: use
-    {0x4DE278, section(6, 0), 0x476860, 'J', 0x49BF30, -1, 0x20000000, 0x40000210, 0x80000010},  // 21: sneak screen, inventory actions: combine
-    {0x4DE2C0, section(7, 0), 0x476860, 'J', 0x49BFF0, -1, 0x20000000, 0x40000210, 0x80000010},  // 22: sneak screen, inventory actions: examine
+    {0x4DE338, whole(8), 0x476860, 'J', 0, -1, 0x20000000, 0x40000050, 0x80000011},  // 17: sneak screen, inventory extras: entry of line 8
+    {0x4DE380, whole(9), 0x476860, 'J', 0x49BC30, -1, 0x20000000, 0x40000050, 0x80000011},  // 18: sneak screen, inventory extras: entry of line 9
+    {0x4DE3C8, whole(41), 0x476860, 'J', 0x49BC40, -1, 0x20000000, 0x40000050, 0x80000011},  // 19: sneak screen, inventory extras: open the map page
+    {0x4DE230, section(5, 0), 0x476860, 'J', 0x49BEA0, -1, 0x20000000, 0x40000050, 0x80000011},  // 20: sneak screen, inventory actions: use
+    {0x4DE278, section(6, 0), 0x476860, 'J', 0x49BF30, -1, 0x20000000, 0x40000050, 0x80000011},  // 21: sneak screen, inventory actions: combine
+    {0x4DE2C0, section(7, 0), 0x476860, 'J', 0x49BFF0, -1, 0x20000000, 0x40000050, 0x80000011},  // 22: sneak screen, inventory actions: examine
     {0x4DE088, section(3, 0), 0, 'S', 0, 3, 0x20000040, 0x40000302, 0},  // 23: sneak screen, tab bar: memory tab
     {0x4DEA98, kNoText, 0, 'J', 0, -1, 0x20000000, 0x40000000, 0x80000006},  // 24: sneak screen, memory text: the memory's scenario text
     {0x4DE0D0, section(4, 0), 0, 'S', 0, 4, 0x20000040, 0x40000302, 0},  // 25: sneak screen, tab bar: options tab
     {0x4DE118, section(32, 0), 0, 'S', 0x49DBF0, 5, 0x20000040, 0x40000302, 0},  // 26: sneak screen, tab bar: leave tab
-    {0x4DEB08, whole(33), 0x476860, 'J', 0x49DBA0, -1, 0x20000000, 0x40000210, 0x80000010},  // 27: sneak screen, leave question: yes
-    {0x4DEB50, whole(34), 0x476860, 'J', 0x49DBC0, -1, 0x20000000, 0x40000210, 0x80000010},  // 28: sneak screen, leave question: no
+    {0x4DEB08, whole(33), 0x476860, 'J', 0x49DBA0, -1, 0x20000000, 0x40000050, 0x80000011},  // 27: sneak screen, leave question: yes
+    {0x4DEB50, whole(34), 0x476860, 'J', 0x49DBC0, -1, 0x20000000, 0x40000050, 0x80000011},  // 28: sneak screen, leave question: no
     {0x4DE160, kNoText, 0x49E090, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 29: sneak screen, tab bar: clock line
     {0x4DE1A8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000101, 0},  // 30: sneak screen, tab bar and videophone: backdrop, hidden until the videophone shows it
-    {0x4DE780, whole(10), 0x476860, 'J', 0, -1, 0x20000000, 0x40000210, 0x80000010},  // 31: sneak screen, identity sub-tabs: first sub-tab
-    {0x4DE7C8, whole(11), 0x476860, 'J', 0, -1, 0x20000000, 0x40000210, 0x80000010},  // 32: sneak screen, identity sub-tabs: second sub-tab
+    {0x4DE780, whole(10), 0x476860, 'J', 0, -1, 0x20000000, 0x40000050, 0x80000011},  // 31: sneak screen, identity sub-tabs: first sub-tab
+    {0x4DE7C8, whole(11), 0x476860, 'J', 0, -1, 0x20000000, 0x40000050, 0x80000011},  // 32: sneak screen, identity sub-tabs: second sub-tab
     {0x4DE810, kNoText, 0, 'J', 0, -1, 0x20000004, 0x40000000, 0},  // 33: sneak screen, identity sub-tabs: statistics panel
     {0x4DE858, kNoText, 0, 'J', 0, -1, 0x20000004, 0x40000000, 0},  // 34: sneak screen, identity sub-tabs: vitals panel
     {0x4DE8A0, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 35: sneak screen, identity sub-tabs: character preview
@@ -88,10 +100,10 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4CE738, whole(1), 0x476860, 'J', 0, 13, 0x20000000, 0x40000210, 0x80000010},  // 47: start menu, main menu: load
     {0x4CEB70, kNoText, 0x47BE50, 'J', 0, -1, 0x20000000, 0x40000000, 0},  // 48: start menu, save list: rows and scroll arrows
     {0x4CEBB8, kNoText, 0x47BC30, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 49: start menu, save list: header row text
-    {0x4CE968, whole(1), 0x476860, 'J', 0x47AC90, -1, 0x20000000, 0x40000210, 0x80000010},  // 50: start menu, saves buttons: load
-    {0x4CE9B0, whole(0), 0x476860, 'J', 0x47ADB0, -1, 0x20000000, 0x40000210, 0x80000010},  // 51: start menu, saves buttons: save
-    {0x4CE9F8, whole(2), 0x476860, 'J', 0x47AE90, -1, 0x20000000, 0x40000210, 0x80000010},  // 52: start menu, saves buttons: delete
-    {0x4CEA40, whole(9), 0x476860, 'J', 0, 11, 0x20000000, 0x40000210, 0x80000010},  // 53: start menu, saves buttons: back
+    {0x4CE968, whole(1), 0x476860, 'J', 0x47AC90, -1, 0x20000000, 0x40000010, 0x80000010},  // 50: start menu, saves buttons: load
+    {0x4CE9B0, whole(0), 0x476860, 'J', 0x47ADB0, -1, 0x20000000, 0x40000010, 0x80000010},  // 51: start menu, saves buttons: save
+    {0x4CE9F8, whole(2), 0x476860, 'J', 0x47AE90, -1, 0x20000000, 0x40000010, 0x80000010},  // 52: start menu, saves buttons: delete
+    {0x4CEA40, whole(9), 0x476860, 'J', 0, 11, 0x20000000, 0x40000010, 0x80000010},  // 53: start menu, saves buttons: back
     {0x4CEAB8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000080, 0},  // 54: start menu, slot details: frame
     {0x4CEB00, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000000, 0},  // 55: start menu, slot details: save thumbnail
     {0x4CE780, whole(4), 0x476860, 'J', 0, 14, 0x20000000, 0x40000210, 0x80000010},  // 56: start menu, main menu: options
@@ -100,12 +112,12 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4CEEC0, whole(7), 0x476860, 'J', 0, 11, 0x20000000, 0x40000210, 0x80000010},  // 59: start menu, quit buttons: no
     {0x4CF138, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000100, 0},  // 60: start menu, main page decoration: upper piece
     {0x4CF1A8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000100, 0},  // 61: start menu, main page decoration: lower piece
-    {0x4CEC98, whole(6), 0x476860, 'J', 0x47B800, 13, 0x20000000, 0x40000210, 0x80000010},  // 62: start menu, delete buttons: yes
-    {0x4CECE0, whole(7), 0x476860, 'J', 0, 13, 0x20000000, 0x40000210, 0x80000010},  // 63: start menu, delete buttons: no
+    {0x4CEC98, whole(6), 0x476860, 'J', 0x47B800, 13, 0x20000000, 0x40000010, 0x80000010},  // 62: start menu, delete buttons: yes
+    {0x4CECE0, whole(7), 0x476860, 'J', 0, 13, 0x20000000, 0x40000010, 0x80000010},  // 63: start menu, delete buttons: no
     {0x4CEE08, kNoText, 0x47BC30, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 64: start menu, confirmation save line: the save concerned
     {0x4CF058, whole(8), 0x476860, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 65: start menu, delete question: question line
-    {0x4CED50, whole(6), 0x476860, 'J', 0x47BA30, 13, 0x20000000, 0x40000210, 0x80000010},  // 66: start menu, overwrite buttons: yes
-    {0x4CED98, whole(7), 0x476860, 'J', 0, 13, 0x20000000, 0x40000210, 0x80000010},  // 67: start menu, overwrite buttons: no
+    {0x4CED50, whole(6), 0x476860, 'J', 0x47BA30, 13, 0x20000000, 0x40000010, 0x80000010},  // 66: start menu, overwrite buttons: yes
+    {0x4CED98, whole(7), 0x476860, 'J', 0, 13, 0x20000000, 0x40000010, 0x80000010},  // 67: start menu, overwrite buttons: no
     {0x4CF0C8, whole(10), 0x476860, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 68: start menu, overwrite question: question line
     {0x4E2868, whole(0), 0x476860, 'J', 0x4AE060, -1, 0x20000000, 0x40000210, 0x80000010},  // 69: save screen, root menu: save
     {0x4E28B0, whole(7), 0x476860, 'J', 0, 19, 0x20000000, 0x40000210, 0x80000010},  // 70: save screen, root menu: advice
@@ -149,10 +161,10 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4DD310, whole(84), 0x476860, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 108: options, save-changes list: question
     {0x4DD358, whole(85), 0x476860, 'J', 0x492AB0, -1, 0x20000000, 0x40000210, 0x80000010},  // 109: options, save-changes list: save
     {0x4DD2C8, whole(86), 0x476860, 'J', 0, 24, 0x20000000, 0x40000210, 0x80000010},  // 110: options, save-changes list: discard
-    {0x4E3240, whole(0), 0x476860, 'J', 0x4AED00, -1, 0x20000000, 0x40000210, 0x80000010},  // 111: shop, mode buttons: buy
-    {0x4E3288, whole(1), 0x476860, 'J', 0x4AED30, -1, 0x20000000, 0x40000210, 0x80000010},  // 112: shop, mode buttons: sell
-    {0x4E32D0, whole(2), 0x476860, 'J', 0x4AED60, -1, 0x20000000, 0x40000210, 0x80000010},  // 113: shop, mode buttons: examine
-    {0x4E3318, whole(3), 0x476860, 'J', 0x42A990, -1, 0x20000000, 0x40000210, 0x80000010},  // 114: shop, mode buttons: exit
+    {0x4E3240, whole(0), 0x476860, 'J', 0x4AED00, -1, 0x20000000, 0x40000010, 0x80000011},  // 111: shop, mode buttons: buy
+    {0x4E3288, whole(1), 0x476860, 'J', 0x4AED30, -1, 0x20000000, 0x40000010, 0x80000011},  // 112: shop, mode buttons: sell
+    {0x4E32D0, whole(2), 0x476860, 'J', 0x4AED60, -1, 0x20000000, 0x40000010, 0x80000011},  // 113: shop, mode buttons: examine
+    {0x4E3318, whole(3), 0x476860, 'J', 0x42A990, -1, 0x20000000, 0x40000010, 0x80000011},  // 114: shop, mode buttons: exit
     {0x4E3390, kNoText, 0x42AA00, 'J', 0x4AEAA0, -1, 0x20000000, 0x40000210, 0x80000001},  // 115: shop, object list: row 0
     {0x4E33D8, kNoText, 0x42AA00, 'J', 0x4AEAA0, -1, 0x20000000, 0x40000210, 0x80000001},  // 116: shop, object list: row 1
     {0x4E3420, kNoText, 0x42AA00, 'J', 0x4AEAA0, -1, 0x20000000, 0x40000210, 0x80000001},  // 117: shop, object list: row 2
@@ -168,8 +180,8 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4E3888, whole(21), 0x4AEF60, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 127: shop, title lines: price line
     {0x4E3660, whole(4), 0x476860, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 128: shop, confirm-sale question: question line
     {0x4E36A8, kNoText, 0x4AEFD0, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 129: shop, confirm-sale question: object name
-    {0x4E36F0, whole(5), 0x476860, 'J', 0x4AEC00, -1, 0x20000000, 0x40000210, 0x80000010},  // 130: shop, confirm-sale question: confirm
-    {0x4E3738, whole(6), 0x476860, 'J', 0x4AECE0, -1, 0x20000000, 0x40000210, 0x80000010},  // 131: shop, confirm-sale question: cancel
+    {0x4E36F0, whole(5), 0x476860, 'J', 0x4AEC00, -1, 0x20000000, 0x40000010, 0x80000011},  // 130: shop, confirm-sale question: confirm
+    {0x4E3738, whole(6), 0x476860, 'J', 0x4AECE0, -1, 0x20000000, 0x40000010, 0x80000011},  // 131: shop, confirm-sale question: cancel
     {0x4E3900, kNoText, 0, 'J', 0, -1, 0x20000004, 0x40000000, 0},  // 132: shop, object preview: the examined object, its text in the menu font
     {0x4E3C98, whole(0), 0x476860, 'J', 0x4AF410, -1, 0x20000000, 0x40000102, 0x80000010},  // 133: terminal, keypad: key 0
     {0x4E3CE0, whole(1), 0x476860, 'J', 0x4AF410, -1, 0x20000000, 0x40000102, 0x80000010},  // 134: terminal, keypad: key 1
@@ -206,10 +218,10 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4E4BA8, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 165: board lock, cursor and pieces: piece 1, always its piece sprite
     {0x4E4BF0, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 166: board lock, cursor and pieces: piece 2, always its piece sprite
     {0x4E4C38, kNoText, 0, kNoFont, 0, -1, 0x20000004, 0x40000108, 0},  // 167: board lock, cursor and pieces: piece 3, always its piece sprite
-    {0x4E5270, whole(0), 0x476860, 'J', 0x4B0760, -1, 0x20000000, 0x40000210, 0x80000010},  // 168: multiplan, mode buttons: deposit
-    {0x4E52B8, whole(1), 0x476860, 'J', 0x4B07E0, -1, 0x20000000, 0x40000210, 0x80000010},  // 169: multiplan, mode buttons: withdraw
-    {0x4E5300, whole(2), 0x476860, 'J', 0x4B0860, -1, 0x20000000, 0x40000210, 0x80000010},  // 170: multiplan, mode buttons: examine
-    {0x4E5348, whole(3), 0x476860, 'J', 0x4B0890, -1, 0x20000000, 0x40000210, 0x80000010},  // 171: multiplan, mode buttons: destroy
+    {0x4E5270, whole(0), 0x476860, 'J', 0x4B0760, -1, 0x20000000, 0x40000010, 0x80000011},  // 168: multiplan, mode buttons: deposit
+    {0x4E52B8, whole(1), 0x476860, 'J', 0x4B07E0, -1, 0x20000000, 0x40000010, 0x80000011},  // 169: multiplan, mode buttons: withdraw
+    {0x4E5300, whole(2), 0x476860, 'J', 0x4B0860, -1, 0x20000000, 0x40000010, 0x80000011},  // 170: multiplan, mode buttons: examine
+    {0x4E5348, whole(3), 0x476860, 'J', 0x4B0890, -1, 0x20000000, 0x40000010, 0x80000011},  // 171: multiplan, mode buttons: destroy
     {0x4E53C0, kNoText, 0x42AA00, 'J', 0x4B05C0, -1, 0x20000000, 0x40000210, 0x80000001},  // 172: multiplan, object list: row 0
     {0x4E5408, kNoText, 0x42AA00, 'J', 0x4B05C0, -1, 0x20000000, 0x40000210, 0x80000001},  // 173: multiplan, object list: row 1
     {0x4E5450, kNoText, 0x42AA00, 'J', 0x4B05C0, -1, 0x20000000, 0x40000210, 0x80000001},  // 174: multiplan, object list: row 2
@@ -224,9 +236,9 @@ const Table<ElementDef, kElementDefCount> kElementDefs{{
     {0x4E57E0, kNoText, 0, 'J', 0, -1, 0x20000000, 0x40000000, 0x80000006},  // 183: multiplan, description: the described object
     {0x4E5690, whole(4), 0x476860, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 184: multiplan, delete question: question line
     {0x4E56D8, kNoText, 0x4B0C30, 'J', 0, -1, 0x20000004, 0x40000008, 0x80000010},  // 185: multiplan, delete question: object name
-    {0x4E5720, whole(5), 0x476860, 'J', 0x4B08C0, -1, 0x20000000, 0x40000210, 0x80000010},  // 186: multiplan, delete question: confirm
-    {0x4E5768, whole(6), 0x476860, 'J', 0x4B0980, -1, 0x20000000, 0x40000210, 0x80000010},  // 187: multiplan, delete question: cancel
-    {0x4E2280, kNoText, 0, 'C', 0x42A990, -1, 0x20000000, 0x40000000, 0},  // 188: high scores, page: the best-times table; validate closes
+    {0x4E5720, whole(5), 0x476860, 'J', 0x4B08C0, -1, 0x20000000, 0x40000010, 0x80000011},  // 186: multiplan, delete question: confirm
+    {0x4E5768, whole(6), 0x476860, 'J', 0x4B0980, -1, 0x20000000, 0x40000010, 0x80000011},  // 187: multiplan, delete question: cancel
+    {0x4E2280, kNoText, 0, 'C', 0x42A990, -1, 0x20000000, 0x40000000, 0x80000010},  // 188: high scores, page: the best-times table, its headings centred; validate closes
     {0x4E4E40, whole(0), 0x476860, 'J', 0, -1, 0x20000000, 0x40000102, 0x80000010},  // 189: lift, keypad: key 0
     {0x4E4E88, whole(1), 0x476860, 'J', 0, -1, 0x20000000, 0x40000102, 0x80000010},  // 190: lift, keypad: key 1
     {0x4E4ED0, whole(2), 0x476860, 'J', 0, -1, 0x20000000, 0x40000102, 0x80000010},  // 191: lift, keypad: key 2

@@ -32,34 +32,38 @@ const Table<ElementDisplay, kElementDefCount> kElementDisplay{{
     // The options entries: x is where the screen puts them in game (the list at x 100); the
     // screen sets y again on every page (from y 80 or 120, in steps of 20 + (T - 20 k) / (k - 1)
     // for k entries, down to 18 on the sixteen-entry binding page), and the hook draws each
-    // record. Inferred, not specified: 440 wide, so that the label half and the value half
-    // each keep 200 units beside the 40-unit gap at the middle; 24 high, the line of 'S' (the
+    // record. Inferred, not specified: 500 wide, so that the list the screen moves to x 70
+    // beside the start menu stands centred on the screen (its labels end and its values begin
+    // at the entries' middle), and in game, at x 100, centred in the room between the sneak
+    // screen's tabs and its page frame's right edge; the label half and the value half each
+    // keep 230 units beside the 40-unit gap at the middle; 24 high, the line of 'S' (the
     // font of the titles and back entries) with its descent, so that no label loses its
     // lower part (at the step of 18 two boxes share only rows that the lines leave empty:
     // a line's ink begins two rows below its box's top and ends with the box); y in steps
     // of 24 until the screen lays the page out; the colour, which the screen replaces by
     // the list colour on opening.
-    {100, 80, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 92: options, entry list: position 0
-    {100, 104, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 93: options, entry list: position 1
-    {100, 128, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 94: options, entry list: position 2
-    {100, 152, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 95: options, entry list: position 3
-    {100, 176, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 96: options, entry list: position 4
-    {100, 200, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 97: options, entry list: position 5
-    {100, 224, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 98: options, entry list: position 6
-    {100, 248, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 99: options, entry list: position 7
-    {100, 272, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 100: options, entry list: position 8
-    {100, 296, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 101: options, entry list: position 9
-    {100, 320, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 102: options, entry list: position 10
-    {100, 344, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 103: options, entry list: position 11
-    {100, 368, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 104: options, entry list: position 12
-    {100, 392, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 105: options, entry list: position 13
-    {100, 416, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 106: options, entry list: position 14
-    {100, 440, 440, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 107: options, entry list: position 15
-    // The save-changes list sits at x 160 in game; its y, sizes and colour are inferred, not
-    // specified.
-    {160, 200, 320, 32, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 108: options, save-changes list: question
-    {160, 240, 320, 24, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 109: options, save-changes list: save
-    {160, 270, 320, 24, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 110: options, save-changes list: discard
+    {100, 80, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 92: options, entry list: position 0
+    {100, 104, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 93: options, entry list: position 1
+    {100, 128, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 94: options, entry list: position 2
+    {100, 152, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 95: options, entry list: position 3
+    {100, 176, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 96: options, entry list: position 4
+    {100, 200, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 97: options, entry list: position 5
+    {100, 224, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 98: options, entry list: position 6
+    {100, 248, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 99: options, entry list: position 7
+    {100, 272, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 100: options, entry list: position 8
+    {100, 296, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 101: options, entry list: position 9
+    {100, 320, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 102: options, entry list: position 10
+    {100, 344, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 103: options, entry list: position 11
+    {100, 368, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 104: options, entry list: position 12
+    {100, 392, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 105: options, entry list: position 13
+    {100, 416, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 106: options, entry list: position 14
+    {100, 440, 500, 24, 255, 220, 120, 6, 0x493380, nullptr, 'J', 0, 0, 0, 0, 0},  // 107: options, entry list: position 15
+    // The save-changes list sits at x 160 in game and at x 120 beside the start menu; its y,
+    // sizes and colour are inferred, not specified: 400 wide, centred on the screen beside the
+    // start menu like the entries, its texts centred in it.
+    {160, 200, 400, 32, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 108: options, save-changes list: question
+    {160, 240, 400, 24, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 109: options, save-changes list: save
+    {160, 270, 400, 24, 255, 220, 120, 6, 0, nullptr, 'J', 0, 0, 0, 0, 0},  // 110: options, save-changes list: discard
     // 111 to 196: the shop, terminal, lock, multiplan and lift rows (and the high scores' 188).
 #include "game/ui/ui_element_display_shops.inc"
     {16, 16, 64, 64, 0, 0, 0, 8, 0x42E980, nullptr, 0xFF, 0, 0, 0, 0, 0},  // 197: shooting screen on foot, overlay: the ring, inferred

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "game/session/screen_host.h"
 #include "game/ui/ui_formatters.h"
 #include "game/ui/ui_tables.h"
 #include "tests/app/game_window.h"
+#include "tests/app/text_ink.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/synthetic_sneak.h"
 
@@ -58,6 +60,31 @@ protected:
                                                                              : source.entry(value).name);
         }
         return names;
+    }
+
+    // The sneak screen open on the inventory, its list in hand, as --open-screen 9 opens it.
+    void openSneak() {
+        view.openScreen = kSneak;
+        turns(12);
+        for (int i = 0; i < 40 && !screens().slotPresent(kSneak); ++i) turn();
+        turns(10);  // past the screen's input hold-off
+    }
+    // The id of the entry that has the sneak screen's focus: the selected entry of its
+    // page's current list; 0 for none.
+    std::uint32_t focused() {
+        for (const game::I2dScreens::Instance& i : screens().instances) {
+            if (i.slotCode != kSneak || i.currentClass < 0) continue;
+            game::ui::System& system = screens().system;
+            const game::ui::Class& page = system.classes[static_cast<std::size_t>(i.currentClass)];
+            if (page.currentWidget < 0 || static_cast<std::size_t>(page.currentWidget) >= page.widgets.size()) return 0;
+            const int e = system.selectedElement(page.widgets[static_cast<std::size_t>(page.currentWidget)]);
+            return e < 0 ? 0 : system.elements[static_cast<std::size_t>(e)].id;
+        }
+        return 0;
+    }
+    text_ink::Box boxOf(std::uint32_t id) {
+        const game::ui::System& system = screens().system;
+        return text_ink::boxOf(system.elements[static_cast<std::size_t>(system.elementAt(id))]);
     }
 };
 
@@ -181,6 +208,98 @@ TEST_F(SneakWindow, TheInventoryCombinesTheKeyAndTheLampAndTheMapMarksThePlayer)
     EXPECT_GT(top, box.y + 8) << "the model's top is inside the preview";
     EXPECT_LT(bottom, box.y + box.height - 8) << "and so is its foot";
     EXPECT_LT(std::abs((top + bottom) / 2 - middleY), 12) << "centred in the preview";
+}
+
+// The entry a key gives the focus reads as a text reads on what its element draws behind it,
+// and nothing its element draws for the focus reaches past it: the neighbours named (the
+// next buttons, the page frame's line, the title) look the same as before the key, the
+// focus having been elsewhere on the screen. Then the next key, from where the last left.
+TEST_F(SneakWindow, TheEntryInFocusReadsAndItsLightStaysOnIt) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned long> keys;  // the last one gives the entry the focus
+        std::uint32_t entry;
+        std::vector<text_ink::Box> neighbours;  // on the 640 x 480 grid
+    };
+    const text_ink::Box frameLeftLine{178, 340, 182, 440};
+    const std::vector<Case> cases = {
+        {"scene", {kXkLeft}, 0x4DE338, {{330, 370, 460, 394}, {190, 400, 320, 430}, frameLeftLine}},
+        {"use", {kXkRight, kXkReturn}, 0x4DE230, {{330, 400, 460, 430}, {190, 370, 320, 394}, {178, 438, 330, 442}, frameLeftLine}},
+        {"call the slider", {0x20, kXkRight, kXkUp, kXkRight}, 0x4DE920, {{178, 438, 400, 442}, frameLeftLine, {392, 366, 420, 396}}},
+        {"statistics", {kXkLeft, kXkUp, kXkRight}, 0x4DE780, {{190, 62, 590, 86}, {190, 110, 590, 130}, {178, 70, 182, 128}}},
+    };
+    openSneak();
+    ASSERT_TRUE(screens().slotPresent(kSneak));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t k = 0; k + 1 < c.keys.size(); ++k) press(c.keys[k]);
+        turns(20);
+        ASSERT_NE(focused(), c.entry);
+        const formats::Bitmap before = screenshot((std::string(c.name) + "-before.bmp").c_str());
+        press(c.keys.back());
+        turns(20);
+        ASSERT_EQ(focused(), c.entry) << std::hex << focused();
+        const text_ink::Pictures after = text_ink::picturesWithAndWithoutTexts(
+            view, dir.path() / (std::string(c.name) + ".bmp"), dir.path() / (std::string(c.name) + "-behind.bmp"));
+        EXPECT_GE(text_ink::contrastRatio(after.shown, after.behind, boxOf(c.entry)), 4.5);
+        for (const text_ink::Box& near : c.neighbours) EXPECT_TRUE(text_ink::sameIn(before, after.shown, near));
+    }
+}
+
+// The identity tab's statistics panel sets its labels and the player's values in columns
+// across the panel: each text stands whole in its column, up to where the next one begins,
+// and nothing else reaches into it (an empty value leaves its column empty).
+TEST_F(SneakWindow, TheStatisticsPanelSetsEachTextInItsColumn) {
+    openSneak();
+    press(kXkRight);  // the tab bar
+    press(kXkUp);
+    press(kXkUp);
+    turns(10);
+    ASSERT_EQ(page(), game::Sneak::kIdentityTab);
+    game::GameSession& s = session();
+    const game::ui::TextObject* texts = s.textObject("Sneak");
+    const auto label = [&](int n) { return game::ui::textLineByIndex(texts, n, -1); };
+    const auto value = [&](int n) { return s.tagCharacters.characterStatText(s.persos.playerSlot, n); };
+    struct Column {
+        int row;
+        int from;
+        int to;
+        std::string text;
+    };
+    const std::vector<Column> columns = {
+        {0, 0, 100, label(15)},   {0, 100, 400, value(6)},  {1, 0, 60, label(16)},   {1, 60, 100, std::to_string(s.screenHost->characterStat(8))},
+        {1, 100, 170, label(17)},
+        {1, 170, 200, value(0)},  {1, 200, 330, label(18)}, {1, 330, 400, value(13)}, {2, 0, 60, label(19)},
+        {2, 60, 100, value(9)},   {2, 100, 170, label(20)}, {2, 170, 200, value(10)}, {2, 200, 280, label(21)},
+        {2, 280, 400, value(12)}, {3, 0, 100, label(22)},   {3, 100, 400, value(11)},
+    };
+    const game::ui::Element& panel = screens().system.elements[static_cast<std::size_t>(screens().system.elementAt(0x4DE810))];
+    const text_ink::Pictures p = text_ink::picturesWithAndWithoutTexts(view, dir.path() / "identity.bmp",
+                                                                      dir.path() / "identity-behind.bmp");
+    ASSERT_EQ(p.shown.width, 640u);
+    for (const Column& c : columns) {
+        // Rows are a 24th of the height apart: 20 units of the grid.
+        const text_ink::Box box{panel.x + c.from, panel.y + 20 * c.row, panel.x + c.to, panel.y + 20 * c.row + 20};
+        if (c.text.empty()) {
+            EXPECT_EQ(text_ink::between(p.shown, p.behind, box).count(), 0) << "row " << c.row << " from " << c.from;
+        } else {
+            EXPECT_TRUE(text_ink::showsText(p.shown, p.behind, box, c.text, static_cast<int>(panel.fontKey)));
+        }
+    }
+}
+
+// The best times stand off the window's edges: the ranks and names at the left and the
+// times set against the right keep the edges' first eight columns clear.
+TEST_F(SneakWindow, TheBestTimesKeepOffTheWindowEdges) {
+    turns(12);
+    ASSERT_TRUE(screens().open(36, 0, 0));
+    turns(10);
+    const text_ink::Pictures p =
+        text_ink::picturesWithAndWithoutTexts(view, dir.path() / "best-times.bmp", dir.path() / "best-times-behind.bmp");
+    ASSERT_EQ(p.shown.width, 640u);
+    EXPECT_GT(text_ink::between(p.shown, p.behind, {8, 0, 632, 480}).count(), 200) << "the table's texts";
+    EXPECT_EQ(text_ink::between(p.shown, p.behind, {0, 0, 8, 480}).count(), 0) << "at the left edge";
+    EXPECT_EQ(text_ink::between(p.shown, p.behind, {632, 0, 640, 480}).count(), 0) << "at the right edge";
 }
 
 }  // namespace

@@ -162,6 +162,10 @@ TEST_F(StartMenuWindow, TheOptionsEntriesShowOnlyOnTheOptionsPage) {
     const game::ui::Element& first = system.elements[static_cast<std::size_t>(display)];
     EXPECT_TRUE(text_ink::showsText(p.shown, p.behind, text_ink::boxOf(first, page.pageX, page.pageY), "Display",
                                     static_cast<int>(first.fontKey)));
+    // Beside the menu, with nothing else on the screen, the list stands centred on it: the
+    // entry's title, centred in the entry, has its middle at the screen's.
+    const text_ink::Ink title = text_ink::between(p.shown, p.behind, text_ink::boxOf(first, page.pageX, page.pageY));
+    EXPECT_NEAR(title.left + title.width / 2.0, 320.0, 4.0);
 }
 
 TEST_F(StartMenuWindow, LoadingTheFirstSaveFromTheMenuPutsThePlayerInTheHall) {

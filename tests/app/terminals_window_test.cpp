@@ -10,10 +10,11 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "game/screens/multiplan_screen.h"
 #include "game/screens/shop_screen.h"
@@ -50,7 +51,7 @@ protected:
 
     // From the saved game through `waypoints` into the zone at `at`, as the player walks;
     // true once `slot` is open and drawn.
-    bool walkInto(std::initializer_list<syn::Point> waypoints, const syn::Point& at, int slot) {
+    bool walkInto(const std::vector<syn::Point>& waypoints, const syn::Point& at, int slot) {
         for (std::uint32_t i = 0; i < GameView::kHoldAfter + 10; ++i) view.step(0);
         for (const syn::Point& p : waypoints) {
             if (!yard_window::walkTo(view, p.x, p.z, 20.0f, 400)) return false;
@@ -161,6 +162,12 @@ TEST_F(TerminalsWindow, TheTerminalShowsItsStartLineThenItsKeypadLineThenALog) {
     turns(2);
     ASSERT_EQ(screens().instances.back().currentClass, system().classAt(TerminalScreen::kTextPage));
     expectText(TerminalScreen::kTerminalText, "LOG A: THE PILLAR WAS RAISED", "terminal-log-a");
+    // The text page frames the text: the frame's line runs just outside the text's box, and
+    // the first letter keeps off it, with the box's first column and row clear.
+    const text_ink::Box page = boxOf(TerminalScreen::kTerminalText);
+    const text_ink::Ink ink = text_ink::between(last.shown, last.behind, page);
+    EXPECT_GT(ink.left, page.left);
+    EXPECT_GT(ink.top, page.top);
     expectText(kTerminalHeading, "LOG A", "terminal-log-a-heading");
 }
 
@@ -234,6 +241,47 @@ TEST_F(TerminalsWindow, TheLiftShowsItsKeysAndTheFloorChosen) {
     press(kXkRight);
     expectText(kLiftFloorDisplay, "3", "lift-floor-3");
 }
+
+// The counter's and the store room's screens open with their mode buttons in hand: the
+// chosen button's label reads on what its element draws behind it, and nothing it draws for
+// the focus reaches the next button or the window's edge beside it, which look the same
+// once the list has the focus.
+struct ModeButtonCase {
+    const char* name;
+    std::vector<syn::Point> waypoints;
+    syn::Point at;
+    int slot;
+    std::uint32_t button;
+    std::vector<text_ink::Box> neighbours;  // on the 640 x 480 grid
+};
+
+void PrintTo(const ModeButtonCase& c, std::ostream* out) { *out << c.name; }
+
+class ModeButtonsWindow : public TerminalsWindow, public ::testing::WithParamInterface<ModeButtonCase> {};
+
+TEST_P(ModeButtonsWindow, TheChosenButtonReadsAndItsLightStaysOnIt) {
+    const ModeButtonCase& c = GetParam();
+    ASSERT_TRUE(walkInto(c.waypoints, c.at, c.slot));
+    turns(20);
+    const text_ink::Pictures chosen = text_ink::picturesWithAndWithoutTexts(view, dir.path() / (std::string(c.name) + ".bmp"),
+                                                                           dir.path() / (std::string(c.name) + "-behind.bmp"));
+    EXPECT_GE(text_ink::contrastRatio(chosen.shown, chosen.behind, boxOf(c.button)), 4.5);
+    press(kXkReturn);  // the list takes the focus
+    turns(20);
+    const formats::Bitmap listed = screenshot((std::string(c.name) + "-list.bmp").c_str());
+    // The hall goes on moving behind the dimming: a pixel in fifty may change on its own.
+    for (const text_ink::Box& near : c.neighbours) {
+        const int area = (near.right - near.left) * (near.bottom - near.top);
+        EXPECT_TRUE(text_ink::sameIn(chosen.shown, listed, near, area / 50));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ModeButtonsWindow,
+    ::testing::Values(ModeButtonCase{"pawnshop", {}, syn::kCounterPoint, syn::kPawnshopSlot, 0x4E3288, {{30, 218, 180, 250}, {0, 174, 28, 206}}},
+                      ModeButtonCase{"multiplan", {{-600.0f, 0.0f, -600.0f}, {-800.0f, 0.0f, -300.0f}}, syn::kStoreRoomPoint,
+                                     syn::kMultiplanSlot, 0x4E5270, {{30, 174, 180, 206}, {0, 130, 28, 162}}}),
+    [](const ::testing::TestParamInfo<ModeButtonCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmora::debug

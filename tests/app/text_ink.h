@@ -232,6 +232,39 @@ inline double contrastRatio(const formats::Bitmap& shown, const formats::Bitmap&
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+// Whether two pictures of one size hold the same colours in `box` (a channel may stray by a
+// rounding's worth), but for at most `allowed` pixels (where a scene that moves on shows
+// through): what lies there was drawn alike in both. The first pixel that differs
+// otherwise, and how many do.
+inline ::testing::AssertionResult sameIn(const formats::Bitmap& a, const formats::Bitmap& b, const Box& box,
+                                         int allowed = 0) {
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) {
+        return ::testing::AssertionFailure() << "the pictures differ in size";
+    }
+    const int x0 = std::max(0, box.left), y0 = std::max(0, box.top);
+    const int x1 = std::min(static_cast<int>(a.width), box.right), y1 = std::min(static_cast<int>(a.height), box.bottom);
+    int differing = 0;
+    std::ostringstream first;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * a.width + static_cast<std::size_t>(x);
+            bool differs = false;
+            for (int k = 0; k < 3; ++k) {
+                const int ca = static_cast<int>((a.pixels[i] >> (8 * k)) & 0xFFu);
+                const int cb = static_cast<int>((b.pixels[i] >> (8 * k)) & 0xFFu);
+                differs = differs || std::abs(ca - cb) > 3;
+            }
+            if (differs && differing++ == 0) {
+                first << " first at (" << x << ", " << y << "): " << std::hex << (a.pixels[i] & 0xFFFFFFu) << " against "
+                      << (b.pixels[i] & 0xFFFFFFu);
+            }
+        }
+    }
+    if (differing <= allowed) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels of (" << box.left << ", " << box.top << ") - ("
+                                         << box.right << ", " << box.bottom << ") differ;" << first.str();
+}
+
 // The picture of the view's present state saved under `shown`, and the same frame with its
 // text plane left empty saved under `behind`: what the screen shows behind its texts. The
 // interface's particles, their random draws and the clouds (which move on with each drawn

@@ -782,7 +782,8 @@ Bytes characterRecord(std::int16_t id, std::string_view name, std::string_view s
     w.patchFixed(40, second, 32);
     for (std::size_t b = 0; b < 2; ++b) w.patchFixed(72 + 9 * b, "KAEL", 9);
     w.patchFixed(72 + 9 * 2, "KAELDUEL", 9);  // the fight graph
-    w.patchFixed(108, "ADVENT", 8);
+    // A short text: the identity panel shows it in a column 30 units wide.
+    w.patchFixed(108, "ADV", 8);
     if (id == kPlayerId) {
         // Class 5 (statistic 7): the player fights from the mech screen; and the arena
         // weapon's ammunition (statistic 35, entry 0).

@@ -25,8 +25,10 @@ using namespace synthetic;
 // Windows-1252 character, so that a screenshot shows words a person can read. Each cell
 // pixel becomes a square of `scale` pixels, the largest whole number that keeps the cell's
 // rows above the baseline within the font's line height; a glyph is as wide as its ink plus
-// one empty column, and hangs its two descent rows below the baseline. Empty cells (the
-// spaces) get no glyph: the font's default width advances over them.
+// one empty column, which comes first (the font's own side bearing: a text set at a box's
+// left edge keeps a column clear of what lies left of the box, such as the box's frame), and
+// hangs its two descent rows below the baseline. Empty cells (the spaces) get no glyph: the
+// font's default width advances over them.
 Bytes bitmapFont(std::int16_t lineHeight) {
     const int scale = pixelFontScale(lineHeight);
     ByteWriter w;
@@ -52,8 +54,8 @@ Bytes bitmapFont(std::int16_t lineHeight) {
         for (int y = 0; y < height; ++y) {
             const std::uint8_t bits = (*cell)[static_cast<std::size_t>(y / scale)];
             for (int x = 0; x < width; ++x) {
-                const int column = first + x / scale;
-                const bool ink = column <= last && (bits >> (kPixelCellColumns - 1 - column) & 1u);
+                const int column = first - 1 + x / scale;
+                const bool ink = column >= first && (bits >> (kPixelCellColumns - 1 - column) & 1u);
                 w.u8(ink ? 31 : 0);
             }
         }
