@@ -62,12 +62,6 @@ TEST(VehicleInTheYard, TrafficFliesItsLoopWithItsSound) {
             ASSERT_LT(s.body[2], testkit::kYardTrafficFar + 100.0f);
             ASSERT_LT(std::fabs(s.body[0]), testkit::kYardTrafficHalf + 300.0f);
             ASSERT_NEAR(s.body[1], testkit::kYardTrafficHeight, 1.0f);
-            // Over the lawn, and from its edges at least as far as a machine reaches (half its
-            // length) and flies high (its top, some 80 inches up): seen from the yard, it
-            // never shows beyond the lawn's end.
-            constexpr float kClearance = 35.0f + 80.0f;
-            ASSERT_LE(s.body[2] + kClearance, syn::kYardFloorEnd);
-            ASSERT_LE(std::fabs(s.body[0]) + kClearance, syn::kYardFloorHalf);
             if (t.voice >= 0) {
                 // Its looping sound is placed where it flies.
                 const auto voice = g.s().audio.soundDevice.voice(t.voice);

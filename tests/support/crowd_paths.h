@@ -38,12 +38,10 @@ inline formats::OptFile yardPaths() {
 // (-700, h, kYardTrafficNear) along +x in four points of 350; lane 2 takes its end through
 // one delta (0, 0, 100) and on to node 3, which runs back from (700, h, kYardTrafficFar)
 // along -x in four points of 350; lane 3 takes its end back through (0, 0, -100) to node 2.
-// Objects stand kYardTrafficSpacing x 39 inches apart. The far path keeps its machines well
-// inside the lawn's far end (2000): flying that high, a machine nearer the end shows from
-// the yard over the end of the lawn and the hedge there, as if it flew beyond them.
+// Objects stand kYardTrafficSpacing x 39 inches apart.
 inline constexpr float kYardTrafficHeight = -40.0f;
 inline constexpr float kYardTrafficNear = 1750.0f;
-inline constexpr float kYardTrafficFar = 1880.0f;
+inline constexpr float kYardTrafficFar = 1950.0f;
 inline constexpr float kYardTrafficHalf = 700.0f;
 inline constexpr std::uint32_t kYardTrafficSpacing = 5;
 

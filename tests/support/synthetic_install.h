@@ -211,7 +211,7 @@ inline constexpr Point kTreePoint{-600.0f, 0.0f, 1600.0f};
 // traffic flies, so from the yard the machines are seen against it, over the lawn.
 inline constexpr float kYardFloorHalf = 1000.0f;
 inline constexpr float kYardFloorEnd = 2000.0f;
-inline constexpr float kYardHedgeHeight = 100.0f;
+inline constexpr float kYardHedgeHeight = 120.0f;
 inline constexpr float kYardHedgeThickness = 20.0f;
 
 // The player's figure: boxes for the body (from the feet up to kBodyTop), the head
