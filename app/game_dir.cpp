@@ -1,10 +1,19 @@
 #include "app/game_dir.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <system_error>
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 #include "game/screens/engine_settings.h"
 #include "core/install_discovery.h"
@@ -157,6 +166,63 @@ std::filesystem::path searchGameDir(const std::filesystem::path& current, const 
 
 namespace {
 
+// While the prompt is shown, a termination request (Ctrl-C in a terminal, `timeout`, `kill`)
+// ends the program. SDL turns SIGINT and SIGTERM into a quit event that a modal box never
+// reads: the X11 box runs in a child process, and SDL waits for that child, retrying the
+// wait whenever a signal interrupts it, so the program stayed until someone answered a box
+// nobody may be there to see. A process the prompt forks (the box, the folder dialog's
+// helper) inherits the handler, and on Linux is also ended when the program ends first, so
+// no box is left on the screen without its program.
+constexpr std::array<int, 2> kTerminationSignals = {SIGINT, SIGTERM};
+volatile sig_atomic_t promptProcess = 0;  // the prompting process's id while the prompt is shown
+
+extern "C" void endOnTermination(int signal) {
+    if (promptProcess != 0 && getpid() == promptProcess) {
+        static constexpr char kLine[] = "Game folder: the prompt ends on a termination request\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+    raise(signal);
+}
+
+#if defined(__linux__)
+extern "C" void endWithThePrompt() {
+    if (promptProcess != 0) prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+#endif
+
+class TerminationEndsPrompt {
+public:
+    TerminationEndsPrompt() {
+#if defined(__linux__)
+        static std::once_flag registered;
+        std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, endWithThePrompt); });
+#endif
+        promptProcess = getpid();
+        struct sigaction ending {};
+        ending.sa_handler = endOnTermination;
+        sigemptyset(&ending.sa_mask);
+        for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) {
+            sigaction(kTerminationSignals[i], nullptr, &previous_[i]);
+            // A signal the program was started to ignore (a job started in the background,
+            // nohup) stays ignored.
+            if (previous_[i].sa_handler != SIG_IGN) sigaction(kTerminationSignals[i], &ending, nullptr);
+        }
+    }
+    ~TerminationEndsPrompt() {
+        for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) sigaction(kTerminationSignals[i], &previous_[i], nullptr);
+        promptProcess = 0;
+    }
+    TerminationEndsPrompt(const TerminationEndsPrompt&) = delete;
+    TerminationEndsPrompt& operator=(const TerminationEndsPrompt&) = delete;
+
+private:
+    std::array<struct sigaction, kTerminationSignals.size()> previous_{};
+};
+
 // One dialog round: opens the dialog and waits for its answer. nullopt when a quit
 // arrived meanwhile (the callback then releases the record on its own).
 std::optional<std::shared_ptr<FolderChoice>> runFolderDialog(HostDialogs& dialogs, SDL_Window* window,
@@ -173,6 +239,7 @@ std::optional<std::shared_ptr<FolderChoice>> runFolderDialog(HostDialogs& dialog
 }  // namespace
 
 std::filesystem::path promptGameDir(HostDialogs& dialogs, SDL_Window* window, const std::filesystem::path& current) {
+    const TerminationEndsPrompt terminationEnds;
     const bool known = !current.empty();
     const std::string cancel = known ? t::kKeepCurrent : t::kQuit;
     QuestionBox first;

@@ -117,7 +117,8 @@ std::filesystem::path searchGameDir(const std::filesystem::path& current, const 
 // Stores the folder as engine.ini's game_dir; a write failure is logged as a warning.
 void rememberGameDir(const std::filesystem::path& iniPath, const std::filesystem::path& folder);
 
-// Asks for the folder over the window; an empty path means none.
+// Asks for the folder over the window; an empty path means none. A termination request
+// (SIGINT, SIGTERM) while it is shown ends the program by that signal.
 std::filesystem::path promptGameDir(HostDialogs& dialogs, SDL_Window* window, const std::filesystem::path& current);
 
 enum class PromptAnswer { Chosen, Kept, None };

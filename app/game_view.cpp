@@ -358,7 +358,10 @@ void GameView::runTestHooks() {
             spdlog::info("Game view: frame {}: save {} requested from the start menu", frameCount, slot);
         }
     }
-    if (!slotRequested) return;
+    if (!slotRequested) {
+        runOpenScreenHook();
+        return;
+    }
     // 3
     if (forceFade && frameCount == slotRequestFrame + kForceFadeAfter) {
         const std::int32_t previous = port->fadeType();
@@ -387,17 +390,37 @@ void GameView::runTestHooks() {
         port->displayTagMessage({tagMessage});
         tagMessage = -1;
     }
-    // 8: never while the start menu is still closing. A screen opened beside it is refused
+    runOpenScreenHook();
+}
+
+void GameView::runOpenScreenHook() {
+    if (openScreen < 0) return;
+    // 8: its delay counts from the save's request. Without a save asked for, it counts from
+    // the first step on which the start menu is closed (the player has left it by a new
+    // game or a load), and the log says once why the screen waits until then.
+    if (!slotRequested) {
+        if (slot >= 0) return;
+        if (port->startMenuOpen()) {
+            if (!openScreenWaitLogged) {
+                openScreenWaitLogged = true;
+                spdlog::info("Game view: frame {}: --open-screen: screen {} waits for the start menu to close (no --slot given)",
+                             frameCount, openScreen);
+            }
+            openScreenFrom.reset();
+            return;
+        }
+        if (!openScreenFrom) openScreenFrom = frameCount;
+    }
+    const std::uint32_t from = slotRequested ? slotRequestFrame : *openScreenFrom;
+    // Never while the start menu is still closing. A screen opened beside it is refused
     // (the pause screen) or loses its options companion when the menu's release takes its
     // own; the game starts once the menu is gone.
-    if (openScreen >= 0 && frameCount >= slotRequestFrame + static_cast<std::uint32_t>(std::max(openScreenAfter, 0)) &&
-        !port->startMenuOpen()) {
-        if (port->openScreen(openScreen))
-            spdlog::info("Game view: frame {}: --open-screen: screen {} open", frameCount, openScreen);
-        else
-            spdlog::warn("Game view: frame {}: --open-screen: screen {} did not open", frameCount, openScreen);
-        openScreen = -1;
-    }
+    if (frameCount < from + static_cast<std::uint32_t>(std::max(openScreenAfter, 0)) || port->startMenuOpen()) return;
+    if (port->openScreen(openScreen))
+        spdlog::info("Game view: frame {}: --open-screen: screen {} open", frameCount, openScreen);
+    else
+        spdlog::warn("Game view: frame {}: --open-screen: screen {} did not open", frameCount, openScreen);
+    openScreen = -1;
 }
 
 void GameView::step(std::uint64_t nowUs) {

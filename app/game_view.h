@@ -216,6 +216,10 @@ public:
     std::int32_t speakAfter = 0;
     std::string speakText;
     std::int32_t openScreenAfter = 50;
+    // Without --slot: the first step the start menu was seen closed, and whether the wait
+    // for it was logged.
+    std::optional<std::uint32_t> openScreenFrom;
+    bool openScreenWaitLogged = false;
     bool forceNoise = false;
     bool forceFade = false;
     bool forceFadeNoise = false;
@@ -269,6 +273,7 @@ private:
     void gatherInput(std::uint64_t nowUs);
     bool holdRunning() const;
     void runTestHooks();
+    void runOpenScreenHook();
     void logProgress();
     void logEvents(char typedBefore);
     void observeFight(GameEventsLog::Observation& o);

@@ -60,6 +60,17 @@ else()
   message(STATUS "Xvfb or xauth not found: window tests share the display they are given")
 endif()
 
+# Tests that start Mesa's software Vulkan or talk to an X server run without leak reports in
+# a sanitized build, however CTest is started: those libraries keep allocations alive until
+# exit, and the report fails a test that passed, after minutes of reading their stacks.
+# Prepended, so that options the environment gives (scripts/test.sh sets the same) come
+# later and win.
+if(VELMORA_SANITIZE)
+  set(VELMORA_DISPLAY_TEST_ENV "ASAN_OPTIONS=string_prepend:detect_leaks=0:")
+else()
+  set(VELMORA_DISPLAY_TEST_ENV "")
+endif()
+
 # A test executable built from every source of a tests/ folder. CTest runs it in shards of
 # about 40 cases (GoogleTest's own sharding): a sanitized process costs more to start than
 # most cases take to run, so one process per case would spend most of the time starting.
@@ -90,6 +101,9 @@ function(velmora_test_folder name)
   set(props "")
   if(ARG_LABELS)
     set(props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_WINDOWS AND VELMORA_DISPLAY_TEST_ENV)
+    list(APPEND props ENVIRONMENT_MODIFICATION "${VELMORA_DISPLAY_TEST_ENV}")
   endif()
   if(VELMORA_CTEST_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})

@@ -376,8 +376,12 @@ Result<TrueTypeLayout> checkTrueType(std::span<const std::uint8_t> bytes) {
         }
         return std::nullopt;
     };
-    // A CFF-based font has no glyf and loca to look for: it is refused as what it is.
-    if (!find("glyf") && (find("CFF ") || find("CFF2"))) return fail("CFF outlines are not supported");
+    // A CFF-based font (CFF or a variable font's CFF2) is refused as what it is, not as a
+    // TrueType font short of a table: also when glyf or loca is there without the other
+    // (a converter's leftover), since its outlines are the CFF ones.
+    if ((!find("glyf") || !find("loca")) && (find("CFF ") || find("CFF2"))) {
+        return fail("CFF outlines are not supported");
+    }
     std::array<Range, 7> tables;
     constexpr std::array<std::string_view, 7> kTags = {"head", "hhea", "hmtx", "maxp", "cmap", "loca", "glyf"};
     for (std::size_t t = 0; t < kTags.size(); ++t) {

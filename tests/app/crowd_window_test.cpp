@@ -121,5 +121,46 @@ TEST_F(YardWindow, PassersAndTheirShadowsStandWhereThePassersWalk) {
     EXPECT_EQ(shaded, measured);
 }
 
+// Looking north across the yard, as a player comes in: the traffic flies over the lawn
+// and is seen against the hedge at its end, never against the sky beyond it (where it
+// seemed to fly past the yard's end). Above the first green of each column of the view's
+// middle, where the hedge's top or the lawn begins, the picture shows only the sky.
+TEST_F(YardWindow, TheTrafficIsSeenOverTheLawnNeverAgainstTheSkyBeyondIt) {
+    GameView view;
+    ASSERT_TRUE(open(view)) << view.statusText;
+    ASSERT_TRUE(yard_window::walkIntoYard(view, 1050.0f));
+    for (int i = 0; i < 60; ++i) {
+        const float heading = view.session->persos.player()->heading;
+        yard_window::hold(view, testkit::steerInput(0.0f - heading) & ~yard_window::syn::kForwardInput);
+    }
+    Picture picture;
+    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "traffic.bmp", picture)) << view.lastError();
+    const yard_window::Camera camera = yard_window::liveCamera(view);
+    // The machines in the view's middle, where the check looks.
+    const game::PasserSystem& crowd = *view.session->crowd;
+    int inView = 0;
+    for (int i = 0; i < crowd.trafficCount(); ++i) {
+        const auto& body = crowd.slots[static_cast<std::size_t>(crowd.traffic[static_cast<std::size_t>(i)].slot)].body;
+        const ScreenPoint p = yard_window::project(camera, picture.width, picture.height, body);
+        inView += p.inFront && p.x > picture.width / 4.0f && p.x < picture.width * 3.0f / 4.0f ? 1 : 0;
+    }
+    ASSERT_GE(inView, 2) << "machines ahead";
+    const std::uint32_t sky = picture.at(picture.width / 2, 2);
+    const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 16) return false;
+        }
+        return true;
+    };
+    int againstTheSky = 0;
+    for (std::uint32_t x = picture.width / 4; x < picture.width * 3 / 4; ++x) {
+        std::uint32_t ground = 0;
+        while (ground < picture.height && !yard_window::lawn(picture.at(x, ground))) ++ground;
+        for (std::uint32_t y = 0; y < ground; ++y) againstTheSky += near(picture.at(x, y), sky) ? 0 : 1;
+    }
+    EXPECT_EQ(againstTheSky, 0);
+    view.shutdown();
+}
+
 }  // namespace
 }  // namespace velmora::debug

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "game/screens/engine_settings.h"
 #include "app/game_dir.h"
@@ -135,6 +144,81 @@ TEST(GameDirPrompt, QuitWhileTheDialogIsOpenReturnsAtOnceAndTheLateAnswerIsSafe)
     EXPECT_EQ(d.waits, 1);
     // The record is still owned by the dialog's reference; its late callback releases it.
     d.answerPendingLate();
+}
+
+// The box as SDL shows it on X11: in a child process that the program waits for, retrying
+// the wait when a signal interrupts it. The child stands for a box nobody answers: it
+// lives kBoxSeconds. While it is shown, the program is asked to end.
+class BoxInAChild : public FakeDialogs {
+public:
+    static constexpr int kBoxSeconds = 30;
+    BoxInAChild(int signal, int boxEnd) : signal_(signal), boxEnd_(boxEnd) {}
+    int ask(SDL_Window*, const QuestionBox&) override {
+        const pid_t box = ::fork();
+        if (box == 0) {
+            // Holds boxEnd_ open while it lives.
+            for (int second = 0; second < kBoxSeconds; ++second) ::sleep(1);
+            ::_exit(0);
+        }
+        ::close(boxEnd_);
+        ::kill(::getpid(), signal_);
+        int status = 0;
+        while (::waitpid(box, &status, 0) < 0 && errno == EINTR) {
+        }
+        return 0;
+    }
+
+private:
+    int signal_;
+    int boxEnd_;
+};
+
+// Run in a process of its own: the program (with SDL's handlers, which turn the signals
+// into a quit event) prompts, and is sent the signal while the box is shown. It must end
+// by that signal at once, and take the box with it.
+TEST(GameDirPrompt, ATerminationRequestEndsTheProgramAndItsBoxWhileABoxIsShown) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        int box[2];
+        ASSERT_EQ(::pipe(box), 0);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            ::close(box[0]);
+            struct sigaction quitEvent {};
+            quitEvent.sa_handler = [](int) {};
+            sigemptyset(&quitEvent.sa_mask);
+            sigaction(SIGTERM, &quitEvent, nullptr);
+            sigaction(SIGINT, &quitEvent, nullptr);
+            BoxInAChild dialogs(signal, box[1]);
+            (void)promptGameDir(dialogs, nullptr, {});
+            ::_exit(0);
+        }
+        ::close(box[1]);
+        // Well inside the box's life: a program that waited for its box ends later.
+        constexpr auto kBound = std::chrono::seconds(BoxInAChild::kBoxSeconds * 2 / 3);
+        const auto until = std::chrono::steady_clock::now() + kBound;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = ::waitpid(program, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (ended == 0) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, &status, 0);
+            ADD_FAILURE() << "the program still waits for its box";
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+                << "status " << status << ": the program must end by the signal";
+        }
+        pollfd boxGone{box[0], POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        ASSERT_EQ(::poll(&boxGone, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 1000))), 1)
+            << "the box is still shown without its program";
+        char byte = 0;
+        EXPECT_EQ(::read(box[0], &byte, 1), 0);
+        ::close(box[0]);
+    }
 }
 
 TEST(GameDirPrompt, CallbackRecordsFailureCancelAndPath) {

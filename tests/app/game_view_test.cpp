@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include "app/host_input.h"
@@ -768,6 +769,52 @@ TEST_F(GameViewFixture, InterfaceScreenWaitsForTheStartMenuToClose) {
                   1);
         menuView.shutdown();
     }
+}
+
+}  // namespace
+}  // namespace velmora::debug
+
+namespace velmora::debug {
+namespace {
+
+// Without a save asked for, a screen waits for the player to leave the start menu (by a
+// load here), saying once why it waits, and opens its delay after the menu has gone.
+TEST_F(GameViewFixture, InterfaceScreenWithoutASaveWaitsForThePlayerToLeaveTheStartMenu) {
+    testkit::LogCapture log;
+    GameView menuView;
+    menuView.setTiming(FrameTiming::Mode::Deterministic, 7u);
+    menuView.startAtMenu = true;
+    ASSERT_TRUE(menuView.init(nullptr, nullptr, dir.path() / "game", -1, "", true, false)) << menuView.statusText;
+    menuView.openScreen = 9;
+    menuView.openScreenAfter = 2;
+    const auto sneakOpen = [&] {
+        for (const game::I2dScreens::Instance& instance : menuView.session->interfaceScreens->instances) {
+            if (instance.slotCode == 9) return true;
+        }
+        return false;
+    };
+    menuView.advance(30);
+    EXPECT_TRUE(menuView.port->startMenuOpen());
+    EXPECT_FALSE(sneakOpen());
+    EXPECT_EQ(log.count("info", "Game view: frame 0: --open-screen: screen 9 waits for the start menu to close (no --slot given)"),
+              1);
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("waits for the start menu") != std::string::npos; }),
+              1)
+        << "said once";
+
+    ASSERT_TRUE(menuView.port->closeStartMenu());
+    menuView.port->setPendingScenarioId(testkit::synthetic::kSavedSlot);
+    for (int step = 0; step < 200 && menuView.port->startMenuOpen(); ++step) menuView.advance(1);
+    ASSERT_FALSE(menuView.port->startMenuOpen());
+    const std::uint32_t closed = menuView.frameCount;
+    menuView.advance(2);
+    EXPECT_FALSE(sneakOpen()) << "two steps after the menu has gone";
+    menuView.advance(1);
+    EXPECT_TRUE(sneakOpen());
+    EXPECT_EQ(log.count("info", "Game view: frame " + std::to_string(closed + 2) + ": --open-screen: screen 9 open"), 1);
+    menuView.shutdown();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "game/screens/combination_locks.h"
@@ -129,6 +130,13 @@ TEST_F(LocksWindow, DiallingTheDigitsOpensTheLockAndTheScriptGetsOne) {
     // wheel blinks to a blank every half second, so two pictures half a second apart show
     // it at least once.
     const formats::Bitmap first = screenshot("dialling.bmp");
+    // The lock bars' sprite lies in a bar across the picture's foot, matched by one across
+    // its head: the page shows both from one side to the other, never a piece of a bar.
+    for (const int x : {4, 320, 636}) {
+        for (const int y : {6, 474}) {
+            EXPECT_TRUE(near(rgbAt(first, x, y), syn::kLockBarColour)) << "the bar at " << x << ", " << y;
+        }
+    }
     turns(8);
     const formats::Bitmap second = screenshot("dialling2.bmp");
     ASSERT_EQ(first.width, 640u);
@@ -216,6 +224,28 @@ TEST_F(LocksWindow, TheDialsShowTheirSymbolsAndOpenOnTheRightOnes) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(shows(start, i, game::locks::kDialStart[static_cast<std::size_t>(i)])) << "dial " << i;
     }
+    // The selected button, the first as the lock opens, blinks with the selected sprite over
+    // its whole face; the others never show it.
+    const auto button = [this](int i) -> const game::ui::Element& {
+        return element(view.session->interfaceScreens->locks->elements[static_cast<std::size_t>(CombinationLocks::kButtons + i)]);
+    };
+    const auto selected = [&](const formats::Bitmap& b, int i, int dx, int dy) {
+        const game::ui::Element& e = button(i);
+        return near(rgbAt(b, e.x + e.width / 2 + dx, e.y + e.height / 2 + dy), syn::kDialSelectedColour);
+    };
+    bool lit = false;
+    for (int shot = 0; shot < 12 && !lit; ++shot) {
+        const formats::Bitmap b = screenshot("dial_selected.bmp");
+        lit = selected(b, 0, 0, 0);
+        if (lit) {
+            for (const auto& [dx, dy] : {std::pair{-16, -6}, std::pair{16, -6}, std::pair{-16, 6}, std::pair{16, 6}}) {
+                EXPECT_TRUE(selected(b, 0, dx, dy)) << "the selected button's face at " << dx << ", " << dy;
+            }
+        }
+        for (int i = 1; i < 4; ++i) EXPECT_FALSE(selected(b, i, 0, 0)) << "button " << i;
+        if (!lit) turns(2);
+    }
+    EXPECT_TRUE(lit) << "the selected button shows its sprite";
     press(kXkReturn);
     const int next = game::locks::nextSymbol(game::locks::kDialStart[0]);
     ASSERT_EQ(dial(0).value, next);
@@ -247,6 +277,12 @@ TEST_F(LocksWindow, FourWrongCellsCloseTheBoardWithZero) {
         press(kXkRight);
     }
     const formats::Bitmap placed = screenshot("pieces.bmp");
+    // The cursor's and the piece's sprites in the margin lie on their tray: black round
+    // them and between them, inside the tray's rim.
+    for (const auto& [x, y] : {std::pair{66, 330}, std::pair{30, 371}, std::pair{66, 410}, std::pair{30, 448}}) {
+        EXPECT_TRUE(near(rgbAt(placed, x, y), {0, 0, 0})) << "the tray at " << x << ", " << y;
+    }
+    EXPECT_TRUE(near(rgbAt(placed, 72, 370), syn::kTrayRim)) << "the tray's rim";
     for (int column = 0; column < 3; ++column) {
         const int cx = CombinationLocks::kBoardLeft + CombinationLocks::kCellSide * column + 31;
         const int cy = CombinationLocks::kBoardTop + 31;

@@ -102,6 +102,25 @@ protected:
 
     text_ink::Pictures last;  // the pictures expectText took last
 
+    // The keypads light their chosen key from a sprite at the picture's top-right corner,
+    // which their pictures make the end of a header band in the lit key's blue: the page's
+    // top shows that band from one side to the other, not a block of its own in a corner.
+    void expectTheHeaderBandAcrossTheTop(const formats::Bitmap& page) {
+        const auto at = [&](int x, int y) {
+            const std::uint32_t p = page.pixels[static_cast<std::size_t>(y) * page.width + static_cast<std::size_t>(x)];
+            return std::array<int, 3>{static_cast<int>(p & 0xFFu), static_cast<int>((p >> 8) & 0xFFu),
+                                      static_cast<int>((p >> 16) & 0xFFu)};
+        };
+        for (const int x : {4, 200, 400, 636}) {
+            for (const int y : {4, 30}) {
+                const std::array<int, 3> shown = at(x, y);
+                for (std::size_t k = 0; k < 3; ++k) {
+                    EXPECT_NEAR(shown[k], syn::kLitKey[k], 12) << "at " << x << ", " << y;
+                }
+            }
+        }
+    }
+
     // The pictures taken once the blinking focus, which lights the chosen entries' labels,
     // is on (`on`) or off.
     text_ink::Pictures picturesWithFocus(bool on, const std::string& name) {
@@ -155,6 +174,7 @@ TEST_F(TerminalsWindow, TheTerminalShowsItsStartLineThenItsKeypadLineThenALog) {
     using game::TerminalScreen;
     expectText(TerminalScreen::kTerminalText, "ARCHIVE STARTING", "terminal-starting");
     expectText(kTerminalHeading, "NEWS", "terminal-starting-heading");
+    expectTheHeaderBandAcrossTheTop(last.behind);
     turns(TerminalScreen::kHoldOffMs / (1000 / 15) + 2);
     expectText(TerminalScreen::kTerminalText, "CHOOSE A PAGE", "terminal-keypad");
     press(kXkDown);  // key 3, the first log
@@ -228,6 +248,7 @@ TEST_F(TerminalsWindow, TheLiftShowsItsKeysAndTheFloorChosen) {
     turns(4);
     expectText(kLiftFirstKey, "TOP", "lift");
     expectText(kLiftFloorDisplay, "TOP", "lift-display");
+    expectTheHeaderBandAcrossTheTop(last.behind);
     // The display names the first key as the chosen one, which is lit from the picture's
     // sprite while its label blinks between its own colour and half of it: lit, the label
     // must read there as a text reads; dimmed, at least as well as the other keys' labels

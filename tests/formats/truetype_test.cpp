@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/fuzz_seeds.h"
@@ -139,10 +141,29 @@ TEST(TrueTypeCheck, RefusesWhatTheRasteriserWouldReadOutOfBounds) {
     }
 }
 
+// A font with CFF outlines of either version is refused as one, not as a TrueType font
+// short of a table, also when a tool has left a glyf table without its loca behind.
 TEST(TrueTypeCheck, RefusesACffFontAsOne) {
-    const auto r = checkTrueType(TrueTypeBuilder().square('A', 100, 0, 500, 700).cffOutlines().build());
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message, "TrueType: CFF outlines are not supported");
+    struct Case {
+        const char* what;
+        std::string_view tag;
+        bool leftoverGlyf;
+    };
+    const Case cases[] = {
+        {"CFF", "CFF ", false},
+        {"CFF2, a variable font's outlines", "CFF2", false},
+        {"CFF2 beside a glyf table without loca", "CFF2", true},
+        {"CFF beside a glyf table without loca", "CFF ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = c.leftoverGlyf ? font() : TrueTypeBuilder().square('A', 100, 0, 500, 700).cffOutlines(c.tag).build();
+        // The loca record renamed as the outline table: glyf stays, loca is gone.
+        if (c.leftoverGlyf) std::copy_n(c.tag.data(), 4, b.begin() + static_cast<std::ptrdiff_t>(record(b, "loca")));
+        const auto r = checkTrueType(b);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().message, "TrueType: CFF outlines are not supported");
+    }
 }
 
 // A glyph whose points lie far outside its box costs the font that glyph (and every

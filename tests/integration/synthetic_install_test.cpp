@@ -39,6 +39,7 @@
 #include "formats/wre.h"
 #include "formats/wav.h"
 #include "game/characters/animation_state.h"
+#include "game/screens/options_records.h"
 #include "game/ui/font_set.h"
 #include "game/ui/font_table.h"
 #include "game/ui/key_names.h"
@@ -289,6 +290,54 @@ TEST_F(SyntheticInstallTest, TextContentIsDrawableAndAudible) {
 // Screenshots must be readable: every font draws each printable Windows-1252 character,
 // within its line (nothing above the line's top), and no two letters or digits share a
 // picture, so a word on screen can only be the word it spells.
+// Every label and caption an options page shows from IAM/Options is a name of its own
+// (the first [ ] section of its line): none is a numbered placeholder, and the entries of
+// one page read apart.
+TEST_F(SyntheticInstallTest, TheOptionsPagesNameEveryEntryAndValue) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const std::uint8_t byte : install.file("IAM/Options")) {
+        if (byte == 0) {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(byte);
+        }
+    }
+    const auto section = [&](std::int32_t index) -> std::string {
+        if (index < 0 || static_cast<std::size_t>(index) >= lines.size()) return "(no line " + std::to_string(index) + ")";
+        const std::string& l = lines[static_cast<std::size_t>(index)];
+        const auto open = l.find('['), close = l.find(']');
+        return open == std::string::npos || close == std::string::npos || close < open ? l : l.substr(open + 1, close - open - 1);
+    };
+    const auto named = [](const std::string& text) {
+        return !text.empty() && text.find("Line") == std::string::npos && text.find("no line") == std::string::npos;
+    };
+    const auto record = [](std::int32_t row) -> const game::OptionRecord& {
+        return row < game::kGameOptionRecordCount
+                   ? game::kOptionRecordDefs[static_cast<std::size_t>(row)]
+                   : game::kAddedOptionRecordDefs[static_cast<std::size_t>(row - game::kGameOptionRecordCount)];
+    };
+    for (const game::OptionPage& page : game::kPages) {
+        SCOPED_TRACE(testing::Message() << "page 0x" << std::hex << page.pageClass);
+        std::set<std::string> labels;
+        for (const game::OptionPageSlot& slot : page.slots) {
+            if (slot.record < 0) continue;
+            const game::OptionRecord& r = record(slot.record);
+            if (r[game::kOptionLabelGroup] == 0) {
+                const std::string label = section(r[game::kOptionLabelText]);
+                EXPECT_TRUE(named(label)) << "record " << slot.record << ": " << label;
+                EXPECT_TRUE(labels.insert(label).second) << "record " << slot.record << ": " << label << " twice";
+            }
+            for (int v = 0; v < game::kOptionMaxValues; ++v) {
+                if (r[game::kOptionValueGroup + v] != 0 || r[game::kOptionValueText + v] < 0) continue;
+                const std::string caption = section(r[game::kOptionValueText + v]);
+                EXPECT_TRUE(named(caption)) << "record " << slot.record << " value " << v << ": " << caption;
+            }
+        }
+    }
+}
+
 TEST_F(SyntheticInstallTest, FontsDrawEveryCharacterInAShapeOfItsOwn) {
     const auto printable = [](int code) {
         const bool control = code < 0x21 || code == 0x7F || (code >= 0x80 && code < 0xA0 && game::cp1252ToUnicode(static_cast<std::uint8_t>(code)) == 0);

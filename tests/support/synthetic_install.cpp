@@ -220,6 +220,24 @@ std::vector<Quad> lawnQuads() {
             floorQuad(kPavementX1, 1000.0f, kPavementZ0, kPavementZ1)};
 }
 
+// The hedge round the yard, outside the lawn's west, north and east edges; beside the pool
+// it runs round the pool's far sides from the pool's bottom up, so the pool stays open to
+// the lawn and closed to everything else.
+std::vector<Quad> hedgeQuads() {
+    constexpr float kHalf = kYardFloorHalf, kEnd = kYardFloorEnd, kThick = kYardHedgeThickness;
+    constexpr float kTop = -kYardHedgeHeight;
+    std::vector<Quad> quads;
+    const auto add = [&quads](const std::vector<Quad>& box) { quads.insert(quads.end(), box.begin(), box.end()); };
+    add(boxQuads(-kHalf - kThick, -kHalf, kHallFloorEnd, kEnd + kThick, kYardHedgeHeight));  // west
+    add(boxQuads(-kHalf, kHalf + kThick, kEnd, kEnd + kThick, kYardHedgeHeight));            // north
+    add(boxQuads(kHalf, kHalf + kThick, kHallFloorEnd, kPoolZ0 - kThick, kYardHedgeHeight));  // east, south of the pool
+    add(boxQuads(kHalf, kHalf + kThick, kPoolZ1 + kThick, kEnd, kYardHedgeHeight));           // east, north of the pool
+    add(solidBox(kHalf, kPoolX1 + kThick, kPoolDepth, kTop, kPoolZ0 - kThick, kPoolZ0));      // the pool's south side
+    add(solidBox(kHalf, kPoolX1 + kThick, kPoolDepth, kTop, kPoolZ1, kPoolZ1 + kThick));      // its north side
+    add(solidBox(kPoolX1, kPoolX1 + kThick, kPoolDepth, kTop, kPoolZ0, kPoolZ1));             // its east side
+    return quads;
+}
+
 // The vehicle's lane an inch above the lawn: the far end, and the ground around the
 // pavement, so a vehicle can turn off the far end toward the pavement and fly along it with
 // the lane under its corners.
@@ -1316,6 +1334,7 @@ void buildInstallation(synthetic_parts::Files& files) {
                                    {floorQuad(kPavementX0, kPavementX1, kPavementZ0, kPavementZ1)}, 0, kYardPavingTexture}};
     // The boss's weak points, beside it.
     for (int i = 0; i < 6; ++i) yard.push_back(weakPoint(i));
+    yard.push_back({16, "hedge", 0, true, {}, 0.0f, hedgeQuads()});
     for (NodeSpec& node : yard) {
         if (node.texture < 0) node.texture = kYardGrassTexture;
     }

@@ -203,6 +203,16 @@ inline constexpr std::array<std::uint8_t, 3> kLaneColour{125, 115, 110};
 inline constexpr std::array<std::uint8_t, 3> kPavingColour{210, 150, 80};
 // The yard's tree, west of the way in.
 inline constexpr Point kTreePoint{-600.0f, 0.0f, 1600.0f};
+// The yard's lawn spans -kYardFloorHalf to kYardFloorHalf in X and kHallFloorEnd to
+// kYardFloorEnd in Z. A hedge kYardHedgeHeight high and kYardHedgeThickness thick stands
+// just outside its west, north and east edges and round the pool's far sides, so a player
+// who walks to the yard's end stops there instead of walking off the world; the hall's
+// walls close the south side. It stands higher than the follow camera's eye and than the
+// traffic flies, so from the yard the machines are seen against it, over the lawn.
+inline constexpr float kYardFloorHalf = 1000.0f;
+inline constexpr float kYardFloorEnd = 2000.0f;
+inline constexpr float kYardHedgeHeight = 120.0f;
+inline constexpr float kYardHedgeThickness = 20.0f;
 
 // The player's figure: boxes for the body (from the feet up to kBodyTop), the head
 // ("Tete", up to kHeadTop) and the hand; heights are above the feet; its colour is kPlayerColour (the darkest shade of its palette is

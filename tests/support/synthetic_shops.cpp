@@ -49,14 +49,14 @@ Rgb framedBlock(int x, int y, int left, int top, int width, int height, int marg
     return inside(x, y, left + margin, top + margin, width - 2 * margin, height - 2 * margin) ? colour : kBlack;
 }
 
-// Where the terminals and the lift light a selected key from (the rows' highlighted source).
-constexpr int kLitKeyX = 580;
-constexpr int kLitKeyWidth = 60;
-constexpr int kLitKeyHeight = 50;
-
-Bytes keypadPicture(Rgb base) {
-    return bitmap([base](int x, int y) {
-        if (inside(x, y, kLitKeyX, 0, kLitKeyWidth, kLitKeyHeight)) return synthetic::kLitKey;
+// The terminals and the lift light a selected key from the picture's top-right corner (the
+// rows' highlighted source): the corner is the end of a header band in the lit key's blue
+// across the whole top of the picture, as deep as the screen's keys are high, with a light
+// rule under it, so the sprite is part of the page's look and no block of its own.
+Bytes keypadPicture(Rgb base, int keyHeight) {
+    return bitmap([base, keyHeight](int x, int y) {
+        if (y < keyHeight) return synthetic::kLitKey;
+        if (y < keyHeight + 2) return synthetic::kHeaderRule;
         return synthetic::pictureTile(x, y, base);
     });
 }
@@ -96,15 +96,21 @@ Bytes digitLock() {
                                colour);
         }
         if (x >= kStripX + kDigitWidth && y < kDigitHeight) return kBlack;  // the blink's blank
-        if (y >= 460 && x < 300) return Rgb{200, 120, 40};                  // the lock bars
+        // The lock bars' sprite (x 0 to 300) lies in a bar of its colour across the
+        // picture's foot, matched by one across its head: the panel's frame.
+        if (y >= 460 || y < 20) return synthetic::kLockBarColour;
         return synthetic::kDigitLockBackground;
     });
 }
 
+// The cursor's and the piece's sprites lie in the left margin, on a black tray (black is
+// keyed out where the screen draws them, and on the page it is the tray): the stone to be
+// placed and the ring that places it, waiting beside the board.
 Bytes boardLock() {
     return bitmap([](int x, int y) {
         if (inside(x, y, 0, 300, 63, 63)) return inside(x, y, 4, 304, 55, 55) ? kBlack : Rgb{250, 230, 40};
         if (inside(x, y, 0, 380, 63, 63)) return framedBlock(x, y, 0, 380, 63, 63, 10, synthetic::kPieceColour);
+        if (inside(x, y, 0, 290, 73, 163)) return inside(x, y, 0, 292, 71, 159) ? kBlack : synthetic::kTrayRim;
         if (inside(x, y, 135, 61, 6 * 63, 6 * 63)) {
             const int cell = (x - 135) / 63 + (y - 61) / 63;
             return cell % 2 == 0 ? Rgb{150, 150, 140} : Rgb{90, 90, 80};
@@ -113,12 +119,17 @@ Bytes boardLock() {
     });
 }
 
-// Xanoir1.bmp: the buttons' sprites in the top band (the solved marker at 0, 23; unlit at
-// 64, 23; lit at 128, 23), the fourteen symbols in two rows of seven from y 64, and the
-// bottom strip the page's background repeats.
+// Xanoir1.bmp: the buttons' sprites in the top band (the selected button at 0, 0, the
+// solved marker at 0, 23, the two sharing the black, keyed-out row 23; unlit at 64, 23; lit
+// at 128, 23), the fourteen symbols in two rows of seven from y 64, and the bottom strip
+// the page's background repeats.
 Bytes dialLock() {
     return bitmap([](int x, int y) {
-        if (inside(x, y, 0, 23, 48, 24)) return Rgb{40, 230, 40};
+        if (inside(x, y, 0, 0, 48, 23)) {
+            return inside(x, y, 2, 2, 44, 19) ? synthetic::kDialSelectedColour : Rgb{255, 235, 160};
+        }
+        if (inside(x, y, 0, 23, 48, 1)) return kBlack;
+        if (inside(x, y, 0, 24, 48, 23)) return Rgb{40, 230, 40};
         if (inside(x, y, 64, 23, 48, 24)) return Rgb{120, 120, 120};
         if (inside(x, y, 128, 23, 48, 24)) return Rgb{250, 250, 250};
         if (y >= 64 && y < 192 && x < 7 * 64) {
@@ -147,8 +158,8 @@ void addShopFiles(Files& files) {
     files["I2D/bitmaps/boutiq.bmp"] =
         bitmap([](int x, int y) { return synthetic::pictureTile(x, y, synthetic::kShopPictureHue); });
     files["I2D/bitmaps/Multipla.bmp"] = bitmap([](int x, int y) { return synthetic::pictureTile(x, y, {2, 10, 14}); });
-    files["I2D/bitmaps/Ecran36.bmp"] = keypadPicture({5, 35, 15});
-    files["I2D/bitmaps/Ascen.bmp"] = keypadPicture({35, 25, 20});
+    files["I2D/bitmaps/Ecran36.bmp"] = keypadPicture({5, 35, 15}, 40);
+    files["I2D/bitmaps/Ascen.bmp"] = keypadPicture({35, 25, 20}, 50);
     files["I2D/bitmaps/Den00.bmp"] = digitLock();
     files["I2D/bitmaps/Gandhar.bmp"] = boardLock();
     files["I2D/bitmaps/Xanoir1.bmp"] = dialLock();

@@ -24,6 +24,10 @@ constexpr std::array<std::uint8_t, 3> pictureTile(int x, int y, const std::array
 // source): a deep blue under which the keys' labels, yellow on the lift and green on the
 // terminals, read as well as on the unlit keys.
 inline constexpr std::array<std::uint8_t, 3> kLitKey = {30, 50, 150};
+// The sprite is the end of a header band of that blue across the top of their pictures,
+// as deep as their keys are high (40 on the terminals, 50 on the lift), with a rule of this
+// colour under it.
+inline constexpr std::array<std::uint8_t, 3> kHeaderRule = {110, 140, 220};
 
 // Den00.bmp, the digit lock: a plain kDigitLockBackground picture with the digit strip,
 // digit d's sprite (a block of kDigitColours[d] with the figure d written large in its
@@ -46,9 +50,19 @@ inline constexpr int kDigitMargin = 6;
 // Where the figure starts across the 40-pixel sprite.
 inline constexpr int kDigitFigureLeft = 12;
 
+// Xanoir1.bmp, the dial lock: the selected dial button's sprite, an amber button with a
+// light rim, which the selected button shows while it blinks.
+inline constexpr std::array<std::uint8_t, 3> kDialSelectedColour = {245, 175, 35};
+
+// The digit lock's bars, above and under its wheels; a bar of their colour runs across the
+// head and the foot of its picture too.
+inline constexpr std::array<std::uint8_t, 3> kLockBarColour = {200, 120, 40};
+
 // Gandhar.bmp, the board lock: a 6 x 6 board of two greys where the cursor and the pieces
-// go, the cursor's sprite (a yellow frame) and the piece's (a red block) in the margin.
+// go, the cursor's sprite (a yellow frame) and the piece's (a red block) on a black tray
+// with a rim of kTrayRim in the margin.
 inline constexpr std::array<std::uint8_t, 3> kPieceColour = {220, 30, 30};
+inline constexpr std::array<std::uint8_t, 3> kTrayRim = {120, 100, 60};
 
 // The hall's events that open two locks by script (opcode ShowTagI2DBitmap): the digit
 // lock's result lands in kDigitLockVar, which the script then copies into kLockCopyVar;

@@ -16,7 +16,8 @@ namespace velmora::testkit {
 //
 // Two departures from that shape, for the reader's refusals: a rectangle whose header states
 // another box than its points span (statedBox), and a CFF-flavoured font (cffOutlines) whose
-// outlines would live in a CFF table, with no glyf or loca.
+// outlines would live in a "CFF " table or, for cffOutlines("CFF2"), a variable font's
+// "CFF2" table, with no glyf or loca.
 class TrueTypeBuilder {
 public:
     TrueTypeBuilder& square(std::uint16_t unicode, std::int16_t x0, std::int16_t y0, std::int16_t x1, std::int16_t y1) {
@@ -32,8 +33,8 @@ public:
         glyphs_.back().stated = Box{x0, y0, x1, y1};
         return *this;
     }
-    TrueTypeBuilder& cffOutlines() {
-        cff_ = true;
+    TrueTypeBuilder& cffOutlines(std::string_view tag = "CFF ") {
+        cff_ = tag;
         return *this;
     }
 
@@ -70,22 +71,29 @@ public:
         const Be cmap = characterMap();
         // A CFF header, a name INDEX of one name, a top DICT INDEX of one empty dictionary,
         // then empty string and subroutine INDEXes: the table's frame without charstrings.
+        // A CFF2 table: its header (version 2.0, 5 bytes, an empty top DICT) and an empty
+        // global subroutine INDEX, whose count is 32-bit there.
         Be cffTable;
-        cffTable.u8(1).u8(0).u8(4).u8(1);
-        cffTable.u16(1).u8(1).u8(1).u8(6).raw({'R', 'u', 'n', 'e', 's'});
-        cffTable.u16(1).u8(1).u8(1).u8(1);
-        cffTable.u16(0).u16(0);
+        if (cff_ == "CFF2") {
+            cffTable.u8(2).u8(0).u8(5).u16(0);
+            cffTable.u32(0);
+        } else {
+            cffTable.u8(1).u8(0).u8(4).u8(1);
+            cffTable.u16(1).u8(1).u8(1).u8(6).raw({'R', 'u', 'n', 'e', 's'});
+            cffTable.u16(1).u8(1).u8(1).u8(1);
+            cffTable.u16(0).u16(0);
+        }
 
         std::vector<std::pair<std::string_view, const Be*>> tables = {
             {"cmap", &cmap}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
             {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}};
-        if (cff_) {
+        if (!cff_.empty()) {
             std::erase_if(tables, [](const auto& t) { return t.first == "glyf" || t.first == "loca"; });
-            tables.insert(tables.begin(), {"CFF ", &cffTable});
+            tables.insert(tables.begin(), {cff_, &cffTable});
         }
         Be file;
         const auto count = static_cast<std::uint16_t>(tables.size());
-        file.u32(cff_ ? 0x4F54544Fu : 0x00010000u).u16(count).u16(64).u16(2).u16(static_cast<std::uint16_t>(count * 16 - 64));
+        file.u32(!cff_.empty() ? 0x4F54544Fu : 0x00010000u).u16(count).u16(64).u16(2).u16(static_cast<std::uint16_t>(count * 16 - 64));
         std::uint32_t offset = 12 + 16u * count;
         for (const auto& [tag, table] : tables) {
             for (char c : tag) file.u8(static_cast<std::uint8_t>(c));
@@ -169,7 +177,7 @@ private:
     }
 
     std::vector<Glyph> glyphs_;
-    bool cff_ = false;
+    std::string_view cff_;  // the outline table's tag; empty for TrueType outlines
 };
 
 }  // namespace velmora::testkit

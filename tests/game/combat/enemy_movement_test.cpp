@@ -142,6 +142,114 @@ TEST(EnemyTiles, OnlyATileTakenIsGivenBack) {
     }
 }
 
+// Entering a new tile without leaving the last takes the new one and gives the last back,
+// whichever way it lies: along its row, along its column, or across both.
+TEST(EnemyTiles, EnteringANewTileTakesItAndGivesTheLastBack) {
+    struct Case {
+        const char* what;
+        std::int32_t column, row;
+    };
+    const Case cases[] = {
+            {"along the row", 6, 5},
+            {"along the column", 5, 6},
+            {"across both", 6, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnemyFixture f;
+        f.loadMap();
+        f.place(kEnemy, 5, 5);
+        ASSERT_EQ(f.navMap.tileType(0, 5, 5), -128);
+        CombatSlot& s = f.slot(kEnemy);
+        s.tileX = c.column;
+        s.tileZ = c.row;
+        f.shooter.enterTile(f.perso(kEnemy), kEnemy);
+        EXPECT_EQ(f.navMap.tileType(0, c.column, c.row), -128) << "the new tile is taken";
+        EXPECT_EQ(f.navMap.tileType(0, 5, 5), 1) << "the last one is given back";
+        f.shooter.leaveTile(kEnemy);
+        EXPECT_EQ(f.navMap.tileType(0, c.column, c.row), 1);
+    }
+}
+
+// A character standing on another's tile takes nothing there: once the other has gone and
+// the tile is free again, the character moving on must not mark it held for nobody.
+TEST(EnemyTiles, AnothersTileIsNeverTakenOver) {
+    constexpr std::int32_t kOther = EnemyFixture::kBesideEast;
+    EnemyFixture f;
+    f.placeBetweenTwoOthersOnADoor();
+    CombatSlot& s = f.slot(kEnemy);
+    f.shooter.leaveTile(kEnemy);
+    s.tileX = 6;  // the other's tile
+    f.shooter.enterTile(f.perso(kEnemy), kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 6, 5), -128);
+    f.shooter.leaveTile(kOther);
+    ASSERT_EQ(f.navMap.tileType(0, 6, 5), 4) << "the other has gone";
+    s.tileX = 7;
+    f.shooter.enterTile(f.perso(kEnemy), kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 6, 5), 4) << "nobody holds the tile left behind";
+    EXPECT_EQ(f.navMap.tileType(0, 7, 5), -128);
+    f.shooter.leaveTile(kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 6, 5), 4);
+    EXPECT_EQ(f.navMap.tileType(0, 7, 5), 1);
+}
+
+// Crossing a link, an enemy gives back the tile it leaves and reserves the far tile, a door
+// cell here, where another character already stands in the same door's cells. The
+// reservation counts no walker in the door cell, so neither its end nor the enemy's later
+// leave may take away the walker who is there; the enemy counts once it enters the tile.
+TEST(EnemyTiles, ALinkCrossingReservesItsFarTileAndCountsNoWalkerThere) {
+    constexpr std::int32_t kOther = EnemyFixture::kBesideInDoor;
+    EnemyFixture f;
+    std::vector<std::string> art(20, std::string(20, '.'));
+    art[5][11] = 'D';
+    art[5][12] = 'D';
+    f.loadMap(art);
+    f.character(kOther, 105);
+    f.place(kOther, 12, 5);
+    f.place(kEnemy, 5, 10);
+    const auto walkers = [&] { return f.navMap.doorSlots()[3].occupancy; };
+    ASSERT_EQ(walkers(), 1);
+    float from[2], to[2];
+    f.navMap.tileCenter(0, 5, 10, from);
+    f.navMap.tileCenter(0, 11, 5, to);
+    formats::MptLink link;
+    link.key = 0;
+    link.x = from[0];
+    link.z = from[1];
+    link.value16 = to[0];
+    link.value24 = to[1];
+    CombatSlot& s = f.slot(kEnemy);
+    Perso& p = f.perso(kEnemy);
+    s.link = &link;
+    f.shooter.crossLinkStart(p, kEnemy);
+    ASSERT_EQ(s.state, kStateCrossing);
+    EXPECT_EQ(f.navMap.tileType(0, 5, 10), 1) << "the tile left behind has its type back";
+    EXPECT_EQ(f.navMap.tileType(0, 11, 5), -128) << "the far tile is reserved";
+    EXPECT_EQ(walkers(), 1);
+    // Half way, then the rest of the way.
+    s.lastX = from[0];
+    s.lastZ = from[1];
+    f.shooter.crossLinkStep(p, kEnemy, {(from[0] + to[0]) / 2, 0.0f, (from[1] + to[1]) / 2, 0.0f});
+    EXPECT_EQ(s.state, kStateCrossing);
+    f.shooter.leaveTile(kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 11, 5), -128) << "a crossing enemy keeps its reservation";
+    s.lastX = (from[0] + to[0]) / 2;
+    s.lastZ = (from[1] + to[1]) / 2;
+    f.shooter.crossLinkStep(p, kEnemy, {to[0], 0.0f, to[1], 0.0f});
+    ASSERT_NE(s.state, kStateCrossing);
+    EXPECT_EQ(f.navMap.tileType(0, 11, 5), 0x13) << "the reservation ends with the crossing";
+    EXPECT_EQ(walkers(), 1) << "the walker in the door's other cell stays counted";
+    f.shooter.enterTile(p, kEnemy);
+    EXPECT_EQ(f.navMap.tileType(0, 11, 5), -128);
+    EXPECT_EQ(walkers(), 2);
+    f.shooter.leaveTile(kEnemy);
+    EXPECT_EQ(walkers(), 1);
+    f.shooter.leaveTile(kOther);
+    EXPECT_EQ(walkers(), 0);
+    EXPECT_EQ(f.navMap.tileType(0, 11, 5), 0x13);
+    EXPECT_EQ(f.navMap.tileType(0, 12, 5), 0x13);
+}
+
 // An enemy on (5, 5) facing -z, walking 4 inches a frame along -z.
 struct WalkFixture : EnemyFixture {
     explicit WalkFixture(std::vector<std::string> art = {}) {

@@ -137,6 +137,60 @@ TEST(SessionCombat, AFigureWithoutAShoulderFiresItsWeapon) {
     EXPECT_EQ(session.tagCharacters.getCharacterStat(guide, 35, 0).value(), 4);
 }
 
+// An enemy's weapon that counts its shots fires while it has one and spends it; once its
+// count is spent it fires nothing (spending from 0 would wrap the count to 65535). The guide
+// holds the arena's weapon and another figure is the player.
+TEST(SessionCombat, AnEnemysEmptyWeaponFiresNothing) {
+    struct Case {
+        const char* what;
+        int shots;
+        bool fires;
+        int left;
+    };
+    const Case cases[] = {
+        {"loaded", 2, true, 1},
+        {"spent", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testfix::SyntheticSession synthetic;
+        GameSession& session = *synthetic.session;
+        const std::int32_t guide = synthetic.loadStartArea();
+        ASSERT_GE(guide, 0);
+        session.persos.playerSlot = guide;
+        auto graphBytes = synthetic.files.read("ANIMS/KAEL.CTL");
+        ASSERT_TRUE(graphBytes.ok());
+        auto graph = formats::parseCtl(graphBytes.value());
+        ASSERT_TRUE(graph.ok());
+        ASSERT_TRUE(session.updater.startControl(guide, std::make_shared<const formats::CtlFile>(std::move(graph.value())),
+                                                 true));
+        session.shooter.inventoryIndex = [](int id) { return id == synthetic::kArenaWeapon ? 0 : -1; };
+        ASSERT_TRUE(session.tagCharacters.setCharacterStat(guide, 35, 5).ok());
+        vm::TagContext context{};
+        auto started = session.shooter.startSpawnSearch(worldCall(session, context, 80, synthetic::kArenaWeapon));
+        ASSERT_TRUE(started.ok()) << started.error().message;
+        Perso& enemy = session.persos.persos[static_cast<std::size_t>(guide)];
+        ASSERT_GE(enemy.heldObject, 0) << "the weapon is in the guide's hand";
+
+        // Another figure becomes the player: the guide is now an enemy with the weapon.
+        constexpr std::int32_t kPlayer = 5;
+        ASSERT_TRUE(session.persos.load(kPlayer, "MIRA.3DO", -1));
+        ASSERT_TRUE(session.persos.attach(kPlayer));
+        session.persos.setPosition(kPlayer, {enemy.position[0] + 300.0f, enemy.position[1], enemy.position[2]}, 0.0f);
+        session.persos.playerSlot = kPlayer;
+        ASSERT_TRUE(session.tagCharacters.setCharacterStat(guide, 35, c.shots).ok());
+        int shownCounts = 0;
+        session.shooter.showAmmunition = [&](int) { ++shownCounts; };
+
+        EXPECT_EQ(session.shooter.addFireProjectile(enemy), c.fires);
+        int flying = 0;
+        for (const Projectile& p : session.shooter.projectiles) flying += p.active != 0 && p.owner == guide ? 1 : 0;
+        EXPECT_EQ(flying, c.fires ? 1 : 0);
+        EXPECT_EQ(session.tagCharacters.getCharacterStat(guide, 35, 0).value(), c.left);
+        EXPECT_EQ(shownCounts, 0) << "an enemy's count is not the player's counter";
+    }
+}
+
 // The shooting screen is shown while its code is pending, and on the mech screen the
 // action log takes the shooting mode's pending code.
 TEST(SessionCombat, TheMechScreenTakesThePendingActionCode) {
