@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "render/scene_raster_list.h"
@@ -56,5 +58,31 @@ struct DrawBatch {
 // first.
 std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const SceneView& view,
                                         const DrawListSettings& settings);
+
+// The same batches, built pass after pass into storage kept from one pass to the next. At
+// 20,000 triangles a pass's batches and working lists take megabytes; built afresh, the
+// allocator handed that memory back to the system after the pass and the next pass took it
+// back a page at a time, and those page faults cost several times the work itself.
+class DrawBatchBuilder {
+public:
+    // Valid until the next build.
+    std::span<const DrawBatch> build(const SceneRasterList& list, const SceneView& view,
+                                     const DrawListSettings& settings);
+    // The last build's batches, moved out; the builder keeps no storage of theirs.
+    std::vector<DrawBatch> take();
+
+private:
+    // Batch i of a pass reuses the vectors of batch i of the previous one: a scene drawn
+    // again fills the same buckets in the same order. Only the first `used_` are this pass's.
+    std::vector<DrawBatch> batches_;
+    std::size_t used_ = 0;
+    std::vector<std::uint32_t> setStart_;
+    std::vector<std::uint32_t> seenIn_;
+    std::vector<std::uint32_t> bucketSizes_;
+    std::vector<std::uint16_t> keys_;
+    std::vector<std::uint32_t> bucketStart_;
+    std::vector<std::int32_t> expected_;
+    std::vector<std::uint32_t> fill_;
+};
 
 }  // namespace velmora::render

@@ -1,10 +1,15 @@
-// Per-frame work of the 2D list and the screen effects allocates nothing once warm.
+// Per-frame work of the 2D list, the screen effects and a 3D pass kept from frame to frame
+// allocates nothing once warm.
 
 #include <gtest/gtest.h>
 
+#include "render/draw_batches.h"
+#include "render/scene_raster_list.h"
 #include "render/screen_fade_noise.h"
 #include "render/screen_noise.h"
 #include "render/ui2d_list.h"
+#include "render/vertex_lighting.h"
+#include "tests/render/raster_fixture.h"
 #include "tests/render/screen_random.h"
 #include "tests/support/counting_allocator.h"
 
@@ -82,6 +87,61 @@ TEST(RenderAllocationTest, EffectsStillHeldElsewhereAreNeverRefilled) {
     ScreenNoise copy = noise;  // copies share pooled effects and so refill none of them
     const auto fromCopy = copy.render(0, 0, 2, 2, 64, 48, random);
     EXPECT_NE(fromCopy.get(), kept.get());
+}
+
+TEST(RenderAllocationTest, APassInAKeptListAndBuilderAllocatesNothingOnceWarm) {
+    // Three objects of a root and a child, two of them lit with per-pixel data by two
+    // lights; the second light's box starts at y = 40, which the middle object at y = 0
+    // (radius 50) reaches and leaves at y = -20, so that its light fades in and out.
+    std::vector<testing::NodeGeometry> nodes;
+    for (int object = 0; object < 3; ++object) {
+        const auto root = static_cast<std::int32_t>(nodes.size());
+        for (int part = 0; part < 2; ++part) {
+            testing::NodeGeometry n = testing::frontTriangleNode("N", {static_cast<float>(object * 40 - 40), 0, 300});
+            n.parent = part == 0 ? -1 : root;
+            n.offset = {0, static_cast<float>(part * 15), 0};
+            n.radius = 50.0f;
+            nodes.push_back(std::move(n));
+        }
+    }
+    std::vector<formats::Light> lights;
+    for (int i = 0; i < 2; ++i) {
+        formats::Light light = testing::pointLight({0, 60, 300}, {0, 0, 1}, 0.5f, 2000.0f, 500.0f);
+        light.points[1] = {-5000.0f, i == 1 ? 40.0f : -5000.0f, -5000.0f};
+        light.points[2] = {5000.0f, 5000.0f, 5000.0f};
+        lights.push_back(light);
+    }
+    const auto model = testing::buildModel(nodes, std::move(lights));
+    game::SceneNodeTree tree(model);
+    tree.nodes[0].objectLighting = true;
+    tree.nodes[2].objectLighting = true;
+    LightFade fade;
+    PipelineSettings settings = testing::plainSettings();
+    settings.vertexLighting = 1;
+    settings.enhancedLighting = 1;
+    settings.lightFade = &fade;
+    const SceneView view = testing::plainView();
+    const auto source = testing::pagesSource({1, 2});
+    DrawListSettings draw;
+
+    SceneRasterList list(view, settings);
+    DrawBatchBuilder builder;
+    std::size_t batches = 0;
+    const auto frame = [&](std::uint32_t n) {
+        tree.nodes[2].worldPosition[1] = (n / 6) % 2 == 0 ? 0.0f : -20.0f;
+        settings.fadeTime = 1000 + 33 * n;
+        list.restart(view, settings);
+        list.submitScene(tree, 0, source, -1);
+        batches = builder.build(list, view, draw).size();
+    };
+    // Warm-up: a whole fade in and out.
+    std::uint32_t n = 0;
+    for (; n < 40; ++n) frame(n);
+    const std::size_t before = gAllocations.load();
+    for (; n < 80; ++n) frame(n);
+    EXPECT_EQ(gAllocations.load(), before);
+    EXPECT_GT(batches, 0u);
+    EXPECT_FALSE(list.lightSets.empty());
 }
 
 }  // namespace
