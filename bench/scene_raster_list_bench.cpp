@@ -18,12 +18,13 @@ using render::testing::NodeGeometry;
 
 // A scene of 20,000 triangles: 20 objects of 5 nodes, each node a 10 x 10 grid of cells
 // (200 triangles, half of them as quads), lit by 8 lights whose boxes reach every object,
-// seen at a 1280 x 960 frame, with its own light fade. With `fadingLights`, the boxes of the
-// last four lights end at y = 100, which the five objects of the row at y = 45 reach while
-// they stand there and leave when they step 10 units up.
+// seen at a 1280 x 960 frame, with its own light fade. With `fadingLights`, the last four
+// lights stand at y = 50 and their boxes end at y = 75, which the five objects of the row
+// at y = 135 (radius 60) touch while they stand there and leave when they step 10 further:
+// every other object keeps all eight lights, as in the scene without.
 struct BusyScene {
-    static constexpr float kFadingRowY = 45.0f;
-    static constexpr float kFadingRowStep = -10.0f;
+    static constexpr float kFadingRowY = 135.0f;
+    static constexpr float kFadingRowStep = 10.0f;
 
     std::shared_ptr<formats::ThreeDoModel> model;
     game::SceneNodeTree tree;
@@ -72,10 +73,12 @@ struct BusyScene {
         }
         std::vector<formats::Light> lights;
         for (int i = 0; i < 8; ++i) {
-            formats::Light light = render::testing::pointLight({static_cast<float>(i * 50 - 200), 100.0f, 600.0f},
-                                                               {0.0f, -0.6f, 0.8f}, 0.4f, 3000.0f, 500.0f);
-            light.points[1] = {-5000.0f, fadingLights && i >= 4 ? 100.0f : -5000.0f, -5000.0f};
-            light.points[2] = {5000.0f, 5000.0f, 5000.0f};
+            const bool fading = fadingLights && i >= 4;
+            formats::Light light = render::testing::pointLight(
+                {static_cast<float>(i * 50 - 200), fading ? 50.0f : 100.0f, 600.0f}, {0.0f, -0.6f, 0.8f}, 0.4f,
+                3000.0f, 500.0f);
+            light.points[1] = {-5000.0f, -5000.0f, -5000.0f};
+            light.points[2] = {5000.0f, fading ? 75.0f : 5000.0f, 5000.0f};
             lights.push_back(light);
         }
         model = render::testing::buildModel(nodes, std::move(lights));
@@ -99,7 +102,7 @@ struct BusyScene {
     BusyScene(const BusyScene&) = delete;
     BusyScene& operator=(const BusyScene&) = delete;
 
-    // The row that steps in and out of the fading lights' boxes: up by one step or back.
+    // The row that steps in and out of the fading lights' boxes: out by one step or back.
     void stepFadingRow(bool out) {
         for (std::size_t i = 0; i < tree.nodes.size(); i += 5) {
             float& y = tree.nodes[i].worldPosition[1];
@@ -121,6 +124,7 @@ struct FramePreparation {
     render::SceneRasterList list{render::SceneView{}, render::PipelineSettings{}};
     render::DrawBatchBuilder builder;
     std::uint64_t triangles = 0;
+    std::uint64_t lightPasses = 0;
 
     // One frame 33 ms after the scene's last: the list submitted and its batches built.
     void frame(BusyScene& scene) {
@@ -130,6 +134,12 @@ struct FramePreparation {
         const auto batches = builder.build(list, scene.view, scene.draw);
         benchmark::DoNotOptimize(batches.data());
         triangles = list.stats.trianglesQueued;
+        lightPasses = list.stats.lightPasses;
+    }
+
+    void report(benchmark::State& state) const {
+        state.counters["triangles"] = static_cast<double>(triangles);
+        state.counters["lightPasses"] = static_cast<double>(lightPasses);
     }
 };
 
@@ -154,7 +164,7 @@ void BM_SubmitAndBatchSceneFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
         preparation.frame(*scene);
     }
-    state.counters["triangles"] = static_cast<double>(preparation.triangles);
+    preparation.report(state);
 }
 BENCHMARK(BM_SubmitAndBatchSceneFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -176,7 +186,7 @@ void BM_SubmitAndBatchSceneDuringALightFade(benchmark::State& state) {
     }
     // Five objects, four lights each.
     if (scene.fadingWeights() != 20) state.SkipWithError("the lights are not fading");
-    state.counters["triangles"] = static_cast<double>(preparation.triangles);
+    preparation.report(state);
 }
 BENCHMARK(BM_SubmitAndBatchSceneDuringALightFade)->Unit(benchmark::kMillisecond);
 
@@ -187,7 +197,7 @@ void BM_SubmitAndBatchSceneSteady(benchmark::State& state) {
     BusyScene scene;
     for (int i = 0; i < 20; ++i) preparation.frame(scene);
     for (auto _ : state) preparation.frame(scene);
-    state.counters["triangles"] = static_cast<double>(preparation.triangles);
+    preparation.report(state);
 }
 BENCHMARK(BM_SubmitAndBatchSceneSteady)->Unit(benchmark::kMillisecond);
 

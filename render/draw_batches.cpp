@@ -33,8 +33,11 @@ std::span<const DrawBatch> DrawBatchBuilder::build(const SceneRasterList& list, 
     // number is in `seenIn`.
     std::vector<std::uint32_t>& setStart = setStart_;
     std::vector<std::uint32_t>& seenIn = seenIn_;
+    std::vector<std::uint32_t>& setLength = setLength_;
     setStart.assign(list.lightSets.size(), 0);
     seenIn.assign(list.lightSets.size(), 0);
+    setLength.assign(list.lightSets.size(), 0);
+    const std::size_t setCount = list.lightSets.size();
     std::uint32_t batchNumber = 0;
 
     // Bucket sizes from one sequential pass, so that each batch is allocated once; a
@@ -151,14 +154,16 @@ std::span<const DrawBatch> DrawBatchBuilder::build(const SceneRasterList& list, 
                 }
                 out.sourceColour = c.sourceColour;
                 out.depth = c.depth;
-                if (c.lightSet >= 0 && static_cast<std::size_t>(c.lightSet) < list.lightSets.size()) {
+                if (c.lightSet >= 0 && static_cast<std::size_t>(c.lightSet) < setCount) {
                     const auto s = static_cast<std::size_t>(c.lightSet);
-                    const SceneRasterList::LightSet& set = list.lightSets[s];
-                    const std::size_t first = std::min<std::size_t>(set.first, list.lights.size());
-                    const std::size_t end = first + std::min<std::size_t>(set.count, list.lights.size() - first);
+                    // A set's range is worked out once per batch, when it is first copied.
                     if (seenIn[s] != batchNumber) {
+                        const SceneRasterList::LightSet& set = list.lightSets[s];
+                        const std::size_t first = std::min<std::size_t>(set.first, list.lights.size());
+                        const std::size_t end = first + std::min<std::size_t>(set.count, list.lights.size() - first);
                         seenIn[s] = batchNumber;
                         setStart[s] = static_cast<std::uint32_t>(batch.lights.size());
+                        setLength[s] = static_cast<std::uint32_t>(end - first);
                         batch.lights.insert(batch.lights.end(), list.lights.begin() + static_cast<std::ptrdiff_t>(first),
                                             list.lights.begin() + static_cast<std::ptrdiff_t>(end));
                     }
@@ -169,7 +174,7 @@ std::span<const DrawBatch> DrawBatchBuilder::build(const SceneRasterList& list, 
                     out.normalZ = c.normalZ;
                     out.baseColour = c.baseColour & 0x00FFFFFFu;
                     out.firstLight = setStart[s];
-                    out.lightCount = static_cast<std::uint32_t>(end - first);
+                    out.lightCount = setLength[s];
                 }
             }
             id = t.next;

@@ -78,6 +78,7 @@ private:
     std::size_t used_ = 0;
     std::vector<std::uint32_t> setStart_;
     std::vector<std::uint32_t> seenIn_;
+    std::vector<std::uint32_t> setLength_;
     std::vector<std::uint32_t> bucketSizes_;
     std::vector<std::uint16_t> keys_;
     std::vector<std::uint32_t> bucketStart_;
