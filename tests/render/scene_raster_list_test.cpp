@@ -283,6 +283,21 @@ TEST(SceneRasterListTest, AListStartedAgainHoldsWhatANewListWould) {
     again.submitScene(pass.tree, 0, pagesSource({7}), -1);
     EXPECT_EQ(again.triangles.size(), 3u);
     expectSameList(pass.list, again);
+
+    // The same through an instance of the tree, whose submission borrows the node states
+    // in the same way.
+    pass.tree.nodes[0].flags |= 0x1;
+    pass.tree.nodes[1].flags |= 0x1;
+    SceneRasterList::ObjectInstance instance;
+    instance.tree = &pass.tree;
+    instance.rootNode = 0;
+    instance.position = {0, 0, 100};
+    pass.list.restart(plainView(), plainSettings());
+    ASSERT_TRUE(pass.list.submitInstance(instance, pagesSource({7})));
+    SceneRasterList single(plainView(), plainSettings());
+    ASSERT_TRUE(single.submitInstance(instance, pagesSource({7})));
+    EXPECT_TRUE(single.triangles.empty());
+    expectSameList(pass.list, single);
 }
 
 TEST(SceneRasterListTest, PagesOfMaterials) {
