@@ -22,6 +22,12 @@ std::vector<DrawBatch> DrawBatchBuilder::take() {
 
 std::span<const DrawBatch> DrawBatchBuilder::build(const SceneRasterList& list, const SceneView& view,
                                                    const DrawListSettings& settings) {
+    used_ = 0;
+    return append(list, view, settings);
+}
+
+std::span<const DrawBatch> DrawBatchBuilder::append(const SceneRasterList& list, const SceneView& view,
+                                                    const DrawListSettings& settings) {
     std::uint32_t fogR = settings.fogColour[0], fogG = settings.fogColour[1], fogB = settings.fogColour[2];
     if (settings.greyscale == 1) fogR = fogG = fogB = (299 * fogR + 587 * fogG + 114 * fogB) / 1000;
     const float far = view.farPlane;
@@ -87,7 +93,6 @@ std::span<const DrawBatch> DrawBatchBuilder::build(const SceneRasterList& list, 
             __builtin_prefetch(reinterpret_cast<const void*>(vertexBase + std::uintptr_t{t.vertices[k]} * sizeof(QueuedVertex)));
     };
 
-    used_ = 0;
     for (std::size_t key = 0; key < SceneRasterList::kBucketCount; ++key) {
         std::int32_t id = list.bucketHeads[key];
         if (id < 0) continue;

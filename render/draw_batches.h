@@ -65,15 +65,19 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
 // back a page at a time, and those page faults cost several times the work itself.
 class DrawBatchBuilder {
 public:
-    // Valid until the next build.
+    // This pass's batches, valid until the next build or append.
     std::span<const DrawBatch> build(const SceneRasterList& list, const SceneView& view,
                                      const DrawListSettings& settings);
-    // The last build's batches, moved out; the builder keeps no storage of theirs.
+    // A further pass's batches after those built since the last build (a mirror pass and
+    // then the main pass of one destination): all of them, this pass's last.
+    std::span<const DrawBatch> append(const SceneRasterList& list, const SceneView& view,
+                                      const DrawListSettings& settings);
+    // The batches since the last build, moved out; the builder keeps no storage of theirs.
     std::vector<DrawBatch> take();
 
 private:
-    // Batch i of a pass reuses the vectors of batch i of the previous one: a scene drawn
-    // again fills the same buckets in the same order. Only the first `used_` are this pass's.
+    // Batch i of a frame reuses the vectors of batch i of the previous one: a scene drawn
+    // again fills the same buckets in the same order. Only the first `used_` are this frame's.
     std::vector<DrawBatch> batches_;
     std::size_t used_ = 0;
     std::vector<std::uint32_t> setStart_;
@@ -84,6 +88,15 @@ private:
     std::vector<std::uint32_t> bucketStart_;
     std::vector<std::int32_t> expected_;
     std::vector<std::uint32_t> fill_;
+};
+
+// What the scene passes of one destination (a world entry, a scene layer) are prepared in,
+// kept from frame to frame by whoever draws there: the list serves one pass at a time, as
+// each pass's batches are built before the next pass starts it again, and the builder
+// holds the batches of all the frame's passes until they are uploaded.
+struct ScenePasses {
+    SceneRasterList list{SceneView{}, PipelineSettings{}};
+    DrawBatchBuilder batches;
 };
 
 }  // namespace velmora::render

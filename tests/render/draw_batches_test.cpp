@@ -181,30 +181,7 @@ TEST(DrawBatchesTest, EnvironmentCoordinatesOnlyForEnvironmentBatches) {
 namespace velmora::render {
 namespace {
 
-// Every byte of a pass's batches in one FNV-1a sum, so that a change in any vertex, light
-// or order shows.
-std::uint64_t batchSum(std::span<const DrawBatch> batches) {
-    std::uint64_t sum = 0xCBF29CE484222325ull;
-    const auto add = [&sum](const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) sum = (sum ^ bytes[i]) * 0x100000001B3ull;
-    };
-    for (const DrawBatch& batch : batches) {
-        const std::uint64_t counts[3] = {batch.flags, batch.vertices.size(), batch.lights.size()};
-        add(counts, sizeof counts);
-        for (const DrawBatchVertex& v : batch.vertices) add(&v, sizeof v);
-        for (const ViewLight& light : batch.lights) {
-            add(light.position.data(), sizeof light.position);
-            add(light.direction.data(), sizeof light.direction);
-            const float values[5] = {light.outerRadius, light.innerRadius, light.maxDistanceSquared,
-                                     light.innerDistanceSquared, light.intensity};
-            add(values, sizeof values);
-            const std::uint8_t colour[3] = {light.blue, light.green, light.red};
-            add(colour, sizeof colour);
-        }
-    }
-    return sum;
-}
+using testing::batchSum;
 
 // A lit scene for whole passes of submission and batching: six objects of three grid nodes
 // each, under four lights with fading, one node two-sided and mirrored, objects spread from

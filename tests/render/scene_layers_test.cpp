@@ -68,8 +68,10 @@ TEST(SceneLayerFrameTest, LayersWithoutAreaAndMissingScenesGiveTheEmptyFrame) {
         std::int32_t width, height;
         int scene;
     };
+    ScenePasses passes;
     for (const Case c : {Case{0, 150, 0}, Case{200, -1, 0}, Case{200, 150, 1}, Case{200, 150, -1}}) {
-        const SceneLayerFrame frame = buildSceneLayerFrame(layerAt(0, 0, c.width, c.height), tree, c.scene, {}, 640, false);
+        const SceneLayerFrame frame =
+            buildSceneLayerFrame(layerAt(0, 0, c.width, c.height), tree, c.scene, {}, 640, false, passes);
         EXPECT_TRUE(frame.batches.empty());
         EXPECT_EQ(frame.nearPlane, 2.0f);
         EXPECT_EQ(frame.farPlane, 0.0f);
@@ -83,9 +85,11 @@ TEST(SceneLayerFrameTest, TheAmbientLevelIsTheFloorOfUnlitColours) {
         float ambient;
         std::uint32_t grey;
     };
+    // One storage for every case, as a renderer keeps it from frame to frame.
+    ScenePasses passes;
     for (const Case c : {Case{0.5f, 0x7F7F7F}, Case{2.0f, 0xFFFFFF}, Case{-1.0f, 0}, Case{NAN, 0}}) {
         game::SceneNodeTree tree = sceneTree(c.ambient);
-        const SceneLayerFrame frame = buildSceneLayerFrame(layerAt(0, 0), tree, 0, pagesSource({0}), 640, false);
+        const SceneLayerFrame frame = buildSceneLayerFrame(layerAt(0, 0), tree, 0, pagesSource({0}), 640, false, passes);
         ASSERT_EQ(frame.batches.size(), 1u) << c.ambient;
         for (const auto& v : frame.batches[0].vertices) EXPECT_EQ(v.colour & 0x00FFFFFFu, c.grey) << c.ambient;
         EXPECT_EQ(frame.nearPlane, 2.0f);
@@ -97,10 +101,11 @@ TEST(SceneLayerFrameTest, TheAmbientLevelIsTheFloorOfUnlitColours) {
 
 TEST(SceneLayerFrameTest, BatchesAreOffsetByTheLayersPositionAndCanBeWhite) {
     game::SceneNodeTree tree = sceneTree(0.0f);
-    const SceneLayerFrame at0 = buildSceneLayerFrame(layerAt(0, 0), tree, 0, {}, 640, false);
+    ScenePasses first, second;
+    const SceneLayerFrame at0 = buildSceneLayerFrame(layerAt(0, 0), tree, 0, {}, 640, false, first);
     Ui2dSceneLayer moved = layerAt(100, 50);
     moved.flags = 1;
-    const SceneLayerFrame at100 = buildSceneLayerFrame(moved, tree, 0, {}, 640, false);
+    const SceneLayerFrame at100 = buildSceneLayerFrame(moved, tree, 0, {}, 640, false, second);
     ASSERT_EQ(at0.batches.size(), 1u);
     ASSERT_EQ(at100.batches.size(), 1u);
     ASSERT_EQ(at0.batches[0].vertices.size(), 3u);

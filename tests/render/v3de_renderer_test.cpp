@@ -204,7 +204,7 @@ TEST(V3deRendererTest, WithoutADeviceInitFailsNamingTheRendererAndNothingIsDrawn
     EXPECT_FALSE(renderer.init(nullptr, SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, SDL_GPU_TEXTUREFORMAT_D32_FLOAT, &error));
     EXPECT_EQ(error.rfind("V3DE renderer: shaders: ", 0), 0u) << error;
     EXPECT_EQ(renderer.pipeline(0, true), nullptr);
-    renderer.upload({batchOf(0, 3, 0)}, V3deRenderer::Frame{});
+    renderer.upload(std::vector<render::DrawBatch>{batchOf(0, 3, 0)}, V3deRenderer::Frame{});
     EXPECT_EQ(renderer.vertexBuffer, nullptr);
     EXPECT_EQ(renderer.ranges.size(), 1u);
     renderer.shutdown();
