@@ -260,7 +260,8 @@ private:
     // back when it ends, their vertex storage kept for the next.
     class LentContext;
     // Working lists of earlier submissions, kept for their storage: node states with their
-    // vertices, a context's lights, and a root's nodes, weights, lights and colours.
+    // vertices, a context's lights, a root's nodes, weights, lights and colours, and the
+    // points of inserted polygons.
     std::vector<Context::NodeState> nodeStates_;
     std::vector<ViewLight> contextLights_;
     std::vector<std::array<float, 6>> contextLightBounds_;
@@ -268,6 +269,7 @@ private:
     std::vector<float> rootWeights_;
     std::vector<ViewLight> rootLights_;
     std::vector<std::uint32_t> rootColours_;
+    std::vector<ProjectedVertex> insertedPoints_;
     void cullRoot(Context& context, int root);
     void submitRoot(Context& context, int root, float radius);
     void lightRoot(Context& context, int root, float radius, const std::vector<int>& nodes);
