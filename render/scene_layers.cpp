@@ -148,8 +148,9 @@ std::vector<PreparedSceneLayer> prepareSceneLayers(const std::vector<const Ui2dS
         } else {
             game::SceneNodeTree* tree = hooks.tree ? hooks.tree(layer->scene) : nullptr;
             if (tree == nullptr) continue;
-            // The renderer is asked for first, so that the layer is prepared in its storage;
-            // a layer left without one is still prepared, as it always was.
+            // The renderer is asked for first, so that the layer is prepared in its storage; a
+            // layer left without one is still prepared (its transforms applied, its pages
+            // fetched), in storage of its own.
             std::uint32_t renderer = 0;
             const bool drawn = nextRenderer(renderer);
             ScenePasses* kept = drawn && hooks.passes ? hooks.passes(renderer) : nullptr;
