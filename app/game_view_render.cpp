@@ -241,8 +241,9 @@ bool GameView::prepareEntry(int entry, const render::SceneView& view, const rend
     }
     // 3
     const auto submitStart = std::chrono::steady_clock::now();
+    // Prepared in the renderer's own storage, kept from frame to frame.
     const render::WorldEntryFrame frame = render::buildWorldEntryFrame(
-        *session, entry, *area, view, settings, drawnEnvironmentAnimation, modelTextures->source());
+        *session, entry, *area, view, settings, drawnEnvironmentAnimation, modelTextures->source(), renderer.passes);
     submitMs += millisecondsSince(submitStart);
     // 4
     if (!frame.ok) return false;
@@ -389,6 +390,7 @@ void GameView::prepareSceneLayers(std::uint32_t w, std::uint32_t h) {
                             layerRenderers[k], nullptr, nullptr);
     };
     hooks.tree = [this](std::int32_t scene) { return session->uiScenes.tree(scene); };
+    hooks.passes = [this](std::uint32_t k) { return k < layerRenderers.size() ? &layerRenderers[k].passes : nullptr; };
     hooks.upload = [this, uiWidth, uiHeight, greyscale](const render::SceneLayerFrame& frame, std::uint32_t k) {
         V3deRenderer::Frame gpuFrame;
         gpuFrame.width = static_cast<float>(uiWidth);

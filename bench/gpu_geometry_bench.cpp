@@ -41,7 +41,8 @@ void BM_UiGeometryFadeShift1280x960(benchmark::State& state) {
 }
 BENCHMARK(BM_UiGeometryFadeShift1280x960)->Unit(benchmark::kMillisecond);
 
-// The 3D renderer's packing of one scene pass: 40,000 lit triangles in 64 batches.
+// The 3D renderer's packing of one scene pass: 40,000 lit triangles in 64 batches, into the
+// geometry the renderer keeps from upload to upload.
 void BM_V3deGeometry40kTriangles(benchmark::State& state) {
     std::vector<render::DrawBatch> batches(64);
     for (std::size_t b = 0; b < batches.size(); ++b) {
@@ -59,8 +60,9 @@ void BM_V3deGeometry40kTriangles(benchmark::State& state) {
         }
     }
     debug::V3deRenderer::Frame frame;
+    debug::V3deGeometry geometry;
     for (auto _ : state) {
-        const debug::V3deGeometry geometry = debug::buildV3deGeometry(batches, frame);
+        debug::buildV3deGeometry(batches, frame, geometry);
         benchmark::DoNotOptimize(geometry.vertices.data());
     }
 }

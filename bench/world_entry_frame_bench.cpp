@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -12,10 +13,12 @@ namespace {
 
 // The scene queueing of one frame as the program makes it: every loaded entry of the
 // active chain, newest area first, seen from the game's camera at 1280 x 720, with the
-// textures looked up in the page pool as the program's passes do (without a GPU).
+// textures looked up in the page pool as the program's passes do (without a GPU), each
+// entry prepared in the storage its renderer keeps from frame to frame.
 struct QueuedFrame {
     PlayedSession g;
     render::ModelPages pages{g.files};
+    std::array<render::ScenePasses, 2> passes;
     render::SceneRasterList::MaterialSource materials = [this](const formats::ThreeDoModel& model) {
         return pages.materials(model);
     };
@@ -57,11 +60,12 @@ struct QueuedFrame {
         settings.noCpuFog = 1;
         settings.mirrorWidth = 1280.0f;
         std::size_t vertices = 0;
+        std::size_t drawn = 0;
         for (const int entry : entries()) {
             const formats::Area* area = areaOf(entry);
             if (area == nullptr) continue;
             const render::WorldEntryFrame built = render::buildWorldEntryFrame(
-                g.s(), entry, *area, view, settings, render::EnvironmentAnimation{}, materials);
+                g.s(), entry, *area, view, settings, render::EnvironmentAnimation{}, materials, passes[drawn++]);
             for (const render::DrawBatch& batch : built.batches) vertices += batch.vertices.size();
         }
         return vertices;

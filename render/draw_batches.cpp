@@ -1,6 +1,7 @@
 #include "render/draw_batches.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "render/float_to_int.h"
 
@@ -8,6 +9,25 @@ namespace velmora::render {
 
 std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const SceneView& view,
                                         const DrawListSettings& settings) {
+    DrawBatchBuilder builder;
+    builder.build(list, view, settings);
+    return builder.take();
+}
+
+std::vector<DrawBatch> DrawBatchBuilder::take() {
+    batches_.resize(used_);
+    used_ = 0;
+    return std::move(batches_);
+}
+
+std::span<const DrawBatch> DrawBatchBuilder::build(const SceneRasterList& list, const SceneView& view,
+                                                   const DrawListSettings& settings) {
+    used_ = 0;
+    return append(list, view, settings);
+}
+
+std::span<const DrawBatch> DrawBatchBuilder::append(const SceneRasterList& list, const SceneView& view,
+                                                    const DrawListSettings& settings) {
     std::uint32_t fogR = settings.fogColour[0], fogG = settings.fogColour[1], fogB = settings.fogColour[2];
     if (settings.greyscale == 1) fogR = fogG = fogB = (299 * fogR + 587 * fogG + 114 * fogB) / 1000;
     const float far = view.farPlane;
@@ -17,16 +37,23 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
 
     // Where each light set starts in the current batch; a set is valid for the batch whose
     // number is in `seenIn`.
-    std::vector<std::uint32_t> setStart(list.lightSets.size(), 0);
-    std::vector<std::uint32_t> seenIn(list.lightSets.size(), 0);
+    std::vector<std::uint32_t>& setStart = setStart_;
+    std::vector<std::uint32_t>& seenIn = seenIn_;
+    std::vector<std::uint32_t>& setLength = setLength_;
+    setStart.assign(list.lightSets.size(), 0);
+    seenIn.assign(list.lightSets.size(), 0);
+    setLength.assign(list.lightSets.size(), 0);
+    const std::size_t setCount = list.lightSets.size();
     std::uint32_t batchNumber = 0;
 
     // Bucket sizes from one sequential pass, so that each batch is allocated once; a
     // triangle whose chain does not match its flags only makes a reservation inexact.
     // The keys are read into a list of their own once: each lies on a cache line of its own
     // triangle, and the counting sort below needs them again.
-    std::vector<std::uint32_t> bucketSizes(SceneRasterList::kBucketCount, 0);
-    std::vector<std::uint16_t> keys(list.triangles.size());
+    std::vector<std::uint32_t>& bucketSizes = bucketSizes_;
+    std::vector<std::uint16_t>& keys = keys_;
+    bucketSizes.assign(SceneRasterList::kBucketCount, 0);
+    keys.resize(list.triangles.size());
     for (std::size_t i = 0; i < list.triangles.size(); ++i) {
         keys[i] = static_cast<std::uint16_t>(list.triangles[i].flags & SceneRasterList::kBucketMask);
         ++bucketSizes[keys[i]];
@@ -36,12 +63,15 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
     // a counting sort of the same pass. It only says what to fetch ahead: the walk itself
     // still follows the links, so a chain that differs is drawn as it stands. Fetching just
     // the next link left each step waiting on memory.
-    std::vector<std::uint32_t> bucketStart(SceneRasterList::kBucketCount + 1, 0);
+    std::vector<std::uint32_t>& bucketStart = bucketStart_;
+    bucketStart.assign(SceneRasterList::kBucketCount + 1, 0);
     for (std::size_t key = 0; key < SceneRasterList::kBucketCount; ++key)
         bucketStart[key + 1] = bucketStart[key] + bucketSizes[key];
-    std::vector<std::int32_t> expected(list.triangles.size());
+    std::vector<std::int32_t>& expected = expected_;
+    expected.resize(list.triangles.size());
     {
-        std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        std::vector<std::uint32_t>& fill = fill_;
+        fill.assign(bucketStart.begin(), bucketStart.end() - 1);
         for (std::size_t i = list.triangles.size(); i-- > 0;)
             expected[fill[keys[i]]++] = static_cast<std::int32_t>(i);
     }
@@ -63,12 +93,14 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
             __builtin_prefetch(reinterpret_cast<const void*>(vertexBase + std::uintptr_t{t.vertices[k]} * sizeof(QueuedVertex)));
     };
 
-    std::vector<DrawBatch> batches;
     for (std::size_t key = 0; key < SceneRasterList::kBucketCount; ++key) {
         std::int32_t id = list.bucketHeads[key];
         if (id < 0) continue;
         ++batchNumber;
-        DrawBatch batch;
+        if (used_ == batches_.size()) batches_.emplace_back();
+        DrawBatch& batch = batches_[used_];
+        batch.vertices.clear();
+        batch.lights.clear();
         batch.flags = static_cast<std::uint32_t>(key);
         const auto k = static_cast<std::uint32_t>(key);
         const bool fogHere = (k & (0x2000u | 0x80u)) == 0 && !cpuFogOff;
@@ -127,14 +159,16 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
                 }
                 out.sourceColour = c.sourceColour;
                 out.depth = c.depth;
-                if (c.lightSet >= 0 && static_cast<std::size_t>(c.lightSet) < list.lightSets.size()) {
+                if (c.lightSet >= 0 && static_cast<std::size_t>(c.lightSet) < setCount) {
                     const auto s = static_cast<std::size_t>(c.lightSet);
-                    const SceneRasterList::LightSet& set = list.lightSets[s];
-                    const std::size_t first = std::min<std::size_t>(set.first, list.lights.size());
-                    const std::size_t end = first + std::min<std::size_t>(set.count, list.lights.size() - first);
+                    // A set's range is worked out once per batch, when it is first copied.
                     if (seenIn[s] != batchNumber) {
+                        const SceneRasterList::LightSet& set = list.lightSets[s];
+                        const std::size_t first = std::min<std::size_t>(set.first, list.lights.size());
+                        const std::size_t end = first + std::min<std::size_t>(set.count, list.lights.size() - first);
                         seenIn[s] = batchNumber;
                         setStart[s] = static_cast<std::uint32_t>(batch.lights.size());
+                        setLength[s] = static_cast<std::uint32_t>(end - first);
                         batch.lights.insert(batch.lights.end(), list.lights.begin() + static_cast<std::ptrdiff_t>(first),
                                             list.lights.begin() + static_cast<std::ptrdiff_t>(end));
                     }
@@ -145,14 +179,14 @@ std::vector<DrawBatch> buildDrawBatches(const SceneRasterList& list, const Scene
                     out.normalZ = c.normalZ;
                     out.baseColour = c.baseColour & 0x00FFFFFFu;
                     out.firstLight = setStart[s];
-                    out.lightCount = static_cast<std::uint32_t>(end - first);
+                    out.lightCount = setLength[s];
                 }
             }
             id = t.next;
         }
-        if (!batch.vertices.empty()) batches.push_back(std::move(batch));
+        if (!batch.vertices.empty()) ++used_;
     }
-    return batches;
+    return {batches_.data(), used_};
 }
 
 }  // namespace velmora::render

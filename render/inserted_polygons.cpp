@@ -36,7 +36,8 @@ void SceneRasterList::submitInserted(const game::InsertedPolygons& set, const Ma
     context.fadeKey = -1;
 
     // Products in single precision and sums in double, as for model vertices.
-    std::vector<ProjectedVertex> points(set.points.size());
+    std::vector<ProjectedVertex>& points = insertedPoints_;
+    points.assign(set.points.size(), ProjectedVertex{});
     const auto& m = projection.camera;
     for (std::size_t i = 0; i < set.points.size(); ++i) {
         const auto& p = set.points[i];

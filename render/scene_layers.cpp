@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "render/float_to_int.h"
 
@@ -41,7 +42,7 @@ SceneView sceneLayerView(const Ui2dSceneLayer& layer) {
 
 SceneLayerFrame buildSceneLayerFrame(const Ui2dSceneLayer& layer, game::SceneNodeTree& tree, int scene,
                                      const SceneRasterList::MaterialSource& materials, int frameWidth,
-                                     bool greyscale) {
+                                     bool greyscale, ScenePasses& passes) {
     SceneLayerFrame frame;
     if (layer.width < 1 || layer.height < 1 || scene < 0 || scene >= tree.sceneCount()) return frame;
     const SceneView view = sceneLayerView(layer);
@@ -66,7 +67,8 @@ SceneLayerFrame buildSceneLayerFrame(const Ui2dSceneLayer& layer, game::SceneNod
     settings.maxTriangles = 0x20000;
     settings.vertexLighting = 1;
 
-    SceneRasterList list(view, settings);
+    SceneRasterList& list = passes.list;
+    list.restart(view, settings);
     list.submitScene(tree, scene, materials, -1);
 
     DrawListSettings draw;
@@ -78,7 +80,7 @@ SceneLayerFrame buildSceneLayerFrame(const Ui2dSceneLayer& layer, game::SceneNod
     draw.fogColour = {0, 0, 0};
     draw.mirrorWidth = static_cast<float>(frameWidth);
     draw.greyscale = greyscale ? 1 : 0;
-    frame.batches = buildDrawBatches(list, view, draw);
+    frame.batches = passes.batches.build(list, view, draw);
     frame.nearPlane = view.nearPlane;
     frame.farPlane = view.farPlane;
     frame.fogStart = view.fogStart;
@@ -146,9 +148,17 @@ std::vector<PreparedSceneLayer> prepareSceneLayers(const std::vector<const Ui2dS
         } else {
             game::SceneNodeTree* tree = hooks.tree ? hooks.tree(layer->scene) : nullptr;
             if (tree == nullptr) continue;
-            const SceneLayerFrame frame = buildSceneLayerFrame(*layer, *tree, 0, materials, static_cast<int>(uw), greyscale);
+            // The renderer is asked for first, so that the layer is prepared in its storage; a
+            // layer left without one is still prepared (its transforms applied, its pages
+            // fetched), in storage of its own.
             std::uint32_t renderer = 0;
-            if (nextRenderer(renderer)) {
+            const bool drawn = nextRenderer(renderer);
+            ScenePasses* kept = drawn && hooks.passes ? hooks.passes(renderer) : nullptr;
+            std::optional<ScenePasses> own;
+            if (kept == nullptr) kept = &own.emplace();
+            const SceneLayerFrame frame =
+                buildSceneLayerFrame(*layer, *tree, 0, materials, static_cast<int>(uw), greyscale, *kept);
+            if (drawn) {
                 if (hooks.upload) hooks.upload(frame, renderer);
                 entry.renderers.push_back(renderer);
             }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "game/scene/scene_node_tree.h"
@@ -13,9 +14,10 @@
 namespace velmora::render {
 
 // One interface 3D scene drawn inside a layer's rectangle, and the depths the GPU side
-// draws it with.
+// draws it with. The batches lie in the storage the layer was prepared in and last until it
+// prepares again.
 struct SceneLayerFrame {
-    std::vector<DrawBatch> batches;
+    std::span<const DrawBatch> batches;
     float nearPlane = 2.0f;
     float farPlane = 0.0f;
     float fogStart = 0.0f;
@@ -25,11 +27,11 @@ struct SceneLayerFrame {
 // The layer's camera and viewport as a scene view (the game world seen through a layer).
 SceneView sceneLayerView(const Ui2dSceneLayer& layer);
 
-// Draw batches of one scene of an interface scene tree, placed at the layer's position.
-// Empty for a layer without area or a scene the tree does not have.
+// Draw batches of one scene of an interface scene tree, placed at the layer's position,
+// built in `passes`. Empty for a layer without area or a scene the tree does not have.
 SceneLayerFrame buildSceneLayerFrame(const Ui2dSceneLayer& layer, game::SceneNodeTree& tree, int scene,
                                      const SceneRasterList::MaterialSource& materials, int frameWidth,
-                                     bool greyscale);
+                                     bool greyscale, ScenePasses& passes);
 
 // A layer's rectangle in target pixels: the interface-space rectangle scaled by
 // (scaleX, scaleY), outer edges rounded outwards, clamped to the target. Empty (width or
@@ -64,6 +66,9 @@ struct SceneLayerHooks {
     std::function<game::SceneNodeTree*(std::int32_t scene)> tree;
     // Uploads an interface layer frame into renderer k.
     std::function<void(const SceneLayerFrame& frame, std::uint32_t k)> upload;
+    // The storage renderer k's interface layer is prepared in, kept from frame to frame;
+    // without it (or null) the layer is prepared in storage of its own.
+    std::function<ScenePasses*(std::uint32_t k)> passes;
 };
 
 // For each interface segment that ends with a scene layer (null entries end with none), in

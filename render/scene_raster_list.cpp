@@ -95,6 +95,60 @@ SceneRasterList::SceneRasterList(const SceneView& v, const PipelineSettings& s)
     vertices.reserve(room);
 }
 
+void SceneRasterList::restart(const SceneView& v, const PipelineSettings& s) {
+    roots.clear();
+    stats = {};
+    view = v;
+    settings = s;
+    projection = setupCameraProjection(v);
+    frustum = computeFrustum(v, projection);
+    triangles.clear();
+    vertices.clear();
+    bucketHeads.assign(kBucketCount, -1);
+    lightSets.clear();
+    lights.clear();
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(capacityOf(settings), 1u << 15));
+    triangles.reserve(room);
+    vertices.reserve(room);
+}
+
+class SceneRasterList::LentContext {
+public:
+    LentContext(SceneRasterList& list, game::SceneNodeTree& tree, int scene, const MaterialSource& materials)
+        : list_(list) {
+        context.tree = &tree;
+        context.scene = scene;
+        context.materials = &materials;
+        // One state per node of the whole tree, each as a fresh one; the states past the
+        // tree's nodes (kept from a larger tree) are never read, as no node reaches them.
+        context.nodes = std::move(list.nodeStates_);
+        context.lights = std::move(list.contextLights_);
+        context.lightBounds = std::move(list.contextLightBounds_);
+        context.lights.clear();
+        context.lightBounds.clear();
+        if (context.nodes.size() < tree.nodes.size()) context.nodes.resize(tree.nodes.size());
+        for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+            Context::NodeState& state = context.nodes[i];
+            state.viewMatrix = game::kIdentity3;
+            state.viewPosition = {};
+            state.vertices.clear();
+            state.projected = 0;
+        }
+    }
+    ~LentContext() {
+        list_.nodeStates_ = std::move(context.nodes);
+        list_.contextLights_ = std::move(context.lights);
+        list_.contextLightBounds_ = std::move(context.lightBounds);
+    }
+    LentContext(const LentContext&) = delete;
+    LentContext& operator=(const LentContext&) = delete;
+
+    Context context;
+
+private:
+    SceneRasterList& list_;
+};
+
 std::vector<std::uint32_t> SceneRasterList::usedBuckets() const {
     std::vector<std::uint32_t> keys;
     for (std::size_t k = 0; k < kBucketCount; ++k)
@@ -113,20 +167,11 @@ std::vector<std::int32_t> SceneRasterList::bucket(std::uint32_t key) const {
     return ids;
 }
 
-SceneRasterList::Context SceneRasterList::makeContext(game::SceneNodeTree& tree, int scene,
-                                                      const MaterialSource& materials) const {
-    Context context;
-    context.tree = &tree;
-    context.scene = scene;
-    context.materials = &materials;
-    context.nodes.resize(tree.nodes.size());
-    return context;
-}
-
 void SceneRasterList::submitScene(game::SceneNodeTree& tree, int scene, const MaterialSource& materials,
                                   int excludedRoot) {
     if (scene < 0 || scene >= tree.sceneCount()) return;
-    Context context = makeContext(tree, scene, materials);
+    LentContext lent(*this, tree, scene, materials);
+    Context& context = lent.context;
     const auto index = static_cast<std::size_t>(scene);
     initLights(context, index < tree.models.size() ? tree.models[index].get() : nullptr);
     std::int32_t root = tree.sceneRoots[index];
@@ -155,7 +200,8 @@ void SceneRasterList::submitScene(game::SceneNodeTree& tree, int scene, const fo
 void SceneRasterList::submitSceneRoot(game::SceneNodeTree& tree, int scene, int root,
                                       const MaterialSource& materials) {
     if (scene < 0 || scene >= tree.sceneCount() || !tree.validNode(root)) return;
-    Context context = makeContext(tree, scene, materials);
+    LentContext lent(*this, tree, scene, materials);
+    Context& context = lent.context;
     const auto index = static_cast<std::size_t>(scene);
     initLights(context, index < tree.models.size() ? tree.models[index].get() : nullptr);
     cullRoot(context, root);
@@ -257,7 +303,8 @@ bool SceneRasterList::submitInstance(const ObjectInstance& instance, const Mater
     }
     root.objectLighting = instance.lit != 0;
 
-    Context context = makeContext(*tree, static_cast<std::int32_t>(instance.sceneIndex), materials);
+    LentContext lent(*this, *tree, static_cast<std::int32_t>(instance.sceneIndex), materials);
+    Context& context = lent.context;
     context.fadeKey = static_cast<std::int32_t>(instance.fadeKey);
     context.instance = true;
     initLights(context, instance.lightsModel);
@@ -267,7 +314,8 @@ bool SceneRasterList::submitInstance(const ObjectInstance& instance, const Mater
 
 void SceneRasterList::submitRoot(Context& context, int root, float radius) {
     game::SceneNodeTree& tree = *context.tree;
-    std::vector<int> nodes;
+    std::vector<int>& nodes = rootNodes_;
+    nodes.clear();
     tree.walkSubtree(root, [&](std::int32_t index) { nodes.push_back(index); });
 
     for (const int index : nodes) {

@@ -213,6 +213,12 @@ struct SceneRasterList {
 
     SceneRasterList(const SceneView& view, const PipelineSettings& settings);
 
+    // Makes this the list a new pass would build from these arguments, keeping the storage
+    // of the passes before it. A pass fills megabytes at 20,000 triangles; a list built per
+    // pass gave that memory back to the system, and the next pass took it back a page at a
+    // time, page faults that cost several times the pass's own work.
+    void restart(const SceneView& view, const PipelineSettings& settings);
+
     // Every root of one model scene of the tree, except `excludedRoot`. An empty material
     // source means "no pages" for every model.
     void submitScene(game::SceneNodeTree& tree, int scene, const MaterialSource& materials, int excludedRoot);
@@ -250,7 +256,20 @@ struct SceneRasterList {
     void prepareEnhancedLighting(Context& context, const std::vector<int>& nodes, const std::vector<float>& weights);
 
 private:
-    Context makeContext(game::SceneNodeTree& tree, int scene, const MaterialSource& materials) const;
+    // A submission's context, its node states lent by the list for the submission and given
+    // back when it ends, their vertex storage kept for the next.
+    class LentContext;
+    // Working lists of earlier submissions, kept for their storage: node states with their
+    // vertices, a context's lights, a root's nodes, weights, lights and colours, and the
+    // points of inserted polygons.
+    std::vector<Context::NodeState> nodeStates_;
+    std::vector<ViewLight> contextLights_;
+    std::vector<std::array<float, 6>> contextLightBounds_;
+    std::vector<int> rootNodes_;
+    std::vector<float> rootWeights_;
+    std::vector<ViewLight> rootLights_;
+    std::vector<std::uint32_t> rootColours_;
+    std::vector<ProjectedVertex> insertedPoints_;
     void cullRoot(Context& context, int root);
     void submitRoot(Context& context, int root, float radius);
     void lightRoot(Context& context, int root, float radius, const std::vector<int>& nodes);

@@ -140,9 +140,18 @@ bool drawnInPhase(V3deRenderer::Phase phase, int blendMode, bool depthWrite) {
     return true;
 }
 
-V3deGeometry buildV3deGeometry(const std::vector<render::DrawBatch>& batches, const V3deRenderer::Frame& frame) {
-    constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint32_t>::max();
+V3deGeometry buildV3deGeometry(std::span<const render::DrawBatch> batches, const V3deRenderer::Frame& frame) {
     V3deGeometry out;
+    buildV3deGeometry(batches, frame, out);
+    return out;
+}
+
+void buildV3deGeometry(std::span<const render::DrawBatch> batches, const V3deRenderer::Frame& frame,
+                       V3deGeometry& out) {
+    constexpr std::uint64_t kMaxBytes = std::numeric_limits<std::uint32_t>::max();
+    out.vertices.clear();
+    out.lights.clear();
+    out.ranges.clear();
     for (const render::DrawBatch& batch : batches) {
         const std::uint64_t vertices = out.vertices.size() + batch.vertices.size();
         const std::uint64_t lights = out.lights.size() + batch.lights.size();
@@ -164,7 +173,6 @@ V3deGeometry buildV3deGeometry(const std::vector<render::DrawBatch>& batches, co
         out.ranges.push_back({batch.flags, first, static_cast<std::uint32_t>(batch.vertices.size())});
     }
     if (out.lights.empty()) out.lights.emplace_back();
-    return out;
 }
 
 std::vector<V3deDraw> planV3deDraws(const std::vector<V3deRenderer::Range>& ranges,
@@ -290,10 +298,10 @@ SDL_GPUGraphicsPipeline* V3deRenderer::pipeline(int blendMode, bool depthWrite) 
     return cached;
 }
 
-void V3deRenderer::upload(const std::vector<render::DrawBatch>& batches, const Frame& frame_) {
+void V3deRenderer::upload(std::span<const render::DrawBatch> batches, const Frame& frame_) {
     frame = frame_;
-    V3deGeometry geometry = buildV3deGeometry(batches, frame);
-    ranges = std::move(geometry.ranges);
+    buildV3deGeometry(batches, frame, geometry);
+    ranges.assign(geometry.ranges.begin(), geometry.ranges.end());
     vertexCount = geometry.vertices.size();
     if (!device) return;
     // The buffers of the previous frame may still be read by its submitted commands; SDL

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,16 +45,33 @@ struct V3deFragmentUniforms {
 };
 static_assert(sizeof(V3deFragmentUniforms) == 48);
 
+// One draw's vertices: a batch's render flags and where its vertices lie in the upload.
+struct V3deRange {
+    std::uint32_t flags = 0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
+// Everything an upload sends: the vertices, the lights (never empty: one zero light stands
+// in for none) and one range per batch.
+struct V3deGeometry {
+    std::vector<GpuVertex> vertices;
+    std::vector<GpuLight> lights;
+    std::vector<V3deRange> ranges;
+};
+
 // Puts the draw batches of one scene pass on the GPU: one draw per batch, its render flags
 // turned into a blend mode, depth write, fragment constants and samplers. The pipelines are
 // made on first use and kept; the buffers hold the last upload only.
+//
+// A renderer stands for one destination of the frame (a world entry, a scene layer): it
+// also keeps the storage that destination's passes are prepared in and its upload's
+// vertices, from frame to frame. At 20,000 triangles those take over ten megabytes; made
+// afresh each frame, the allocator gave them back to the system after the frame and the next
+// frame took them back a page at a time.
 class V3deRenderer {
 public:
-    struct Range {
-        std::uint32_t flags = 0;
-        std::uint32_t first = 0;
-        std::uint32_t count = 0;
-    };
+    using Range = V3deRange;
 
     // The pixel space of the batch vertices and the fog of the pass. The defaults are those
     // a scene layer starts with.
@@ -92,7 +110,7 @@ public:
     // cannot be made (asked again next time) or an argument is out of range.
     SDL_GPUGraphicsPipeline* pipeline(int blendMode, bool depthWrite);
 
-    void upload(const std::vector<render::DrawBatch>& batches, const Frame& frame);
+    void upload(std::span<const render::DrawBatch> batches, const Frame& frame);
     void draw(SDL_GPUCommandBuffer* commands, SDL_GPURenderPass* pass, const std::vector<SDL_GPUTexture*>& pages,
               SDL_GPUTexture* environment, Phase phase);
 
@@ -117,6 +135,10 @@ public:
     std::uint64_t vertexCount = 0;
     std::vector<Range> ranges;
     Frame frame;
+    // The storage of the passes prepared for this renderer, kept from frame to frame.
+    render::ScenePasses passes;
+    // The last upload's geometry, kept for its storage.
+    V3deGeometry geometry;
 };
 
 // The GPU form of a batch vertex for a frame of `width` x `height` pixels; `lightOffset` is
@@ -137,18 +159,13 @@ V3deRangeState rangeState(std::uint32_t flags, const V3deRenderer::Frame& frame,
 // Whether a range of that blend mode and depth write belongs to the phase.
 bool drawnInPhase(V3deRenderer::Phase phase, int blendMode, bool depthWrite);
 
-// Everything an upload sends: the vertices, the lights (never empty: one zero light stands
-// in for none) and one range per batch.
-struct V3deGeometry {
-    std::vector<GpuVertex> vertices;
-    std::vector<GpuLight> lights;
-    std::vector<V3deRenderer::Range> ranges;
-};
-
 // A corner whose light range does not lie inside its batch's lights is sent unlit, so the
 // shader never reads past the light buffer. Batches that would take either buffer past
 // 4 GiB are left out with all that follow them.
-V3deGeometry buildV3deGeometry(const std::vector<render::DrawBatch>& batches, const V3deRenderer::Frame& frame);
+V3deGeometry buildV3deGeometry(std::span<const render::DrawBatch> batches, const V3deRenderer::Frame& frame);
+// The same into `out`, whose storage is kept from one upload to the next.
+void buildV3deGeometry(std::span<const render::DrawBatch> batches, const V3deRenderer::Frame& frame,
+                       V3deGeometry& out);
 
 // One draw of `draw`: the range, its state and the two textures it samples.
 struct V3deDraw {

@@ -229,10 +229,17 @@ void SceneRasterList::prepareEnhancedLighting(Context& context, const std::vecto
 
 void SceneRasterList::lightRoot(Context& context, int root, float radius, const std::vector<int>& nodes) {
     game::SceneNodeTree& tree = *context.tree;
-    const std::array<float, 3> p = tree.nodes[static_cast<std::size_t>(root)].worldPosition;
-    const float r = radius;
-    const auto reaches = [&](std::size_t i) {
-        const auto& b = context.lightBounds[i];
+    // What the reach test reads, gathered so that its closure is a single reference, which
+    // the std::function handed to the light fade holds without allocating.
+    const struct {
+        const std::vector<std::array<float, 6>>& bounds;
+        std::array<float, 3> p;
+        float r;
+    } box{context.lightBounds, tree.nodes[static_cast<std::size_t>(root)].worldPosition, radius};
+    const auto reaches = [&box](std::size_t i) {
+        const auto& b = box.bounds[i];
+        const auto& p = box.p;
+        const float r = box.r;
         for (int k = 0; k < 3; ++k)
             if (!(p[k] - r <= b[3 + k] && p[k] + r >= b[k])) return false;
         return true;
@@ -246,7 +253,8 @@ void SceneRasterList::lightRoot(Context& context, int root, float radius, const 
                                         : static_cast<std::int32_t>(
                                               0u - static_cast<std::uint32_t>(context.fadeKey) - 2u);
     }
-    std::vector<float> weights(lightCount, 0.0f);
+    std::vector<float>& weights = rootWeights_;
+    weights.assign(lightCount, 0.0f);
     if (settings.lightFade != nullptr && fadeIndex != -1) {
         weights = settings.lightFade->weights(&tree, fadeIndex, context.lightsModel, lightCount, reaches,
                                               settings.fadeTime);
@@ -256,13 +264,14 @@ void SceneRasterList::lightRoot(Context& context, int root, float radius, const 
 
     if (settings.enhancedLighting) prepareEnhancedLighting(context, nodes, weights);
 
-    std::vector<ViewLight> active;
+    std::vector<ViewLight>& active = rootLights_;
+    active.clear();
     for (std::size_t i = 0; i < lightCount; ++i)
         if (weights[i] > 0.0f) active.push_back(scaled(context.lights[i], weights[i]));
 
     // Each node's colours depend only on its own lights in order, so the lights can be
     // applied node by node over one gathered copy of the colours.
-    std::vector<std::uint32_t> colours;
+    std::vector<std::uint32_t>& colours = rootColours_;
     if (!active.empty()) {
         for (const int index : nodes) {
             Context::NodeState& state = context.nodes[static_cast<std::size_t>(index)];

@@ -140,7 +140,7 @@ bool reflectView(const game::SceneNodeTree& tree, int mirrorNode, SceneView& vie
 WorldEntryFrame buildWorldEntryFrame(const WorldEntrySource& source, int entry, const formats::Area& area,
                                      const SceneView& callerView, const DrawListSettings& drawSettings,
                                      const EnvironmentAnimation& animation,
-                                     const SceneRasterList::MaterialSource& materials) {
+                                     const SceneRasterList::MaterialSource& materials, ScenePasses& passes) {
     WorldEntryFrame result;
     if (source.graph == nullptr || entry < 0 || entry >= static_cast<int>(game::SceneGraph::kEntryCount))
         return result;
@@ -202,8 +202,12 @@ WorldEntryFrame buildWorldEntryFrame(const WorldEntrySource& source, int entry, 
         return graph.findEntry(id) >= 0;
     };
 
+    // The mirror pass's batches are built before the main pass starts the list again; the
+    // main pass's follow them.
+    bool mirrored = false;
     const auto pass = [&](const SceneView& passView, bool mirror, SceneRasterList::Stats* stats) {
-        SceneRasterList list(passView, settings);
+        SceneRasterList& list = passes.list;
+        list.restart(passView, settings);
         if (holdsFirstArea) list.submitScene(graph.sky.tree, 0, materials, -1);
         if (source.projectileNodes != nullptr) {
             for (const game::Projectile& projectile : source.projectiles) {
@@ -239,20 +243,19 @@ WorldEntryFrame buildWorldEntryFrame(const WorldEntrySource& source, int entry, 
                     if (root.node == perso.rootNode) perso.onScreen = root.drawn ? 1 : 0;
             }
         }
-        return buildDrawBatches(list, passView, copied);
+        return mirrored ? passes.batches.append(list, passView, copied) : passes.batches.build(list, passView, copied);
     };
 
     if (const game::SceneGraph::MirrorRef* mirror = graph.activeMirror(); mirror != nullptr && mirror->entry == entry) {
         SceneView reflected = view;
         if (reflectView(slot.tree, mirror->node, reflected)) {
-            result.batches = pass(reflected, true, nullptr);
-            result.mirrorBatches = result.batches.size();
-            for (const DrawBatch& batch : result.batches) result.mirrorTriangles += batch.vertices.size() / 3;
+            const std::span<const DrawBatch> batches = pass(reflected, true, nullptr);
+            mirrored = true;
+            result.mirrorBatches = batches.size();
+            for (const DrawBatch& batch : batches) result.mirrorTriangles += batch.vertices.size() / 3;
         }
     }
-    std::vector<DrawBatch> main = pass(view, false, &result.stats);
-    result.batches.insert(result.batches.end(), std::make_move_iterator(main.begin()),
-                          std::make_move_iterator(main.end()));
+    result.batches = pass(view, false, &result.stats);
     result.ok = 1;
     return result;
 }

@@ -30,7 +30,8 @@ struct LightFade;
 
 // Everything the GPU side needs to draw one scene entry: the adjusted view, the fog and
 // clear colour of the time of day, and the batches of the mirror pass followed by those of
-// the main pass.
+// the main pass, which lie in the storage the entry was prepared in and last until it
+// prepares again.
 struct WorldEntryFrame {
     std::uint8_t ok = 0;  // 0: not built, everything else at its defaults
     SceneView view = defaultView();
@@ -38,7 +39,7 @@ struct WorldEntryFrame {
     std::uint32_t baseGrey = 0;
     std::uint32_t ceilingGrey = 0;
     std::uint8_t dayCycle = 0;
-    std::vector<DrawBatch> batches;
+    std::span<const DrawBatch> batches;
     std::uint64_t mirrorBatches = 0;  // leading batches of the mirror pass
     std::uint64_t mirrorTriangles = 0;
     SceneRasterList::Stats stats;  // of the main pass
@@ -78,18 +79,19 @@ struct WorldEntrySource {
     std::int32_t crowdDetail = 0;  // "crowd_detail", 0..3
 };
 
-// Builds one scene entry of the game. The main pass writes each character's drawn flag
-// (`game::Perso::onScreen`) and the crowd's; they are read only by the blob shadows of the
-// next frame and by the crowd's own drawing, never by the replay digest or a random draw.
+// Builds one scene entry of the game in `passes`, the storage kept for the destination it
+// is drawn into. The main pass writes each character's drawn flag (`game::Perso::onScreen`)
+// and the crowd's; they are read only by the blob shadows of the next frame and by the
+// crowd's own drawing, never by the replay digest or a random draw.
 WorldEntryFrame buildWorldEntryFrame(const WorldEntrySource& source, int entry, const formats::Area& area,
                                      const SceneView& view, const DrawListSettings& settings,
                                      const EnvironmentAnimation& animation,
-                                     const SceneRasterList::MaterialSource& materials);
+                                     const SceneRasterList::MaterialSource& materials, ScenePasses& passes);
 // The same from a session.
 WorldEntryFrame buildWorldEntryFrame(game::GameSession& session, int entry, const formats::Area& area,
                                      const SceneView& view, const DrawListSettings& settings,
                                      const EnvironmentAnimation& animation,
-                                     const SceneRasterList::MaterialSource& materials);
+                                     const SceneRasterList::MaterialSource& materials, ScenePasses& passes);
 // The source a session gives the world entry frame.
 WorldEntrySource worldEntrySource(game::GameSession& session);
 

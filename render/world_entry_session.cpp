@@ -34,8 +34,8 @@ WorldEntrySource worldEntrySource(game::GameSession& session) {
 WorldEntryFrame buildWorldEntryFrame(game::GameSession& session, int entry, const formats::Area& area,
                                      const SceneView& view, const DrawListSettings& settings,
                                      const EnvironmentAnimation& animation,
-                                     const SceneRasterList::MaterialSource& materials) {
-    return buildWorldEntryFrame(worldEntrySource(session), entry, area, view, settings, animation, materials);
+                                     const SceneRasterList::MaterialSource& materials, ScenePasses& passes) {
+    return buildWorldEntryFrame(worldEntrySource(session), entry, area, view, settings, animation, materials, passes);
 }
 
 }  // namespace velmora::render

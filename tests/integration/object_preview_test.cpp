@@ -68,7 +68,8 @@ TEST(ObjectPreview, TheExaminedObjectsModelIsDrawnInsideThePreview) {
 
     game::SceneNodeTree* tree = g.s().uiScenes.tree(layer.scene);
     ASSERT_NE(tree, nullptr);
-    const render::SceneLayerFrame frame = render::buildSceneLayerFrame(layer, *tree, 0, {}, width, false);
+    render::ScenePasses passes;
+    const render::SceneLayerFrame frame = render::buildSceneLayerFrame(layer, *tree, 0, {}, width, false, passes);
     std::size_t corners = 0;
     float top = static_cast<float>(layer.y + layer.height);
     float bottom = static_cast<float>(layer.y);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "game/scene/scene_node_tree.h"
@@ -152,16 +154,37 @@ struct Checked {
     std::uint64_t lights = 0;
 };
 
-Checked checkScene(std::uint32_t seed) {
+// A list and a builder kept from pass to pass, as a renderer keeps them.
+struct KeptStorage {
+    SceneRasterList list{SceneView{}, PipelineSettings{}};
+    DrawBatchBuilder builder;
+};
+
+// With `kept`, the pass goes through its list and builder instead of new ones.
+Checked checkScene(std::uint32_t seed, KeptStorage* kept = nullptr) {
     RandomScene scene(seed);
-    SceneRasterList list(scene.view, scene.settings);
+    std::optional<SceneRasterList> fresh;
+    if (kept != nullptr) {
+        kept->list.restart(scene.view, scene.settings);
+    } else {
+        fresh.emplace(scene.view, scene.settings);
+    }
+    SceneRasterList& list = kept != nullptr ? kept->list : *fresh;
     const auto pages = testing::pagesSource({1, 2, 0x41, 3});
     list.submitScene(scene.tree, 0, pages, -1);
     list.submitInserted(scene.inserted, pages);
     DrawListSettings draw;
     draw.fogColour = {40, 50, 60};
+    std::vector<DrawBatch> made;
+    std::span<const DrawBatch> batches;
+    if (kept != nullptr) {
+        batches = kept->builder.build(list, scene.view, draw);
+    } else {
+        made = buildDrawBatches(list, scene.view, draw);
+        batches = made;
+    }
     Fnv fnv;
-    for (const DrawBatch& batch : buildDrawBatches(list, scene.view, draw)) {
+    for (const DrawBatch& batch : batches) {
         fnv.value(batch.flags);
         fnv.value(batch.vertices.size());
         for (const DrawBatchVertex& v : batch.vertices) fnv.bytes(&v, sizeof(v));
@@ -181,22 +204,23 @@ Checked checkScene(std::uint32_t seed) {
     return {fnv.hash, list.stats.trianglesQueued, list.stats.trianglesClipped, list.lights.size()};
 }
 
+// One checksum per seed; the sums show the scenes reach clipping and per-pixel lights.
+constexpr std::uint64_t kExpectedSums[] = {
+    8527131861577979132ull, 5783051296535970265ull, 4740998044446206763ull,
+    16170721900349670110ull, 10095927347646274983ull, 14519481713843195942ull,
+    18128531831632694205ull, 12693141484002375414ull, 2756713949142943192ull,
+    1170211974126419978ull, 9739146642893562880ull, 2497241826809959103ull,
+    8537111425304556903ull, 4627805837932006122ull, 11079597569086841410ull,
+    7580137300423900799ull, 3583137112400582434ull, 13427310195206528097ull,
+    3696971198656109239ull, 9276546869485224629ull, 13094474787996073543ull,
+    12327147546067013152ull, 17436366072199004134ull, 2809808408509275779ull,
+};
+
 TEST(DrawBatchesRandomTest, RandomScenesGiveThePinnedBatches) {
-    // One checksum per seed; the sums show the scenes reach clipping and per-pixel lights.
-    static constexpr std::uint64_t kExpected[] = {
-        8527131861577979132ull, 5783051296535970265ull, 4740998044446206763ull,
-        16170721900349670110ull, 10095927347646274983ull, 14519481713843195942ull,
-        18128531831632694205ull, 12693141484002375414ull, 2756713949142943192ull,
-        1170211974126419978ull, 9739146642893562880ull, 2497241826809959103ull,
-        8537111425304556903ull, 4627805837932006122ull, 11079597569086841410ull,
-        7580137300423900799ull, 3583137112400582434ull, 13427310195206528097ull,
-        3696971198656109239ull, 9276546869485224629ull, 13094474787996073543ull,
-        12327147546067013152ull, 17436366072199004134ull, 2809808408509275779ull,
-    };
     std::uint64_t triangles = 0, clipped = 0, lights = 0;
-    for (std::uint32_t seed = 1; seed <= std::size(kExpected); ++seed) {
+    for (std::uint32_t seed = 1; seed <= std::size(kExpectedSums); ++seed) {
         const Checked c = checkScene(seed);
-        EXPECT_EQ(c.hash, kExpected[seed - 1]) << "seed " << seed;
+        EXPECT_EQ(c.hash, kExpectedSums[seed - 1]) << "seed " << seed;
         triangles += c.triangles;
         clipped += c.clipped;
         lights += c.lights;
@@ -204,6 +228,17 @@ TEST(DrawBatchesRandomTest, RandomScenesGiveThePinnedBatches) {
     EXPECT_GT(triangles, 200u);
     EXPECT_GT(clipped, 5u);
     EXPECT_GT(lights, 0u);
+}
+
+TEST(DrawBatchesRandomTest, RandomScenesThroughOneKeptListAndBuilderGiveThePinnedBatches) {
+    // Forwards and then backwards, so that each scene follows both larger and smaller ones
+    // (trees, lists, light sets and batch counts): nothing of an earlier pass may show.
+    KeptStorage kept;
+    const std::uint32_t seeds = std::size(kExpectedSums);
+    for (std::uint32_t seed = 1; seed <= seeds; ++seed)
+        EXPECT_EQ(checkScene(seed, &kept).hash, kExpectedSums[seed - 1]) << "seed " << seed;
+    for (std::uint32_t seed = seeds; seed >= 1; --seed)
+        EXPECT_EQ(checkScene(seed, &kept).hash, kExpectedSums[seed - 1]) << "seed " << seed << " again";
 }
 
 }  // namespace

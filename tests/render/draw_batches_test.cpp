@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "tests/render/raster_fixture.h"
 
 namespace velmora::render {
@@ -179,97 +181,86 @@ TEST(DrawBatchesTest, EnvironmentCoordinatesOnlyForEnvironmentBatches) {
 namespace velmora::render {
 namespace {
 
-// A lit scene through submission and batching, whole: six objects of three grid nodes
+using testing::batchSum;
+
+// A lit scene for whole passes of submission and batching: six objects of three grid nodes
 // each, under four lights with fading, one node two-sided and mirrored, objects spread from
-// the near plane (one crosses it and is clipped) past the fog's end. Every byte of the
-// batches goes into one FNV-1a sum, so that a change in any vertex, light or order shows.
-std::uint64_t batchSum(const std::vector<DrawBatch>& batches) {
-    std::uint64_t sum = 0xCBF29CE484222325ull;
-    const auto add = [&sum](const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) sum = (sum ^ bytes[i]) * 0x100000001B3ull;
-    };
-    for (const DrawBatch& batch : batches) {
-        const std::uint64_t counts[3] = {batch.flags, batch.vertices.size(), batch.lights.size()};
-        add(counts, sizeof counts);
-        for (const DrawBatchVertex& v : batch.vertices) add(&v, sizeof v);
-        for (const ViewLight& light : batch.lights) {
-            add(light.position.data(), sizeof light.position);
-            add(light.direction.data(), sizeof light.direction);
-            const float values[5] = {light.outerRadius, light.innerRadius, light.maxDistanceSquared,
-                                     light.innerDistanceSquared, light.intensity};
-            add(values, sizeof values);
-            const std::uint8_t colour[3] = {light.blue, light.green, light.red};
-            add(colour, sizeof colour);
-        }
-    }
-    return sum;
-}
-
-TEST(DrawBatchesTest, ALitSceneBatchesToPinnedBytes) {
-    std::vector<testing::NodeGeometry> nodes;
-    for (int object = 0; object < 6; ++object) {
-        const auto root = static_cast<std::int32_t>(nodes.size());
-        for (int part = 0; part < 3; ++part) {
-            testing::NodeGeometry n;
-            n.name = "N";
-            n.parent = part == 0 ? -1 : root;
-            // Object 0 straddles the near plane; object 5 lies past the fog's end.
-            n.position = {static_cast<float>((object % 3) * 60 - 60), static_cast<float>((object / 3) * 50 - 25),
-                          object == 0 ? 1.0f : static_cast<float>(object * 700 - 300)};
-            n.offset = {static_cast<float>(part * 3), 0.0f, static_cast<float>(part)};
-            n.radius = 60.0f;
-            n.flags = part == 2 ? 0x08000000u : 0u;
-            for (int y = 0; y <= 4; ++y)
-                for (int x = 0; x <= 4; ++x)
-                    n.vertices.push_back(testing::vtx(static_cast<float>(x * 6 - 12), static_cast<float>(y * 6 - 12),
-                                                      static_cast<float>((x + y) % 3) * 2.0f,
-                                                      0x00406080u + static_cast<std::uint32_t>(x * 0x10203 + y),
-                                                      {0.1f * static_cast<float>(x - 2), 0.3f, -0.9f}));
-            for (int y = 0; y < 4; ++y) {
-                for (int x = 0; x < 4; ++x) {
-                    const auto a = static_cast<std::uint16_t>(y * 5 + x);
-                    const auto material = static_cast<std::uint32_t>((x + y + object) % 5);
-                    if ((x + y) % 2 == 0) {
-                        n.quads.push_back(testing::quad(a, a + 5, a + 6, a + 1, material));
-                    } else {
-                        n.triangles.push_back(testing::tri(a, a + 5, a + 1, material));
-                        n.triangles.push_back(testing::tri(a + 1, a + 5, a + 6, material));
-                    }
-                }
-            }
-            nodes.push_back(std::move(n));
-        }
-    }
-    std::vector<formats::Light> lights;
-    for (int i = 0; i < 4; ++i) {
-        formats::Light light = testing::pointLight({static_cast<float>(i * 60 - 90), 80.0f, 500.0f},
-                                                   {0.0f, -0.6f, 0.8f}, 0.5f, 2500.0f, 400.0f);
-        light.points[1] = {-5000.0f, -5000.0f, -5000.0f};
-        light.points[2] = {5000.0f, 5000.0f, 5000.0f};
-        light.colour = {static_cast<std::uint8_t>(60 * i), 200, static_cast<std::uint8_t>(255 - 50 * i)};
-        lights.push_back(light);
-    }
-    const auto model = testing::buildModel(nodes, std::move(lights));
-    game::SceneNodeTree tree(model);
-    for (std::size_t i = 0; i < tree.nodes.size(); i += 3) tree.nodes[i].objectLighting = i % 2 == 0;
-
+// the near plane (one crosses it and is clipped) past the fog's end. The last light's box
+// starts at y = `lastBoxFloor`.
+struct LitScene {
+    std::shared_ptr<formats::ThreeDoModel> model;
+    game::SceneNodeTree tree;
     SceneView view = plainView();
-    view.fieldOfView = 80.0f;
-    view.fogStart = 1000.0f;
-    view.fogEnd = 2500.0f;
-    view.farPlane = 4000.0f;
     PipelineSettings settings = plainSettings();
-    settings.vertexLighting = 1;
-    settings.enhancedLighting = 1;
-    settings.baseColour = 0xFF202020u;
     LightFade fade;
-    settings.lightFade = &fade;
-    const std::vector<std::uint16_t> pages{1, 2, 3};
-    const SceneRasterList::MaterialSource source = [&](const formats::ThreeDoModel&) {
+    std::vector<std::uint16_t> pages{1, 2, 3};
+    SceneRasterList::MaterialSource source = [this](const formats::ThreeDoModel&) {
         return SceneRasterList::ModelMaterials{pages.data(), pages.size(), nullptr};
     };
 
+    explicit LitScene(float lastBoxFloor = -5000.0f) {
+        std::vector<testing::NodeGeometry> nodes;
+        for (int object = 0; object < 6; ++object) {
+            const auto root = static_cast<std::int32_t>(nodes.size());
+            for (int part = 0; part < 3; ++part) {
+                testing::NodeGeometry n;
+                n.name = "N";
+                n.parent = part == 0 ? -1 : root;
+                // Object 0 straddles the near plane; object 5 lies past the fog's end.
+                n.position = {static_cast<float>((object % 3) * 60 - 60), static_cast<float>((object / 3) * 50 - 25),
+                              object == 0 ? 1.0f : static_cast<float>(object * 700 - 300)};
+                n.offset = {static_cast<float>(part * 3), 0.0f, static_cast<float>(part)};
+                n.radius = 60.0f;
+                n.flags = part == 2 ? 0x08000000u : 0u;
+                for (int y = 0; y <= 4; ++y)
+                    for (int x = 0; x <= 4; ++x)
+                        n.vertices.push_back(testing::vtx(static_cast<float>(x * 6 - 12), static_cast<float>(y * 6 - 12),
+                                                          static_cast<float>((x + y) % 3) * 2.0f,
+                                                          0x00406080u + static_cast<std::uint32_t>(x * 0x10203 + y),
+                                                          {0.1f * static_cast<float>(x - 2), 0.3f, -0.9f}));
+                for (int y = 0; y < 4; ++y) {
+                    for (int x = 0; x < 4; ++x) {
+                        const auto a = static_cast<std::uint16_t>(y * 5 + x);
+                        const auto material = static_cast<std::uint32_t>((x + y + object) % 5);
+                        if ((x + y) % 2 == 0) {
+                            n.quads.push_back(testing::quad(a, a + 5, a + 6, a + 1, material));
+                        } else {
+                            n.triangles.push_back(testing::tri(a, a + 5, a + 1, material));
+                            n.triangles.push_back(testing::tri(a + 1, a + 5, a + 6, material));
+                        }
+                    }
+                }
+                nodes.push_back(std::move(n));
+            }
+        }
+        std::vector<formats::Light> lights;
+        for (int i = 0; i < 4; ++i) {
+            formats::Light light = testing::pointLight({static_cast<float>(i * 60 - 90), 80.0f, 500.0f},
+                                                       {0.0f, -0.6f, 0.8f}, 0.5f, 2500.0f, 400.0f);
+            light.points[1] = {-5000.0f, i == 3 ? lastBoxFloor : -5000.0f, -5000.0f};
+            light.points[2] = {5000.0f, 5000.0f, 5000.0f};
+            light.colour = {static_cast<std::uint8_t>(60 * i), 200, static_cast<std::uint8_t>(255 - 50 * i)};
+            lights.push_back(light);
+        }
+        model = testing::buildModel(nodes, std::move(lights));
+        tree = game::SceneNodeTree(model);
+        for (std::size_t i = 0; i < tree.nodes.size(); i += 3) tree.nodes[i].objectLighting = i % 2 == 0;
+
+        view.fieldOfView = 80.0f;
+        view.fogStart = 1000.0f;
+        view.fogEnd = 2500.0f;
+        view.farPlane = 4000.0f;
+        settings.vertexLighting = 1;
+        settings.enhancedLighting = 1;
+        settings.baseColour = 0xFF202020u;
+        settings.lightFade = &fade;
+    }
+    LitScene(const LitScene&) = delete;
+    LitScene& operator=(const LitScene&) = delete;
+};
+
+TEST(DrawBatchesTest, ALitSceneBatchesToPinnedBytes) {
+    LitScene scene;
     DrawListSettings plain;
     plain.fogColour = {40, 50, 60};
     DrawListSettings mirroredGrey = plain;
@@ -290,19 +281,70 @@ TEST(DrawBatchesTest, ALitSceneBatchesToPinnedBytes) {
         {"mirrored grey", mirroredGrey, 0xd3c9fb645f4cb4eeull},
         {"white, fogged on the GPU", whiteGpuFog, 0x8463cc785608e216ull},
     };
+    // The same passes through one list and one builder kept from pass to pass give the
+    // same bytes.
+    SceneRasterList kept(scene.view, scene.settings);
+    DrawBatchBuilder builder;
     for (const auto& c : cases) {
         // Two frames, so that the light fade blends.
         std::vector<DrawBatch> batches;
         for (const std::uint32_t now : {1000u, 1100u}) {
-            settings.fadeTime = now;
-            SceneRasterList list(view, settings);
-            list.submitScene(tree, 0, source, -1);
+            scene.settings.fadeTime = now;
+            SceneRasterList list(scene.view, scene.settings);
+            list.submitScene(scene.tree, 0, scene.source, -1);
             ASSERT_GT(list.stats.trianglesClipped, 0u) << c.name;
-            batches = buildDrawBatches(list, view, c.draw);
+            batches = buildDrawBatches(list, scene.view, c.draw);
         }
         ASSERT_GT(batches.size(), 3u) << c.name;
         EXPECT_EQ(batchSum(batches), c.sum) << c.name << std::hex << " sum 0x" << batchSum(batches);
+
+        kept.restart(scene.view, scene.settings);
+        kept.submitScene(scene.tree, 0, scene.source, -1);
+        EXPECT_EQ(batchSum(builder.build(kept, scene.view, c.draw)), c.sum) << c.name;
     }
+    EXPECT_EQ(batchSum(builder.take()), cases[2].sum);
+}
+
+// A light fading in and out, frame after frame, through a list and a builder kept from
+// frame to frame, with a mirror pass before each main pass as a world entry makes them:
+// each pass gives the bytes of a new list and new batches fed the same frames (the fade's
+// weights were restarted, blended and stood still in between).
+TEST(DrawBatchesTest, FramesOfALightFadeThroughKeptStorageEqualNewListsAndBatches) {
+    // The last light's box starts at y = 80: the row of objects at y = 25 (radius 60)
+    // reaches it, and leaves it when it steps 10 down.
+    LitScene keptScene(80.0f), freshScene(80.0f);
+    const auto stepRow = [](LitScene& scene, bool out) {
+        for (std::size_t i = 0; i < scene.tree.nodes.size(); i += 3)
+            if (scene.tree.nodes[i].worldPosition[1] > 0.0f) scene.tree.nodes[i].worldPosition[1] = out ? 15.0f : 25.0f;
+    };
+    DrawListSettings main;
+    main.fogColour = {40, 50, 60};
+    DrawListSettings mirror = main;
+    mirror.mirror = 1;
+    mirror.mirrorWidth = 640.0f;
+    SceneRasterList kept(SceneView{}, PipelineSettings{});
+    DrawBatchBuilder builder;
+    bool fading = false;
+    for (int frame = 0; frame < 40; ++frame) {
+        // Out for 4 frames, in for 6, out for 12 (the light fades to nothing), in again.
+        const bool out = frame < 4 || (frame >= 10 && frame < 22);
+        stepRow(keptScene, out);
+        stepRow(freshScene, out);
+        keptScene.settings.fadeTime = freshScene.settings.fadeTime = 1000u + 33u * static_cast<std::uint32_t>(frame);
+        for (const DrawListSettings* draw : {&mirror, &main}) {
+            kept.restart(keptScene.view, keptScene.settings);
+            kept.submitScene(keptScene.tree, 0, keptScene.source, -1);
+            const std::uint64_t keptSum = batchSum(builder.build(kept, keptScene.view, *draw));
+            SceneRasterList fresh(freshScene.view, freshScene.settings);
+            fresh.submitScene(freshScene.tree, 0, freshScene.source, -1);
+            EXPECT_EQ(keptSum, batchSum(buildDrawBatches(fresh, freshScene.view, *draw))) << "frame " << frame;
+            EXPECT_EQ(kept.stats.lightPasses, fresh.stats.lightPasses) << "frame " << frame;
+            EXPECT_EQ(kept.lights.size(), fresh.lights.size()) << "frame " << frame;
+        }
+        for (const auto& [key, entry] : keptScene.fade.objects)
+            for (const float w : entry.raw) fading = fading || (w > 0.0f && w < 1.0f);
+    }
+    EXPECT_TRUE(fading);
 }
 
 }  // namespace

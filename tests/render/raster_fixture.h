@@ -4,11 +4,13 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "formats/three_do.h"
 #include "game/scene/scene_node_tree.h"
+#include "render/draw_batches.h"
 #include "render/scene_raster_list.h"
 #include "render/scene_view.h"
 #include "tests/support/scene_model_builder.h"
@@ -149,6 +151,31 @@ inline std::vector<FiledTriangle> filedTriangles(const SceneRasterList& list) {
     std::vector<FiledTriangle> all;
     for (std::size_t id = 0; id < list.triangles.size(); ++id) all.push_back(filed(list, id));
     return all;
+}
+
+// Every byte of a frame's batches in one FNV-1a sum, so that a change in any vertex, light
+// or order shows.
+inline std::uint64_t batchSum(std::span<const DrawBatch> batches) {
+    std::uint64_t sum = 0xCBF29CE484222325ull;
+    const auto add = [&sum](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) sum = (sum ^ bytes[i]) * 0x100000001B3ull;
+    };
+    for (const DrawBatch& batch : batches) {
+        const std::uint64_t counts[3] = {batch.flags, batch.vertices.size(), batch.lights.size()};
+        add(counts, sizeof counts);
+        for (const DrawBatchVertex& v : batch.vertices) add(&v, sizeof v);
+        for (const ViewLight& light : batch.lights) {
+            add(light.position.data(), sizeof light.position);
+            add(light.direction.data(), sizeof light.direction);
+            const float values[5] = {light.outerRadius, light.innerRadius, light.maxDistanceSquared,
+                                     light.innerDistanceSquared, light.intensity};
+            add(values, sizeof values);
+            const std::uint8_t colour[3] = {light.blue, light.green, light.red};
+            add(colour, sizeof colour);
+        }
+    }
+    return sum;
 }
 
 }  // namespace velmora::render::testing

@@ -336,7 +336,7 @@ TEST_F(V3deGpuTest, LinearDepthComesOnlyFromOpaqueRangesThatWriteDepth) {
     ASSERT_TRUE(white && colour && linear && depth) << SDL_GetError();
     renderer_.linearDepthOutput = true;
     // An opaque quad at 40, an additive one in front of it at 25.
-    renderer_.upload({quadBatch(0, 40.0f, 0xFF800000u), quadBatch(0x2100, 25.0f, 0xFF000080u)}, frameOfTarget());
+    renderer_.upload(std::vector<render::DrawBatch>{quadBatch(0, 40.0f, 0xFF800000u), quadBatch(0x2100, 25.0f, 0xFF000080u)}, frameOfTarget());
     ASSERT_TRUE(pass({colour, linear}, depth, [&](SDL_GPUCommandBuffer* cmd, SDL_GPURenderPass* p) {
         renderer_.draw(cmd, p, {white}, nullptr, V3deRenderer::kAllRanges);
     }));
@@ -358,7 +358,7 @@ TEST_F(V3deGpuTest, PhasesSplitTheRangesAroundOcclusion) {
     SDL_GPUTexture* depth = gpu_.texture(kDepth, kW, kH, SDL_GPU_TEXTUREUSAGE_DEPTH_STENCIL_TARGET);
     ASSERT_TRUE(white && colour && depth) << SDL_GetError();
     // Opaque red far away, alpha-blended green with depth write in front.
-    renderer_.upload({quadBatch(0, 40.0f, 0xFFFF0000u), quadBatch(0x1000, 20.0f, 0x8000FF00u)}, frameOfTarget());
+    renderer_.upload(std::vector<render::DrawBatch>{quadBatch(0, 40.0f, 0xFFFF0000u), quadBatch(0x1000, 20.0f, 0x8000FF00u)}, frameOfTarget());
     std::vector<SDL_GPUTexture*> pages = {white};
     ASSERT_TRUE(pass({colour}, depth, [&](SDL_GPUCommandBuffer* cmd, SDL_GPURenderPass* p) {
         renderer_.draw(cmd, p, pages, nullptr, V3deRenderer::kOpaqueRanges);
@@ -390,7 +390,7 @@ TEST_F(V3deGpuTest, FourSamplesKeyEachSampleAndResolveToTheSingleSamplePicture) 
     ASSERT_TRUE(page && colour && resolved && depth) << SDL_GetError();
     renderer_.sampleLevel = 2;
     renderer_.nearestFiltering = true;
-    renderer_.upload({quadBatch(0x400, 10.0f, 0xFFFFFFFFu)}, frameOfTarget());
+    renderer_.upload(std::vector<render::DrawBatch>{quadBatch(0x400, 10.0f, 0xFFFFFFFFu)}, frameOfTarget());
 
     SDL_GPUCommandBuffer* cmd = SDL_AcquireGPUCommandBuffer(device());
     ASSERT_NE(cmd, nullptr) << SDL_GetError();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <deque>
 #include <vector>
 
 #include "tests/render/raster_fixture.h"
@@ -68,8 +69,10 @@ TEST(SceneLayerFrameTest, LayersWithoutAreaAndMissingScenesGiveTheEmptyFrame) {
         std::int32_t width, height;
         int scene;
     };
+    ScenePasses passes;
     for (const Case c : {Case{0, 150, 0}, Case{200, -1, 0}, Case{200, 150, 1}, Case{200, 150, -1}}) {
-        const SceneLayerFrame frame = buildSceneLayerFrame(layerAt(0, 0, c.width, c.height), tree, c.scene, {}, 640, false);
+        const SceneLayerFrame frame =
+            buildSceneLayerFrame(layerAt(0, 0, c.width, c.height), tree, c.scene, {}, 640, false, passes);
         EXPECT_TRUE(frame.batches.empty());
         EXPECT_EQ(frame.nearPlane, 2.0f);
         EXPECT_EQ(frame.farPlane, 0.0f);
@@ -83,9 +86,11 @@ TEST(SceneLayerFrameTest, TheAmbientLevelIsTheFloorOfUnlitColours) {
         float ambient;
         std::uint32_t grey;
     };
+    // One storage for every case, as a renderer keeps it from frame to frame.
+    ScenePasses passes;
     for (const Case c : {Case{0.5f, 0x7F7F7F}, Case{2.0f, 0xFFFFFF}, Case{-1.0f, 0}, Case{NAN, 0}}) {
         game::SceneNodeTree tree = sceneTree(c.ambient);
-        const SceneLayerFrame frame = buildSceneLayerFrame(layerAt(0, 0), tree, 0, pagesSource({0}), 640, false);
+        const SceneLayerFrame frame = buildSceneLayerFrame(layerAt(0, 0), tree, 0, pagesSource({0}), 640, false, passes);
         ASSERT_EQ(frame.batches.size(), 1u) << c.ambient;
         for (const auto& v : frame.batches[0].vertices) EXPECT_EQ(v.colour & 0x00FFFFFFu, c.grey) << c.ambient;
         EXPECT_EQ(frame.nearPlane, 2.0f);
@@ -97,10 +102,11 @@ TEST(SceneLayerFrameTest, TheAmbientLevelIsTheFloorOfUnlitColours) {
 
 TEST(SceneLayerFrameTest, BatchesAreOffsetByTheLayersPositionAndCanBeWhite) {
     game::SceneNodeTree tree = sceneTree(0.0f);
-    const SceneLayerFrame at0 = buildSceneLayerFrame(layerAt(0, 0), tree, 0, {}, 640, false);
+    ScenePasses first, second;
+    const SceneLayerFrame at0 = buildSceneLayerFrame(layerAt(0, 0), tree, 0, {}, 640, false, first);
     Ui2dSceneLayer moved = layerAt(100, 50);
     moved.flags = 1;
-    const SceneLayerFrame at100 = buildSceneLayerFrame(moved, tree, 0, {}, 640, false);
+    const SceneLayerFrame at100 = buildSceneLayerFrame(moved, tree, 0, {}, 640, false, second);
     ASSERT_EQ(at0.batches.size(), 1u);
     ASSERT_EQ(at100.batches.size(), 1u);
     ASSERT_EQ(at0.batches[0].vertices.size(), 3u);
@@ -140,6 +146,11 @@ struct LayerHost {
     std::uint32_t failFrom = 100;
     game::SceneNodeTree tree = sceneTree(0.5f);
     bool lastGreyscale = false;
+    // With `keep`, renderer k's storage is kept[k], as the game's renderers keep theirs.
+    bool keep = false;
+    std::deque<ScenePasses> kept;
+    std::vector<std::uint32_t> storageAsked;
+    std::vector<std::uint64_t> uploadedSums;
 
     SceneLayerHooks hooks() {
         SceneLayerHooks h;
@@ -159,7 +170,17 @@ struct LayerHost {
             return true;
         };
         h.tree = [this](std::int32_t scene) { return scene == 5 ? &tree : nullptr; };
-        h.upload = [this](const SceneLayerFrame& frame, std::uint32_t k) { uploads.emplace_back(frame.batches.size(), k); };
+        h.upload = [this](const SceneLayerFrame& frame, std::uint32_t k) {
+            uploads.emplace_back(frame.batches.size(), k);
+            uploadedSums.push_back(testing::batchSum(frame.batches));
+        };
+        if (keep) {
+            h.passes = [this](std::uint32_t k) {
+                storageAsked.push_back(k);
+                while (kept.size() <= k) kept.emplace_back();
+                return &kept[k];
+            };
+        }
         return h;
     }
 };
@@ -209,6 +230,31 @@ TEST(PrepareSceneLayersTest, InterfaceScenesUploadTheirFrameAndNeedATree) {
     EXPECT_EQ(layers[0].renderers, std::vector<std::uint32_t>{0});
     EXPECT_EQ(layers[1].renderers, std::vector<std::uint32_t>{1});
     EXPECT_EQ(host.uploads, (std::vector<std::pair<std::size_t, std::uint32_t>>{{1, 0}, {1, 1}}));
+}
+
+TEST(PrepareSceneLayersTest, InterfaceScenesArePreparedInTheStorageOfTheirRenderer) {
+    Ui2dSceneLayer shown = layerAt(0, 0);
+    Ui2dSceneLayer moved = layerAt(100, 50);
+    moved.flags = 1;
+    LayerHost fresh, kept;
+    kept.keep = true;
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(prepare(fresh, {&shown, &moved}).size(), 2u);
+        EXPECT_EQ(prepare(kept, {&shown, &moved}).size(), 2u);
+    }
+    EXPECT_EQ(kept.uploadedSums, fresh.uploadedSums);
+    EXPECT_NE(kept.uploadedSums[0], kept.uploadedSums[1]);
+    EXPECT_EQ(kept.storageAsked, (std::vector<std::uint32_t>{0, 1, 0, 1, 0, 1}));
+    ASSERT_EQ(kept.kept.size(), 2u);
+    for (const ScenePasses& passes : kept.kept) EXPECT_EQ(passes.list.triangles.size(), 1u);
+
+    // A layer left without a renderer asks for no storage, and uploads nothing.
+    kept.failFrom = 1;
+    kept.storageAsked.clear();
+    kept.uploads.clear();
+    EXPECT_EQ(prepare(kept, {&shown, &moved}).size(), 1u);
+    EXPECT_EQ(kept.storageAsked, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(kept.uploads.size(), 1u);
 }
 
 TEST(PrepareSceneLayersTest, AtMost32RenderersAndNoneWhenTheyCannotBeMade) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "tests/render/raster_fixture.h"
@@ -213,6 +214,90 @@ TEST(SceneRasterListTest, ChildrenFollowTheirParentAndHiddenParentsLendTheirPare
     broken.submit();
     EXPECT_EQ(broken.list.triangles.size(), 1u);
     EXPECT_EQ(broken.list.stats.polygonsConsidered, 1u);
+}
+
+// What a pass leaves in a list, read as its callers and the batches read it.
+void expectSameList(const SceneRasterList& a, const SceneRasterList& b) {
+    ASSERT_EQ(a.roots.size(), b.roots.size());
+    for (std::size_t i = 0; i < a.roots.size(); ++i) {
+        EXPECT_EQ(a.roots[i].node, b.roots[i].node);
+        EXPECT_EQ(a.roots[i].drawn, b.roots[i].drawn);
+    }
+    EXPECT_EQ(a.stats.rootsConsidered, b.stats.rootsConsidered);
+    EXPECT_EQ(a.stats.rootsDrawn, b.stats.rootsDrawn);
+    EXPECT_EQ(a.stats.nodesSubmitted, b.stats.nodesSubmitted);
+    EXPECT_EQ(a.stats.polygonsConsidered, b.stats.polygonsConsidered);
+    EXPECT_EQ(a.stats.trianglesQueued, b.stats.trianglesQueued);
+    EXPECT_EQ(a.stats.trianglesClipped, b.stats.trianglesClipped);
+    EXPECT_EQ(a.stats.rootsLit, b.stats.rootsLit);
+    EXPECT_EQ(a.stats.lightPasses, b.stats.lightPasses);
+    EXPECT_EQ(a.usedBuckets(), b.usedBuckets());
+    EXPECT_EQ(a.triangles.size(), b.triangles.size());
+    EXPECT_EQ(a.vertices.size(), b.vertices.size());
+    EXPECT_EQ(a.lightSets.size(), b.lightSets.size());
+    EXPECT_EQ(a.lights.size(), b.lights.size());
+    const auto ta = testing::filedTriangles(a), tb = testing::filedTriangles(b);
+    for (std::size_t i = 0; i < std::min(ta.size(), tb.size()); ++i)
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(ta[i].corners[k].screenX, tb[i].corners[k].screenX) << i;
+            EXPECT_EQ(ta[i].corners[k].colour, tb[i].corners[k].colour) << i;
+        }
+}
+
+TEST(SceneRasterListTest, AListStartedAgainHoldsWhatANewListWould) {
+    // A root, its child and a grandchild whose face takes two corners from its parent.
+    NodeGeometry root = frontTriangleNode("Root", {0, 0, 100});
+    NodeGeometry middle = frontTriangleNode("Middle", {});
+    middle.parent = 0;
+    middle.offset = {5, 0, 10};
+    NodeGeometry child;
+    child.name = "Child";
+    child.parent = 1;
+    child.offset = {0, 5, 10};
+    child.vertices = {vtx(10, 10, 0)};
+    child.triangles = {tri(0x8000, 0x8001, 0)};
+    Pass pass({root, middle, child});
+    pass.submit();
+    ASSERT_EQ(pass.list.triangles.size(), 3u);
+
+    // With the root and the middle node hidden, the grandchild's parent corners come from
+    // the root, which has no vertices in this pass: a new list draws nothing. A list
+    // started again must not lend it the root's vertices of the pass before.
+    pass.tree.nodes[0].flags |= 0x1;
+    pass.tree.nodes[1].flags |= 0x1;
+    SceneView moved = plainView();
+    moved.eye = {1, 2, -3};
+    pass.list.restart(moved, plainSettings());
+    pass.submit();
+    SceneRasterList fresh(moved, plainSettings());
+    fresh.submitScene(pass.tree, 0, pagesSource({7}), -1);
+    EXPECT_TRUE(fresh.triangles.empty());
+    expectSameList(pass.list, fresh);
+
+    // Everything shown again, from another view.
+    pass.tree.nodes[0].flags = 0;
+    pass.tree.nodes[1].flags = 0;
+    pass.list.restart(plainView(), plainSettings());
+    pass.submit();
+    SceneRasterList again(plainView(), plainSettings());
+    again.submitScene(pass.tree, 0, pagesSource({7}), -1);
+    EXPECT_EQ(again.triangles.size(), 3u);
+    expectSameList(pass.list, again);
+
+    // The same through an instance of the tree, whose submission borrows the node states
+    // in the same way.
+    pass.tree.nodes[0].flags |= 0x1;
+    pass.tree.nodes[1].flags |= 0x1;
+    SceneRasterList::ObjectInstance instance;
+    instance.tree = &pass.tree;
+    instance.rootNode = 0;
+    instance.position = {0, 0, 100};
+    pass.list.restart(plainView(), plainSettings());
+    ASSERT_TRUE(pass.list.submitInstance(instance, pagesSource({7})));
+    SceneRasterList single(plainView(), plainSettings());
+    ASSERT_TRUE(single.submitInstance(instance, pagesSource({7})));
+    EXPECT_TRUE(single.triangles.empty());
+    expectSameList(pass.list, single);
 }
 
 TEST(SceneRasterListTest, PagesOfMaterials) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace velmora::debug {
 namespace {
@@ -198,13 +200,48 @@ TEST(V3deRendererTest, GeometryNumbersLightsAcrossBatchesAndNeverSendsAnEmptyLig
     EXPECT_EQ(g.vertices[5].colour, g.vertices[3].colour);
 }
 
+TEST(V3deRendererTest, GeometryBuiltIntoKeptStorageIsTheGeometryBuiltAfresh) {
+    // Lit batches, then one unlit batch, the lit ones again and none: nothing one upload
+    // leaves in the kept storage may reach the next.
+    std::vector<render::DrawBatch> lit = {batchOf(0x05, 9, 3), batchOf(0x2003, 6, 2), batchOf(0x41, 3, 1)};
+    lit[0].vertices[1] = litCorner(1, 2);
+    lit[1].vertices[0] = litCorner(0, 2);
+    lit[2].vertices[2] = litCorner(0, 1);
+    const std::vector<render::DrawBatch> unlit = {batchOf(0x80, 3, 0)};
+    const std::vector<render::DrawBatch> none;
+    struct Step {
+        const std::vector<render::DrawBatch>* batches;
+        float width;
+    };
+    const auto sameBytes = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+    };
+    V3deGeometry kept;
+    for (const Step step : {Step{&lit, 1280.0f}, Step{&unlit, 640.0f}, Step{&lit, 320.0f}, Step{&none, 1280.0f}}) {
+        V3deRenderer::Frame frame;
+        frame.width = step.width;
+        buildV3deGeometry(*step.batches, frame, kept);
+        const V3deGeometry fresh = buildV3deGeometry(*step.batches, frame);
+        EXPECT_TRUE(sameBytes(kept.vertices, fresh.vertices)) << step.width;
+        EXPECT_TRUE(sameBytes(kept.lights, fresh.lights)) << step.width;
+        ASSERT_EQ(kept.ranges.size(), fresh.ranges.size()) << step.width;
+        for (std::size_t i = 0; i < fresh.ranges.size(); ++i) {
+            EXPECT_EQ(kept.ranges[i].flags, fresh.ranges[i].flags);
+            EXPECT_EQ(kept.ranges[i].first, fresh.ranges[i].first);
+            EXPECT_EQ(kept.ranges[i].count, fresh.ranges[i].count);
+        }
+    }
+    EXPECT_TRUE(kept.vertices.empty());
+    EXPECT_EQ(kept.lights.size(), 1u);
+}
+
 TEST(V3deRendererTest, WithoutADeviceInitFailsNamingTheRendererAndNothingIsDrawn) {
     V3deRenderer renderer;
     std::string error;
     EXPECT_FALSE(renderer.init(nullptr, SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, SDL_GPU_TEXTUREFORMAT_D32_FLOAT, &error));
     EXPECT_EQ(error.rfind("V3DE renderer: shaders: ", 0), 0u) << error;
     EXPECT_EQ(renderer.pipeline(0, true), nullptr);
-    renderer.upload({batchOf(0, 3, 0)}, V3deRenderer::Frame{});
+    renderer.upload(std::vector<render::DrawBatch>{batchOf(0, 3, 0)}, V3deRenderer::Frame{});
     EXPECT_EQ(renderer.vertexBuffer, nullptr);
     EXPECT_EQ(renderer.ranges.size(), 1u);
     renderer.shutdown();

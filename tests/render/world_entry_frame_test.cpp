@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "game/effects/effect_system.h"
@@ -195,6 +196,9 @@ protected:
     formats::Area area;
     std::array<game::InsertedPolygons, 2> shadows;
     std::shared_ptr<formats::ThreeDoModel> decor;
+    // Each frame a test builds gets storage of its own, so that the frames it compares all
+    // stay valid.
+    std::deque<ScenePasses> passes;
 
     void SetUp() override {
         NodeGeometry wall = frontTriangleNode("Mur", {0, 0, 200});
@@ -222,7 +226,8 @@ protected:
     WorldEntryFrame build(const WorldEntrySource& s, int entry = 0) {
         DrawListSettings settings;
         settings.noCpuFog = 1;
-        return buildWorldEntryFrame(s, entry, area, plainView(), settings, EnvironmentAnimation{}, pagesSource({0, 0, 0, 4}));
+        return buildWorldEntryFrame(s, entry, area, plainView(), settings, EnvironmentAnimation{}, pagesSource({0, 0, 0, 4}),
+                                    passes.emplace_back());
     }
     const DrawBatch* batch(const WorldEntryFrame& frame, std::uint32_t key) const {
         for (std::size_t i = frame.mirrorBatches; i < frame.batches.size(); ++i)
@@ -446,6 +451,91 @@ TEST_F(WorldEntryFrameTest, ThePassersAndTheirShadowsAreDrawnWhereTheyStand) {
     EXPECT_GT(columns(with, 400.0f, 450.0f), 0) << "the passer";
     EXPECT_GT(columns(with, 190.0f, 240.0f), 0) << "its shadow";
     EXPECT_EQ(slot.visible, 1) << "the main pass tells the crowd it was drawn";
+}
+
+// A decor lit by two lights: the wall (two-sided, so that the mirror pass draws it), the
+// mirror's plane and `rows` walls higher up. The first light reaches everything; the second
+// only what reaches above y = 20, which the higher walls at y = 30 (radius 50) leave when
+// they step down to y = -40.
+std::shared_ptr<formats::ThreeDoModel> litDecor(int rows) {
+    std::vector<NodeGeometry> nodes{frontTriangleNode("Mur", {0, 0, 200}, 0x20000000),
+                                    mirrorNode({0, 0, -1}, {0, 0, 0}, {0, 0, 500})};
+    for (int i = 0; i < rows; ++i)
+        nodes.push_back(frontTriangleNode("Haut", {static_cast<float>(i * 25 - 100), 30, static_cast<float>(250 + 10 * i)}));
+    std::vector<formats::Light> lights;
+    for (const float floor : {-5000.0f, 20.0f}) {
+        formats::Light light = testing::pointLight({0, 60, 100}, {0, -0.6f, 0.8f}, 0.8f, 2000.0f, 500.0f);
+        light.points[1] = {-5000.0f, floor, -5000.0f};
+        light.points[2] = {5000.0f, 5000.0f, 5000.0f};
+        lights.push_back(light);
+    }
+    auto model = buildModel(nodes, std::move(lights));
+    model->nodes[1].drawFlags = 0x1;
+    model->serial = 77;
+    model->rootValue = std::bit_cast<std::uint32_t>(0.25f);
+    return model;
+}
+
+// Frames of the game's path through one storage kept from frame to frame, as an entry's
+// renderer keeps it, against the same frames each prepared in new storage: a light fading
+// in and out, a mirror pass that comes and goes, and the area changing to a larger decor and
+// then a smaller one. Each frame must give the same batches, the same mirror pass and the
+// same counts, whatever the frames before it left in the storage.
+TEST_F(WorldEntryFrameTest, FramesPreparedInKeptStorageEqualFramesPreparedInNewStorage) {
+    const auto enter = [this](int rows) {
+        w.graph.entries[0].tree = game::SceneNodeTree(litDecor(rows));
+        for (game::SceneNode& node : w.graph.entries[0].tree.nodes) node.objectLighting = true;
+    };
+    enter(4);
+    ScenePasses kept;
+    LightFade keptFade, freshFade;
+    bool fading = false, mirrored = false, unmirrored = false;
+    for (int frame = 0; frame < 48; ++frame) {
+        if (frame == 24) enter(12);
+        if (frame == 36) enter(1);
+        // The higher walls leave the second light's box for 5 frames out of 11, so that it
+        // fades out and in without finishing (a step of 33 ms moves a weight by 0.066).
+        for (std::size_t i = 2; i < w.graph.entries[0].tree.nodes.size(); ++i)
+            w.graph.entries[0].tree.nodes[i].worldPosition[1] = frame % 11 < 5 ? -40.0f : 30.0f;
+        // The mirror is the entry's for frames 6 to 17 and 30 to 39, another entry's otherwise.
+        w.graph.mirror = {(frame >= 6 && frame < 18) || (frame >= 30 && frame < 40) ? 0 : 1, 1, 77};
+
+        WorldEntrySource s = source();
+        s.enhancedLighting = true;
+        s.smoothLightTransitions = true;
+        s.elapsedTime = 1000 + 33 * static_cast<std::uint32_t>(frame);
+        DrawListSettings settings;
+        settings.noCpuFog = 1;
+        settings.mirrorWidth = 640.0f;
+        s.lightFade = &keptFade;
+        const WorldEntryFrame again =
+            buildWorldEntryFrame(s, 0, area, plainView(), settings, EnvironmentAnimation{}, pagesSource({0, 0, 0, 4}), kept);
+        s.lightFade = &freshFade;
+        ScenePasses fresh;
+        const WorldEntryFrame first =
+            buildWorldEntryFrame(s, 0, area, plainView(), settings, EnvironmentAnimation{}, pagesSource({0, 0, 0, 4}), fresh);
+
+        ASSERT_EQ(again.ok, 1) << "frame " << frame;
+        ASSERT_EQ(first.ok, 1) << "frame " << frame;
+        ASSERT_GT(first.batches.size(), first.mirrorBatches) << "frame " << frame;
+        EXPECT_EQ(again.batches.size(), first.batches.size()) << "frame " << frame;
+        EXPECT_EQ(testing::batchSum(again.batches), testing::batchSum(first.batches)) << "frame " << frame;
+        EXPECT_EQ(again.mirrorBatches, first.mirrorBatches) << "frame " << frame;
+        EXPECT_EQ(again.mirrorTriangles, first.mirrorTriangles) << "frame " << frame;
+        EXPECT_EQ(again.stats.rootsDrawn, first.stats.rootsDrawn) << "frame " << frame;
+        EXPECT_EQ(again.stats.trianglesQueued, first.stats.trianglesQueued) << "frame " << frame;
+        EXPECT_EQ(again.stats.lightPasses, first.stats.lightPasses) << "frame " << frame;
+        // Nothing of an earlier frame stays in the list either.
+        EXPECT_EQ(kept.list.vertices.size(), fresh.list.vertices.size()) << "frame " << frame;
+        EXPECT_EQ(kept.list.lightSets.size(), fresh.list.lightSets.size()) << "frame " << frame;
+        EXPECT_EQ(kept.list.lights.size(), fresh.list.lights.size()) << "frame " << frame;
+        (first.mirrorBatches > 0 ? mirrored : unmirrored) = true;
+        for (const auto& [key, entry] : keptFade.objects)
+            for (const float weight : entry.raw) fading = fading || (weight > 0.0f && weight < 1.0f);
+    }
+    EXPECT_TRUE(fading);
+    EXPECT_TRUE(mirrored);
+    EXPECT_TRUE(unmirrored);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 
 #include "game/session/game_session.h"
@@ -94,9 +95,12 @@ TEST_F(SessionShadowsTest, TheHallDrawsItsDecorTheGuideAndTheGuidesShadow) {
     settings.noCpuFog = 1;
     const render::SceneRasterList::MaterialSource materials;
 
+    // Each frame in storage of its own: the test compares them.
+    std::deque<render::ScenePasses> passes;
     const auto frame = [&] {
         session->persos.prepareRender();
-        return render::buildWorldEntryFrame(*session, 0, area, view, settings, render::EnvironmentAnimation{}, materials);
+        return render::buildWorldEntryFrame(*session, 0, area, view, settings, render::EnvironmentAnimation{}, materials,
+                                            passes.emplace_back());
     };
 
     // The decor alone: the guide stands far off.

@@ -277,6 +277,7 @@ TEST(ObjectPreview, TheModelIsDrawnInsideTheElement) {
     element.layer = 4;
     element.elementValue = 4;
 
+    render::ScenePasses passes;
     for (int turn : {0, 37, 90, 200}) {
         SCOPED_TRACE(turn);
         list.clear();
@@ -285,7 +286,7 @@ TEST(ObjectPreview, TheModelIsDrawnInsideTheElement) {
         const auto layers = sceneLayers(list);
         ASSERT_EQ(layers.size(), 1u);
         const render::Ui2dSceneLayer& layer = layers[0].second;
-        const render::SceneLayerFrame frame = render::buildSceneLayerFrame(layer, *scenes.tree(260), 0, {}, 640, false);
+        const render::SceneLayerFrame frame = render::buildSceneLayerFrame(layer, *scenes.tree(260), 0, {}, 640, false, passes);
         std::size_t corners = 0;
         for (const render::DrawBatch& batch : frame.batches) {
             for (const render::DrawBatchVertex& v : batch.vertices) {
