@@ -772,9 +772,12 @@ private:
             height = h2;
         }
     }
-    // Turns are granted while the program ends, which it does at its next look for a quit
-    // or once the driver is gone; a program that plays on is stopped by the step's bound.
-    void awaitEnd(const Step& step, const char* what) {
+    // Waits for the program to end: one asked to (`asked`) ends while it waits for its next
+    // turn, and is given a moment for it, so that its recording ends where the script did;
+    // then turns are granted until it has ended, and one that plays on is stopped by the
+    // step's bound.
+    void awaitEnd(const Step& step, bool asked, const char* what) {
+        if (asked) program().waitExit(kQuitSeconds);
         const std::uint64_t limit = program().turns() + step.steps;
         while (left(limit) > 0 && turn()) {
         }
@@ -911,14 +914,14 @@ private:
         case StepKind::Stop: {
             releaseAll();
             program().terminate();
-            awaitEnd(step, "when asked to");
+            awaitEnd(step, true, "when asked to");
             if (program().exitStatus() != 0)
                 fail("the program ended with status " + std::to_string(program().exitStatus()));
             return;
         }
         case StepKind::Exit: {
             releaseAll();
-            awaitEnd(step, "by itself");
+            awaitEnd(step, false, "by itself");
             if (program().exitStatus() != step.status)
                 fail("the program ended with status " + std::to_string(program().exitStatus()));
             return;
@@ -967,6 +970,8 @@ private:
     // Wall-clock guards: the program's window to appear, its picture to settle.
     static constexpr double kWindowSeconds = 20.0;
     static constexpr double kPictureSeconds = 10.0;
+    // How long a program asked to end is given before turns are granted to it.
+    static constexpr double kQuitSeconds = 10.0;
 
     std::string programPath_;
     std::filesystem::path logs_;
