@@ -95,6 +95,8 @@ CommandLine parseCommandLine(std::span<const std::string> args) {
         else if (a == "--force-weather") o.forceWeather = true;
         else if (a == "--force-grayscale") o.forceGrayscale = true;
         else if (a == "--log-input") o.logInput = true;
+        else if (a == "--lockstep") o.lockstep = true;
+        else if (a == "--pace" && after >= 1) o.pace = readInt(value(1));
     }
     return o;
 }
@@ -114,10 +116,11 @@ RunDecision decideRun(const CommandLine& o) {
     else if (d.unattended) d.kind = RunKind::Unattended;
     else d.kind = RunKind::Interactive;
 
-    d.deterministicClock = o.deterministic || !o.replay.empty() || !o.screenshot.empty() || o.bench > 0 ||
-                           (o.slot >= 0 && !o.realtime);
+    d.deterministicClock = o.deterministic || o.lockstep || !o.replay.empty() || !o.screenshot.empty() ||
+                           o.bench > 0 || (o.slot >= 0 && !o.realtime);
     if (o.replay.empty()) d.seed = o.seed;
     d.skipMovies = o.noFmv || d.unattended;
+    d.dialogs = !d.unattended && !o.lockstep;
 
     if (o.realtime && (o.deterministic || !o.replay.empty() || !o.screenshot.empty() || o.bench > 0))
         d.warnings.push_back("--realtime: no effect with --deterministic, --replay, --screenshot or --bench");

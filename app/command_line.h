@@ -62,6 +62,13 @@ struct CommandLine {
     // Logs every change of the input the game's steps read and each character the game
     // takes, so that a driver pressing keys can wait until the game has seen them.
     bool logInput = false;
+    // A driver grants the main loop its turns, one line of standard input each, and reads a
+    // marker line on standard output after each: one step a turn on the deterministic clock,
+    // whatever the machine's pace (see app/lockstep.h).
+    bool lockstep = false;
+    // Each turn that draws the window lasts at least 1/pace of a second (0: no pause): a
+    // slow machine, played on any machine.
+    std::int32_t pace = 0;
 
     // "{option}: viewer option, pass it to velmora-viewer", one per viewer option met.
     std::vector<std::string> viewerWarnings;
@@ -82,6 +89,9 @@ struct RunDecision {
     bool deterministicClock = false;
     std::optional<std::uint32_t> seed;  // handed to the game view
     bool skipMovies = false;
+    // Whether the run may wait on a dialog (the folder prompt, a fatal error's box): never
+    // unattended, nor under a driver, where nobody answers it.
+    bool dialogs = true;
     // Warnings about options that have no effect in this combination, in the order the
     // program logs them (the recording-dependent ones are logged where they arise).
     std::vector<std::string> warnings;

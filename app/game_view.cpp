@@ -217,7 +217,7 @@ void GameView::update(float elapsedMs) {
     }
     // 4 - 5
     if (port->engineSettings().frame_rate > 0) timing.setFrameRate(port->engineSettings().frame_rate);
-    const int n = timing.stepsDue(elapsedMs);
+    const int n = lockstep ? 1 : timing.stepsDue(elapsedMs);
     for (int i = 0; i < n; ++i) step(steadyMicros());
 }
 

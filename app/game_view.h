@@ -135,6 +135,8 @@ public:
     // Screenshots, save thumbnails and the benchmark (game_view_capture.cpp).
     using FrameTimings = BenchFrameTimings;
     void finishThumbnail();
+    // Whether the game waits for a frame to be drawn, to keep as a save's thumbnail.
+    bool awaitsThumbnail() const { return session && session->thumbnailRefresh; }
     bool saveScreenshot(const std::string& path, std::uint32_t width, std::uint32_t height);
     bool benchFrame(std::uint32_t width, std::uint32_t height, FrameTimings& timings);
     bool bench(std::uint32_t frames, std::uint32_t width, std::uint32_t height, const std::string& csvPath);
@@ -249,6 +251,8 @@ public:
     float clockDtMin = 0.0f;
     float clockDtMax = 0.0f;
     bool paused = false;
+    // Under a driver's lockstep each update runs exactly one step, whatever time has passed.
+    bool lockstep = false;
     bool escapeHeld = false;
     FlushedKeys flushedKeys;
     float mouseAccX = 0.0f;

@@ -3,9 +3,13 @@
 #include <SDL3/SDL.h>
 #include <spdlog/spdlog.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/app_window.h"
@@ -13,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/game_log.h"
 #include "app/game_view.h"
+#include "app/lockstep.h"
 #include "app/sound_test.h"
 #include "core/game_files.h"
 #include "core/install_discovery.h"
@@ -102,14 +107,15 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
     const bool interactive = !run.unattended;
     AppWindow app;
     if (!app.init(kWindowTitle, kWindowWidth, kWindowHeight)) {
-        if (interactive) showFatalError(dialogs, nullptr, std::string("The game window could not be created.\n\n") + SDL_GetError());
+        if (run.dialogs) showFatalError(dialogs, nullptr, std::string("The game window could not be created.\n\n") + SDL_GetError());
         app.shutdown();
         return 1;
     }
     rep.windowOpened = true;
 
-    // 10-11: the folder prompt.
-    if (interactive) {
+    // 10-11: the folder prompt. A driver's run never waits on it: without a folder the game
+    // view cannot start, and says so.
+    if (run.dialogs) {
         const bool forced = shiftForcesPrompt(options.frames, shiftAtStart, &laterShiftCheck, &app);
         if (gameDir.empty() || forced) {
             rep.promptShown = true;
@@ -147,7 +153,7 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
     view.startAtMenu = true;
     if (!view.init(app.device, app.window, gameDir, options.slot, options.save, run.skipMovies, interactive)) {
         spdlog::error("Game: {}", view.statusText);
-        if (interactive) showFatalError(dialogs, app.window, "The game could not start.\n\n" + view.statusText);
+        if (run.dialogs) showFatalError(dialogs, app.window, "The game could not start.\n\n" + view.statusText);
         view.shutdown();
         app.shutdown();
         return 1;
@@ -186,6 +192,7 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
     view.forceFadeNoise = options.forceFadeNoise;
     view.forceWeather = options.forceWeather;
     view.eventsLog.logInput = options.logInput;
+    view.lockstep = options.lockstep;
     if (!options.debug) app.overlay.visible = false;
 
     // 20: a batch run steps the game, then writes its screenshots or runs the benchmark.
@@ -200,12 +207,26 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
         return ok && strict.empty() ? 0 : 1;
     }
 
-    // The main loop.
+    // The main loop. Under a driver's lockstep each turn waits for its grant, and a quit asked
+    // meanwhile (SIGTERM, which SDL turns into a quit event as it pumps) ends the run.
+    std::optional<LockstepTurns> lockstep;
+    if (options.lockstep) lockstep.emplace(STDIN_FILENO, stdout);
+    const auto quitAsked = [] {
+        SDL_PumpEvents();
+        return SDL_HasEvent(SDL_EVENT_QUIT);
+    };
     bool quit = false;
     std::uint64_t turns = 0;
     const double frequency = double(SDL_GetPerformanceFrequency());
     Uint64 previous = SDL_GetPerformanceCounter();
     for (;;) {
+        if (lockstep) {
+            if (lockstep->await(quitAsked) != LockstepTurns::Grant::Turn) break;
+            // A round trip to the display first: every key and mouse move the driver sent
+            // before it granted the turn has then arrived, and this turn's step sees it.
+            SDL_SyncWindow(app.window);
+        }
+        const Uint64 turnStartNs = SDL_GetTicksNS();
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             app.overlay.processEvent(event);
@@ -233,8 +254,17 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
         view.update(elapsedMs);
         app.overlay.newFrame(elapsedMs);
         if (app.overlay.visible) view.drawUi();
-        drawTurn(app, view);
-        view.finishThumbnail();
+        // A turn a driver did not want drawn is drawn all the same while the game waits for
+        // a picture of itself: a save's thumbnail is taken from the frame drawn after the step
+        // that asked for it.
+        if (!lockstep || lockstep->drawn() || view.awaitsThumbnail()) {
+            drawTurn(app, view);
+            view.finishThumbnail();
+            if (options.pace > 0) SDL_DelayPrecise(paceDelayNs(SDL_GetTicksNS() - turnStartNs, options.pace));
+        } else {
+            app.overlay.skip();
+        }
+        if (lockstep) lockstep->finish(view.frameCount);
 
         ++turns;
         rep.turns = turns;

@@ -230,15 +230,27 @@ release_replay_check() {
 
 # The program a player starts, through the play command, on the synthetic installation with
 # its start-up movie (which the engine's movie reader must play to its end): it opens its
-# window on the virtual display, runs 30 turns and must end with status 0.
+# window on the virtual display, runs 30 turns and must end with status 0. Then the clock a
+# player's program runs, which the played game (in lockstep, one tick a step) never does, on
+# a machine that draws at most 10 frames a second (--pace 10), where every step advances
+# the game 3 ticks: from saved game 0 the player walks ahead for 60 steps, and must have
+# moved.
 play_check() {
-  local install="$build/synthetic/Velmora"
+  local install="$build/synthetic/Velmora" log="$build/synthetic/measured.log"
   rm -rf "$build/synthetic"
   "$build/asan/tests/support/velmora_write_synthetic_install" "$install"
   bash "$root/scripts/make_startup_movie.sh" "$install"
   "$build/asan/tests/support/velmora_check_play_output" movie "$install/FLIS/KIVRA.mpg"
   SDL_AUDIO_DRIVER=dummy VELMORA_BUILD_DIR="$build" with_display bash "$root/scripts/play.sh" --game-dir "$install" \
     --frames 30
+  SDL_AUDIO_DRIVER=dummy VELMORA_BUILD_DIR="$build" with_display bash "$root/scripts/play.sh" --game-dir "$install" \
+    --slot 0 --realtime --pace 10 --hold 0x4 60 --frames 150 --log-input >"$log" 2>&1 ||
+    { tail -n 40 "$log"; return 1; }
+  grep -E "Clock: [0-9]+ frames in .*, mean dt (2\.[5-9]|3\.)" "$log" ||
+    { tail -n 40 "$log"; log "play: the measured clock did not take steps of 3 ticks"; return 1; }
+  awk '/player at \(/ { sub(/.*player at \(/, ""); split($0, p, /[,)]/); if (!n++) { x = p[1]; z = p[3] }
+         d = sqrt((p[1] - x) ^ 2 + (p[3] - z) ^ 2) } END { printf "play: the player walked %.0f inches\n", d; exit !(d >= 100) }' "$log" ||
+    { tail -n 40 "$log"; return 1; }
 }
 
 # The recorded play: the synthetic installation, with its start-up movie, played in the
@@ -375,7 +387,10 @@ played_screens_check() {
 # The played game: the program a player starts (the sanitizer build), on the synthetic
 # installation with its start-up movie, in a window on the virtual display, played by key
 # presses sent through the X server (tests/support/velmora_play_driver following the steps of
-# tests/support/played_game.play, which synchronise on the program's log lines): a new
+# tests/support/played_game.play, which synchronise on the program's log lines). The
+# program plays in lockstep with the driver, one game step for each turn the driver grants,
+# so a run takes the same steps on any machine; VELMORA_PLAY_FPS=N has it draw at most N
+# frames a second, a slow machine on any machine. Run 1: a new
 # game under a typed name, recorded, walked into the hall's save point and saved, the pause
 # screen, the guide's dialogue, the key and the lamp combined, the digit lock, the yard
 # among its passers, the arena's fight aimed by the mouse and won, the west fight against
@@ -399,6 +414,8 @@ played_game_check() {
   # saves and settings; on displays of their own the two runs play side by side.
   cp -r "$install" "$out/hall-installation"
   local driver=("$build/asan/tests/support/velmora_play_driver" --program "$build/asan/app/velmora")
+  # VELMORA_PLAY_FPS=N plays a machine that draws at most N frames a second.
+  if [ -n "${VELMORA_PLAY_FPS:-}" ]; then driver+=(--pace "$VELMORA_PLAY_FPS"); fi
   if [ -n "${DISPLAY:-}" ]; then
     XDG_DATA_HOME="$out/data" SDL_AUDIO_DRIVER=dummy "${driver[@]}" \
       --script "$root/tests/support/played_game.play" --value GAME="$install" --value OUT="$out" --logs "$out/logs" || status=1
@@ -419,32 +436,16 @@ played_game_check() {
 }
 
 # The hall's run (played_hall.play), from a fresh copy of the installation, with its own
-# saves and settings; played a second time, from a fresh copy again, when the first fails.
-# It is played in real time, and a busy machine can hold a step back long enough for a walk
-# to miss the mark it heads for; the failed run's logs and recording are kept beside the
-# gallery. Every check of the run still holds for the run that counts.
+# saves and settings.
 played_hall_check() { # out, then the command that runs the play driver
-  local out="$1" hall="$1/hall" try
+  local out="$1" hall="$1/hall"
   shift
-  for try in 1 2; do
-    rm -rf "$hall"
-    mkdir -p "$hall"
-    cp -r "$out/hall-installation" "$hall/Velmora"
-    if XDG_DATA_HOME="$hall/data" SDL_AUDIO_DRIVER=dummy "$@" \
-      --script "$root/tests/support/played_hall.play" --value GAME="$hall/Velmora" --value OUT="$out" \
-      --logs "$hall/logs"; then
-      return 0
-    fi
-    if [ "$try" -eq 1 ]; then
-      log "played-game: the hall's run failed; its logs are kept in $out/hall-failed, and it is played once more"
-      rm -rf "$out/hall-failed"
-      cp -r "$hall" "$out/hall-failed"
-      rm -rf "$out/hall-failed/Velmora"
-      # The program never writes over a recording: the failed one goes with the logs.
-      if [ -e "$out/hall-recording" ]; then mv "$out/hall-recording" "$out/hall-failed/"; fi
-    fi
-  done
-  return 1
+  rm -rf "$hall"
+  mkdir -p "$hall"
+  cp -r "$out/hall-installation" "$hall/Velmora"
+  XDG_DATA_HOME="$hall/data" SDL_AUDIO_DRIVER=dummy "$@" \
+    --script "$root/tests/support/played_hall.play" --value GAME="$hall/Velmora" --value OUT="$out" \
+    --logs "$hall/logs"
 }
 
 # The played game's yard shots at known places: the ground under the horizon where the
@@ -475,10 +476,9 @@ replay_soak_check() {
   done
 }
 
-# The recorded play and the played game spend most of their time waiting on the clocks of
-# the programs they play, so on virtual displays of their own they run side by side. On a
-# given display they take turns: the played game's key presses go to whichever window has
-# the focus.
+# The recorded play spends most of its time waiting on the clock of the program it plays,
+# so on virtual displays of their own it runs beside the played game. On a given display
+# they take turns: the played game's key presses go to whichever window has the focus.
 played_checks() {
   if [ -n "${DISPLAY:-}" ]; then
     recorded_play_check

@@ -22,6 +22,9 @@ TEST(CommandLine, NoArgumentsIsAnInteractiveRunWithDefaults) {
     EXPECT_FALSE(d.unattended);
     EXPECT_FALSE(d.deterministicClock);
     EXPECT_FALSE(d.skipMovies);
+    EXPECT_TRUE(d.dialogs);
+    EXPECT_FALSE(o.lockstep);
+    EXPECT_EQ(o.pace, 0);
     EXPECT_TRUE(d.warnings.empty());
 }
 
@@ -33,23 +36,31 @@ TEST(CommandLine, RunDecisionsTable) {
         bool deterministic;
         bool skipMovies;
         std::size_t warnings;
+        bool dialogs = false;
     };
     const Case cases[] = {
         {{"--slot", "3"}, RunKind::Unattended, true, true, 0},
         {{"--slot", "3", "--realtime"}, RunKind::Unattended, false, true, 0},
         {{"--slot", "0"}, RunKind::Unattended, true, true, 0},
         {{"--realtime", "--bench", "10"}, RunKind::Batch, true, true, 1},
-        {{"--realtime", "--deterministic"}, RunKind::Interactive, true, false, 1},
-        {{"--realtime"}, RunKind::Interactive, false, false, 0},
-        {{"--deterministic"}, RunKind::Interactive, true, false, 0},
+        {{"--realtime", "--deterministic"}, RunKind::Interactive, true, false, 1, true},
+        {{"--realtime"}, RunKind::Interactive, false, false, 0, true},
+        {{"--deterministic"}, RunKind::Interactive, true, false, 0, true},
         {{"--replay", "trace.bin"}, RunKind::Unattended, true, true, 0},
         {{"--screenshot", "a.bmp"}, RunKind::Batch, true, true, 0},
-        {{"--bench", "0"}, RunKind::Interactive, false, false, 0},
-        {{"--bench", "-2"}, RunKind::Interactive, false, false, 0},
-        {{"NOFMV"}, RunKind::Interactive, false, true, 0},
-        {{"--nofmv"}, RunKind::Interactive, false, true, 0},
+        {{"--bench", "0"}, RunKind::Interactive, false, false, 0, true},
+        {{"--bench", "-2"}, RunKind::Interactive, false, false, 0, true},
+        {{"NOFMV"}, RunKind::Interactive, false, true, 0, true},
+        {{"--nofmv"}, RunKind::Interactive, false, true, 0, true},
         {{"--play", "SOUNDS/a.wav", "--slot", "2"}, RunKind::SoundTest, true, true, 0},
         {{"--seed", "5", "--replay", "x"}, RunKind::Unattended, true, true, 1},
+        // A driver's run: the player's game with its movies, on the clock of one tick a
+        // step, and never a dialog that nobody would answer.
+        {{"--lockstep"}, RunKind::Interactive, true, false, 0},
+        {{"--lockstep", "--pace", "5"}, RunKind::Interactive, true, false, 0},
+        {{"--lockstep", "--slot", "1", "--realtime"}, RunKind::Unattended, true, true, 0},
+        {{"--lockstep", "--replay", "recording"}, RunKind::Unattended, true, true, 0},
+        {{"--pace", "5"}, RunKind::Interactive, false, false, 0, true},
     };
     for (const Case& c : cases) {
         std::string label;
@@ -59,6 +70,7 @@ TEST(CommandLine, RunDecisionsTable) {
         EXPECT_EQ(d.deterministicClock, c.deterministic) << label;
         EXPECT_EQ(d.skipMovies, c.skipMovies) << label;
         EXPECT_EQ(d.warnings.size(), c.warnings) << label;
+        EXPECT_EQ(d.dialogs, c.dialogs) << label;
     }
 }
 
@@ -89,6 +101,9 @@ TEST(CommandLine, NumbersFollowTheirConversions) {
     EXPECT_EQ(parse({"--frames", "99999999999"}).frames, INT32_MAX);  // saturates instead of overflowing
     EXPECT_EQ(parse({"--tag-message", "0x20", "5"}).tagMessage, 32);
     EXPECT_EQ(parse({"--tag-message", "0x20", "5"}).tagMessageSteps, 5);
+    EXPECT_EQ(parse({"--pace", "5"}).pace, 5);
+    EXPECT_EQ(parse({"--pace"}).pace, 0);
+    EXPECT_EQ(parse({"--pace", "many"}).pace, 0);
 }
 
 TEST(CommandLine, ValuesAreStillExaminedAsOptions) {

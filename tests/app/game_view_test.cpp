@@ -249,6 +249,25 @@ TEST_F(GameViewFixture, PauseBoxStopsUpdateButStepStillRuns) {
     EXPECT_EQ(view.frameCount, 8u);
 }
 
+// In lockstep with a driver the real time between two turns counts for nothing: one step a
+// turn, none while the view is paused.
+TEST_F(GameViewFixture, LockstepRunsOneStepEachUpdateWhateverTimePassed) {
+    start();
+    view.lockstep = true;
+    const float elapsed[] = {0.0f, 1.0f, 100.0f, 10000.0f, 33.3f};
+    for (std::size_t i = 0; i < std::size(elapsed); ++i) {
+        view.update(elapsed[i]);
+        EXPECT_EQ(view.frameCount, i + 1) << elapsed[i] << " ms";
+    }
+    view.paused = true;
+    view.update(1000.0f);
+    EXPECT_EQ(view.frameCount, 5u);
+    view.paused = false;
+    view.update(1000.0f);
+    EXPECT_EQ(view.frameCount, 6u);
+    EXPECT_EQ(view.frameInput.dt, 1.0f);
+}
+
 TEST_F(GameViewFixture, AdvanceLogsProgressEveryHundredSteps) {
     LogCapture log;
     start();

@@ -247,42 +247,60 @@ TEST(PlayScript, ReadsPositionsAndInputWordsFromLogLines) {
     for (const Word& w : frames) EXPECT_EQ(frameIn(w.line), w.expected) << w.line;
 }
 
-// A key held for some steps while the game logs nothing (a fighter standing still) is let
-// up after about that many steps' time, at the pace the log's times and steps show.
-TEST(PlayScript, ReadsTheGamesPaceFromItsLogsTimesAndSteps) {
-    struct Time {
-        const char* line;
-        std::optional<double> expected;
-    } const times[] = {
-        {"[2026-12-15 07:03:05.844] [info] Game view: frame 2063: input 0x00000006", 7 * 3600 + 3 * 60 + 5.844},
-        {"[2026-12-15 00:00:00.000] x", 0.0},
-        {"[2026-12-15 23:59:59.999] x", 86399.999},
-        {"[2026-12-15 24:00:00.000] x", std::nullopt},
-        {"[2026-12-15 07:3:05.844] x", std::nullopt},
-        {"[2026-12-15 07:03:05.84] x", std::nullopt},
-        {"Game view: frame 2063: input 0x00000006", std::nullopt},
+// The program plays in lockstep with the driver, one step a turn: a script's seconds and
+// milliseconds are game time, counted in steps, never fewer than asked.
+TEST(PlayScript, CountsTheScriptsSecondsInGameSteps) {
+    struct Case {
+        double seconds;
+        std::uint32_t steps;
+    } const cases[] = {
+        {0.001, 1}, {0.1, 3}, {0.25, 8}, {0.5, 15}, {1.5, 45}, {2.5, 75}, {20.0, 600}, {600.0, 18000},
+        {0.0, 0},   {-1.0, 0}, {std::nan(""), 0}, {1e12, 4294967295u},
     };
-    for (const Time& t : times) {
-        const auto got = logTimeIn(t.line);
-        ASSERT_EQ(got.has_value(), t.expected.has_value()) << t.line;
-        if (got) EXPECT_NEAR(*got, *t.expected, 1e-6) << t.line;
-    }
+    for (const Case& c : cases) EXPECT_EQ(stepsIn(c.seconds), c.steps) << c.seconds;
 
-    // 72 steps over 2.4 s, lines without a step or a time between them.
-    const std::vector<std::string> duel = {
-        "[2026-12-15 07:03:06.414] [info] Game view: frame 2088: input 0x00000010",
-        "[2026-12-15 07:03:07.000] [info] Game: something without a step",
-        "Game view: frame 2100: a line without a time",
-        "[2026-12-15 07:03:08.814] [info] Game view: frame 2160: input 0x00000000",
+    const auto r = parseScript(
+        "wait 2 \"x\"\nsleep 1500\nsleep 0\nsleep 100\nwalk 0 0 10 90\npress Q until 200 \"x\" 12\n"
+        "hold Down 0.5 \"x\"\nsweep Return 0 30 120 \"x\"\nstride 0 0 10 20\nface 90 10\napproach v 10 60\n"
+        "stop 60\nexit 10 0",
+        kValues);
+    ASSERT_TRUE(r.script) << r.error;
+    const std::uint32_t expected[] = {60, 45, 0, 3, 2700, 6000, 15, 3600, 600, 300, 1800, 1800, 300};
+    ASSERT_EQ(r.script->steps.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(r.script->steps[i].steps, expected[i]) << r.script->steps[i].source;
+}
+
+// The marker a program in lockstep writes when it has played a turn starts its line: a log
+// line that quotes one is not one.
+TEST(PlayScript, ReadsTheTurnMarkersOfAProgramInLockstep) {
+    struct Case {
+        const char* line;
+        std::optional<std::pair<std::uint64_t, std::uint32_t>> expected;
+    } const cases[] = {
+        {"Lockstep: turn 1, frame 1", {{1, 1}}},
+        {"Lockstep: turn 7, frame 0", {{7, 0}}},
+        {"Lockstep: turn 12, frame 9\r", {{12, 9}}},
+        {"Lockstep: turn 18446744073709551615, frame 4294967295", {{UINT64_MAX, UINT32_MAX}}},
+        {"Lockstep: turn 18446744073709551616, frame 1", std::nullopt},
+        {"Lockstep: turn 1, frame 4294967296", std::nullopt},
+        {"Lockstep: turn 0, frame 1", std::nullopt},
+        {"Lockstep: turn -1, frame 1", std::nullopt},
+        {"Lockstep: turn , frame 1", std::nullopt},
+        {"Lockstep: turn 1, frame ", std::nullopt},
+        {"Lockstep: turn 1 frame 1", std::nullopt},
+        {"Lockstep: turn 1, frame 1x", std::nullopt},
+        {"Lockstep: turn +1, frame 1", std::nullopt},
+        {"[info] Lockstep: turn 1, frame 1", std::nullopt},
+        {"Game view: frame 1: input 0x00000000", std::nullopt},
     };
-    const auto pace = secondsPerStep(duel);
-    ASSERT_TRUE(pace);
-    EXPECT_NEAR(*pace, 2.4 / 72.0, 1e-9);
-    // One step only, steps going back, or time going back: no pace.
-    EXPECT_FALSE(secondsPerStep({duel[0]}));
-    EXPECT_FALSE(secondsPerStep({duel[3], duel[0]}));
-    EXPECT_FALSE(secondsPerStep({"[2026-12-15 07:03:08.814] Game view: frame 1: x",
-                                 "[2026-12-15 07:03:06.414] Game view: frame 9: x"}));
+    for (const Case& c : cases) {
+        const auto got = turnMarkerIn(c.line);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.line;
+        if (!got) continue;
+        EXPECT_EQ(got->turn, c.expected->first) << c.line;
+        EXPECT_EQ(got->frame, c.expected->second) << c.line;
+    }
 }
 
 TEST(PlayScript, ReadsThePlayersPlaceAndSteersTowardAPoint) {

@@ -1,10 +1,17 @@
 #include <SDL3/SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program.h"
@@ -102,6 +109,139 @@ TEST_F(ProgramRun, SoundTestWithoutAnInstallationFailsInsteadOfReadingTheCurrent
     EXPECT_EQ(run({"--play", "SOUNDS/sliderm01.wav"}), 1);
     EXPECT_NE(logText().find("Play: SOUNDS/sliderm01.wav: Game files: not found: SOUNDS/sliderm01.wav"),
               std::string::npos);
+}
+
+// The program's standard input and output replaced for a run, as a driver's pipes replace
+// them: the test grants turns through a pipe, and a file catches what the program writes.
+class DriverStreams {
+public:
+    explicit DriverStreams(const std::filesystem::path& out) : out_(out) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        grants_ = fds[1];
+        savedIn_ = dup(STDIN_FILENO);
+        dup2(fds[0], STDIN_FILENO);
+        close(fds[0]);
+        std::fflush(stdout);
+        savedOut_ = dup(STDOUT_FILENO);
+        const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDOUT_FILENO);
+        close(file);
+    }
+    ~DriverStreams() { restore(); }
+
+    // Grants a turn and waits until the program has marked it played; false after a minute.
+    bool grantAndWait(int turn) {
+        if (write(grants_, "\n", 1) != 1) return false;
+        const std::string marker = "Lockstep: turn " + std::to_string(turn) + ",";
+        for (int i = 0; i < 600; ++i) {
+            if (written().find(marker) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void closeGrants() {
+        if (grants_ >= 0) close(grants_);
+        grants_ = -1;
+    }
+    void restore() {
+        if (savedOut_ < 0) return;
+        std::fflush(stdout);
+        dup2(savedOut_, STDOUT_FILENO);
+        close(savedOut_);
+        dup2(savedIn_, STDIN_FILENO);
+        close(savedIn_);
+        savedOut_ = savedIn_ = -1;
+        closeGrants();
+    }
+    std::string written() const {
+        std::ifstream in(out_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The marker lines written, in order.
+    std::vector<std::string> markers() const {
+        std::vector<std::string> lines;
+        std::istringstream in(written());
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("Lockstep: ", 0) == 0) lines.push_back(line);
+        }
+        return lines;
+    }
+
+private:
+    std::filesystem::path out_;
+    int grants_ = -1;
+    int savedIn_ = -1;
+    int savedOut_ = -1;
+};
+
+// Under a driver's lockstep the game takes one step for each turn granted, however long the
+// driver takes between them (here a few steps' worth of real time), on the clock of one tick
+// a step; every turn is marked on standard output, never in the player's log file; and the
+// end of the driver's input ends the run cleanly.
+TEST_F(ProgramRun, ALockstepRunPlaysOneStepForEachGrantedTurn) {
+    DriverStreams streams(dir.path() / "out.txt");
+    std::atomic<bool> allPlayed = true;
+    std::thread driver([&] {
+        for (int turn = 1; turn <= 6 && allPlayed; ++turn) {
+            allPlayed = streams.grantAndWait(turn);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        streams.closeGrants();
+    });
+    const int status = run({"--game-dir", pathToUtf8(install()), "--lockstep", "--record",
+                            pathToUtf8(dir.path() / "recording"), "--frames", "400"});
+    driver.join();
+    streams.restore();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(allPlayed);
+    EXPECT_EQ(report.turns, 6u);
+    const std::vector<std::string> expected = {"Lockstep: turn 1, frame 1", "Lockstep: turn 2, frame 2",
+                                               "Lockstep: turn 3, frame 3", "Lockstep: turn 4, frame 4",
+                                               "Lockstep: turn 5, frame 5", "Lockstep: turn 6, frame 6"};
+    EXPECT_EQ(streams.markers(), expected);
+    const std::string log = logText();
+    EXPECT_NE(log.find("Clock: deterministic (dt = 1, seed 0)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Record: 6 frames"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Lockstep:"), std::string::npos) << "the markers are the driver's, not the player's";
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+// The driver's "stop" step: SIGTERM reaches a program that waits for its next turn, which
+// ends with status 0 without another grant or the end of its input.
+TEST_F(ProgramRun, ALockstepRunAskedToQuitWhileItWaitsForATurnEndsWithZero) {
+    DriverStreams streams(dir.path() / "out.txt");
+    std::atomic<bool> ended = false;
+    std::atomic<bool> inputClosed = false;
+    std::thread driver([&] {
+        if (streams.grantAndWait(1) && streams.grantAndWait(2)) kill(getpid(), SIGTERM);
+        // Only a program that never ends is given the end of its input.
+        for (int i = 0; i < 300 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!ended) inputClosed = true;
+        streams.closeGrants();
+    });
+    const int status = run({"--game-dir", pathToUtf8(install()), "--lockstep"});
+    ended = true;
+    driver.join();
+    streams.restore();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(inputClosed) << "the program waited for its input to end";
+    EXPECT_EQ(report.turns, 2u);
+    EXPECT_EQ(streams.markers().size(), 2u);
+}
+
+// Under a driver no dialog waits for an answer: a run without an installation fails.
+TEST_F(ProgramRun, ALockstepRunWithoutAFolderNeverPromptsAndFails) {
+    DriverStreams streams(dir.path() / "out.txt");
+    streams.closeGrants();
+    EXPECT_EQ(run({"--lockstep"}), 1);
+    streams.restore();
+    EXPECT_FALSE(report.promptShown);
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_NE(logText().find("Game: Game view: no game installation given"), std::string::npos);
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ std::string fill(Step& step, const Command& command, const std::vector<std::stri
         const auto v = number(text, 0.001, kMaxWaitSeconds);
         if (!v) return "a timeout is seconds from 0.001 to " + std::to_string(static_cast<int>(kMaxWaitSeconds));
         step.seconds = *v;
+        step.steps = stepsIn(*v);
         return {};
     };
     const auto key = [&](const std::string& text) -> std::string {
@@ -150,6 +151,7 @@ std::string fill(Step& step, const Command& command, const std::vector<std::stri
         const auto v = number(w[1], 0.0, kMaxSleepMs);
         if (!v) return "a pause is milliseconds from 0 to " + std::to_string(static_cast<int>(kMaxSleepMs));
         step.seconds = *v / 1000.0;
+        step.steps = stepsIn(step.seconds);
         return {};
     }
     case StepKind::Walk:
@@ -385,40 +387,40 @@ std::optional<std::uint32_t> frameIn(std::string_view line) {
     return static_cast<std::uint32_t>(v);
 }
 
-std::optional<double> logTimeIn(std::string_view line) {
-    // "[2026-12-15 07:03:05.844] ": the time's fields at fixed places after the date.
-    if (line.size() < 25 || line[0] != '[' || line[11] != ' ' || line[14] != ':' || line[17] != ':' ||
-        line[20] != '.' || line[24] != ']') {
-        return std::nullopt;
-    }
-    const auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
-        int v = 0;
-        for (std::size_t i = at; i < at + digits; ++i) {
-            if (line[i] < '0' || line[i] > '9') return std::nullopt;
-            v = v * 10 + (line[i] - '0');
+std::optional<std::uint32_t> ignoredKeysIn(std::string_view line) {
+    return hexWordAfter(line, ": keys ignored until released: 0x");
+}
+
+std::uint32_t stepsIn(double seconds) {
+    if (!(seconds > 0.0)) return 0;
+    const double steps = std::ceil(seconds * kStepsPerSecond - 1.0 / 3.0);
+    return steps >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(std::max(steps, 1.0));
+}
+
+std::optional<TurnMarker> turnMarkerIn(std::string_view line) {
+    static constexpr std::string_view kTurn = "Lockstep: turn ";
+    static constexpr std::string_view kFrame = ", frame ";
+    // Whole decimal numbers only, without sign or blanks; `max` bounds the value.
+    const auto number = [](std::string_view text, std::uint64_t max) -> std::optional<std::uint64_t> {
+        if (text.empty() || text.size() > 20) return std::nullopt;
+        std::uint64_t v = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9') return std::nullopt;
+            const auto d = static_cast<std::uint64_t>(c - '0');
+            if (v > (max - d) / 10) return std::nullopt;
+            v = v * 10 + d;
         }
         return v;
     };
-    const auto h = number(12, 2), m = number(15, 2), sec = number(18, 2), ms = number(21, 3);
-    if (!h || !m || !sec || !ms || *h > 23 || *m > 59 || *sec > 60) return std::nullopt;
-    return *h * 3600.0 + *m * 60.0 + *sec + *ms / 1000.0;
-}
-
-std::optional<double> secondsPerStep(const std::vector<std::string>& lines) {
-    std::optional<std::pair<std::uint32_t, double>> first, last;
-    for (const std::string& l : lines) {
-        const auto f = frameIn(l);
-        const auto t = logTimeIn(l);
-        if (!f || !t) continue;
-        if (!first) first = std::pair{*f, *t};
-        last = std::pair{*f, *t};
-    }
-    if (!first || last->first <= first->first || last->second < first->second) return std::nullopt;
-    return (last->second - first->second) / static_cast<double>(last->first - first->first);
-}
-
-std::optional<std::uint32_t> ignoredKeysIn(std::string_view line) {
-    return hexWordAfter(line, ": keys ignored until released: 0x");
+    if (line.substr(0, kTurn.size()) != kTurn) return std::nullopt;
+    line.remove_prefix(kTurn.size());
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t comma = line.find(kFrame);
+    if (comma == std::string_view::npos) return std::nullopt;
+    const auto turn = number(line.substr(0, comma), UINT64_MAX);
+    const auto frame = number(line.substr(comma + kFrame.size()), UINT32_MAX);
+    if (!turn || !frame || *turn == 0) return std::nullopt;
+    return TurnMarker{*turn, static_cast<std::uint32_t>(*frame)};
 }
 
 }  // namespace velmora::play

@@ -3,25 +3,31 @@
 // The steps of a played game, as the play driver (play_driver.cpp) runs them against the
 // real program: start it, wait for its log lines, press keys on the display, check where
 // the player stands, what the window shows and what the saved-games file holds. A script is
-// a text file, one step a line, so that a longer route is a longer file:
+// a text file, one step a line, so that a longer route is a longer file. The program plays
+// in lockstep with the driver, one game step a turn (its --lockstep), so every SECONDS and
+// MILLISECONDS below is game time, 30 steps a second, whatever the machine's pace:
 //
-//   start ARG...              starts the program with these arguments (and --log-input)
+//   start ARG...              starts the program with these arguments (and --log-input and
+//                             --lockstep)
 //   wait SECONDS "TEXT"       until a log line after the last one matched contains TEXT
-//   press KEY                 down until a step has seen it, then up until a step has seen that
+//   press KEY                 down until a step has seen it, held as a person taps it (4
+//                             steps), then up until a step has seen that
 //   press KEY until SECONDS "TEXT" [STEPS]
 //                             pressed again while no log line contains TEXT after it (a
-//                             screen that ignores keys for a while after it opens); with
-//                             STEPS, each press stays down for that many game steps (a
-//                             fighter strikes on a key held, not on a tap)
+//                             screen that ignores keys for a while after it opens), the
+//                             text looked for 90 steps after each; with STEPS, each press
+//                             stays down for that many game steps (a fighter strikes on a
+//                             key held, not on a tap; 1 is a quick tap), 3 steps apart
 //   hold KEY SECONDS "TEXT"   down until a log line contains TEXT, then up as press does
 //   type "TEXT"               each letter pressed (capitals with Shift) until the game took it
-//   sleep MILLISECONDS        a pause, only ever beside a wait
+//   sleep MILLISECONDS        the game plays on that long, only ever beside a wait
 //   walk X Z INCHES SECONDS ["TEXT"]
 //                             steers with the arrow keys by the player's logged place and
-//                             heading until it stands within INCHES of (X, Z), or until a
-//                             log line contains TEXT (a zone on the way that stops the walk);
-//                             keys the game logs as ignored (held through a flush of its
-//                             input) are let up and pressed again
+//                             heading, decided again after every step, until it stands
+//                             within INCHES of (X, Z), or until a log line contains TEXT (a
+//                             zone on the way that stops the walk); keys the game logs as
+//                             ignored (held through a flush of its input) are let up and
+//                             pressed again
 //   approach NAME INCHES SECONDS
 //                             walks as walk does to the place remembered as NAME (something
 //                             the game logged where it stopped, a parked vehicle)
@@ -48,8 +54,9 @@
 //   stop SECONDS              asks the program to end (as closing its window does), status 0
 //   exit SECONDS STATUS       waits for the program to end by itself with STATUS
 //
-// Texts with blanks go in double or single quotes. `#` starts a comment; "${NAME}" is replaced by a value the driver was given. Every wait has
-// a timeout, and a failed step names its line.
+// Texts with blanks go in double or single quotes. `#` starts a comment; "${NAME}" is
+// replaced by a value the driver was given. Every wait has a bound in game steps, and a
+// failed step names its line.
 
 #include <array>
 #include <cstdint>
@@ -90,6 +97,7 @@ struct Step {
     Key key;                        // press/hold
     double seconds = 0.0;           // wait/hold/press until/walk/face/sweep/stride/stop/exit: the timeout;
                                     // sleep: the pause
+    std::uint32_t steps = 0;        // the same in game steps (stepsIn)
     double amount = 0.0;            // near/apart/walk/stride: inches; screenshot: percent; face: degrees;
                                     // press until: the steps each press is held (0: a tap)
     double x = 0.0, z = 0.0;        // walk/stride: where to; sweep: the headings from and to
@@ -109,6 +117,12 @@ struct ParseResult {
 // not make a run hang for hours.
 inline constexpr double kMaxWaitSeconds = 600.0;
 inline constexpr double kMaxSleepMs = 60000.0;
+
+// The game's steps in a second of game time.
+inline constexpr double kStepsPerSecond = 30.0;
+// The game steps in `seconds` of game time, rounded up, so that a bound is never shorter
+// than the script asks (a third of a step's rounding error in the seconds is forgiven).
+std::uint32_t stepsIn(double seconds);
 
 ParseResult parseScript(std::string_view text, const std::map<std::string, std::string>& values);
 
@@ -135,15 +149,18 @@ double headingToward(double dx, double dz);
 // -Z, 90 toward +X.
 double fightHeadingToward(double dx, double dz);
 
+// The turn, counted from 1, and the game's step count after it, of the marker line the
+// program writes when it has played a turn in lockstep: "Lockstep: turn N, frame F".
+struct TurnMarker {
+    std::uint64_t turn = 0;
+    std::uint32_t frame = 0;
+};
+std::optional<TurnMarker> turnMarkerIn(std::string_view line);
+
 // The value of an "input 0x..." line, if the line is one.
 std::optional<std::uint32_t> inputWordIn(std::string_view line);
 // The step a "Game view: frame N: ..." line was written in.
 std::optional<std::uint32_t> frameIn(std::string_view line);
-// The time of day, in seconds, a "[YYYY-MM-DD HH:MM:SS.mmm] ..." log line was written at.
-std::optional<double> logTimeIn(std::string_view line);
-// The game's pace by its log: the seconds per step between the oldest and the newest line
-// of `lines` that carry both a step and a time, when they are steps apart and in order.
-std::optional<double> secondsPerStep(const std::vector<std::string>& lines);
 // The keys of a "keys ignored until released: 0x..." line: held when the game flushed its
 // input, the game does not see them until they come up and go down again.
 std::optional<std::uint32_t> ignoredKeysIn(std::string_view line);
