@@ -128,17 +128,13 @@ inline VehicleRoute playVehicleRoute(PlayedSession& g) {
     r.seatMode = g.player()->mode;
     r.leftState = crowd.cameraState();
     g.steps(60);
-    // Seated, the action key gets the player out; walking away and looking back gives the
-    // vehicle back to the traffic.
+    // Seated, the action key gets the player out; walking away, his back to it, gives the
+    // vehicle back to the traffic once he is far enough.
     g.step(syn::kActionInput);
     g.steps(5);
     r.outMode = g.player()->mode;
     const std::array<float, 3> exit = g.player()->position;
     if (!g.walkTo(exit[0], exit[2] - 400.0f, 20.0f, 400)) return r;
-    // Turned back to look at it from there.
-    const std::array<float, 3> at = g.player()->position;
-    const std::array<float, 3> left = crowd.cameraSlot()->body;
-    g.face(PlayedSession::headingToward(left[0] - at[0], left[2] - at[2]), 120);
     g.steps(5);
     r.walkedAwayState = crowd.cameraState();
     return r;

@@ -18,5 +18,13 @@ inline constexpr std::uint32_t kSeatTable = 0x3D;
 // vehicle's own reference animation (whose first root key is kBoardReferenceZ along z).
 inline constexpr float kBoardRootZ = 6.0f;
 inline constexpr float kBoardReferenceZ = 2.5f;
+// The vehicle's hull: kVehicleLength along its own z (it flies along -z), kVehicleWidth
+// along x.
+inline constexpr float kVehicleLength = 110.0f;
+inline constexpr float kVehicleWidth = 60.0f;
+// The seated move's first root key, which the seat takes as its offset from the vehicle's
+// seating reference animation (whose first root key is 0): set down by the vehicle, the
+// player stands on its boarding side (its own -x), clear of the hull, and gets out there.
+inline constexpr float kSeatSideX = -(kVehicleWidth / 2.0f + 26.0f);
 
 }  // namespace velmora::testkit::synthetic
