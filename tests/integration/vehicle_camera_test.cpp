@@ -106,12 +106,12 @@ TEST(VehicleCamera, LeftByTheVehicleThePlayerStandsBesideItAndTheFollowCameraTak
     const game::CameraSystem& camera = *s.cameraSystem;
     ASSERT_EQ(camera.live().mode, 17) << "the camera that waits where it is put";
 
-    // Set down beside the hull, on the side he boarded from, not inside it.
+    // Set down beside the hull, on its own +x side, not inside it.
     const game::PasserSystem::Slot& vehicle = *s.crowd->cameraSlot();
     const game::Perso& p = *g.player();
-    const std::array<float, 3> boardingSide = game::collision::transformVector({-1.0f, 0.0f, 0.0f}, vehicle.orientation);
+    const std::array<float, 3> side = game::collision::transformVector({1.0f, 0.0f, 0.0f}, vehicle.orientation);
     const float dx = p.position[0] - vehicle.body[0], dz = p.position[2] - vehicle.body[2];
-    EXPECT_GT(dx * boardingSide[0] + dz * boardingSide[2], syn::kVehicleWidth / 2.0f + 12.0f) << "clear of the hull";
+    EXPECT_GT(dx * side[0] + dz * side[2], syn::kVehicleWidth / 2.0f + 12.0f) << "clear of the hull";
     EXPECT_LT(std::hypot(dx, dz), syn::kVehicleWidth) << "beside it";
     // The camera's eye, put down at the row's place from him, stays there.
     for (int i = 0; i < 61 && camera.transitionActive; ++i) g.step(0);

@@ -24,7 +24,9 @@ inline constexpr float kVehicleLength = 110.0f;
 inline constexpr float kVehicleWidth = 60.0f;
 // The seated move's first root key, which the seat takes as its offset from the vehicle's
 // seating reference animation (whose first root key is 0): set down by the vehicle, the
-// player stands on its boarding side (its own -x), clear of the hull, and gets out there.
-inline constexpr float kSeatSideX = -(kVehicleWidth / 2.0f + 26.0f);
+// player stands clear of the hull on its own +x side, his left as he faces the way it flew,
+// where the camera that waits over him looks from, so that it sees him with the hull
+// beyond him; he gets out there.
+inline constexpr float kSeatSideX = kVehicleWidth / 2.0f + 26.0f;
 
 }  // namespace velmora::testkit::synthetic
