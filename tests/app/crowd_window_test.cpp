@@ -39,7 +39,7 @@ TEST_F(YardWindow, PassersAndTheirShadowsStandWhereThePassersWalk) {
         // Face the passers' loop and let them walk a while.
         for (int i = 0; i < 90; ++i) {
             const float heading = view.session->persos.player()->heading;
-            yard_window::hold(view, testkit::steerInput(0.0f - heading) & ~yard_window::syn::kForwardInput);
+            yard_window::hold(view, testkit::steerInput(180.0f - heading) & ~yard_window::syn::kForwardInput);
         }
         out.passers = view.session->crowd->passerCount();
         // Shadows are placed for passers the last frame drew: a first picture draws them,
@@ -131,7 +131,7 @@ TEST_F(YardWindow, TheTrafficIsSeenOverTheLawnNeverAgainstTheSkyBeyondIt) {
     ASSERT_TRUE(yard_window::walkIntoYard(view, 1050.0f));
     for (int i = 0; i < 60; ++i) {
         const float heading = view.session->persos.player()->heading;
-        yard_window::hold(view, testkit::steerInput(0.0f - heading) & ~yard_window::syn::kForwardInput);
+        yard_window::hold(view, testkit::steerInput(180.0f - heading) & ~yard_window::syn::kForwardInput);
     }
     Picture picture;
     ASSERT_TRUE(yard_window::shoot(view, dir.path() / "traffic.bmp", picture)) << view.lastError();

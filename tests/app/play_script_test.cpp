@@ -312,15 +312,12 @@ TEST(PlayScript, ReadsThePlayersPlaceAndSteersTowardAPoint) {
     EXPECT_FALSE(placeIn("Game view: frame 9: saved into slot 5, player at (1.0, 2.0, 3.0)"));
     EXPECT_FALSE(placeIn("player at (1.0, 2.0, 3.0), heading x"));
 
-    // Heading 0 walks toward +Z, 270 toward +X.
-    EXPECT_DOUBLE_EQ(headingToward(0.0, 10.0), 0.0);
-    EXPECT_DOUBLE_EQ(headingToward(10.0, 0.0), 270.0);
-    EXPECT_DOUBLE_EQ(headingToward(-10.0, 0.0), 90.0);
-    // In a fight the player walks the way it aims: heading 0 toward -Z, 90 toward +X.
-    EXPECT_DOUBLE_EQ(fightHeadingToward(0.0, -10.0), 0.0);
-    EXPECT_DOUBLE_EQ(fightHeadingToward(10.0, 0.0), 90.0);
-    EXPECT_DOUBLE_EQ(fightHeadingToward(-10.0, 0.0), 270.0);
-    EXPECT_DOUBLE_EQ(fightHeadingToward(0.0, 10.0), 180.0);
+    // Exploring or in a fight, the player walks the way it faces and aims: heading 0 toward
+    // -Z, 90 toward +X.
+    EXPECT_DOUBLE_EQ(headingToward(0.0, -10.0), 0.0);
+    EXPECT_DOUBLE_EQ(headingToward(10.0, 0.0), 90.0);
+    EXPECT_DOUBLE_EQ(headingToward(-10.0, 0.0), 270.0);
+    EXPECT_DOUBLE_EQ(headingToward(0.0, 10.0), 180.0);
     struct Case {
         double heading, wanted;
         bool walking;

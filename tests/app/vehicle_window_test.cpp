@@ -26,6 +26,9 @@ void press(GameView& view, std::uint32_t word) {
     yard_window::hold(view, 0);
 }
 
+// The drive's leave input, as the character globals' events give it.
+constexpr std::uint32_t kLeaveInput = 0x20;
+
 void idle(GameView& view, int steps) {
     for (int i = 0; i < steps; ++i) yard_window::hold(view, 0);
 }
@@ -202,6 +205,146 @@ TEST_F(YardWindow, AfterTheCalledVehicleParksTheCameraOnThePlayerShowsTheLawnUnd
         }
     }
     EXPECT_GE(lawnSeen, points - 1) << "of " << points << " points on the lawn";
+    view.shutdown();
+}
+
+
+// The player's skin as the window shows it, lit or in shade: red well above green and blue
+// (the machines' orange keeps more green, the passers' purple more blue).
+bool playerRed(std::uint32_t p) {
+    const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
+    return r > 24 && 5 * g < 2 * r && 5 * b < 2 * r;
+}
+
+// The ground the player walks on: the lawn or the lane.
+bool ground(std::uint32_t p) { return yard_window::lawn(p) || laneGrey(p); }
+
+// The player in a picture taken with the game's camera as a follow camera shows him: his
+// figure in view, small, not against the eye; and the ground ahead of him (where he faces),
+// a little to either side of him, in view beyond him, higher in the picture than his feet,
+// as seen from behind him (a passer may stand in front of one side).
+::testing::AssertionResult seenFromBehind(const Picture& picture, const yard_window::Camera& camera, const game::Perso& p) {
+    const std::array<float, 3> body = {p.position[0], p.position[1] - 8.0f, p.position[2]};
+    const int ink = around(picture, camera, body, 3, 3, playerRed);
+    if (ink < 20) return ::testing::AssertionFailure() << "his figure shows " << ink << " of 49 pixels";
+    int red = 0;
+    for (const std::uint32_t pixel : picture.pixels) red += playerRed(pixel) ? 1 : 0;
+    if (red * 12 > static_cast<int>(picture.pixels.size())) {
+        return ::testing::AssertionFailure() << "his figure fills " << red << " pixels of the picture";
+    }
+    const float fx = std::sin(p.heading * 0.017453292f);
+    const float fz = -std::cos(p.heading * 0.017453292f);
+    const float feetY = p.position[1] + syn::kHipHeight;
+    const std::array<float, 3> feet = {p.position[0], feetY, p.position[2]};
+    const yard_window::ScreenPoint feetAt = yard_window::project(camera, picture.width, picture.height, feet);
+    int floors = 0;
+    for (const float side : {-50.0f, 50.0f}) {
+        const std::array<float, 3> ahead = {p.position[0] + 150.0f * fx - side * fz, feetY, p.position[2] + 150.0f * fz + side * fx};
+        const yard_window::ScreenPoint aheadAt = yard_window::project(camera, picture.width, picture.height, ahead);
+        if (!aheadAt.inFront || !feetAt.inFront || !(aheadAt.y < feetAt.y - 10.0f)) {
+            return ::testing::AssertionFailure() << "the ground ahead of him at " << aheadAt.y << " (in front "
+                                                 << aheadAt.inFront << "), his feet at " << feetAt.y;
+        }
+        floors += around(picture, camera, ahead, 4, 1, ground) >= 20 ? 1 : 0;
+    }
+    if (floors == 0) return ::testing::AssertionFailure() << "no ground ahead of him";
+    return ::testing::AssertionSuccess();
+}
+
+// The game's own camera once the called vehicle has parked: it moves from the vehicle over
+// to the player and takes him from behind, and stays behind him as he walks to the vehicle.
+TEST_F(YardWindow, AfterTheCalledVehicleParksTheFollowCameraShowsThePlayerFromBehind) {
+    GameView view;
+    ASSERT_TRUE(open(view)) << view.statusText;
+    ASSERT_TRUE(yard_window::walkIntoYard(view, 1600.0f));
+    ASSERT_TRUE(callTheVehicle(view));
+    game::GameSession& s = *view.session;
+    const game::CameraSystem& cameras = *s.cameraSystem;
+    for (int i = 0; i < 61 && cameras.transitionActive; ++i) idle(view, 1);
+    ASSERT_EQ(cameras.live().mode, 0) << "the crowd's camera on the player";
+    ASSERT_FALSE(cameras.transitionActive);
+    const game::Perso& player = *s.persos.player();
+
+    Picture parked;
+    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "parked.bmp", parked)) << view.lastError();
+    EXPECT_TRUE(seenFromBehind(parked, yard_window::liveCamera(view), player)) << "parked";
+
+    // On the way to the vehicle: turned toward it, then eight steps.
+    const game::PasserSystem::Slot& vehicle = *s.crowd->cameraSlot();
+    const auto toward = [&] {
+        return testkit::headingToward(vehicle.body[0] - player.position[0], vehicle.body[2] - 90.0f - player.position[2]);
+    };
+    for (int i = 0; i < 120; ++i) yard_window::hold(view, testkit::steerInput(toward() - player.heading) & ~syn::kForwardInput);
+    int walked = 0;
+    for (int i = 0; i < 20 && walked < 8; ++i) {
+        const std::uint32_t word = testkit::steerInput(toward() - player.heading);
+        yard_window::hold(view, word);
+        walked += (word & syn::kForwardInput) != 0 ? 1 : 0;
+    }
+    ASSERT_EQ(walked, 8);
+    Picture walking;
+    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "walking.bmp", walking)) << view.lastError();
+    EXPECT_TRUE(seenFromBehind(walking, yard_window::liveCamera(view), player)) << "walking to the vehicle";
+    view.shutdown();
+}
+
+// Set down by the vehicle, the player stands beside its hull, seen in the camera the drive
+// leaves waiting over him; once he has walked away from it, the follow camera takes him
+// from behind.
+TEST_F(YardWindow, LeftByTheVehicleThePlayerStandsBesideItAndIsThenFollowedFromBehind) {
+    GameView view;
+    ASSERT_TRUE(open(view)) << view.statusText;
+    ASSERT_TRUE(yard_window::walkIntoYard(view, 1600.0f));
+    game::GameSession& s = *view.session;
+    game::I2dScreens& screens = *s.interfaceScreens;
+    const game::PasserSystem& crowd = *s.crowd;
+    ASSERT_TRUE(callTheVehicle(view));
+    const game::PasserSystem::Slot& vehicle = *crowd.cameraSlot();
+    ASSERT_TRUE(yard_window::walkTo(view, vehicle.body[0], vehicle.body[2] - 90.0f, 15.0f, 400));
+    idle(view, 5);
+    yard_window::hold(view, syn::kActionInput);
+    for (int i = 0; i < 30 && !screens.slotPresent(kVehicleScreen); ++i) idle(view, 1);
+    ASSERT_TRUE(screens.slotPresent(kVehicleScreen)) << "boarding opens the vehicle's screen";
+    idle(view, 20);
+    press(view, kRight);
+    press(view, kReturn);
+    ASSERT_TRUE(s.sliderDrive->on) << "the screen's controls start the drive";
+    for (int i = 0; i < 24; ++i) yard_window::hold(view, syn::kForwardInput);
+    for (int i = 0; i < 60 && std::fabs(s.sliderDrive->speed) >= 10.0f; ++i) yard_window::hold(view, syn::kBackInput);
+    yard_window::hold(view, kLeaveInput);
+    ASSERT_FALSE(s.sliderDrive->on) << "the leave key sets him down";
+    const game::CameraSystem& cameras = *s.cameraSystem;
+    for (int i = 0; i < 61 && cameras.transitionActive; ++i) idle(view, 1);
+    ASSERT_EQ(cameras.live().mode, 17);
+    ASSERT_FALSE(cameras.transitionActive);
+    const game::Perso& player = *s.persos.player();
+
+    // Seen from over him: his figure where he stands, whole, and the hull beside him, over
+    // the lane at its place and without him in it.
+    Picture left;
+    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "left.bmp", left)) << view.lastError();
+    const yard_window::Camera over = yard_window::liveCamera(view);
+    const std::array<float, 3> body = {player.position[0], player.position[1] - 8.0f, player.position[2]};
+    EXPECT_GE(around(left, over, body, 3, 3, playerRed), 40) << "his figure";
+    EXPECT_LE(around(left, over, vehicle.renderPosition, 3, 3, laneGrey), 3) << "the hull hides the lane";
+    EXPECT_LE(around(left, over, vehicle.renderPosition, 3, 3, playerRed), 3) << "nobody in the hull";
+
+    // Out, and away with his back to it until the follow camera has taken over.
+    press(view, syn::kActionInput);
+    idle(view, 5);
+    ASSERT_EQ(player.mode, 1) << "out of the vehicle";
+    const std::array<float, 3> exit = player.position;
+    for (int i = 0; i < 400 && cameras.live().mode == 17; ++i) {
+        const float dx = exit[0] - player.position[0];
+        const float dz = exit[2] - 400.0f - player.position[2];
+        yard_window::hold(view, testkit::steerInput(testkit::headingToward(dx, dz) - player.heading));
+    }
+    ASSERT_EQ(cameras.live().mode, 0) << "the follow camera once he strayed from the waiting one";
+    for (int i = 0; i < 61 && cameras.transitionActive; ++i) idle(view, 1);
+    ASSERT_FALSE(cameras.transitionActive);
+    Picture followed;
+    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "followed.bmp", followed)) << view.lastError();
+    EXPECT_TRUE(seenFromBehind(followed, yard_window::liveCamera(view), player)) << "walked away";
     view.shutdown();
 }
 

@@ -104,7 +104,7 @@ TEST_F(WestFightWindow, TheBossAndTheFlyerStandWhereTheFightsCameraShowsThem) {
     ASSERT_TRUE(stride(view, syn::kBossPoint.x, 1700.0f, 10.0f, 300));
 
     // Facing the boss a little to its side (the crosshair stays off it), until the flyer,
-    // which comes toward the player, is in view beside it.
+    // which comes toward the player, is in view beside it, hovering.
     const auto body = [&](std::int32_t slot) { return s.persos.nodePosition(slot); };
     const auto head = [&] {
         // The flyer's "D3Tete" hangs from its root down toward the floor: its middle.
@@ -122,7 +122,9 @@ TEST_F(WestFightWindow, TheBossAndTheFlyerStandWhereTheFightsCameraShowsThem) {
         camera = yard_window::liveCamera(view);
         bossAt = yard_window::project(camera, 640, 480, body(boss));
         flyerAt = yard_window::project(camera, 640, 480, head());
-        framed = inMiddle(bossAt) && inMiddle(flyerAt) && std::fabs(bossAt.x - flyerAt.x) > 30.0f;
+        // Hovering at its height, not in a dive.
+        const bool hovering = body(flyer)[1] < -100.0f;
+        framed = hovering && inMiddle(bossAt) && inMiddle(flyerAt) && std::fabs(bossAt.x - flyerAt.x) > 30.0f;
     }
     ASSERT_TRUE(framed) << "both in view";
     ASSERT_TRUE(s.shooter.active);

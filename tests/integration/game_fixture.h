@@ -411,9 +411,10 @@ public:
 
     game::Perso* player() { return persos->player(); }
 
+    // Places the player at `p`, facing +Z as a new game starts him.
     void moveTo(const testkit::synthetic::Point& p) {
         if (persos->player() == nullptr) throw std::runtime_error("no player");
-        persos->setPosition(persos->playerSlot, {p.x, p.y, p.z}, 0.0f);
+        persos->setPosition(persos->playerSlot, {p.x, p.y, p.z}, 180.0f);
     }
 
     // What the character physics' activateArea hook does when the player walks onto the

@@ -71,7 +71,7 @@ inline bool climbAndFallOffLedge(PlayedSession& g, float& highest) {
     if (!g.walkTo(600.0f, -700.0f, 30.0f, 300)) return false;
     if (!g.walkTo(kStairsFootX, -800.0f, 20.0f, 300)) return false;
     if (!g.walkTo(kStairsFootX, kStairsZ, 10.0f, 300)) return false;
-    if (!g.face(270.0f, 200)) return false;
+    if (!g.face(90.0f, 200)) return false;  // toward +X, up the stairs
     highest = 0.0f;
     for (int i = 0; i < 60; ++i) {
         g.walkTo(syn::kLedgeEndX + 200.0f, kStairsZ, 10.0f, 1);
@@ -139,8 +139,8 @@ inline bool cameraFollowsPlayer(PlayedSession& g, float nearest = 60.0f, float h
     if (distance < nearest || length(view) <= 0.0f) return false;
     if (eye[1] >= feet) return false;  // y grows downward: at or below the feet
     constexpr float kRadians = 0.017453292f;
-    const float facingX = -std::sin(p->heading * kRadians);  // as testkit::headingToward turns
-    const float facingZ = std::cos(p->heading * kRadians);
+    const float facingX = std::sin(p->heading * kRadians);  // as testkit::headingToward turns
+    const float facingZ = -std::cos(p->heading * kRadians);
     if (facingX * toPlayer[0] + facingZ * toPlayer[2] <= 0.0f) return false;  // not behind it
     const float cosine = (view[0] * toPlayer[0] + view[1] * toPlayer[1] + view[2] * toPlayer[2]) / (length(view) * distance);
     return cosine >= std::cos(halfAngle * kRadians);

@@ -73,16 +73,16 @@ TEST(GameRun, APlayerPlaysFromANewGameIntoTheYardSavesAndASecondSessionPlaysOn) 
     // would have taken it and has slid toward the wall's far end.
     EXPECT_LT(p.position[2], syn::kWallB.z);
     EXPECT_GT(p.position[0], syn::kWallB.x);
-    EXPECT_EQ(p.heading, 0.0f);
+    EXPECT_EQ(p.heading, 180.0f) << "facing +Z as it started";
 
     // Turning on the spot: the turn key turns by the move graph's rate each step and stops
     // the walk (within the step it was in), and the other key turns back.
     g.step(syn::kTurnLeftInput);
     const auto standing = p.position;
     for (int i = 1; i < 10; ++i) g.step(syn::kTurnLeftInput);
-    EXPECT_FLOAT_EQ(p.heading, 360.0f - 10.0f * syn::kTurnPerStep);
+    EXPECT_FLOAT_EQ(p.heading, 180.0f - 10.0f * syn::kTurnPerStep);
     for (int i = 0; i < 10; ++i) g.step(syn::kTurnRightInput);
-    EXPECT_FLOAT_EQ(std::fmod(p.heading, 360.0f), 0.0f);
+    EXPECT_FLOAT_EQ(std::fmod(p.heading, 360.0f), 180.0f);
     EXPECT_EQ(p.position, standing);
 
     // The guide's corner starts its zone script, which starts the dialogue; Enter answers.

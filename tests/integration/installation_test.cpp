@@ -124,7 +124,7 @@ TEST_F(InstallationTest, TheSavedGamesFileIsReadWrittenAndRewrittenWithoutLoss) 
     EXPECT_EQ(saved.value().timeOfDay, kSavedTimeOfDay);
     auto loaded = formats::ScenarioState::fromBuffer(saved.value().state);
     ASSERT_TRUE(loaded) << loaded.error().message;
-    EXPECT_EQ(loaded.value().angleRaw(), 1024);  // saved facing 90 degrees
+    EXPECT_EQ(loaded.value().angleRaw(), 3072);  // saved facing 270 degrees
     EXPECT_EQ(loaded.value().activePersoId(), kPlayerId);
 
     // Play on from the loaded game and save it into the next slot.

@@ -61,17 +61,13 @@ inline std::uint32_t walkerTable(game::Perso& p) {
     return p.moveGraph->tables[static_cast<std::size_t>(p.control->current.table)].id;
 }
 
-// From the yard up to the controls taken (`driving`).
-inline VehicleRoute takeTheControlsInTheYard(PlayedSession& g) {
-    VehicleRoute r;
+// Screen 9 on its inventory; left twice to the tab bar, up to the slider tab; right to its
+// actions, where Return calls the vehicle to the player; then it comes and parks (`parked`).
+inline void callTheVehicle(PlayedSession& g, VehicleRoute& r) {
     game::GameSession& s = g.s();
     game::PasserSystem& crowd = *s.crowd;
-    if (!g.walkTo(0.0f, 1600.0f, 20.0f, 400)) return r;
-
-    // Screen 9 on its inventory; left twice to the tab bar, up to the slider tab; right to
-    // its actions, where Return calls the vehicle to the player.
     game::I2dScreens& screens = *s.interfaceScreens;
-    if (!screens.open(kSneakScreen, -1, -1)) return r;
+    if (!screens.open(kSneakScreen, -1, -1)) return;
     for (int i = 0; i < 20; ++i) press(g, 0);  // past the screen's input hold-off
     for (const std::uint32_t key : {kLeft, kLeft, kUp, kRight, kReturn}) press(g, key);
     r.called = crowd.cameraIndex == 0 && crowd.cameraState() == 2 && !screens.slotPresent(kSneakScreen);
@@ -81,11 +77,16 @@ inline VehicleRoute takeTheControlsInTheYard(PlayedSession& g) {
         r.followed = r.followed || s.cameraSystem->live().mode == 8;
     }
     r.parked = crowd.cameraState() == 1;
-    if (!r.parked) return r;
+}
 
+// From beside the parked vehicle up to the controls taken (`driving`).
+inline void boardAndTakeTheControls(PlayedSession& g, VehicleRoute& r) {
+    game::GameSession& s = g.s();
+    game::PasserSystem& crowd = *s.crowd;
+    game::I2dScreens& screens = *s.interfaceScreens;
     // In front of the vehicle, the action key.
     const Slot& vehicle = *crowd.cameraSlot();
-    if (!g.walkTo(vehicle.body[0], vehicle.body[2] - 90.0f, 15.0f, 400)) return r;
+    if (!g.walkTo(vehicle.body[0], vehicle.body[2] - 90.0f, 15.0f, 400)) return;
     g.steps(5);
     g.step(syn::kActionInput);
     r.boardTable = walkerTable(*g.player());
@@ -94,13 +95,21 @@ inline VehicleRoute takeTheControlsInTheYard(PlayedSession& g) {
     for (int i = 0; i < 30 && !screens.slotPresent(kVehicleScreen); ++i) g.step(0);
     r.screenOpened = screens.slotPresent(kVehicleScreen);
     r.enteredState = crowd.cameraState();
-    if (!r.screenOpened) return r;
+    if (!r.screenOpened) return;
 
     // The vehicle's screen opens on its actions: right to the controls, Return takes them.
     for (int i = 0; i < 20; ++i) press(g, 0);
     press(g, kRight);
     press(g, kReturn);
     r.driving = s.sliderDrive->on && !screens.slotPresent(kVehicleScreen);
+}
+
+// From the yard up to the controls taken (`driving`).
+inline VehicleRoute takeTheControlsInTheYard(PlayedSession& g) {
+    VehicleRoute r;
+    if (!g.walkTo(0.0f, 1600.0f, 20.0f, 400)) return r;
+    callTheVehicle(g, r);
+    if (r.parked) boardAndTakeTheControls(g, r);
     return r;
 }
 
@@ -110,35 +119,36 @@ inline VehicleRoute takeTheControls(PlayedSession& g) {
     return takeTheControlsInTheYard(g);
 }
 
-inline VehicleRoute playVehicleRoute(PlayedSession& g) {
-    VehicleRoute r = takeTheControls(g);
-    if (!r.driving) return r;
+// At the controls: the forward key flies it, the back key brakes and the leave key sets the
+// player down; true once the drive is off.
+inline bool flyAndLeave(PlayedSession& g, VehicleRoute& r) {
     game::GameSession& s = g.s();
-    game::PasserSystem& crowd = *s.crowd;
-
     const std::array<float, 3> from = s.sliderDrive->position;
     fly(g, syn::kForwardInput, 40);
     r.flown = s.sliderDrive->position[0] - from[0];
     r.lateral = std::fabs(s.sliderDrive->position[2] - from[2]);
     for (int i = 0; i < 60 && std::fabs(s.sliderDrive->speed) >= 10.0f; ++i) fly(g, syn::kBackInput, 1);
     fly(g, kLeaveInput, 1);
-    if (s.sliderDrive->on) return r;
+    if (s.sliderDrive->on) return false;
     r.leftAtHeight = g.player()->position[1] - s.sliderDrive->position[1];
     r.seatTable = walkerTable(*g.player());
     r.seatMode = g.player()->mode;
-    r.leftState = crowd.cameraState();
+    r.leftState = s.crowd->cameraState();
+    return true;
+}
+
+inline VehicleRoute playVehicleRoute(PlayedSession& g) {
+    VehicleRoute r = takeTheControls(g);
+    if (!r.driving || !flyAndLeave(g, r)) return r;
+    const game::PasserSystem& crowd = *g.s().crowd;
     g.steps(60);
-    // Seated, the action key gets the player out; walking away and looking back gives the
-    // vehicle back to the traffic.
+    // Seated, the action key gets the player out; walking away, his back to it, gives the
+    // vehicle back to the traffic once he is far enough.
     g.step(syn::kActionInput);
     g.steps(5);
     r.outMode = g.player()->mode;
     const std::array<float, 3> exit = g.player()->position;
     if (!g.walkTo(exit[0], exit[2] - 400.0f, 20.0f, 400)) return r;
-    // Turned back to look at it from there.
-    const std::array<float, 3> at = g.player()->position;
-    const std::array<float, 3> left = crowd.cameraSlot()->body;
-    g.face(PlayedSession::headingToward(left[0] - at[0], left[2] - at[2]), 120);
     g.steps(5);
     r.walkedAwayState = crowd.cameraState();
     return r;

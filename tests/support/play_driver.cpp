@@ -734,7 +734,7 @@ private:
                 if (held) up(forward);
                 failAt(*place, step.steps);
             }
-            const double change = std::fmod(std::fmod(fightHeadingToward(dx, dz) - place->heading, 360.0) + 540.0, 360.0) - 180.0;
+            const double change = std::fmod(std::fmod(headingToward(dx, dz) - place->heading, 360.0) + 540.0, 360.0) - 180.0;
             hold(std::fabs(change) < 10.0);
             if (std::fabs(change) > 1.0) {
                 window();

@@ -328,11 +328,6 @@ int mouseUnitsFor(double change) {
 }
 
 double headingToward(double dx, double dz) {
-    const double h = std::atan2(-dx, dz) * 57.29577951308232;
-    return h < 0.0 ? h + 360.0 : h;
-}
-
-double fightHeadingToward(double dx, double dz) {
     const double h = std::atan2(dx, -dz) * 57.29577951308232;
     return h < 0.0 ? h + 360.0 : h;
 }

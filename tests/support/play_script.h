@@ -136,18 +136,16 @@ struct Place {
 std::optional<Place> placeIn(std::string_view line);
 
 // The keys that steer toward a wanted heading from the current one (degrees; heading 0 walks
-// toward +Z, 270 toward +X): a turn key while more than 6 degrees off, and the walk key while
+// toward -Z, 90 toward +X): a turn key while more than 6 degrees off, and the walk key while
 // less than 25 degrees off (35 when `walking` already). Bits: 1 left, 2 right, 4 forward.
 std::uint32_t steerKeys(double heading, double wanted, bool walk, bool walking);
 // The relative mouse motion that turns the player by `change` degrees while the mouse aims
 // (a rightward unit turns by -0.2 degree under the default sensitivity), at least one unit
 // for any change and at most 200 units at a time.
 int mouseUnitsFor(double change);
-// The heading that walks along (dx, dz).
+// The heading that walks along (dx, dz), exploring or in a fight, the way a shot flies:
+// heading h faces (sin h, -cos h), 0 toward -Z and 90 toward +X.
 double headingToward(double dx, double dz);
-// The heading that walks along (dx, dz) in a fight, the way a shot flies: heading 0 toward
-// -Z, 90 toward +X.
-double fightHeadingToward(double dx, double dz);
 
 // The turn, counted from 1, and the game's step count after it, of the marker line the
 // program writes when it has played a turn in lockstep: "Lockstep: turn N, frame F".

@@ -9,9 +9,10 @@
 // which way it faces.
 namespace velmora::testkit {
 
-// The heading (degrees) that walks along (dx, dz): heading 0 walks toward +Z, 270 toward +X.
+// The heading (degrees) that walks along (dx, dz): heading h walks along (sin h, -cos h),
+// so 0 toward -Z and 90 toward +X.
 inline float headingToward(float dx, float dz) {
-    const float h = std::atan2(-dx, dz) * 57.29578f;
+    const float h = std::atan2(dx, -dz) * 57.29578f;
     return h < 0.0f ? h + 360.0f : h;
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/crowd_paths.h"
 #include "tests/support/opt_builder.h"
 #include "tests/support/synthetic_parts.h"
+#include "tests/support/synthetic_vehicle.h"
 #include "tests/support/three_do_builder.h"
 
 namespace velmora::testkit::synthetic_parts {
@@ -209,7 +210,7 @@ void addCrowdFiles(Files& files) {
     const ModelBytes moto = flyerSkin(70.0f, 30.0f, 20.0f, "MOTOSKIN", {240, 130, 30});
     files["MESHES/PERSOS/MOTO.3DO"] = moto.model;
     files["MESHES/PERSOS/MOTO.3DT"] = moto.texture;
-    const ModelBytes slider = flyerSkin(110.0f, 60.0f, 40.0f, "SLISKIN", {40, 220, 230});
+    const ModelBytes slider = flyerSkin(synthetic::kVehicleLength, synthetic::kVehicleWidth, 40.0f, "SLISKIN", {40, 220, 230});
     files["MESHES/PERSOS/SLI_FN.3DO"] = slider.model;
     files["MESHES/PERSOS/SLI_FN.3DT"] = slider.texture;
     files["MESHES/PERSOS/SHADOWS.3DT"] = shadow.texture;

@@ -49,16 +49,17 @@ constexpr std::int32_t kTenMetres = 2560;
 // heading), easing over 3 (target) and 8 frames (eye and angles), no roll and a field of
 // view of 60 degrees in the records' angle unit (4096 a turn). A bound point lies at its
 // anchor minus the offset, turned by the player's angles, and the world's y grows
-// downward: an offset of +y puts the point above the player's position, its hips. Offsets
+// downward: an offset of +y puts the point above the player's position, its hips, and one
+// of -z behind it (a character faces along its own -z). Offsets
 // in 1/256 m; heights below are above the feet, kHipUnits (kHipHeight) less in the rows.
 constexpr std::int16_t kSixtyDegrees = 683;
 constexpr std::array<std::int16_t, 6> kFollowBindings = {0, 0, 3, 8, 8, 0};
 // The areas' follow cameras: the eye 70 inches up and 180 behind the player, the target
 // 40 up at the player.
-constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462 - kHipUnits, 1177, 0, 267 - kHipUnits, 0};
+constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462 - kHipUnits, -1177, 0, 267 - kHipUnits, 0};
 // The dialogue's camera: the eye 60 inches up and 120 in front of the player, the target
 // at its head.
-constexpr std::array<std::int32_t, 6> kFaceOffsets = {0, 397 - kHipUnits, -774, 0, 332 - kHipUnits, 0};
+constexpr std::array<std::int32_t, 6> kFaceOffsets = {0, 397 - kHipUnits, 774, 0, 332 - kHipUnits, 0};
 // Mode 12: the camera takes the record's own eye and target (the follow mode 0 would put
 // its eye 20 inches behind the player's head).
 constexpr std::int16_t kBoundCameraMode = 12;
@@ -575,8 +576,9 @@ Bytes moveGraph() {
     walk.windowEnd = 6.0f;
     walk.children = {1, 3, 4, 5};
     walk.parents = {1};
-    walk.translationBlock = {0.0f, 8.0f, 0.0f, 0.0f, 24.0f};
-    walk.bank = moveBank(8, 3.0f);
+    // Forward is along the character's own -z: heading h walks along (sin h, -cos h).
+    walk.translationBlock = {0.0f, 8.0f, 0.0f, 0.0f, -24.0f};
+    walk.bank = moveBank(8, -3.0f);
     CtlBuilder::Move talk;
     talk.id = 10;
     // Start move of its table, interrupted by a queued key. It queues every key, the
@@ -630,7 +632,7 @@ Bytes crowdCatalogue() {
     walkers.id = 1;
     walkers.value = 2;
     walkers.params = {1, 2, 3};
-    walkers.animations.push_back({0, 1, characterBank(8, 2.0f), {1.0f, 0.5f}, {1, 0}, "walk"});
+    walkers.animations.push_back({0, 1, characterBank(8, -2.0f), {1.0f, 0.5f}, {1, 0}, "walk"});
     walkers.animations.push_back({1, 2, characterBank(4, 0.0f), {0.0f, 0.0f}, {0, 0}, "stand"});
     ani.cls(walkers);
     return ani.build().bytes;
@@ -1043,7 +1045,8 @@ formats::ScenarioState startState() {
     w.bytes(block);
     w.patchU32(0, 0x4D4C4556).patchU32(4, 1);  // signature words, kept as stored
     // The player's position, at its hips above the floor.
-    w.patchI32(44, 0).patchI32(48, -kHipUnits).patchI32(52, -2 * kTenMetres).patchI32(56, 0);
+    // Facing +Z, into the hall (4096 a turn).
+    w.patchI32(44, 0).patchI32(48, -kHipUnits).patchI32(52, -2 * kTenMetres).patchI32(56, 2048);
     w.patchI16(1416, static_cast<std::int16_t>(kHallScene));
     auto parsed = formats::ScenarioState::fromBuffer(w.take());
     if (!parsed) throw std::logic_error("synthetic start state: " + parsed.error().message);
@@ -1177,7 +1180,7 @@ Bytes savedGames(const Bytes& start) {
     pose.x = synthetic::kFountainPoint.x;
     pose.y = synthetic::kFountainPoint.y - kHipHeight;
     pose.z = synthetic::kFountainPoint.z;
-    pose.yaw = 90.0f;
+    pose.yaw = 270.0f;  // facing -X
     const Bytes block = state.value().serializeForSave(static_cast<short>(kHall), static_cast<short>(kHallScene), pose);
     Bytes thumbnail(formats::kSaveThumbnailSize);
     for (std::size_t i = 0; i < thumbnail.size(); i += 2) thumbnail[i] = static_cast<std::uint8_t>(i / 256);

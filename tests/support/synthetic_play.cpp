@@ -31,7 +31,7 @@ constexpr std::int16_t kHallCamera = 1;
 constexpr std::int16_t kThumbnailCameraMode = 20;
 constexpr std::int16_t kSixtyDegrees = 683;
 constexpr std::array<std::int16_t, 6> kFollowBindings = {0, 0, 3, 8, 8, 0};
-constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462 - kHipUnits, 1177, 0, 267 - kHipUnits, 0};
+constexpr std::array<std::int32_t, 6> kFollowOffsets = {0, 462 - kHipUnits, -1177, 0, 267 - kHipUnits, 0};
 
 }  // namespace
 

@@ -34,6 +34,21 @@ std::vector<std::uint8_t> poseBank(std::uint32_t frames, float rootZ) {
     return bank.build();
 }
 
+// A still pose whose root's first key, which only placing a move by its clip reads, lies
+// `firstX` along x; every later key (the clip's motion) is 0.
+std::vector<std::uint8_t> placedPoseBank(std::uint32_t frames, float firstX) {
+    AnimBankBuilder bank;
+    bank.frameCount(frames);
+    const std::array<const char*, 3> names = {"root", "body", "Tete"};
+    for (std::uint32_t id = 1; id <= 3; ++id) {
+        std::vector<std::array<float, 3>> at(frames + 1, {0.0f, 0.0f, 0.0f});
+        if (id == 1) at.front() = {firstX, 0.0f, 0.0f};
+        const std::vector<std::array<float, 4>> still(frames, {1.0f, 0.0f, 0.0f, 0.0f});
+        bank.track(id, names[id - 1], at, still);
+    }
+    return bank.build();
+}
+
 }  // namespace
 
 CtlBuilder::Move vehicleActionMove(std::uint32_t id, std::uint32_t link) {
@@ -70,7 +85,7 @@ void addVehicleTables(CtlBuilder& ctl) {
     // uses it up.
     seated.flags = 0x20 | 0x400 | 0x1000 | 0x100000;
     seated.name = "SLIDSEAT";
-    seated.bank = poseBank(8, 0.0f);
+    seated.bank = placedPoseBank(8, synthetic::kSeatSideX);
     seated.children = {62};
     CtlBuilder::Move out;
     out.id = 62;

@@ -18,5 +18,15 @@ inline constexpr std::uint32_t kSeatTable = 0x3D;
 // vehicle's own reference animation (whose first root key is kBoardReferenceZ along z).
 inline constexpr float kBoardRootZ = 6.0f;
 inline constexpr float kBoardReferenceZ = 2.5f;
+// The vehicle's hull: kVehicleLength along its own z (it flies along -z), kVehicleWidth
+// along x.
+inline constexpr float kVehicleLength = 110.0f;
+inline constexpr float kVehicleWidth = 60.0f;
+// The seated move's first root key, which the seat takes as its offset from the vehicle's
+// seating reference animation (whose first root key is 0): set down by the vehicle, the
+// player stands clear of the hull on its own +x side, his left as he faces the way it flew,
+// where the camera that waits over him looks from, so that it sees him with the hull
+// beyond him; he gets out there.
+inline constexpr float kSeatSideX = kVehicleWidth / 2.0f + 26.0f;
 
 }  // namespace velmora::testkit::synthetic

@@ -70,10 +70,10 @@ TEST(SavedGame, LoadsTheSlotsNameClockStateAndPlayer) {
     EXPECT_EQ(s.slots.slots[0].areaId, static_cast<std::int32_t>(syn::kHall));
     ASSERT_NE(game.player(), nullptr);
     EXPECT_EQ(std::count(s.slots.characterIds.begin(), s.slots.characterIds.end(), syn::kPlayerId), 1);
-    // Saved at the fountain, facing 90 degrees.
+    // Saved at the fountain, facing 270 degrees.
     EXPECT_FLOAT_EQ(game.player()->position[0], -1.0f);
     EXPECT_FLOAT_EQ(game.player()->position[2], -1.0f);
-    EXPECT_FLOAT_EQ(game.player()->heading, 90.0f);
+    EXPECT_FLOAT_EQ(game.player()->heading, 270.0f);
     EXPECT_EQ(game.player()->mode, 1);
     EXPECT_EQ(s.vm.rememberedContext, s.slots.slots[0].areaContext);
 }
