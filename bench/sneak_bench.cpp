@@ -16,7 +16,7 @@ namespace {
 
 namespace syn = testkit::synthetic;
 
-std::unique_ptr<game::GameSession> makeSession(const testkit::TempDir& dir, GameFiles& files) {
+std::unique_ptr<game::GameSession> makeSession(GameFiles& files) {
     auto created = game::GameSession::create(files);
     return created ? std::move(created.value()) : nullptr;
 }
@@ -27,7 +27,7 @@ void BM_DrawInventoryWithPreview(benchmark::State& state) {
     testkit::TempDir dir;
     testkit::SyntheticInstall().writeTo(dir.path());
     GameFiles files{dir.path()};
-    std::unique_ptr<game::GameSession> session = makeSession(dir, files);
+    std::unique_ptr<game::GameSession> session = makeSession(files);
     if (!session) {
         state.SkipWithError("no session on the synthetic installation");
         return;
@@ -78,7 +78,7 @@ void BM_LoadObjectCatalogue300(benchmark::State& state) {
     }
     dir.write("IAM/OBJECT", w.take());
     GameFiles files{dir.path()};
-    std::unique_ptr<game::GameSession> session = makeSession(dir, files);
+    std::unique_ptr<game::GameSession> session = makeSession(files);
     if (!session) {
         state.SkipWithError("no session on the synthetic installation");
         return;

@@ -521,7 +521,7 @@ int StartMenu::returnToParent(ui::Instance& instance) {
 
 // ---- Saves page ------------------------------------------------------------------------------
 
-void StartMenu::enterSavesPage(ui::Instance& instance, int p) {
+void StartMenu::enterSavesPage(ui::Instance&, int p) {
     nameCount = 0;
     rowCount = 0;
     clearMessage();

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "game/screens/engine_settings.h"
@@ -28,13 +26,6 @@ namespace t = game_dir_text;
 void makeInstall(const testkit::TempDir& dir, const std::string& relative) {
     dir.write(relative + "/IAM/START", std::string_view("s"));
     dir.write(relative + "/IAM/GLOBAL", std::string_view("g"));
-}
-
-std::string readText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(GameDirPrompt, FirstBoxTextsAndButtonsAreExact) {

@@ -255,7 +255,7 @@ TEST_F(RadarWindow, TheRadarDrawsInItsWindowNeverOverTheMechScreensFrame) {
 
         const game::Radar::Clip& clip = s.radar.clip;
         const auto& frame = syn::kMecaFrameColour;
-        const auto onFrame = [&frame](std::uint32_t p) {
+        const auto onFrame = [](std::uint32_t p) {
             return std::abs(int(p & 0xFF) - frame[0]) <= 12 && std::abs(int((p >> 8) & 0xFF) - frame[1]) <= 12 &&
                    std::abs(int((p >> 16) & 0xFF) - frame[2]) <= 12;
         };

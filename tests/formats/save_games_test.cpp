@@ -493,7 +493,9 @@ TEST(SaveFileSalvage, ACutFileKeepsItsWholeSlots) {
             auto parsed = parseSaveSlot(slotRecord(file, static_cast<std::size_t>(slot)));
             ASSERT_TRUE(parsed);
             EXPECT_EQ(parsed.value().name, kept ? "P" + std::to_string(slot) : "") << slot;
-            if (kept) EXPECT_EQ(parsed.value().state, content.state) << slot;
+            if (kept) {
+                EXPECT_EQ(parsed.value().state, content.state) << slot;
+            }
         }
         const auto picture = file.begin() + static_cast<std::ptrdiff_t>(slot1 + kSaveSlotRecordSize);
         EXPECT_EQ(std::count(picture, picture + static_cast<std::ptrdiff_t>(kSaveThumbnailSize), 0x54),

@@ -179,7 +179,9 @@ TEST(DialogueKeys, EachTapOfEnterMovesTheDialogueOnByOneStage) {
             g.steps(held, kConfirmInput);
             g.steps(route::kAnswerPause);
             EXPECT_EQ(g.s().updater.menuState, stage.menuState);
-            if (stage.shownText != nullptr) EXPECT_EQ(g.s().dialogue.shownText, stage.shownText);
+            if (stage.shownText != nullptr) {
+                EXPECT_EQ(g.s().dialogue.shownText, stage.shownText);
+            }
             if (!stage.choices.empty()) {
                 std::vector<std::string> shown;
                 for (const auto& c : g.s().dialogue.choices) shown.push_back(c.text);

@@ -120,7 +120,9 @@ TEST_F(SyntheticInstallTest, EveryFileParsesWithItsReader) {
             } else if (kScreenTexts.count(name) != 0) {
                 // A screen's texts: lines each ended by a NUL byte.
                 EXPECT_FALSE(bytes.empty());
-                if (!bytes.empty()) EXPECT_EQ(bytes.back(), 0u);
+                if (!bytes.empty()) {
+                    EXPECT_EQ(bytes.back(), 0u);
+                }
             } else if (name == "IAM/OBJECT") {
                 parsed(formats::parseObjectCatalog(bytes), name);
             } else if (name == "IAM/GAMES") {

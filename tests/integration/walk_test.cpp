@@ -80,7 +80,9 @@ TEST(WalkTest, ThePlayerStepsUpFallsOffALedgeLandsAndSlidesAlongAWall) {
     for (std::size_t i = landed; i < trace.size(); ++i) {
         const Sample& s = trace[i];
         EXPECT_NEAR(s.y, -kHipHeight, 0.01f) << i;
-        if (s.x < kWallB.x) EXPECT_GT(wallSide(s), 15.0f) << i;
+        if (s.x < kWallB.x) {
+            EXPECT_GT(wallSide(s), 15.0f) << i;
+        }
         if (s.x > trace[i - 1].x + 1.0f) slid = true;
     }
     EXPECT_TRUE(slid);

@@ -100,7 +100,7 @@ struct NodeSpec {
     std::array<float, 3> offset{};
     float extent = 0.0f;  // half the side of the node's square; 0: half the model's size
     // Shapes of their own instead of the square: quads of four corners each.
-    std::vector<std::array<std::array<float, 3>, 4>> quads;
+    std::vector<std::array<std::array<float, 3>, 4>> quads{};
     std::uint32_t flags = 0;  // the node's flags word (water volume, water surface)
     int texture = -1;         // index in the model's textures; -1: the textures cycle
 };
