@@ -201,11 +201,11 @@ release_check() {
 determinism_check() {
   local filter=GameDeterminism.TheSameInputGivesTheSameStateAtEveryStep:GameDeterminism.ADuelPlaysTheSameWayInEveryBuild:GameDeterminism.AnArenaFightPlaysTheSameWayInEveryBuild:GameDeterminism.TheWholeRoutePlaysTheSameWayInEveryBuild:GameDeterminism.AVehicleFlightPlaysTheSameWayInEveryBuild
   local digests="$build/release/determinism-asan.txt"
-  cmake --build "$build/release" -j"$jobs" --target velmora_integration_tests
+  cmake --build "$build/release" -j"$jobs" --target velmora_determinism_tests
   rm -f "$digests" "$digests.duel" "$digests.arena" "$digests.route" "$digests.vehicle"
   VELMORA_DIGEST_OUT="$digests" "$build/asan/tests/integration/velmora_integration_tests" \
     --gtest_filter="$filter" --gtest_brief=1
-  VELMORA_DIGEST_REFERENCE="$digests" "$build/release/tests/integration/velmora_integration_tests" \
+  VELMORA_DIGEST_REFERENCE="$digests" "$build/release/tests/integration/velmora_determinism_tests" \
     --gtest_filter="$filter" --gtest_brief=1
 }
 
