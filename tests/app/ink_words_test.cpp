@@ -11,12 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "core/game_files.h"
 #include "game/ui/font_set.h"
 #include "game/ui/text_draw.h"
 #include "tests/support/ink_words.h"
-#include "tests/support/synthetic_parts.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/kit_fonts.h"
 #include "tests/support/window_bmp.h"
 
 namespace velmora {
@@ -26,20 +24,7 @@ using testkit::ink::Box;
 using testkit::ink::findText;
 using testkit::ink::Picture;
 
-const game::FontSet& kitFonts() {
-    static const game::FontSet fonts = [] {
-        testkit::synthetic_parts::Files files;
-        testkit::synthetic_parts::addTextFiles(files);
-        testkit::TempDir dir;
-        for (const auto& [name, bytes] : files) {
-            if (name.rfind("FONTS/", 0) == 0) dir.write(name, bytes);
-        }
-        Result<game::FontSet> loaded = game::FontSet::load(GameFiles{dir.path()});
-        if (!loaded.ok()) ADD_FAILURE() << loaded.error().message;
-        return loaded.ok() ? std::move(loaded.value()) : game::FontSet({});
-    }();
-    return fonts;
-}
+using testkit::kitFonts;
 
 constexpr std::uint32_t kInk = 0xF0B446;
 

@@ -84,6 +84,19 @@ int around(const Picture& picture, const yard_window::Camera& camera, const std:
     return ::testing::AssertionSuccess();
 }
 
+// In front of the parked vehicle the action key boards it: its screen opens.
+::testing::AssertionResult boardTheVehicle(GameView& view) {
+    const game::PasserSystem::Slot& vehicle = *view.session->crowd->cameraSlot();
+    if (!yard_window::walkTo(view, vehicle.body[0], vehicle.body[2] - 90.0f, 15.0f, 400))
+        return ::testing::AssertionFailure() << "the player does not reach the vehicle";
+    idle(view, 5);
+    yard_window::hold(view, syn::kActionInput);
+    const game::I2dScreens& screens = *view.session->interfaceScreens;
+    for (int i = 0; i < 30 && !screens.slotPresent(kVehicleScreen); ++i) idle(view, 1);
+    if (!screens.slotPresent(kVehicleScreen)) return ::testing::AssertionFailure() << "boarding opens no vehicle screen";
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(YardWindow, TheFlyingVehicleIsCalledBoardedAndFlownByKeysAndSeenFromBehind) {
     GameView view;
     ASSERT_TRUE(open(view)) << view.statusText;
@@ -93,14 +106,9 @@ TEST_F(YardWindow, TheFlyingVehicleIsCalledBoardedAndFlownByKeysAndSeenFromBehin
     game::PasserSystem& crowd = *s.crowd;
     ASSERT_TRUE(callTheVehicle(view));
 
-    // In front of the parked vehicle the action key boards it; its screen opens on its
-    // actions, right goes to the controls and Return takes them.
-    const game::PasserSystem::Slot& vehicle = *crowd.cameraSlot();
-    ASSERT_TRUE(yard_window::walkTo(view, vehicle.body[0], vehicle.body[2] - 90.0f, 15.0f, 400));
-    idle(view, 5);
-    yard_window::hold(view, syn::kActionInput);
-    for (int i = 0; i < 30 && !screens.slotPresent(kVehicleScreen); ++i) idle(view, 1);
-    ASSERT_TRUE(screens.slotPresent(kVehicleScreen)) << "boarding opens the vehicle's screen";
+    // Boarded, the vehicle's screen opens on its actions; right goes to the controls and
+    // Return takes them.
+    ASSERT_TRUE(boardTheVehicle(view));
     EXPECT_EQ(crowd.cameraState(), 4);
     idle(view, 20);
     press(view, kRight);
@@ -296,15 +304,10 @@ TEST_F(YardWindow, LeftByTheVehicleThePlayerStandsBesideItAndIsThenFollowedFromB
     ASSERT_TRUE(open(view)) << view.statusText;
     ASSERT_TRUE(yard_window::walkIntoYard(view, 1600.0f));
     game::GameSession& s = *view.session;
-    game::I2dScreens& screens = *s.interfaceScreens;
     const game::PasserSystem& crowd = *s.crowd;
     ASSERT_TRUE(callTheVehicle(view));
     const game::PasserSystem::Slot& vehicle = *crowd.cameraSlot();
-    ASSERT_TRUE(yard_window::walkTo(view, vehicle.body[0], vehicle.body[2] - 90.0f, 15.0f, 400));
-    idle(view, 5);
-    yard_window::hold(view, syn::kActionInput);
-    for (int i = 0; i < 30 && !screens.slotPresent(kVehicleScreen); ++i) idle(view, 1);
-    ASSERT_TRUE(screens.slotPresent(kVehicleScreen)) << "boarding opens the vehicle's screen";
+    ASSERT_TRUE(boardTheVehicle(view));
     idle(view, 20);
     press(view, kRight);
     press(view, kReturn);

@@ -13,6 +13,7 @@
 #include "game/crowd/passer_system.h"
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
+#include "tests/game/session/menu_host_fixture.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,33 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MenuHostTest : public ::testing::Test {
-protected:
-    testkit::TempDir dir;
-    testkit::TempDir prefs;
-    GameFiles files{dir.path()};
-    std::unique_ptr<GameSession> session;
-
-    void SetUp() override {
-        testkit::SyntheticInstall().writeTo(dir.path());
-        session = create();
-    }
-
-    // A session as the host application attaches it.
-    std::unique_ptr<GameSession> create() {
-        auto created = GameSession::create(files);
-        EXPECT_TRUE(created) << created.error().message;
-        auto s = std::move(created.value());
-        s->saveFileWritable = true;
-        s->settingsWritable = true;
-        s->engineSettingsPath = prefs.path() / "engine.ini";
-        return s;
-    }
-
-    fs::path games() const { return dir.path() / "IAM" / "GAMES"; }
-    std::vector<std::uint8_t> gamesBytes() const { return testkit::readFileBytes(games()); }
-    GameSession::MenuHost& menu() { return *session->menuHost; }
-};
+using MenuHostTest = MenuHostFixture;
 
 TEST_F(MenuHostTest, SettingsChangedSavedAndLoadedByTheNextSession) {
     session->loadSettings();

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "formats/ani.h"
-#include "formats/ctl.h"
 #include "game/combat/shooter.h"
 #include "game/session/game_session.h"
 #include "tests/game/session/session_fixture.h"
@@ -34,12 +33,7 @@ TEST(SessionCombat, ASpawnSearchStartsTheFightAndAShotFliesThroughTheSession) {
     EXPECT_EQ(session.world.shooter, &session.shooter);
 
     // The stand-in player walks the player's move graph, which has the shooting stance.
-    auto graphBytes = synthetic.files.read("ANIMS/KAEL.CTL");
-    ASSERT_TRUE(graphBytes.ok());
-    auto graph = formats::parseCtl(graphBytes.value());
-    ASSERT_TRUE(graph.ok());
-    ASSERT_TRUE(session.updater.startControl(guide, std::make_shared<const formats::CtlFile>(std::move(graph.value())),
-                                             true));
+    synthetic.walkThePlayersGraph(guide);
     vm::TagContext context{};
     auto started = session.shooter.startSpawnSearch(worldCall(session, context, 80, -1));
     ASSERT_TRUE(started.ok()) << started.error().message;
@@ -107,12 +101,7 @@ TEST(SessionCombat, AFigureWithoutAShoulderFiresItsWeapon) {
     const std::int32_t guide = synthetic.loadStartArea();
     ASSERT_GE(guide, 0);
     session.persos.playerSlot = guide;
-    auto graphBytes = synthetic.files.read("ANIMS/KAEL.CTL");
-    ASSERT_TRUE(graphBytes.ok());
-    auto graph = formats::parseCtl(graphBytes.value());
-    ASSERT_TRUE(graph.ok());
-    ASSERT_TRUE(session.updater.startControl(guide, std::make_shared<const formats::CtlFile>(std::move(graph.value())),
-                                             true));
+    synthetic.walkThePlayersGraph(guide);
     // The weapon counts as carried (the inventory lists are set up when a game starts).
     session.shooter.inventoryIndex = [](int id) { return id == synthetic::kArenaWeapon ? 0 : -1; };
     ASSERT_TRUE(session.tagCharacters.setCharacterStat(guide, 35, 5).ok());  // entry 0: five shots
@@ -158,12 +147,7 @@ TEST(SessionCombat, AnEnemysEmptyWeaponFiresNothing) {
         const std::int32_t guide = synthetic.loadStartArea();
         ASSERT_GE(guide, 0);
         session.persos.playerSlot = guide;
-        auto graphBytes = synthetic.files.read("ANIMS/KAEL.CTL");
-        ASSERT_TRUE(graphBytes.ok());
-        auto graph = formats::parseCtl(graphBytes.value());
-        ASSERT_TRUE(graph.ok());
-        ASSERT_TRUE(session.updater.startControl(guide, std::make_shared<const formats::CtlFile>(std::move(graph.value())),
-                                                 true));
+        synthetic.walkThePlayersGraph(guide);
         session.shooter.inventoryIndex = [](int id) { return id == synthetic::kArenaWeapon ? 0 : -1; };
         ASSERT_TRUE(session.tagCharacters.setCharacterStat(guide, 35, 5).ok());
         vm::TagContext context{};

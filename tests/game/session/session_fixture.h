@@ -5,8 +5,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/game_files.h"
+#include "formats/ctl.h"
 #include "game/session/game_session.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
@@ -48,6 +50,16 @@ struct SyntheticSession {
             if (s.slots.characterIds[slot] == testkit::synthetic::kGuideId) return static_cast<std::int32_t>(slot);
         }
         return -1;
+    }
+
+    // Character `slot` walks the player's move graph, which has the shooting stance.
+    void walkThePlayersGraph(std::int32_t slot) {
+        auto bytes = files.read("ANIMS/KAEL.CTL");
+        if (!bytes) throw std::runtime_error(bytes.error().message);
+        auto graph = formats::parseCtl(bytes.value());
+        if (!graph) throw std::runtime_error(graph.error().message);
+        if (!session->updater.startControl(slot, std::make_shared<const formats::CtlFile>(std::move(graph.value())), true))
+            throw std::runtime_error("the player's move graph did not start");
     }
 };
 

@@ -17,6 +17,7 @@
 #include "formats/save_games.h"
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
+#include "tests/game/session/menu_host_fixture.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
@@ -32,35 +33,17 @@ using P = SaveProblem;
 using Names = std::array<std::string, 256>;
 using Source = GameSession::SettingsSource;
 
-class SaveSafety : public ::testing::Test {
+class SaveSafety : public MenuHostFixture {
 protected:
-    testkit::TempDir dir;
-    testkit::TempDir prefs;
-    GameFiles files{dir.path()};
-    std::unique_ptr<GameSession> session;
-
-    void SetUp() override {
-        testkit::SyntheticInstall().writeTo(dir.path());
-        session = create();
-    }
-
     // A session as the game has it once it has started: attached, its settings loaded.
-    std::unique_ptr<GameSession> create() {
-        auto created = GameSession::create(files);
-        EXPECT_TRUE(created) << created.error().message;
-        auto s = std::move(created.value());
+    std::unique_ptr<GameSession> create() override {
+        auto s = MenuHostFixture::create();
         s->slots.slots[0].areaId = static_cast<std::int32_t>(testkit::synthetic::kHall);
         s->slots.slots[0].sceneId = testkit::synthetic::kHallScene;
-        s->saveFileWritable = true;
-        s->settingsWritable = true;
-        s->engineSettingsPath = prefs.path() / "engine.ini";
         s->loadSettings();
         return s;
     }
 
-    fs::path games() const { return dir.path() / "IAM" / "GAMES"; }
-    std::vector<std::uint8_t> gamesBytes() const { return testkit::readFileBytes(games()); }
-    GameSession::MenuHost& menu() { return *session->menuHost; }
     Names names() {
         Names n;
         menu().loadSlotNames(n);

@@ -6,7 +6,6 @@
 #include <variant>
 #include <vector>
 
-#include "formats/ctl.h"
 #include "game/combat/shooter.h"
 #include "game/session/game_session.h"
 #include "game/ui/ui_tables.h"
@@ -96,12 +95,7 @@ protected:
         session.persos.playerSlot = guide;
         session.enableUiDrawing(true);
         // The stand-in player walks the player's move graph, which has the shooting stance.
-        auto graphBytes = synthetic.files.read("ANIMS/KAEL.CTL");
-        ASSERT_TRUE(graphBytes.ok());
-        auto graph = formats::parseCtl(graphBytes.value());
-        ASSERT_TRUE(graph.ok());
-        ASSERT_TRUE(session.updater.startControl(guide, std::make_shared<const formats::CtlFile>(std::move(graph.value())),
-                                                 true));
+        synthetic.walkThePlayersGraph(guide);
     }
 
     Perso& player() { return session.persos.persos[static_cast<std::size_t>(guide)]; }

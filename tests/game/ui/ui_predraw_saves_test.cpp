@@ -14,6 +14,7 @@
 #include "game/ui/ui_draw.h"
 #include "game/ui/ui_system.h"
 #include "tests/game/ui/text_test_fonts.h"
+#include "tests/game/ui/ui_audit_layout.h"
 #include "tests/support/kit_fonts.h"
 
 namespace velmora::game::ui {
@@ -154,30 +155,9 @@ struct Box {
 
 // The ink a run leaves, placed as the text layout places its glyphs.
 std::optional<Box> inkOf(const FontSet& fonts, const TextCall& call) {
-    const FontSet::Entry& font = *fonts.find(call.fontKey);
-    std::optional<Box> ink;
-    std::int64_t pen = call.x;
-    for (const char ch : call.text) {
-        const auto code = static_cast<std::uint8_t>(ch);
-        if (!font.hasGlyph(code)) {
-            pen += font.defaultWidth + font.spacing;
-            continue;
-        }
-        const FontGlyph& g = font.glyphs[code];
-        const std::span<const std::uint8_t> pixels = font.glyphPixels(code);
-        const std::int64_t top = std::int64_t{call.y} + font.height + g.adjust - g.height;
-        for (int r = 0; r < g.height; ++r) {
-            for (int c = 0; c < g.width; ++c) {
-                if (pixels.empty() || pixels[static_cast<std::size_t>(r * g.width + c)] == 0) continue;
-                const Box dot{pen + c, top + r, pen + c + 1, top + r + 1};
-                ink = ink ? Box{std::min(ink->left, dot.left), std::min(ink->top, dot.top), std::max(ink->right, dot.right),
-                                std::max(ink->bottom, dot.bottom)}
-                          : dot;
-            }
-        }
-        pen += g.width + font.spacing;
-    }
-    return ink;
+    const audit_kit::InkBox ink = audit_kit::inkOf(fonts, call);
+    if (!ink.any) return std::nullopt;
+    return Box{ink.left, ink.top, ink.right, ink.bottom};
 }
 
 // The selected row's frame surrounds its text, accents and descenders whole, at every output
