@@ -37,11 +37,29 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# Another apt at work (a second build's set-up, the system's own updates) holds the package
+# lists' and dpkg's locks: apt then fails at once, so wait for them, up to ten minutes.
+apt_get() {
+  local waited=0 err status
+  err=$(mktemp)
+  while :; do
+    status=0
+    sudo_if_needed "$@" 2>"$err" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q "Could not get lock" "$err" || [ "$waited" -ge 600 ]; then break; fi
+    if [ "$waited" -eq 0 ]; then log "waiting for another apt to let go of its lock"; fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  cat "$err" >&2
+  rm -f "$err"
+  return "$status"
+}
+
 apt_updated=0
 apt_update() {
   if [ "$apt_updated" -eq 0 ]; then
     log "refreshing package lists"
-    sudo_if_needed apt-get update -qq
+    apt_get apt-get update -qq
     apt_updated=1
   fi
 }
@@ -49,7 +67,7 @@ apt_update() {
 if [ "${#missing[@]}" -gt 0 ]; then
   apt_update
   log "installing ${#missing[@]} packages"
-  sudo_if_needed env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt_get env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # Source entries for the newer suites reuse the archive address this machine already uses
@@ -150,6 +168,10 @@ recipe_hash=$({ declare -f fetch_source build_sdl3 build_imgui; echo "$sdl_suite
   cat "$here/imgui/CMakeLists.txt"; } | sha256sum | cut -c1-16)
 
 mkdir -p "$prefix"
+# Two set-ups at once (two builds on one machine) would build into the prefix together: the
+# second waits for the first, and then finds its work done.
+exec 9>"$prefix/.setup.lock"
+flock 9
 sdl_want=""; imgui_want=""
 if [ -f "$src_list" ]; then
   sdl_want=$(want_version libsdl3 "$sdl_suite")
