@@ -92,22 +92,30 @@ TEST(SessionCombat, TheFightAnimatesFromTheCrowdsCatalogue) {
     EXPECT_EQ(session.crowd->errors.back(), "Passers: character 99 not in the .ani");
 }
 
+// The start area's guide as the player, on the player's move graph, with the arena's weapon
+// (counted as carried, as the inventory lists are once a game starts) and five shots in its
+// count (entry 0), its fight started by the spawn search.
+void armTheGuide(testfix::SyntheticSession& synthetic, std::int32_t& guide) {
+    GameSession& session = *synthetic.session;
+    guide = synthetic.loadStartArea();
+    ASSERT_GE(guide, 0);
+    session.persos.playerSlot = guide;
+    synthetic.walkThePlayersGraph(guide);
+    session.shooter.inventoryIndex = [](int id) { return id == synthetic::kArenaWeapon ? 0 : -1; };
+    ASSERT_TRUE(session.tagCharacters.setCharacterStat(guide, 35, 5).ok());
+    vm::TagContext context{};
+    auto started = session.shooter.startSpawnSearch(worldCall(session, context, 80, synthetic::kArenaWeapon));
+    ASSERT_TRUE(started.ok()) << started.error().message;
+}
+
 // The guide's figure has a hand but no shoulder node: the check that its muzzle is not
 // inside a wall has no segment to test, and its shot leaves the hand although a wall
 // stands between the world's origin and the guide.
 TEST(SessionCombat, AFigureWithoutAShoulderFiresItsWeapon) {
     testfix::SyntheticSession synthetic;
     GameSession& session = *synthetic.session;
-    const std::int32_t guide = synthetic.loadStartArea();
-    ASSERT_GE(guide, 0);
-    session.persos.playerSlot = guide;
-    synthetic.walkThePlayersGraph(guide);
-    // The weapon counts as carried (the inventory lists are set up when a game starts).
-    session.shooter.inventoryIndex = [](int id) { return id == synthetic::kArenaWeapon ? 0 : -1; };
-    ASSERT_TRUE(session.tagCharacters.setCharacterStat(guide, 35, 5).ok());  // entry 0: five shots
-    vm::TagContext context{};
-    auto started = session.shooter.startSpawnSearch(worldCall(session, context, 80, synthetic::kArenaWeapon));
-    ASSERT_TRUE(started.ok()) << started.error().message;
+    std::int32_t guide = -1;
+    ASSERT_NO_FATAL_FAILURE(armTheGuide(synthetic, guide));
     Perso& player = session.persos.persos[static_cast<std::size_t>(guide)];
     ASSERT_GE(player.heldObject, 0) << "the weapon is in the guide's hand";
     ASSERT_LT(player.partNodes[3], 0) << "the figure has no shoulder";
@@ -144,15 +152,8 @@ TEST(SessionCombat, AnEnemysEmptyWeaponFiresNothing) {
         SCOPED_TRACE(c.what);
         testfix::SyntheticSession synthetic;
         GameSession& session = *synthetic.session;
-        const std::int32_t guide = synthetic.loadStartArea();
-        ASSERT_GE(guide, 0);
-        session.persos.playerSlot = guide;
-        synthetic.walkThePlayersGraph(guide);
-        session.shooter.inventoryIndex = [](int id) { return id == synthetic::kArenaWeapon ? 0 : -1; };
-        ASSERT_TRUE(session.tagCharacters.setCharacterStat(guide, 35, 5).ok());
-        vm::TagContext context{};
-        auto started = session.shooter.startSpawnSearch(worldCall(session, context, 80, synthetic::kArenaWeapon));
-        ASSERT_TRUE(started.ok()) << started.error().message;
+        std::int32_t guide = -1;
+        ASSERT_NO_FATAL_FAILURE(armTheGuide(synthetic, guide));
         Perso& enemy = session.persos.persos[static_cast<std::size_t>(guide)];
         ASSERT_GE(enemy.heldObject, 0) << "the weapon is in the guide's hand";
 
