@@ -20,9 +20,10 @@ namespace syn = testkit::synthetic;
 
 using namespace testkit::keys;
 
-// A key held for one step and let go for the next, so the next press is a new edge.
+// A key held for 4 steps, as a person taps it (about 130 ms), and let go for the next, so
+// the next press is a new edge.
 void press(GameView& view, std::uint32_t word) {
-    yard_window::hold(view, word);
+    for (int i = 0; i < 4; ++i) yard_window::hold(view, word);
     yard_window::hold(view, 0);
 }
 
