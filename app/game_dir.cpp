@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
 
 #if defined(__linux__)
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #endif
 
@@ -170,16 +173,99 @@ namespace {
 // ends the program. SDL turns SIGINT and SIGTERM into a quit event that a modal box never
 // reads: the X11 box runs in a child process, and SDL waits for that child, retrying the
 // wait whenever a signal interrupts it, so the program stayed until someone answered a box
-// nobody may be there to see. A process the prompt forks (the box, the folder dialog's
-// helper) inherits the handler, and on Linux is also ended when the program ends first, so
-// no box is left on the screen without its program.
+// nobody may be there to see. No box or dialog may stay on the screen without its program:
+// the processes the prompt started end with it, however they were started. A forked one
+// (the X11 box) inherits the handler and on Linux is also told when the program ends first;
+// one started by posix_spawn (the folder dialog's helper, zenity, which SDL starts from a
+// thread of its own) runs no fork handler, so the program ends it itself, on the way out.
 constexpr std::array<int, 2> kTerminationSignals = {SIGINT, SIGTERM};
 volatile sig_atomic_t promptProcess = 0;  // the prompting process's id while the prompt is shown
+
+#if defined(__linux__)
+// The children the program had before the prompt was shown: they are not the prompt's to end.
+// Past the table's size nothing is ended, rather than something that was not the prompt's.
+constexpr std::size_t kEarlierChildrenMax = 256;
+std::array<pid_t, kEarlierChildrenMax> earlierChildren{};
+std::size_t earlierChildCount = 0;
+bool earlierChildrenOverflow = false;
+
+// Calls `each` with every child process of this program, as each of its threads lists the
+// children it started (/proc/self/task/<thread>/children). System calls only, no allocation:
+// it runs in a signal handler too.
+template <typename Each>
+void forEachChild(Each&& each) {
+    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0) return;
+    alignas(dirent64) char entries[2048];
+    for (;;) {
+        const ssize_t size = getdents64(tasks, entries, sizeof entries);
+        if (size <= 0) break;
+        for (ssize_t at = 0; at < size;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+            char name[64];
+            std::size_t length = 0;
+            for (const char* c = entry->d_name; *c != '\0' && length < 40; ++c) name[length++] = *c;
+            static constexpr char kChildren[] = "/children";
+            for (const char c : kChildren) name[length++] = c;  // with its terminating zero
+            const int list = openat(tasks, name, O_RDONLY | O_CLOEXEC);
+            if (list < 0) continue;
+            // Space-separated process ids, read in pieces: a number may straddle two.
+            char text[256];
+            pid_t pid = 0;
+            bool inNumber = false;
+            ssize_t got = 0;
+            while ((got = read(list, text, sizeof text)) > 0 || (got < 0 && errno == EINTR)) {
+                for (ssize_t i = 0; i < got; ++i) {
+                    if (text[i] >= '0' && text[i] <= '9' && pid < 100000000) {
+                        pid = pid * 10 + (text[i] - '0');
+                        inNumber = true;
+                    } else if (inNumber) {
+                        each(pid);
+                        pid = 0;
+                        inNumber = false;
+                    }
+                }
+            }
+            if (inNumber) each(pid);
+            close(list);
+        }
+    }
+    close(tasks);
+}
+
+void noteEarlierChildren() {
+    earlierChildCount = 0;
+    earlierChildrenOverflow = false;
+    forEachChild([](pid_t pid) {
+        if (earlierChildCount < earlierChildren.size()) earlierChildren[earlierChildCount++] = pid;
+        else earlierChildrenOverflow = true;
+    });
+}
+
+// Ends the processes the prompt started that are still there: a box or a folder dialog nobody
+// answered, which has nothing to keep. SIGKILL, as a termination request cannot reach them:
+// SDL's threads block SIGTERM and SIGINT, and a process started from one inherits that mask.
+// Safe in a signal handler.
+void endThePromptsProcesses() {
+    if (earlierChildrenOverflow) return;
+    forEachChild([](pid_t pid) {
+        for (std::size_t i = 0; i < earlierChildCount; ++i)
+            if (earlierChildren[i] == pid) return;
+        kill(pid, SIGKILL);
+    });
+}
+#else
+void noteEarlierChildren() {}
+void endThePromptsProcesses() {}
+#endif
 
 extern "C" void endOnTermination(int signal) {
     if (promptProcess != 0 && getpid() == promptProcess) {
         static constexpr char kLine[] = "Game folder: the prompt ends on a termination request\n";
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+        endThePromptsProcesses();
     }
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -190,7 +276,11 @@ extern "C" void endOnTermination(int signal) {
 
 #if defined(__linux__)
 extern "C" void endWithThePrompt() {
-    if (promptProcess != 0) prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (promptProcess == 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A program that ended between the fork and the line above is never signalled: this
+    // process must then see for itself that its parent is gone.
+    if (getppid() != promptProcess) raise(SIGTERM);
 }
 #endif
 
@@ -201,6 +291,7 @@ public:
         static std::once_flag registered;
         std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, endWithThePrompt); });
 #endif
+        noteEarlierChildren();
         promptProcess = getpid();
         struct sigaction ending {};
         ending.sa_handler = endOnTermination;
@@ -212,7 +303,9 @@ public:
             if (previous_[i].sa_handler != SIG_IGN) sigaction(kTerminationSignals[i], &ending, nullptr);
         }
     }
+    // A prompt left on a quit (the window closed) leaves its folder dialog open: it goes too.
     ~TerminationEndsPrompt() {
+        endThePromptsProcesses();
         for (std::size_t i = 0; i < kTerminationSignals.size(); ++i) sigaction(kTerminationSignals[i], &previous_[i], nullptr);
         promptProcess = 0;
     }

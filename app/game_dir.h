@@ -118,7 +118,8 @@ std::filesystem::path searchGameDir(const std::filesystem::path& current, const 
 void rememberGameDir(const std::filesystem::path& iniPath, const std::filesystem::path& folder);
 
 // Asks for the folder over the window; an empty path means none. A termination request
-// (SIGINT, SIGTERM) while it is shown ends the program by that signal.
+// (SIGINT, SIGTERM) while it is shown ends the program by that signal. No box or folder
+// dialog it started outlives its return or such a request.
 std::filesystem::path promptGameDir(HostDialogs& dialogs, SDL_Window* window, const std::filesystem::path& current);
 
 enum class PromptAnswer { Chosen, Kept, None };

@@ -23,6 +23,9 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev ffmpeg
   glslang-tools spirv-tools spirv-cross libvulkan-dev mesa-vulkan-drivers vulkan-tools xvfb xauth
   fonts-dejavu-core
+  # The folder dialog of the installation-folder prompt: SDL shows it through zenity, and
+  # without it "Select folder..." could only say that no dialog exists.
+  zenity
   # SDL3's build dependencies (video, audio and input back ends used on Linux)
   libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxss-dev libxfixes-dev
   libxtst-dev libxkbcommon-dev libwayland-dev wayland-protocols libegl-dev libgl-dev

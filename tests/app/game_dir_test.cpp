@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <thread>
 
 #include "game/screens/engine_settings.h"
@@ -137,6 +141,19 @@ TEST(GameDirPrompt, QuitWhileTheDialogIsOpenReturnsAtOnceAndTheLateAnswerIsSafe)
     d.answerPendingLate();
 }
 
+// A child that starts slowly, as one may on a busy machine: set in a prompting program of
+// its own, every process it forks sleeps before the prompt's own fork handler runs in it, so
+// that the program has ended before the child could ask to be told of that. Registered before
+// any prompt registers its handler: child handlers run in the order they were registered.
+volatile sig_atomic_t slowChildren = 0;
+extern "C" void startSlowly() {
+    if (slowChildren == 0) return;
+    timespec pause{0, 300'000'000};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+[[maybe_unused]] const int slowChildrenRegistered = ::pthread_atfork(nullptr, nullptr, startSlowly);
+
 // The box as SDL shows it on X11: in a child process that the program waits for, retrying
 // the wait when a signal interrupts it. The child stands for a box nobody answers: it
 // lives kBoxSeconds. While it is shown, the program is asked to end.
@@ -166,16 +183,25 @@ private:
 
 // Run in a process of its own: the program (with SDL's handlers, which turn the signals
 // into a quit event) prompts, and is sent the signal while the box is shown. It must end
-// by that signal at once, and take the box with it.
+// by that signal at once, and take the box with it, also a box whose process starts late
+// and whatever way the program ends.
 TEST(GameDirPrompt, ATerminationRequestEndsTheProgramAndItsBoxWhileABoxIsShown) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
+    struct Case {
+        int signal;
+        bool slowBox;
+    };
+    // SIGKILL stands for any end the program has no say in: its box must go all the same.
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGKILL, false}, Case{SIGTERM, true},
+                         Case{SIGINT, true}, Case{SIGKILL, true}}) {
+        const int signal = c.signal;
+        SCOPED_TRACE(::testing::Message() << "signal " << signal << (c.slowBox ? ", the box starts late" : ""));
         int box[2];
         ASSERT_EQ(::pipe(box), 0);
         const pid_t program = ::fork();
         ASSERT_GE(program, 0);
         if (program == 0) {
             ::close(box[0]);
+            slowChildren = c.slowBox ? 1 : 0;
             struct sigaction quitEvent {};
             quitEvent.sa_handler = [](int) {};
             sigemptyset(&quitEvent.sa_mask);
@@ -209,6 +235,101 @@ TEST(GameDirPrompt, ATerminationRequestEndsTheProgramAndItsBoxWhileABoxIsShown) 
         char byte = 0;
         EXPECT_EQ(::read(box[0], &byte, 1), 0);
         ::close(box[0]);
+    }
+}
+
+// The folder dialog as SDL shows it where no desktop portal answers: a zenity process that
+// SDL starts with posix_spawn from a thread of its own, so no fork handler runs in it. The
+// stand-in found first on PATH answers SDL's "--version" probe, then, as the dialog, says it
+// is open (a marker file), holds the test's FIFO open and waits for an answer that never
+// comes. Once the program has gone, the dialog must be gone too: the FIFO then ends.
+class StandInFolderDialog : public FakeDialogs {
+public:
+    enum class End { Quit, Signal };
+    StandInFolderDialog(End end, int signal, std::filesystem::path opened)
+        : end_(end), signal_(signal), opened_(std::move(opened)) {}
+    void openFolderDialog(SDL_Window*, SDL_DialogFileCallback callback, void* userdata,
+                          const char* defaultLocation) override {
+        SDL_ShowOpenFolderDialog(callback, userdata, nullptr, defaultLocation, false);
+    }
+    WaitOutcome waitEvent(int ms) override {
+        std::error_code ec;
+        if (!std::filesystem::exists(opened_, ec)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return WaitOutcome::Nothing;
+        }
+        if (end_ == End::Quit) return WaitOutcome::Quit;  // the window closed
+        ::kill(::getpid(), signal_);
+        return WaitOutcome::Nothing;
+    }
+
+private:
+    End end_;
+    int signal_;
+    std::filesystem::path opened_;
+};
+
+TEST(GameDirPrompt, TheFolderDialogsHelperEndsWithTheProgramHoweverItEnds) {
+    struct Case {
+        const char* name;
+        StandInFolderDialog::End end;
+        int signal;  // the program's end by this signal, or 0: it returns from the prompt
+    };
+    const Case cases[] = {{"SIGTERM", StandInFolderDialog::End::Signal, SIGTERM},
+                          {"SIGINT", StandInFolderDialog::End::Signal, SIGINT},
+                          {"window closed", StandInFolderDialog::End::Quit, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempDir dir;
+        const auto fifo = dir.path() / "dialog";
+        const auto opened = dir.path() / "opened";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const auto helper = dir.write("bin/zenity", "#!/bin/sh\n"
+                                                    "[ \"$1\" = --version ] && exit 0\n"
+                                                    "exec 3>'" + fifo.string() + "'\n"
+                                                    ": >'" + opened.string() + "'\n"
+                                                    "exec sleep 60\n");
+        std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+        // Opened before any writer: the FIFO ends only once a writer has come and gone.
+        const int dialog = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(dialog, 0);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            const std::string path = (dir.path() / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+            ::setenv("PATH", path.c_str(), 1);
+            SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "zenity");
+            StandInFolderDialog dialogs(c.end, c.signal, opened);
+            dialogs.buttons = {1};
+            (void)promptGameDir(dialogs, nullptr, {});
+            ::_exit(0);
+        }
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        pid_t ended = 0;
+        while ((ended = ::waitpid(program, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (ended == 0) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, &status, 0);
+            ADD_FAILURE() << "the program did not end";
+        } else if (c.signal != 0) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        ASSERT_TRUE(std::filesystem::exists(opened)) << "the stand-in dialog was never opened";
+        // The dialog holds its end of the FIFO until it ends: then reads find its end.
+        char bytes[16];
+        ssize_t got = -1;
+        while (std::chrono::steady_clock::now() < until + std::chrono::seconds(20)) {
+            got = ::read(dialog, bytes, sizeof bytes);
+            if (got == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(got, 0) << "the folder dialog is still shown without its program";
+        ::close(dialog);
     }
 }
 
