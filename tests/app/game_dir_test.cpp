@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "game/screens/engine_settings.h"
@@ -141,6 +142,20 @@ TEST(GameDirPrompt, QuitWhileTheDialogIsOpenReturnsAtOnceAndTheLateAnswerIsSafe)
     d.answerPendingLate();
 }
 
+// Waits for a prompting program (a process of its own) until `until`: its wait status, or
+// nullopt for a program still there then, which is killed.
+std::optional<int> programStatus(pid_t program, std::chrono::steady_clock::time_point until) {
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(program, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended != 0) return status;
+    ::kill(program, SIGKILL);
+    ::waitpid(program, &status, 0);
+    return std::nullopt;
+}
+
 // A child that starts slowly, as one may on a busy machine: set in a prompting program of
 // its own, every process it forks sleeps before the prompt's own fork handler runs in it, so
 // that the program has ended before the child could ask to be told of that. Registered before
@@ -215,18 +230,11 @@ TEST(GameDirPrompt, ATerminationRequestEndsTheProgramAndItsBoxWhileABoxIsShown) 
         // Well inside the box's life: a program that waited for its box ends later.
         constexpr auto kBound = std::chrono::seconds(BoxInAChild::kBoxSeconds * 2 / 3);
         const auto until = std::chrono::steady_clock::now() + kBound;
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = ::waitpid(program, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (ended == 0) {
-            ::kill(program, SIGKILL);
-            ::waitpid(program, &status, 0);
+        if (const auto status = programStatus(program, until); !status) {
             ADD_FAILURE() << "the program still waits for its box";
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
-                << "status " << status << ": the program must end by the signal";
+            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal)
+                << "status " << *status << ": the program must end by the signal";
         }
         pollfd boxGone{box[0], POLLIN, 0};
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -304,20 +312,13 @@ TEST(GameDirPrompt, TheFolderDialogsHelperEndsWithTheProgramHoweverItEnds) {
             (void)promptGameDir(dialogs, nullptr, {});
             ::_exit(0);
         }
-        int status = 0;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        pid_t ended = 0;
-        while ((ended = ::waitpid(program, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (ended == 0) {
-            ::kill(program, SIGKILL);
-            ::waitpid(program, &status, 0);
+        if (const auto status = programStatus(program, until); !status) {
             ADD_FAILURE() << "the program did not end";
         } else if (c.signal != 0) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << "status " << *status;
         } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
         }
         ASSERT_TRUE(std::filesystem::exists(opened)) << "the stand-in dialog was never opened";
         // The dialog holds its end of the FIFO until it ends: then reads find its end.
