@@ -69,7 +69,9 @@ struct Ui2dTextBlit {
     Ui2dRect target;
 };
 
-// The cloud overlay band.
+// The cloud overlay band. Both rectangles name the last column and row they take in
+// (queueCloud's band over a 640-wide frame ends at 639), where a blit's target ends one past
+// its last.
 struct Ui2dCloud {
     Ui2dRect source;
     Ui2dRect target;

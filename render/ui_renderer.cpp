@@ -23,6 +23,13 @@ constexpr std::array<float, 4> kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 
 float at(std::int32_t v) { return static_cast<float>(v); }
 
+// A rectangle that names its last column and row as one that ends past them.
+render::Ui2dRect throughLastPixel(render::Ui2dRect r) {
+    if (r.right < std::numeric_limits<std::int32_t>::max()) ++r.right;
+    if (r.bottom < std::numeric_limits<std::int32_t>::max()) ++r.bottom;
+    return r;
+}
+
 // The RGBA bytes of a bitmap, or nothing when its size and pixels disagree or it is too
 // large for one upload.
 std::optional<std::vector<std::uint8_t>> rgbaBytes(std::uint32_t width, std::uint32_t height,
@@ -109,7 +116,11 @@ public:
 
     void operator()(const render::Ui2dCloud& cloud) {
         if (!cloud_) cloud_ = textures_.cloud ? textures_.cloud() : UiTextureRef{};
-        copy(*cloud_, cloud.source, cloud.target);
+        // The band's rectangles name their last column and row, where a blit's target ends one
+        // past its last: copied as a blit, the band stopped a pixel of the interface short of
+        // the frame's right and bottom edges, a strip of the picture under the page that
+        // widens with the window.
+        copy(*cloud_, throughLastPixel(cloud.source), throughLastPixel(cloud.target));
     }
 
     void operator()(const render::Ui2dNoise& noise) {

@@ -74,10 +74,11 @@ inline void turn(GameView& view, AppWindow& app) {
     SDL_SubmitGPUCommandBuffer(cmd);
 }
 
-// The game's picture at 640 x 480, read back from the file it was saved to; empty when it
-// could not be taken (the failure is reported).
-inline formats::Bitmap screenshot(GameView& view, const std::filesystem::path& path) {
-    EXPECT_TRUE(view.saveScreenshot(path.string(), 640, 480)) << view.lastError();
+// The game's picture, by default at 640 x 480, read back from the file it was saved to; empty
+// when it could not be taken (the failure is reported).
+inline formats::Bitmap screenshot(GameView& view, const std::filesystem::path& path, std::uint32_t width = 640,
+                                  std::uint32_t height = 480) {
+    EXPECT_TRUE(view.saveScreenshot(path.string(), width, height)) << view.lastError();
     auto parsed = formats::parseBmp(testkit::readFileBytes(path));
     EXPECT_TRUE(parsed.ok());
     return parsed.ok() ? parsed.value() : formats::Bitmap{};
@@ -136,10 +137,10 @@ protected:
 
     // The picture saved under `name` in the test's folder (VELMORA_KEEP_SCREENSHOTS names
     // another folder to keep them in).
-    formats::Bitmap screenshot(const char* name) {
+    formats::Bitmap screenshot(const std::string& name, std::uint32_t width = 640, std::uint32_t height = 480) {
         const char* keep = std::getenv("VELMORA_KEEP_SCREENSHOTS");
         const std::filesystem::path folder = keep != nullptr ? std::filesystem::path(keep) : dir.path();
-        return game_window::screenshot(view, folder / name);
+        return game_window::screenshot(view, folder / name, width, height);
     }
 
     testkit::TempDir dir;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -189,6 +190,41 @@ TEST(UiGeometryTest, EveryCloudCommandOfAFrameDrawsFromOneUpload) {
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(g.ranges.size(), 6u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(g.ranges[static_cast<std::size_t>(2 * i)].texture, fakeTexture(1));
+}
+
+// The cloud band as the list queues it covers the frame to its last column and row, and
+// copies its whole picture: pages on the clouds cover the window to its edges.
+TEST(UiGeometryTest, TheQueuedCloudBandCoversTheWholeFrameWithItsWholePicture) {
+    const struct {
+        std::int32_t frameWidth, frameHeight, imageWidth;
+    } cases[] = {
+        {640, 480, 640},   // the interface's own size
+        {1280, 960, 640},  // a larger interface space
+        {854, 480, 854},   // a wide frame, its band widened by the margins
+    };
+    for (const auto& c : cases) {
+        Ui2dList list;
+        ASSERT_TRUE(list.queueCloud(c.frameWidth, c.frameHeight, 0, c.imageWidth));
+        UiTextureSource textures;
+        textures.cloud = [&c] {
+            return UiTextureRef{fakeTexture(1), static_cast<std::uint32_t>(c.imageWidth), 480};
+        };
+        const UiGeometry g = buildUiGeometry(list, c.frameWidth, c.frameHeight, textures);
+        ASSERT_EQ(g.vertices.size(), 6u) << c.frameWidth;
+        float right = 0.0f, bottom = 0.0f, u = 0.0f, v = 0.0f;
+        for (const UiVertex& vertex : g.vertices) {
+            EXPECT_GE(vertex.x, 0.0f);
+            EXPECT_GE(vertex.y, 0.0f);
+            right = std::max(right, vertex.x);
+            bottom = std::max(bottom, vertex.y);
+            u = std::max(u, vertex.u);
+            v = std::max(v, vertex.v);
+        }
+        EXPECT_EQ(right, static_cast<float>(c.frameWidth)) << c.frameWidth;
+        EXPECT_EQ(bottom, static_cast<float>(c.frameHeight)) << c.frameWidth;
+        EXPECT_EQ(u, 1.0f) << c.frameWidth;
+        EXPECT_EQ(v, 1.0f) << c.frameWidth;
+    }
 }
 
 TEST(UiGeometryTest, NoiseBecomesRunsOfOneRowWithTheirColourOrMask) {
