@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "game/characters/collision_geometry.h"
 #include "game/session/screen_host.h"
 #include "tests/app/yard_window.h"
 #include "tests/support/screen_keys.h"
@@ -218,6 +219,16 @@ TEST_F(YardWindow, AfterTheCalledVehicleParksTheCameraOnThePlayerShowsTheLawnUnd
 }
 
 
+// Points of the hull's deck well inside its outline, from its middle: across it (its x) and
+// along it (its z); the deck lies this far over the place the hull is drawn at.
+constexpr float kInHullAcross = syn::kVehicleWidth / 2.0f - 10.0f;
+constexpr float kInHullAlong = syn::kVehicleLength / 2.0f - 20.0f;
+constexpr float kDeckHeight = 8.0f;
+// The traffic's machines fly the lane the vehicle sets down on, a machine's height over it,
+// and through its place one after another: one within this distance of its middle may hide
+// the player seated there from the camera over him.
+constexpr float kMachineReach = 60.0f;
+
 // The player's skin as the window shows it, lit or in shade: red well above green and blue
 // (the machines' orange keeps more green, the passers' purple more blue).
 bool playerRed(std::uint32_t p) {
@@ -297,9 +308,26 @@ TEST_F(YardWindow, AfterTheCalledVehicleParksTheFollowCameraShowsThePlayerFromBe
     view.shutdown();
 }
 
-// Set down by the vehicle, the player stands beside its hull, seen in the camera the drive
-// leaves waiting over him; once he has walked away from it, the follow camera takes him
-// from behind.
+// Idles until no machine of the traffic is within kMachineReach of `at`.
+::testing::AssertionResult machinesPass(GameView& view, const std::array<float, 3>& at) {
+    const game::PasserSystem& crowd = *view.session->crowd;
+    const auto near = [&] {
+        for (int i = 0; i < game::PasserSystem::kTrafficCount; ++i) {
+            const std::int32_t slot = crowd.traffic[static_cast<std::size_t>(i)].slot;
+            if (i == crowd.cameraIndex || slot < 0) continue;
+            const std::array<float, 3>& body = crowd.slots[static_cast<std::size_t>(slot)].body;
+            if (std::hypot(body[0] - at[0], body[2] - at[2]) < kMachineReach) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 300 && near(); ++i) idle(view, 1);
+    if (near()) return ::testing::AssertionFailure() << "a machine stays near the vehicle";
+    return ::testing::AssertionSuccess();
+}
+
+// Set down by the vehicle, the player is seen seated in its hull in the camera the drive
+// leaves waiting over him; the action key gets him out beside the hull, and once he has
+// walked away from it, the follow camera takes him from behind.
 TEST_F(YardWindow, LeftByTheVehicleThePlayerStandsBesideItAndIsThenFollowedFromBehind) {
     GameView view;
     ASSERT_TRUE(open(view)) << view.statusText;
@@ -322,21 +350,44 @@ TEST_F(YardWindow, LeftByTheVehicleThePlayerStandsBesideItAndIsThenFollowedFromB
     ASSERT_EQ(cameras.live().mode, 17);
     ASSERT_FALSE(cameras.transitionActive);
     const game::Perso& player = *s.persos.player();
+    const auto bodyOf = [&] {
+        return std::array<float, 3>{player.position[0], player.position[1] - 8.0f, player.position[2]};
+    };
 
-    // Seen from over him: his figure where he stands, whole, and the hull beside him, over
-    // the lane at its place and without him in it.
-    Picture left;
-    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "left.bmp", left)) << view.lastError();
+    // Seated, seen from over him: his figure in the middle of the hull, which hides the
+    // lane round him.
+    ASSERT_TRUE(machinesPass(view, vehicle.body));
+    Picture seated;
+    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "seated.bmp", seated)) << view.lastError();
     const yard_window::Camera over = yard_window::liveCamera(view);
-    const std::array<float, 3> body = {player.position[0], player.position[1] - 8.0f, player.position[2]};
-    EXPECT_GE(around(left, over, body, 3, 3, playerRed), 40) << "his figure";
-    EXPECT_LE(around(left, over, vehicle.renderPosition, 3, 3, laneGrey), 3) << "the hull hides the lane";
-    EXPECT_LE(around(left, over, vehicle.renderPosition, 3, 3, playerRed), 3) << "nobody in the hull";
+    const std::array<float, 3> middle = {vehicle.body[0], bodyOf()[1], vehicle.body[2]};
+    EXPECT_GE(around(seated, over, middle, 3, 3, playerRed), 40) << "his figure in the middle of the hull";
+    const std::array<float, 3> across = game::collision::transformVector({1.0f, 0.0f, 0.0f}, vehicle.orientation);
+    const std::array<float, 3> along = game::collision::transformVector({0.0f, 0.0f, 1.0f}, vehicle.orientation);
+    for (const float a : {-kInHullAcross, kInHullAcross}) {
+        for (const float b : {-kInHullAlong, kInHullAlong}) {
+            const std::array<float, 3>& hull = vehicle.renderPosition;
+            const std::array<float, 3> deck = {hull[0] + a * across[0] + b * along[0], hull[1] - kDeckHeight,
+                                               hull[2] + a * across[2] + b * along[2]};
+            EXPECT_LE(around(seated, over, deck, 2, 2, laneGrey), 2)
+                << "the hull round him, " << a << " across, " << b << " along";
+        }
+    }
 
-    // Out, and away with his back to it until the follow camera has taken over.
+    // The action key gets him out: he stands beside the hull, whole, and the hull, over the
+    // lane at its place, is empty.
     press(view, syn::kActionInput);
-    idle(view, 5);
+    idle(view, 12);
     ASSERT_EQ(player.mode, 1) << "out of the vehicle";
+    ASSERT_EQ(cameras.live().mode, 17) << "the camera still waits";
+    Picture out;
+    ASSERT_TRUE(yard_window::shoot(view, dir.path() / "out.bmp", out)) << view.lastError();
+    const yard_window::Camera waiting = yard_window::liveCamera(view);
+    EXPECT_GE(around(out, waiting, bodyOf(), 3, 3, playerRed), 40) << "his figure";
+    EXPECT_LE(around(out, waiting, vehicle.renderPosition, 3, 3, laneGrey), 3) << "the hull hides the lane";
+    EXPECT_LE(around(out, waiting, vehicle.renderPosition, 3, 3, playerRed), 3) << "nobody in the hull";
+
+    // Away with his back to it until the follow camera has taken over.
     const std::array<float, 3> exit = player.position;
     for (int i = 0; i < 400 && cameras.live().mode == 17; ++i) {
         const float dx = exit[0] - player.position[0];

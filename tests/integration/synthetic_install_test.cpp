@@ -503,7 +503,7 @@ TEST_F(SyntheticInstallTest, AnimationTracksAndScriptNodesMatchTheModels) {
         std::set<std::uint32_t> ids;
         for (const auto& n : body.nodes) ids.insert(n.id);
         const auto graph = parsed(formats::parseCtl(install.file("ANIMS/KAEL.CTL")), "ctl");
-        ASSERT_EQ(graph.banks.size(), 7u);
+        ASSERT_EQ(graph.banks.size(), 8u);
         for (const auto& bank : graph.banks) {
             for (const auto& track : bank.tracks) EXPECT_TRUE(ids.count(track.id)) << name << " track " << track.id;
         }
@@ -670,6 +670,7 @@ TEST_F(SyntheticInstallTest, ClipsMoveTheRootByTheirOwnStepOnEveryFrame) {
         {"arena run", arenaClip(3)},
         {"vehicle boarding", graphClip(kBoardTable, 60)},
         {"vehicle seated", graphClip(kSeatTable, 61)},
+        {"vehicle step out", graphClip(kSeatTable, 64)},
     };
     const std::vector<float> steps[] = {{1.0f}, {0.5f}, {0.5f, 1.3f, 0.9f, 2.0f, 1.0f, 0.37f}};
     for (const auto& clip : clips) {

@@ -1,8 +1,8 @@
 // Where the game's own camera stands at the player's flying vehicle, played by keys: once
 // the called vehicle has parked, the follow camera comes round behind the player and stays
-// there as he walks to it; set down by the vehicle, the player stands beside its hull under
-// the camera that waits where it was put, and once he has walked away from it the follow
-// camera takes him from behind again.
+// there as he walks to it; set down by the vehicle, the player is seated in its hull under
+// the camera that waits where it was put, gets out beside the hull, and once he has walked
+// away from it the follow camera takes him from behind again.
 
 #include <gtest/gtest.h>
 
@@ -106,14 +106,7 @@ TEST(VehicleCamera, LeftByTheVehicleThePlayerStandsBesideItAndTheFollowCameraTak
     const game::CameraSystem& camera = *s.cameraSystem;
     ASSERT_EQ(camera.live().mode, 17) << "the camera that waits where it is put";
 
-    // Set down beside the hull, on its own +x side, not inside it.
-    const game::PasserSystem::Slot& vehicle = *s.crowd->cameraSlot();
-    const game::Perso& p = *g.player();
-    const std::array<float, 3> side = game::collision::transformVector({1.0f, 0.0f, 0.0f}, vehicle.orientation);
-    const float dx = p.position[0] - vehicle.body[0], dz = p.position[2] - vehicle.body[2];
-    EXPECT_GT(dx * side[0] + dz * side[2], syn::kVehicleWidth / 2.0f + 12.0f) << "clear of the hull";
-    EXPECT_LT(std::hypot(dx, dz), syn::kVehicleWidth) << "beside it";
-    // The camera's eye, put down at the row's place from him, stays there.
+    // The camera's eye, put down at the row's place from him, seated, stays there.
     for (int i = 0; i < 61 && camera.transitionActive; ++i) g.step(0);
     ASSERT_FALSE(camera.transitionActive);
     const std::array<float, 3> waiting = camera.viewEye;
@@ -121,11 +114,23 @@ TEST(VehicleCamera, LeftByTheVehicleThePlayerStandsBesideItAndTheFollowCameraTak
     EXPECT_NEAR(over.up, kWaitingUp, 1.0f);
     EXPECT_NEAR(over.across, kWaitingAside, 1.0f);
 
-    // Out and away, his back to the vehicle: the waiting eye keeps its place until he is
-    // far enough, then the follow camera moves in behind him.
+    // Out: he steps clear of the hull on its boarding side (its own -x), under the eye that
+    // keeps its place.
     g.step(syn::kActionInput);
-    g.steps(5);
+    for (int i = 0; i < 12; ++i) {
+        g.step(0);
+        EXPECT_EQ(camera.viewEye, waiting) << "getting out, step " << i;
+    }
     ASSERT_EQ(g.player()->mode, 1) << "out of the vehicle";
+    const game::PasserSystem::Slot& vehicle = *s.crowd->cameraSlot();
+    const game::Perso& p = *g.player();
+    const std::array<float, 3> side = game::collision::transformVector({1.0f, 0.0f, 0.0f}, vehicle.orientation);
+    const float dx = p.position[0] - vehicle.body[0], dz = p.position[2] - vehicle.body[2];
+    EXPECT_LT(dx * side[0] + dz * side[2], -(syn::kVehicleWidth / 2.0f + 12.0f)) << "clear of the hull";
+    EXPECT_LT(std::hypot(dx, dz), syn::kVehicleWidth) << "beside it";
+
+    // Away, his back to the vehicle: the waiting eye keeps its place until he is far
+    // enough, then the follow camera moves in behind him.
     const std::array<float, 3> exit = g.player()->position;
     int steps = 0;
     for (; steps < 400 && camera.live().mode == 17; ++steps) {

@@ -1,6 +1,6 @@
 // The player's move graph for the flying vehicle: the action move of the exploring table,
 // which the game turns into boarding beside the vehicle, and the two tables the vehicle
-// starts on the player, boarding and seated.
+// starts on the player, boarding and seated (with the step out of the hull).
 
 #include <array>
 #include <cstdint>
@@ -34,15 +34,14 @@ std::vector<std::uint8_t> poseBank(std::uint32_t frames, float rootZ) {
     return bank.build();
 }
 
-// A still pose whose root's first key, which only placing a move by its clip reads, lies
-// `firstX` along x; every later key (the clip's motion) is 0.
-std::vector<std::uint8_t> placedPoseBank(std::uint32_t frames, float firstX) {
+// A clip whose root steps `perFrame` along z every frame: forward for a negative step, as
+// the figures face their own -z. As in poseBank, the root has a key one past the frames.
+std::vector<std::uint8_t> strideBank(std::uint32_t frames, float perFrame) {
     AnimBankBuilder bank;
     bank.frameCount(frames);
     const std::array<const char*, 3> names = {"root", "body", "Tete"};
     for (std::uint32_t id = 1; id <= 3; ++id) {
-        std::vector<std::array<float, 3>> at(frames + 1, {0.0f, 0.0f, 0.0f});
-        if (id == 1) at.front() = {firstX, 0.0f, 0.0f};
+        const std::vector<std::array<float, 3>> at(frames + 1, {0.0f, 0.0f, id == 1 ? perFrame : 0.0f});
         const std::vector<std::array<float, 4>> still(frames, {1.0f, 0.0f, 0.0f, 0.0f});
         bank.track(id, names[id - 1], at, still);
     }
@@ -85,15 +84,24 @@ void addVehicleTables(CtlBuilder& ctl) {
     // uses it up.
     seated.flags = 0x20 | 0x400 | 0x1000 | 0x100000;
     seated.name = "SLIDSEAT";
-    seated.bank = placedPoseBank(8, synthetic::kSeatSideX);
+    seated.bank = poseBank(8, 0.0f);
     seated.children = {62};
     CtlBuilder::Move out;
     out.id = 62;
     out.inputKey = kActionInput;
     out.flags = kKeyCommand;
-    out.link = 1;  // back to the exploring table's idle move
+    out.link = 64;  // the step out of the hull
     out.script = "MDSLIDOU";
-    ctl.table({synthetic::kSeatTable, 0, "SLIDER_SEAT", {seated, out}});
+    CtlBuilder::Move step;
+    step.id = 64;
+    // At the end of its clip, on through its link. It queues only keys a child of its takes,
+    // so none: a key held while he steps out is still new to the idle move after it, which
+    // uses up the key that led to it.
+    step.flags = 0x1 | 0x1000;
+    step.link = 1;  // back to the exploring table's idle move
+    step.name = "SLIDOUT";
+    step.bank = strideBank(synthetic::kStepOutFrames, -synthetic::kStepOutStride);
+    ctl.table({synthetic::kSeatTable, 0, "SLIDER_SEAT", {seated, out, step}});
 }
 
 }  // namespace velmora::testkit::synthetic_parts

@@ -22,11 +22,13 @@ inline constexpr float kBoardReferenceZ = 2.5f;
 // along x.
 inline constexpr float kVehicleLength = 110.0f;
 inline constexpr float kVehicleWidth = 60.0f;
-// The seated move's first root key, which the seat takes as its offset from the vehicle's
-// seating reference animation (whose first root key is 0): set down by the vehicle, the
-// player stands clear of the hull on its own +x side, his left as he faces the way it flew,
-// where the camera that waits over him looks from, so that it sees him with the hull
-// beyond him; he gets out there.
-inline constexpr float kSeatSideX = kVehicleWidth / 2.0f + 26.0f;
+// Set down by the vehicle, the player is seated in the middle of its hull, where he is seen
+// until the action key gets him out: the seated move's first root key, which the seat takes
+// as its offset from the vehicle's seating reference animation, is 0, as that animation's.
+// Got out, he faces the hull's boarding side (its own -x) and steps out forward, the clip
+// carrying him kStepOutStride a frame over kStepOutFrames frames, to stand clear of the hull
+// (about 54 inches from its middle) before he walks.
+inline constexpr float kStepOutStride = 9.0f;
+inline constexpr std::uint32_t kStepOutFrames = 8;
 
 }  // namespace velmora::testkit::synthetic
