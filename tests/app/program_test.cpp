@@ -140,6 +140,14 @@ public:
         }
         return false;
     }
+    // Waits until the program has written `text`; false after a minute.
+    bool awaitWritten(const std::string& text) const {
+        for (int i = 0; i < 6000; ++i) {
+            if (written().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     void closeGrants() {
         if (grants_ >= 0) close(grants_);
         grants_ = -1;
@@ -230,6 +238,61 @@ TEST_F(ProgramRun, ALockstepRunAskedToQuitWhileItWaitsForATurnEndsWithZero) {
     EXPECT_FALSE(inputClosed) << "the program waited for its input to end";
     EXPECT_EQ(report.turns, 2u);
     EXPECT_EQ(streams.markers().size(), 2u);
+}
+
+// A quit asked while a start-up movie or the splash plays (SIGTERM, the window closed) is
+// taken from the event queue by the movie player. Under a driver's lockstep the wait for the
+// first turn must still see it: the driver, which asked the program to end, grants nothing
+// more. The driver here holds the program's input open and never writes to it; it asks for
+// the quit once the log says the movie (far longer than the test waits) or the splash (five
+// seconds) has started, and gives the program a minute to end by itself.
+TEST_F(ProgramRun, ALockstepRunAskedToQuitWhileAStartUpMovieOrTheSplashPlaysEndsWithZero) {
+    const std::string movie = pathToUtf8(dir.makeDir("Velmora/FLIS") / "KIVRA.mpg");
+    const std::string make = std::string(VELMORA_FFMPEG_TOOL) +
+                             " -nostdin -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 120 -c:v "
+                             "mpeg1video -f mpeg \"" + movie + "\"";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* playing;  // the log line's start when it starts playing
+        bool movieStopped;    // whether the quit stopped the movie (else none played)
+    } const cases[] = {
+        {"the start-up movie", {}, "Movie: FLIS/KIVRA.mpg: 64 x 48", true},
+        {"the splash, movies off", {"--nofmv"}, "Splash: IMAGES/velmora.BMP: ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report = {};
+        DriverStreams streams(dir.path() / "out.txt");
+        std::atomic<bool> ended = false;
+        std::atomic<bool> asked = false;
+        std::atomic<bool> inputClosed = false;
+        std::thread driver([&] {
+            if (streams.awaitWritten(c.playing)) {
+                asked = true;
+                kill(getpid(), SIGTERM);
+            }
+            // Only a program that never ends is given the end of its input.
+            for (int i = 0; i < 600 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!ended) inputClosed = true;
+            streams.closeGrants();
+        });
+        std::vector<std::string> args = {"--game-dir", pathToUtf8(install()), "--lockstep"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const int status = run(args);
+        ended = true;
+        driver.join();
+        streams.restore();
+        ASSERT_TRUE(asked) << "it never started playing:\n" << streams.written();
+        EXPECT_FALSE(inputClosed) << "the program waited for a grant after the quit";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(report.turns, 0u);
+        EXPECT_TRUE(streams.markers().empty());
+        const std::string log = logText();
+        EXPECT_EQ(log.find("Movie: ") != std::string::npos, c.movieStopped) << log;
+        EXPECT_EQ(log.find(" frame(s), stopped") != std::string::npos, c.movieStopped) << log;
+    }
 }
 
 // Under a driver no dialog waits for an answer: a run without an installation fails.
