@@ -208,12 +208,15 @@ int runStages(int argc, const char* const* argv, HostDialogs& dialogs, ProgramRe
     }
 
     // The main loop. Under a driver's lockstep each turn waits for its grant, and a quit asked
-    // meanwhile (SIGTERM, which SDL turns into a quit event as it pumps) ends the run.
+    // meanwhile (SIGTERM, which SDL turns into a quit event as it pumps) ends the run. A movie
+    // or the splash takes that event from the queue while it plays (the start-up ones before
+    // the first turn): what it took is asked too, or the program would wait for a grant that
+    // a driver waiting for it to end never gives.
     std::optional<LockstepTurns> lockstep;
     if (options.lockstep) lockstep.emplace(STDIN_FILENO, stdout);
-    const auto quitAsked = [] {
+    const auto quitAsked = [&view] {
         SDL_PumpEvents();
-        return SDL_HasEvent(SDL_EVENT_QUIT);
+        return SDL_HasEvent(SDL_EVENT_QUIT) || view.movieQuitRequested();
     };
     bool quit = false;
     std::uint64_t turns = 0;

@@ -4,19 +4,24 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/program.h"
 #include "tests/app/program_fixture.h"
 #include "core/install_discovery.h"
+#include "formats/save_games.h"
 #include "tests/app/fake_dialogs.h"
 #include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
@@ -140,6 +145,18 @@ public:
         }
         return false;
     }
+    // Grants a turn for each line of `lines` at once: the program plays them as it reads them.
+    bool grant(const std::string& lines) {
+        return write(grants_, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+    }
+    // Waits until the program has written `text`; false after a minute.
+    bool awaitWritten(const std::string& text) const {
+        for (int i = 0; i < 6000; ++i) {
+            if (written().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     void closeGrants() {
         if (grants_ >= 0) close(grants_);
         grants_ = -1;
@@ -230,6 +247,147 @@ TEST_F(ProgramRun, ALockstepRunAskedToQuitWhileItWaitsForATurnEndsWithZero) {
     EXPECT_FALSE(inputClosed) << "the program waited for its input to end";
     EXPECT_EQ(report.turns, 2u);
     EXPECT_EQ(streams.markers().size(), 2u);
+}
+
+// A quit asked while a start-up movie or the splash plays (SIGTERM, the window closed) is
+// taken from the event queue by the movie player. Under a driver's lockstep the wait for the
+// first turn must still see it: the driver, which asked the program to end, grants nothing
+// more. The driver here holds the program's input open and never writes to it; it asks for
+// the quit once the log says the movie (far longer than the test waits) or the splash (five
+// seconds) has started, and gives the program a minute to end by itself.
+TEST_F(ProgramRun, ALockstepRunAskedToQuitWhileAStartUpMovieOrTheSplashPlaysEndsWithZero) {
+    const std::string movie = pathToUtf8(dir.makeDir("Velmora/FLIS") / "KIVRA.mpg");
+    const std::string make = std::string(VELMORA_FFMPEG_TOOL) +
+                             " -nostdin -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=25 -t 120 -c:v "
+                             "mpeg1video -f mpeg \"" + movie + "\"";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* playing;  // the log line's start when it starts playing
+        bool movieStopped;    // whether the quit stopped the movie (else none played)
+    } const cases[] = {
+        {"the start-up movie", {}, "Movie: FLIS/KIVRA.mpg: 64 x 48", true},
+        {"the splash, movies off", {"--nofmv"}, "Splash: IMAGES/velmora.BMP: ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        report = {};
+        DriverStreams streams(dir.path() / "out.txt");
+        std::atomic<bool> ended = false;
+        std::atomic<bool> asked = false;
+        std::atomic<bool> inputClosed = false;
+        std::thread driver([&] {
+            if (streams.awaitWritten(c.playing)) {
+                asked = true;
+                kill(getpid(), SIGTERM);
+            }
+            // Only a program that never ends is given the end of its input.
+            for (int i = 0; i < 600 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!ended) inputClosed = true;
+            streams.closeGrants();
+        });
+        std::vector<std::string> args = {"--game-dir", pathToUtf8(install()), "--lockstep"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const int status = run(args);
+        ended = true;
+        driver.join();
+        streams.restore();
+        ASSERT_TRUE(asked) << "it never started playing:\n" << streams.written();
+        EXPECT_FALSE(inputClosed) << "the program waited for a grant after the quit";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(report.turns, 0u);
+        EXPECT_TRUE(streams.markers().empty());
+        const std::string log = logText();
+        EXPECT_EQ(log.find("Movie: ") != std::string::npos, c.movieStopped) << log;
+        EXPECT_EQ(log.find(" frame(s), stopped") != std::string::npos, c.movieStopped) << log;
+    }
+}
+
+// The thumbnail a save keeps is read back from the frame drawn after the step whose camera
+// asked for it. A driver that grants only steps never has a turn drawn for its own sake, and
+// the save must still keep that picture, not an empty one: here saved game 0 is loaded and
+// walked by held input masks into the hall's save point, whose camera asks for the picture
+// and whose save screen saves into the first free slot. The picture kept is compared with
+// the one a run that draws the turns around the save point keeps.
+TEST_F(ProgramRun, ALockstepRunGrantingOnlyStepsStillTakesTheSavesThumbnail) {
+    // From the saved game's place by the fountain, facing -X; a step walks some 25 inches or
+    // turns 3 degrees. The held masks start 60 steps after the load.
+    const std::pair<const char*, int> route[] = {
+        {"0x4", 12},   // ahead, past the west end of the slanted wall
+        {"0x2", 30},   // a quarter turn right, to face -Z
+        {"0x4", 38},   // down the hall's west side to the save point's row
+        {"0x2", 30},   // a quarter turn right, to face +X
+        {"0x4", 14},   // into the save point: its camera, the save screen
+        {"0", 40},     // the screen takes no keys for a while after it opens
+        {"0x10", 1},   // Return, a quick tap: the save list on its new-save row
+        {"0", 30},
+        {"0x10", 4},   // Return: the buttons, save selected
+        {"0", 30},
+        {"0x10", 4},   // Return: save
+        {"0", 30},
+    };
+    std::vector<std::string> args = {"--game-dir", pathToUtf8(install()), "--lockstep", "--slot", "0"};
+    int turns = 60;
+    for (const auto& [mask, steps] : route) {
+        args.insert(args.end(), {"--hold", mask, std::to_string(steps)});
+        turns += steps;
+    }
+    const std::filesystem::path gamesFile = install() / "IAM" / "GAMES";
+    const std::vector<std::uint8_t> before = testkit::readFileBytes(gamesFile);
+    // Plays the route with the turns `drawn` says drawn; the slot saved into (or -1), the
+    // step the save screen opened at and the thumbnail kept.
+    struct Played {
+        int slot = -1;
+        int opened = -1;
+        std::vector<std::uint16_t> thumbnail;
+    };
+    const auto play = [&](const std::function<bool(int)>& drawn) {
+        Played played;
+        dir.write("Velmora/IAM/GAMES", before);
+        DriverStreams streams(dir.path() / "out.txt");
+        std::string grants;
+        for (int turn = 1; turn <= turns; ++turn) grants += drawn(turn) ? "draw\n" : "step\n";
+        EXPECT_TRUE(streams.grant(grants));
+        streams.closeGrants();
+        EXPECT_EQ(run(args), 0);
+        streams.restore();
+        EXPECT_EQ(report.turns, std::uint64_t(turns));
+        const std::string log = logText();
+        if (const auto at = log.find(": saved into slot "); at != std::string::npos)
+            played.slot = std::atoi(log.c_str() + at + 18);
+        if (const auto at = log.find(": screen 30 opened"); at != std::string::npos)
+            played.opened = std::atoi(log.c_str() + log.rfind("frame ", at) + 6);
+        const std::vector<std::uint8_t> games = testkit::readFileBytes(gamesFile);
+        if (played.slot < 0 || games.size() != formats::kSaveFileSize) return played;
+        const std::size_t at = formats::saveSlotOffset(std::size_t(played.slot)) + formats::kSaveSlotRecordSize;
+        for (std::size_t i = 0; i < formats::kSaveThumbnailSize; i += 2)
+            played.thumbnail.push_back(std::uint16_t(games[at + i] | games[at + i + 1] << 8));
+        return played;
+    };
+    const Played steps = play([](int) { return false; });
+    ASSERT_GE(steps.slot, 1) << "no save was made:\n" << logText();
+    ASSERT_GT(steps.opened, 0);
+    const Played drawn = play([&](int turn) { return std::abs(turn - steps.opened) <= 15; });
+    ASSERT_EQ(drawn.slot, steps.slot);
+    ASSERT_EQ(drawn.opened, steps.opened);
+
+    // The drawn run's picture is the game's: mostly lit, and of many colours.
+    const auto lit = std::count_if(drawn.thumbnail.begin(), drawn.thumbnail.end(), [](std::uint16_t p) { return p != 0; });
+    EXPECT_GT(lit, 128 * 96 / 2);
+    EXPECT_GE(std::set<std::uint16_t>(drawn.thumbnail.begin(), drawn.thumbnail.end()).size(), 16u);
+    // The same step drawn as the first frame of the run, or after others, differs only at a
+    // few of the figure's edges, by a level or two of 32.
+    const auto channel = [](std::uint16_t p, int shift) { return (p >> shift) & 31; };
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i < steps.thumbnail.size(); ++i) {
+        for (const int shift : {0, 5, 10})
+            if (std::abs(channel(steps.thumbnail[i], shift) - channel(drawn.thumbnail[i], shift)) > 2) {
+                ++apart;
+                break;
+            }
+    }
+    EXPECT_LT(apart, steps.thumbnail.size() / 100) << "of " << steps.thumbnail.size() << " pixels";
 }
 
 // Under a driver no dialog waits for an answer: a run without an installation fails.
