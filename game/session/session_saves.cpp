@@ -579,11 +579,13 @@ void GameSession::MenuHost::saveSettings() {
         std::string message;
         std::string warning;
         int failure = 0;
-        const bool saved = saveEngineSettings(s.engineSettingsPath, s.engineSettings, &message, &failure, &warning);
+        bool unreadable = false;
+        const bool saved =
+            saveEngineSettings(s.engineSettingsPath, s.engineSettings, &message, &failure, &warning, &unreadable);
         if (!warning.empty()) s.fail(warning);
         if (!saved) {
             s.fail(message);
-            settingsProblem = problemOf(failure);
+            settingsProblem = unreadable ? SaveProblem::SettingsUnreadable : problemOf(failure);
         }
     }
     // The first failure is the one the player is told of.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "core/file_lock.h"
 #include "formats/save_games.h"
+#include "game/screens/options_screen.h"
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
 #include "tests/game/session/menu_host_fixture.h"
@@ -335,6 +337,96 @@ TEST_F(SaveSafety, ASettingsSaveSaysWhyItFailed) {
     fs::create_directory(games());
     menu().saveSettings();
     EXPECT_EQ(menu().lastSettingsProblem(), P::NotAFile);
+}
+
+// engine.ini read at the start, then something that cannot be read in its place when the
+// settings are saved: it stays as it is, and the player is told it cannot be read, never the
+// disk or the folder that the errno some earlier call left behind would name.
+TEST_F(SaveSafety, AnEngineIniThatCannotBeReadAtTheSaveIsNamedSoWhateverErrnoWasLeft) {
+    const fs::path ini = prefs.path() / "engine.ini";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool (*stands)(const fs::path&);
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [&] { fs::create_directory(ini); }, [](const fs::path& p) { return fs::is_directory(p); }},
+        // Opened without waiting: a pipe with no writer must not hold the save up.
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }, [](const fs::path& p) { return fs::is_fifo(p); }},
+    };
+    for (const Case& c : cases) {
+        for (const int left : {0, ENOENT, ENOSPC, EROFS, EACCES}) {
+            SCOPED_TRACE(std::string(c.what) + ", errno " + std::to_string(left) + " left before the save");
+            fs::remove_all(ini);
+            session->engineSettings.msaa = 4;
+            menu().saveSettings();
+            ASSERT_EQ(menu().lastSettingsProblem(), P::None);
+            session->loadSettings();
+            ASSERT_EQ(session->engineSettingsUnread, "") << "read at the start";
+            fs::remove(ini);
+            c.make();
+            errno = left;
+            menu().saveSettings();
+            EXPECT_EQ(menu().lastSettingsProblem(), P::SettingsUnreadable);
+            EXPECT_EQ(OptionsScreen::notSavedText(menu().lastSettingsProblem()), "Not saved: engine.ini cannot be read");
+            EXPECT_TRUE(c.stands(ini)) << "left as it is";
+            const auto errors = session->errors();
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors.back(), "Engine settings: cannot read " + ini.string() + "; not replaced");
+        }
+    }
+}
+
+// A settings save that fails on both files tells the first cause, engine.ini's, whatever
+// the saved-games file's; the saved-games file's own is told when engine.ini saves.
+TEST_F(SaveSafety, ASettingsSaveFailingOnBothFilesTellsTheFirstCause) {
+    const fs::path ini = prefs.path() / "engine.ini";
+    session->saveLockPatience = std::chrono::milliseconds(50);
+    enum class Ini { Saves, Folder, UnreadAtTheStart, DiskFull };
+    enum class Games { Folder, Held, DiskFull };
+    struct Case {
+        const char* what;
+        Ini ini;
+        Games games;
+        P told;
+    };
+    const std::vector<Case> cases = {
+        {"engine.ini a folder, the saved-games file a folder", Ini::Folder, Games::Folder, P::SettingsUnreadable},
+        {"engine.ini a folder, the saved-games file held", Ini::Folder, Games::Held, P::SettingsUnreadable},
+        {"engine.ini a folder, the disk full", Ini::Folder, Games::DiskFull, P::SettingsUnreadable},
+        {"engine.ini unread at the start, the saved-games file a folder", Ini::UnreadAtTheStart, Games::Folder,
+         P::SettingsUnreadable},
+        {"engine.ini unread at the start, the saved-games file held", Ini::UnreadAtTheStart, Games::Held,
+         P::SettingsUnreadable},
+        {"the disk full for both", Ini::DiskFull, Games::DiskFull, P::DiskFull},
+        {"the disk full for engine.ini, the saved-games file a folder", Ini::DiskFull, Games::Folder, P::DiskFull},
+        {"the disk full for engine.ini, the saved-games file held", Ini::DiskFull, Games::Held, P::DiskFull},
+        {"engine.ini saves, the saved-games file a folder", Ini::Saves, Games::Folder, P::NotAFile},
+        {"engine.ini saves, the saved-games file held", Ini::Saves, Games::Held, P::Busy},
+    };
+    const std::vector<std::uint8_t> whole = gamesBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(ini);
+        fs::remove_all(games());
+        dir.write("IAM/GAMES", whole);
+        if (c.ini == Ini::UnreadAtTheStart) fs::create_directory(ini);
+        session->loadSettings();
+        if (c.ini == Ini::Folder) fs::create_directory(ini);
+        if (c.games == Games::Folder) {
+            fs::remove(games());
+            fs::create_directory(games());
+        }
+        std::optional<FileLock> other;
+        if (c.games == Games::Held) {
+            other.emplace(FileLock::take(games()));
+            ASSERT_EQ(other->status(), FileLock::Status::Held);
+        }
+        std::optional<testkit::FailingWrites> fullDisk;
+        if (c.ini == Ini::DiskFull || c.games == Games::DiskFull) fullDisk.emplace();
+        menu().saveSettings();
+        EXPECT_EQ(menu().lastSettingsProblem(), c.told);
+    }
 }
 
 TEST_F(SaveSafety, ASettingsSaveIntoAFolderThatMayNotBeWrittenSaysSo) {
