@@ -179,8 +179,11 @@ std::optional<FileLock> GameSession::lockSaveFile(const char* name, const std::f
     return lock;
 }
 
-bool GameSession::settingsHeaderTaken(std::span<const std::uint8_t> file) const {
-    return settingsSource == SettingsSource::SaveFile && file.size() >= GameSettings::kHeaderSize &&
+bool GameSession::settingsHeaderReplaceable(std::span<const std::uint8_t> file) const {
+    // A session that found no file at its start had no header to take: a sound one there now
+    // was written by another program since, and is written over as any program's save writes
+    // over another's.
+    return settingsSource != SettingsSource::Unread && file.size() >= GameSettings::kHeaderSize &&
            GameSettings::fromHeader(file.first(GameSettings::kHeaderSize)).ok();
 }
 
@@ -238,11 +241,11 @@ bool GameSession::editSaveFile(const char* name, const SaveEdit& edit) {
         file = std::move(*rebuilt);
         keptAside = true;
     }
-    // A settings header the session did not take its settings from (no settings header at
-    // all, or any while the session runs on settings it could not read) is the player's
-    // only copy of them: the file is kept aside before the edit writes over it.
+    // A settings header that is no settings header at all, or any while the session runs on
+    // settings it could not read, is the player's only copy of them: the file is kept aside
+    // before the edit writes over it.
     std::vector<std::uint8_t> before;
-    if (!keptAside && !settingsHeaderTaken(file)) before = file;
+    if (!keptAside && !settingsHeaderReplaceable(file)) before = file;
     auto edited = edit(std::span<std::uint8_t>(file));
     if (!edited) {
         fail(std::string(name) + ": " + edited.error().message);
@@ -258,7 +261,7 @@ bool GameSession::editSaveFile(const char* name, const SaveEdit& edit) {
             return false;
         }
         fail(std::string(name) + ": IAM\\GAMES: the settings of " + path.string() + " were not read (" +
-             (settingsSource == SettingsSource::SaveFile ? "it holds no settings header" : "the game started without them") +
+             (settingsSource == SettingsSource::Unread ? "the game started without them" : "it holds no settings header") +
              "); kept as " + kept.value().string() + " before they were written over");
     }
     int failure = 0;

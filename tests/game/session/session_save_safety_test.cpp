@@ -239,6 +239,58 @@ TEST_F(SaveSafety, TwoProgramsSavingIntoOneFileLoseNothing) {
     EXPECT_EQ(gamesBytes().size(), formats::kSaveFileSize);
 }
 
+// A game that found no saved-games file at its start, while another one makes the file and
+// saves into it: the first game's save reads the file again under the lock, finds it sound,
+// and adds its own to it, as it would to a file it had found at the start. Nothing is kept
+// aside as damaged, and nobody is told the settings were not read.
+TEST_F(SaveSafety, AFileAnotherProgramMadeSinceTheStartIsSavedIntoAsSound) {
+    struct Save {
+        const char* what;
+        std::function<bool(GameSession&)> run;
+        bool slot;  // whether it saves a game into slot 3
+    };
+    const std::vector<Save> saves = {
+        {"a game saved", [](GameSession& s) { return s.saveCurrentGameToSlot(3); }, true},
+        {"the settings saved",
+         [](GameSession& s) {
+             s.menuHost->saveSettings();
+             return s.menuHost->lastSettingsProblem() == P::None;
+         },
+         false},
+    };
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.what);
+        for (const std::string& name : entries(dir.path() / "IAM")) {
+            if (name.rfind("GAMES", 0) == 0) fs::remove_all(dir.path() / "IAM" / name);
+        }
+        session = create();
+        ASSERT_EQ(session->settingsSource, Source::Defaults) << "no file at the start";
+        session->settings.viewDistance = 55;
+
+        std::unique_ptr<GameSession> other = create();
+        other->settings.viewDistance = 77;
+        other->settings.bestTimes[1][0].name[0] = 'R';
+        other->settings.bestTimes[1][0].time = 4242;
+        ASSERT_TRUE(other->menuHost->createSaveFile());
+        other->setNewGameName("Other");
+        ASSERT_TRUE(other->saveCurrentGameToSlot(5));
+        other.reset();
+
+        session->errorList.clear();
+        session->setNewGameName("Mine");
+        ASSERT_TRUE(save.run(*session)) << testing::PrintToString(session->errors());
+        EXPECT_EQ(session->errors(), std::vector<std::string>{}) << "nothing to tell";
+        EXPECT_FALSE(fs::exists(dir.path() / "IAM" / "GAMES.damaged")) << "nothing kept aside";
+        const Names n = names();
+        EXPECT_EQ(n[5], "Other") << "the other program's save stays";
+        EXPECT_EQ(n[3], save.slot ? "Mine" : "");
+        EXPECT_EQ(headerOf(gamesBytes()), session->settings.toHeader()) << "written as every save writes it";
+        EXPECT_EQ(session->settingsSource, Source::SaveFile);
+        EXPECT_FALSE(menu().saveFileDamaged());
+        EXPECT_FALSE(menu().savedSettingsUnread());
+    }
+}
+
 // A lock another program keeps for longer than the save waits fails the save, saying so;
 // the file stays as it was.
 TEST_F(SaveSafety, ASaveWaitsForTheLockAndSaysWhenItStaysHeld) {
