@@ -48,15 +48,19 @@ public:
         struct stat info {};
         if (!fd_.valid()) {
             error_ = errno;
-        } else if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        } else if (formats::detail::saveFileStat(fd_.get(), &info) != 0) {
+            // Nothing is known of what is there: told by why, as a failed read is.
+            error_ = errno;
+            fd_.close();
+        } else if (!S_ISREG(info.st_mode)) {
             error_ = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
             fd_.close();
         }
         if (fd_.valid()) size_ = static_cast<std::uint64_t>(info.st_size);
     }
     bool open() const { return fd_.valid(); }
-    // Why the file could not be opened: the open's errno, EISDIR or ENODEV for what is not
-    // a regular file.
+    // Why the file could not be opened: the errno of the open or of its status, EISDIR or
+    // ENODEV for what is not a regular file.
     int error() const { return error_; }
     std::uint64_t size() const { return size_; }
 

@@ -353,6 +353,38 @@ TEST_F(SaveSafety, AFileThatCannotBeReadIsNamedWithItsCause) {
     }
 }
 
+// A saved-games file whose status cannot be had once it is open (a failing disk) is told
+// by the errno of the failure, as the list and every save tell a failed read, never as
+// something that is not a file.
+TEST_F(SaveSafety, AFailedStatusOfTheFileIsToldByItsErrno) {
+    struct Restore {
+        decltype(formats::detail::saveFileStat) saved = formats::detail::saveFileStat;
+        ~Restore() { formats::detail::saveFileStat = saved; }
+    } restore;
+    static int failure = 0;
+    formats::detail::saveFileStat = [](int, struct stat*) {
+        errno = failure;
+        return -1;
+    };
+    struct Case {
+        int error;
+        P told;
+        const char* listed;
+    };
+    for (const Case& c : {Case{EIO, P::Unreadable, "The saved-games file cannot be read"},
+                          Case{EOVERFLOW, P::Unreadable, "The saved-games file cannot be read"},
+                          Case{EACCES, P::NoAccess, "The saved-games file cannot be read: access is denied"}}) {
+        SCOPED_TRACE(c.error);
+        failure = c.error;
+        Names n;
+        EXPECT_FALSE(menu().loadSlotNames(n));
+        EXPECT_EQ(menu().listProblem(), c.told);
+        EXPECT_EQ(StartMenu::failureText(StartMenu::kNoListText, menu().listProblem()), c.listed);
+        EXPECT_FALSE(menu().saveToSlot(2));
+        EXPECT_EQ(menu().lastSaveProblem(), c.told);
+    }
+}
+
 // A file the player may not read: the list and the save say so. The superuser reads it.
 TEST_F(SaveSafety, AFileThatMayNotBeReadIsNamedSo) {
     if (::geteuid() == 0)
