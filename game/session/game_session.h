@@ -351,7 +351,10 @@ public:
     bool settingsWritable = false;
     bool saveFileWritable = false;
     // How long a change of the saved-games file waits for another program's change of it.
-    std::chrono::milliseconds saveLockPatience = std::chrono::seconds(10);
+    // The wait holds the main thread (the window and a quit request go unanswered), so it is
+    // short: another program's read, edit and rewrite is over well within it, and a lock
+    // kept longer is told to the player as the file in use, for another try.
+    std::chrono::milliseconds saveLockPatience = std::chrono::milliseconds(500);
     // Each text once, with a count: a fault met on every step (a file asked for each step, a
     // refused save repeated from the menu) must not grow the list for as long as the game runs.
     ErrorList errorList;

@@ -202,7 +202,9 @@ TEST_F(SaveSafety, ADamagedFileIsKeptAsideOnceHoweverOftenItsSaveFails) {
 }
 
 // Two programs saving into one installation: each read, edit and rewrite holds the file's
-// lock, so every save of both lands. The file's format is as it ever was.
+// lock, so every save of both lands. The file's format is as it ever was. Each saves game
+// after game, so one may wait through several of the other's saves, each slow on a loaded
+// machine: they wait longer than the game does, the lock being what is shown here.
 TEST_F(SaveSafety, TwoProgramsSavingIntoOneFileLoseNothing) {
     constexpr int kSaves = 20;
     const auto saveFrom = [this](int first, char letter) -> pid_t {
@@ -211,6 +213,7 @@ TEST_F(SaveSafety, TwoProgramsSavingIntoOneFileLoseNothing) {
         int failed = 0;
         {
             std::unique_ptr<GameSession> own = create();
+            own->saveLockPatience = std::chrono::seconds(60);
             for (int i = 0; i < kSaves; ++i) {
                 own->setNewGameName(std::string(1, letter) + std::to_string(i));
                 if (!own->saveCurrentGameToSlot(first + i)) ++failed;
@@ -310,6 +313,66 @@ TEST_F(SaveSafety, ASaveWaitsForTheLockAndSaysWhenItStaysHeld) {
     const std::vector<std::string> expected = {"SaveCurrentGameToSlot" + held, "ClearSaveSlot" + held,
                                                "SaveGamesDataBase" + held};
     EXPECT_EQ(session->errors(), expected);
+    EXPECT_TRUE(menu().saveToSlot(3)) << "once it is free";
+}
+
+// Another program that keeps the lock far longer than a save takes (stopped in a debugger,
+// hung on a slow disk) must not freeze the game, its window and its answer to a quit
+// request, for long: with the game's own patience each change gives up and says the file is
+// in use, the file as it was.
+TEST_F(SaveSafety, ALockHeldByAnotherProgramIsToldPromptly) {
+    const std::vector<std::uint8_t> before = gamesBytes();
+    int held[2];
+    int release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // Held until the test closes its end of the pipe (or ends).
+        ::close(release[1]);
+        ::close(held[0]);
+        const FileLock lock = FileLock::take(games());
+        const char mark = lock.status() == FileLock::Status::Held ? 'h' : 'x';
+        if (::write(held[1], &mark, 1) != 1) ::_exit(1);
+        char end = 0;
+        while (::read(release[0], &end, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    char mark = 0;
+    ASSERT_EQ(::read(held[0], &mark, 1), 1);
+    ASSERT_EQ(mark, 'h') << "the other program holds the lock";
+
+    struct Change {
+        const char* what;
+        std::function<P()> run;
+    };
+    const std::vector<Change> changes = {
+        {"a save", [&] { return menu().saveToSlot(3) ? P::None : menu().lastSaveProblem(); }},
+        {"a delete", [&] { return menu().clearSlot(0) ? P::None : menu().lastSaveProblem(); }},
+        {"the settings",
+         [&] {
+             menu().saveSettings();
+             return menu().lastSettingsProblem();
+         }},
+    };
+    session = create();  // the game's own patience
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(change.run(), P::Busy);
+        // Generous: the wait is a fraction of a second, ten seconds was the fault.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    ::close(release[1]);
+    ::close(held[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(gamesBytes(), before);
     EXPECT_TRUE(menu().saveToSlot(3)) << "once it is free";
 }
 
