@@ -490,6 +490,8 @@ TEST_F(SaveSafety, ASettingsSaveSaysWhyItFailed) {
 // settings are saved: it stays as it is, and the player is told it cannot be read, never the
 // disk or the folder that the errno some earlier call left behind would name.
 TEST_F(SaveSafety, AnEngineIniThatCannotBeReadAtTheSaveIsNamedSoWhateverErrnoWasLeft) {
+    constexpr int kOptionsScreen = 35;
+    constexpr std::uint32_t kOptionsSave = 0x492AB0;  // the save-changes list's save entry
     const fs::path ini = prefs.path() / "engine.ini";
     struct Case {
         const char* what;
@@ -512,10 +514,13 @@ TEST_F(SaveSafety, AnEngineIniThatCannotBeReadAtTheSaveIsNamedSoWhateverErrnoWas
             ASSERT_EQ(session->engineSettingsUnread, "") << "read at the start";
             fs::remove(ini);
             c.make();
+            // Saved as the options screen's save entry saves, which says on its page why not.
+            ui::Instance page;
+            page.slotCode = kOptionsScreen;
             errno = left;
-            menu().saveSettings();
+            session->interfaceScreens->system.call(kOptionsSave, page, 0);
             EXPECT_EQ(menu().lastSettingsProblem(), P::SettingsUnreadable);
-            EXPECT_EQ(OptionsScreen::notSavedText(menu().lastSettingsProblem()), "Not saved: engine.ini cannot be read");
+            EXPECT_EQ(session->interfaceScreens->options->message, "Not saved: engine.ini cannot be read");
             EXPECT_TRUE(c.stands(ini)) << "left as it is";
             const auto errors = session->errors();
             ASSERT_FALSE(errors.empty());
