@@ -41,6 +41,7 @@ using Fd = UniqueFd;
 
 namespace detail {
 bool (*saveFolderSync)(int fd) = syncFolder;
+int (*saveFileStat)(int fd, struct stat* info) = ::fstat;
 }  // namespace detail
 
 namespace {
@@ -57,7 +58,7 @@ Result<std::vector<std::uint8_t>> readWholeFile(const std::filesystem::path& pat
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return failed(errno, makeError(kPrefix + "cannot read " + name));
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return failed(errno, makeError(kPrefix + "cannot read " + name));
+    if (detail::saveFileStat(fd.get(), &info) != 0) return failed(errno, makeError(kPrefix + "cannot read " + name));
     if (!S_ISREG(info.st_mode)) {
         return failed(S_ISDIR(info.st_mode) ? EISDIR : ENODEV, makeError(kPrefix + "cannot read " + name));
     }

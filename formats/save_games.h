@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +86,9 @@ namespace detail {
 // Flushes the saved-games folder after the rename; replaceable so that a failing flush can
 // be shown.
 extern bool (*saveFolderSync)(int fd);
+// The status of the saved-games file once opened for reading (fstat); replaceable so that a
+// failing one can be shown.
+extern int (*saveFileStat)(int fd, struct stat* info);
 }  // namespace detail
 
 // Edits of a whole-file image. A failing edit changes nothing.

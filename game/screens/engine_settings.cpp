@@ -237,30 +237,36 @@ namespace {
 
 enum class TextRead { Missing, Read, Unreadable };
 
-// The file's text, bounded; Missing when nothing is there (a first start).
-TextRead readSettingsText(const std::filesystem::path& path, std::string& text) {
+// The file's text, bounded; Missing when nothing is there (a first start). `error` receives
+// the errno of the step that failed when it is Unreadable: EISDIR or ENODEV for what is not a
+// regular file, EFBIG for one over the bound.
+TextRead readSettingsText(const std::filesystem::path& path, std::string& text, int& error) {
+    const auto unreadable = [&error](int code) {
+        error = code;
+        return TextRead::Unreadable;
+    };
+    error = 0;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         // Only a file that is not there means a first start; any other failure must not let the next save
         // replace the player's settings with the defaults.
-        return errno == ENOENT || errno == ENOTDIR ? TextRead::Missing : TextRead::Unreadable;
+        return errno == ENOENT || errno == ENOTDIR ? TextRead::Missing : unreadable(errno);
     }
     // Non-blocking so that a FIFO in the file's place cannot stall the open; it is then refused as not a
     // regular file.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        static_cast<std::uint64_t>(info.st_size) > kMaxEngineSettingsBytes) {
-        return TextRead::Unreadable;
-    }
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0) return unreadable(errno);
+    if (!S_ISREG(info.st_mode)) return unreadable(S_ISDIR(info.st_mode) ? EISDIR : ENODEV);
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxEngineSettingsBytes) return unreadable(EFBIG);
     text.clear();
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return TextRead::Unreadable;
+        if (n < 0) return unreadable(errno);
         if (n == 0) break;
         // The file may grow while it is read; the bound holds all the same.
-        if (text.size() + static_cast<std::size_t>(n) > kMaxEngineSettingsBytes) return TextRead::Unreadable;
+        if (text.size() + static_cast<std::size_t>(n) > kMaxEngineSettingsBytes) return unreadable(EFBIG);
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return TextRead::Read;
@@ -276,7 +282,8 @@ Result<EngineSettings> loadEngineSettings(const std::filesystem::path& path, std
     if (warning != nullptr) warning->clear();
     if (path.empty()) return EngineSettings{};
     std::string text;
-    switch (readSettingsText(path, text)) {
+    int error = 0;
+    switch (readSettingsText(path, text, error)) {
         case TextRead::Missing: return EngineSettings{};
         case TextRead::Unreadable: return cannotRead(path);
         case TextRead::Read: break;
@@ -286,9 +293,10 @@ Result<EngineSettings> loadEngineSettings(const std::filesystem::path& path, std
 }
 
 bool saveEngineSettings(const std::filesystem::path& path, const EngineSettings& settings, std::string* error,
-                        int* failure, std::string* warning) {
+                        int* failure, std::string* warning, bool* unreadable) {
     if (failure != nullptr) *failure = 0;
     if (warning != nullptr) warning->clear();
+    if (unreadable != nullptr) *unreadable = false;
     const auto refuse = [&](const std::string& message, int code) {
         if (error != nullptr) *error = message;
         if (failure != nullptr) *failure = code;
@@ -303,9 +311,14 @@ bool saveEngineSettings(const std::filesystem::path& path, const EngineSettings&
     // still hold every setting, and one from which nothing could be read (written by something else, or
     // in another encoding) is kept aside first.
     std::string old;
-    switch (readSettingsText(path, old)) {
+    int readError = 0;
+    switch (readSettingsText(path, old, readError)) {
         case TextRead::Missing: break;
-        case TextRead::Unreadable: return refuse(cannotRead(path).message + "; not replaced", errno != 0 ? errno : EIO);
+        case TextRead::Unreadable:
+            // Told as a file that cannot be read, whatever its errno: the errno of a read says nothing
+            // of the disk or the folder, which the player would be sent to look at.
+            if (unreadable != nullptr) *unreadable = true;
+            return refuse(cannotRead(path).message + "; not replaced", readError != 0 ? readError : EIO);
         case TextRead::Read:
             if (!engineSettingsRecognised(old)) {
                 int keepError = 0;

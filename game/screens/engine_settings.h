@@ -69,8 +69,10 @@ Result<EngineSettings> loadEngineSettings(const std::filesystem::path& path, std
 // `warning` (when given) says where ("Engine settings: nothing could be read from <path>; kept as <copy>"),
 // or it is not replaced when that fails ("Engine settings: cannot keep <path> aside"). A failed write gives
 // "Engine settings: cannot write <path>". On failure `error` (when given) receives the text and `failure`
-// (when given) the errno of the step that failed.
+// (when given) the errno of the step that failed; `unreadable` (when given) is set when that step was the
+// read of what stands there, which was therefore not replaced.
 bool saveEngineSettings(const std::filesystem::path& path, const EngineSettings& settings,
-                        std::string* error = nullptr, int* failure = nullptr, std::string* warning = nullptr);
+                        std::string* error = nullptr, int* failure = nullptr, std::string* warning = nullptr,
+                        bool* unreadable = nullptr);
 
 }  // namespace velmora::game

@@ -80,6 +80,12 @@ void I2dScreens::OptionsBridge::saveSettings() {
     if (host != nullptr) host->saveSettings();
 }
 
+// Passed on with the save: without it the screen took every failed save for a saved one and
+// left the save page, the player told nothing.
+SaveProblem I2dScreens::OptionsBridge::lastSettingsProblem() {
+    return host != nullptr ? host->lastSettingsProblem() : OptionsScreen::Host::lastSettingsProblem();
+}
+
 std::vector<OptionsScreen::Host::DisplayMode> I2dScreens::OptionsBridge::displayModes() {
     return host != nullptr ? host->displayModes() : std::vector<DisplayMode>{};
 }

@@ -118,6 +118,7 @@ public:
         void testVoiceVolume() override;
         void setSound3dMode(bool on) override;
         void saveSettings() override;
+        SaveProblem lastSettingsProblem() override;
         std::vector<DisplayMode> displayModes() override;
         void applyDisplayMode(int width, int height) override;
         std::string graphicsDeviceName() override;

@@ -245,8 +245,8 @@ public:
     // Where the settings came from as far as the saved-games file is concerned: no file to
     // take them from at the start, its header (read at the start, or written by the session
     // since), or a file whose header could not be taken (unreadable, or no settings header).
-    // Any header but one the session took is kept aside with its file before a save writes
-    // the session's settings over it.
+    // While they are Unread any header, and otherwise one that is no settings header, is
+    // kept aside with its file before a save writes the session's settings over it.
     enum class SettingsSource { Defaults, SaveFile, Unread };
     SettingsSource settingsSource = SettingsSource::Defaults;
     // 67 - 71
@@ -351,7 +351,10 @@ public:
     bool settingsWritable = false;
     bool saveFileWritable = false;
     // How long a change of the saved-games file waits for another program's change of it.
-    std::chrono::milliseconds saveLockPatience = std::chrono::seconds(10);
+    // The wait holds the main thread (the window and a quit request go unanswered), so it is
+    // short: another program's read, edit and rewrite is over well within it, and a lock
+    // kept longer is told to the player as the file in use, for another try.
+    std::chrono::milliseconds saveLockPatience = std::chrono::milliseconds(500);
     // Each text once, with a count: a fault met on every step (a file asked for each step, a
     // refused save repeated from the menu) must not grow the list for as long as the game runs.
     ErrorList errorList;
@@ -420,8 +423,9 @@ public:
     // The saved-games file's lock for one read, edit and rewrite (no lock where none can be
     // had); none, reported, when another program kept it for the whole patience.
     std::optional<FileLock> lockSaveFile(const char* name, const std::filesystem::path& path);
-    // Whether the file's settings header is the one the session's settings stand for.
-    bool settingsHeaderTaken(std::span<const std::uint8_t> file) const;
+    // Whether the file's settings header may be written over without a copy kept: a sound
+    // settings header, while the session runs on settings it read or found no file for.
+    bool settingsHeaderReplaceable(std::span<const std::uint8_t> file) const;
     void noteSaveProblem(StartMenu::SaveProblem problem);
     bool saveCurrentGameToSlot(int slot);
     void setNewGameName(const std::string& name);

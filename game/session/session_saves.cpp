@@ -48,15 +48,19 @@ public:
         struct stat info {};
         if (!fd_.valid()) {
             error_ = errno;
-        } else if (::fstat(fd_.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        } else if (formats::detail::saveFileStat(fd_.get(), &info) != 0) {
+            // Nothing is known of what is there: told by why, as a failed read is.
+            error_ = errno;
+            fd_.close();
+        } else if (!S_ISREG(info.st_mode)) {
             error_ = S_ISDIR(info.st_mode) ? EISDIR : ENODEV;
             fd_.close();
         }
         if (fd_.valid()) size_ = static_cast<std::uint64_t>(info.st_size);
     }
     bool open() const { return fd_.valid(); }
-    // Why the file could not be opened: the open's errno, EISDIR or ENODEV for what is not
-    // a regular file.
+    // Why the file could not be opened: the errno of the open or of its status, EISDIR or
+    // ENODEV for what is not a regular file.
     int error() const { return error_; }
     std::uint64_t size() const { return size_; }
 
@@ -179,8 +183,11 @@ std::optional<FileLock> GameSession::lockSaveFile(const char* name, const std::f
     return lock;
 }
 
-bool GameSession::settingsHeaderTaken(std::span<const std::uint8_t> file) const {
-    return settingsSource == SettingsSource::SaveFile && file.size() >= GameSettings::kHeaderSize &&
+bool GameSession::settingsHeaderReplaceable(std::span<const std::uint8_t> file) const {
+    // A session that found no file at its start had no header to take: a sound one there now
+    // was written by another program since, and is written over as any program's save writes
+    // over another's.
+    return settingsSource != SettingsSource::Unread && file.size() >= GameSettings::kHeaderSize &&
            GameSettings::fromHeader(file.first(GameSettings::kHeaderSize)).ok();
 }
 
@@ -238,11 +245,11 @@ bool GameSession::editSaveFile(const char* name, const SaveEdit& edit) {
         file = std::move(*rebuilt);
         keptAside = true;
     }
-    // A settings header the session did not take its settings from (no settings header at
-    // all, or any while the session runs on settings it could not read) is the player's
-    // only copy of them: the file is kept aside before the edit writes over it.
+    // A settings header that is no settings header at all, or any while the session runs on
+    // settings it could not read, is the player's only copy of them: the file is kept aside
+    // before the edit writes over it.
     std::vector<std::uint8_t> before;
-    if (!keptAside && !settingsHeaderTaken(file)) before = file;
+    if (!keptAside && !settingsHeaderReplaceable(file)) before = file;
     auto edited = edit(std::span<std::uint8_t>(file));
     if (!edited) {
         fail(std::string(name) + ": " + edited.error().message);
@@ -258,7 +265,7 @@ bool GameSession::editSaveFile(const char* name, const SaveEdit& edit) {
             return false;
         }
         fail(std::string(name) + ": IAM\\GAMES: the settings of " + path.string() + " were not read (" +
-             (settingsSource == SettingsSource::SaveFile ? "it holds no settings header" : "the game started without them") +
+             (settingsSource == SettingsSource::Unread ? "the game started without them" : "it holds no settings header") +
              "); kept as " + kept.value().string() + " before they were written over");
     }
     int failure = 0;
@@ -579,11 +586,13 @@ void GameSession::MenuHost::saveSettings() {
         std::string message;
         std::string warning;
         int failure = 0;
-        const bool saved = saveEngineSettings(s.engineSettingsPath, s.engineSettings, &message, &failure, &warning);
+        bool unreadable = false;
+        const bool saved =
+            saveEngineSettings(s.engineSettingsPath, s.engineSettings, &message, &failure, &warning, &unreadable);
         if (!warning.empty()) s.fail(warning);
         if (!saved) {
             s.fail(message);
-            settingsProblem = problemOf(failure);
+            settingsProblem = unreadable ? SaveProblem::SettingsUnreadable : problemOf(failure);
         }
     }
     // The first failure is the one the player is told of.

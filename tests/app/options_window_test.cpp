@@ -24,6 +24,7 @@
 #include "game/ui/ui_draw.h"
 #include "tests/support/temp_dir.h"
 #include "tests/app/game_window.h"
+#include "tests/app/text_ink.h"
 #include "tests/support/synthetic_install.h"
 
 namespace velmora::debug {
@@ -243,6 +244,39 @@ TEST_P(OptionsWindow, APressedKeyIsBoundAndAKeyInUseSwaps) {
     EXPECT_FALSE(options().capturing);
     EXPECT_EQ(keys[3], kDikA);
     EXPECT_EQ(keys[2], kDikDown);
+}
+
+// A save that fails keeps the save page, and the page shows why in its question's place,
+// read off the picture: here engine.ini, read at the start, has become a folder.
+TEST_P(OptionsWindow, AFailedSaveShowsWhyOnTheSavePage) {
+    openOptions();
+    select(kVideoEntry);
+    press(kXkReturn);
+    ASSERT_EQ(page(), 0xE0000104u);
+    select(kFilmGrain);
+    press(kXkRight);
+    select(kBack);
+    press(kXkReturn);
+    ASSERT_EQ(page(), game::OptionsScreen::kSavePage);
+    std::filesystem::remove(view.engineSettingsPath);
+    std::filesystem::create_directories(view.engineSettingsPath);
+    press(kXkReturn);
+    ASSERT_EQ(page(), game::OptionsScreen::kSavePage) << "the page stays for another try";
+    const std::string why = "Not saved: engine.ini cannot be read";
+    ASSERT_EQ(options().message, why);
+    turns(10);  // past the page's slide
+
+    game::ui::System& system = screens().system;
+    const game::I2dScreens::Instance* instance = optionsInstance();
+    ASSERT_NE(instance, nullptr);
+    const game::ui::Class& savePage = system.classes[static_cast<std::size_t>(instance->currentClass)];
+    const int question = system.elementAt(game::OptionsScreen::kSaveQuestion);
+    ASSERT_GE(question, 0);
+    const game::ui::Element& line = system.elements[static_cast<std::size_t>(question)];
+    const text_ink::Pictures p =
+        text_ink::picturesWithAndWithoutTexts(view, dir.path() / "save.bmp", dir.path() / "save-behind.bmp");
+    EXPECT_TRUE(text_ink::showsText(p.shown, p.behind, text_ink::boxOf(line, savePage.pageX, savePage.pageY), why,
+                                    static_cast<int>(line.fontKey)));
 }
 
 // The ink of a text in a picture: the box of the pixels in `area` whose colour is the

@@ -336,6 +336,55 @@ TEST(EngineSettingsFile, WhatCannotBeReadBackIsNeverReplacedUnkept) {
     EXPECT_TRUE(fs::is_fifo(ini));
 }
 
+// A save refused because what stands there cannot be read says so apart from a failed write,
+// with the errno of the read, whatever errno was left before the call: the caller tells the
+// player the file cannot be read, not that the disk or the folder failed.
+TEST(EngineSettingsFile, AFailedReadIsToldApartFromAFailedWrite) {
+    struct Case {
+        const char* what;
+        std::function<void(const testkit::TempDir&, const fs::path&)> make;
+        bool unreadable;
+        int failure;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const testkit::TempDir&, const fs::path& ini) { fs::create_directory(ini); }, true, EISDIR},
+        {"a pipe", [](const testkit::TempDir&, const fs::path& ini) { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); },
+         true, ENODEV},
+        {"over the bound",
+         [](const testkit::TempDir& dir, const fs::path& ini) {
+             dir.write("engine.ini", std::string_view());
+             fs::resize_file(ini, kMaxEngineSettingsBytes + 1);
+         },
+         true, EFBIG},
+        {"a full disk", [](const testkit::TempDir&, const fs::path&) {}, false, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        for (const int left : {0, ENOENT, ENOSPC, EROFS}) {
+            SCOPED_TRACE(std::string(c.what) + ", errno " + std::to_string(left) + " left");
+            testkit::TempDir dir;
+            const fs::path ini = dir.path() / "engine.ini";
+            c.make(dir, ini);
+            struct Restore {
+                decltype(detail::fileReplaceWrite) saved = detail::fileReplaceWrite;
+                ~Restore() { detail::fileReplaceWrite = saved; }
+            } restore;
+            detail::fileReplaceWrite = [](int, const void*, std::size_t) -> ssize_t {
+                errno = ENOSPC;
+                return -1;
+            };
+            std::string error;
+            int failure = 0;
+            bool unreadable = !c.unreadable;
+            errno = left;
+            EXPECT_FALSE(saveEngineSettings(ini, EngineSettings(), &error, &failure, nullptr, &unreadable));
+            EXPECT_EQ(unreadable, c.unreadable);
+            EXPECT_EQ(failure, c.failure);
+            EXPECT_EQ(error, c.unreadable ? "Engine settings: cannot read " + ini.string() + "; not replaced"
+                                          : "Engine settings: cannot write " + ini.string());
+        }
+    }
+}
+
 class EngineSettingsFailedWrite : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "core/file_lock.h"
 #include "formats/save_games.h"
+#include "game/screens/options_screen.h"
 #include "game/session/game_session.h"
 #include "game/session/menu_host.h"
 #include "tests/game/session/menu_host_fixture.h"
@@ -200,7 +202,9 @@ TEST_F(SaveSafety, ADamagedFileIsKeptAsideOnceHoweverOftenItsSaveFails) {
 }
 
 // Two programs saving into one installation: each read, edit and rewrite holds the file's
-// lock, so every save of both lands. The file's format is as it ever was.
+// lock, so every save of both lands. The file's format is as it ever was. Each saves game
+// after game, so one may wait through several of the other's saves, each slow on a loaded
+// machine: they wait longer than the game does, the lock being what is shown here.
 TEST_F(SaveSafety, TwoProgramsSavingIntoOneFileLoseNothing) {
     constexpr int kSaves = 20;
     const auto saveFrom = [this](int first, char letter) -> pid_t {
@@ -209,6 +213,7 @@ TEST_F(SaveSafety, TwoProgramsSavingIntoOneFileLoseNothing) {
         int failed = 0;
         {
             std::unique_ptr<GameSession> own = create();
+            own->saveLockPatience = std::chrono::seconds(60);
             for (int i = 0; i < kSaves; ++i) {
                 own->setNewGameName(std::string(1, letter) + std::to_string(i));
                 if (!own->saveCurrentGameToSlot(first + i)) ++failed;
@@ -237,6 +242,58 @@ TEST_F(SaveSafety, TwoProgramsSavingIntoOneFileLoseNothing) {
     EXPECT_EQ(gamesBytes().size(), formats::kSaveFileSize);
 }
 
+// A game that found no saved-games file at its start, while another one makes the file and
+// saves into it: the first game's save reads the file again under the lock, finds it sound,
+// and adds its own to it, as it would to a file it had found at the start. Nothing is kept
+// aside as damaged, and nobody is told the settings were not read.
+TEST_F(SaveSafety, AFileAnotherProgramMadeSinceTheStartIsSavedIntoAsSound) {
+    struct Save {
+        const char* what;
+        std::function<bool(GameSession&)> run;
+        bool slot;  // whether it saves a game into slot 3
+    };
+    const std::vector<Save> saves = {
+        {"a game saved", [](GameSession& s) { return s.saveCurrentGameToSlot(3); }, true},
+        {"the settings saved",
+         [](GameSession& s) {
+             s.menuHost->saveSettings();
+             return s.menuHost->lastSettingsProblem() == P::None;
+         },
+         false},
+    };
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.what);
+        for (const std::string& name : entries(dir.path() / "IAM")) {
+            if (name.rfind("GAMES", 0) == 0) fs::remove_all(dir.path() / "IAM" / name);
+        }
+        session = create();
+        ASSERT_EQ(session->settingsSource, Source::Defaults) << "no file at the start";
+        session->settings.viewDistance = 55;
+
+        std::unique_ptr<GameSession> other = create();
+        other->settings.viewDistance = 77;
+        other->settings.bestTimes[1][0].name[0] = 'R';
+        other->settings.bestTimes[1][0].time = 4242;
+        ASSERT_TRUE(other->menuHost->createSaveFile());
+        other->setNewGameName("Other");
+        ASSERT_TRUE(other->saveCurrentGameToSlot(5));
+        other.reset();
+
+        session->errorList.clear();
+        session->setNewGameName("Mine");
+        ASSERT_TRUE(save.run(*session)) << testing::PrintToString(session->errors());
+        EXPECT_EQ(session->errors(), std::vector<std::string>{}) << "nothing to tell";
+        EXPECT_FALSE(fs::exists(dir.path() / "IAM" / "GAMES.damaged")) << "nothing kept aside";
+        const Names n = names();
+        EXPECT_EQ(n[5], "Other") << "the other program's save stays";
+        EXPECT_EQ(n[3], save.slot ? "Mine" : "");
+        EXPECT_EQ(headerOf(gamesBytes()), session->settings.toHeader()) << "written as every save writes it";
+        EXPECT_EQ(session->settingsSource, Source::SaveFile);
+        EXPECT_FALSE(menu().saveFileDamaged());
+        EXPECT_FALSE(menu().savedSettingsUnread());
+    }
+}
+
 // A lock another program keeps for longer than the save waits fails the save, saying so;
 // the file stays as it was.
 TEST_F(SaveSafety, ASaveWaitsForTheLockAndSaysWhenItStaysHeld) {
@@ -256,6 +313,66 @@ TEST_F(SaveSafety, ASaveWaitsForTheLockAndSaysWhenItStaysHeld) {
     const std::vector<std::string> expected = {"SaveCurrentGameToSlot" + held, "ClearSaveSlot" + held,
                                                "SaveGamesDataBase" + held};
     EXPECT_EQ(session->errors(), expected);
+    EXPECT_TRUE(menu().saveToSlot(3)) << "once it is free";
+}
+
+// Another program that keeps the lock far longer than a save takes (stopped in a debugger,
+// hung on a slow disk) must not freeze the game, its window and its answer to a quit
+// request, for long: with the game's own patience each change gives up and says the file is
+// in use, the file as it was.
+TEST_F(SaveSafety, ALockHeldByAnotherProgramIsToldPromptly) {
+    const std::vector<std::uint8_t> before = gamesBytes();
+    int held[2];
+    int release[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // Held until the test closes its end of the pipe (or ends).
+        ::close(release[1]);
+        ::close(held[0]);
+        const FileLock lock = FileLock::take(games());
+        const char mark = lock.status() == FileLock::Status::Held ? 'h' : 'x';
+        if (::write(held[1], &mark, 1) != 1) ::_exit(1);
+        char end = 0;
+        while (::read(release[0], &end, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(release[0]);
+    char mark = 0;
+    ASSERT_EQ(::read(held[0], &mark, 1), 1);
+    ASSERT_EQ(mark, 'h') << "the other program holds the lock";
+
+    struct Change {
+        const char* what;
+        std::function<P()> run;
+    };
+    const std::vector<Change> changes = {
+        {"a save", [&] { return menu().saveToSlot(3) ? P::None : menu().lastSaveProblem(); }},
+        {"a delete", [&] { return menu().clearSlot(0) ? P::None : menu().lastSaveProblem(); }},
+        {"the settings",
+         [&] {
+             menu().saveSettings();
+             return menu().lastSettingsProblem();
+         }},
+    };
+    session = create();  // the game's own patience
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(change.run(), P::Busy);
+        // Generous: the wait is a fraction of a second, ten seconds was the fault.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    ::close(release[1]);
+    ::close(held[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(gamesBytes(), before);
     EXPECT_TRUE(menu().saveToSlot(3)) << "once it is free";
 }
 
@@ -299,6 +416,38 @@ TEST_F(SaveSafety, AFileThatCannotBeReadIsNamedWithItsCause) {
     }
 }
 
+// A saved-games file whose status cannot be had once it is open (a failing disk) is told
+// by the errno of the failure, as the list and every save tell a failed read, never as
+// something that is not a file.
+TEST_F(SaveSafety, AFailedStatusOfTheFileIsToldByItsErrno) {
+    struct Restore {
+        decltype(formats::detail::saveFileStat) saved = formats::detail::saveFileStat;
+        ~Restore() { formats::detail::saveFileStat = saved; }
+    } restore;
+    static int failure = 0;
+    formats::detail::saveFileStat = [](int, struct stat*) {
+        errno = failure;
+        return -1;
+    };
+    struct Case {
+        int error;
+        P told;
+        const char* listed;
+    };
+    for (const Case& c : {Case{EIO, P::Unreadable, "The saved-games file cannot be read"},
+                          Case{EOVERFLOW, P::Unreadable, "The saved-games file cannot be read"},
+                          Case{EACCES, P::NoAccess, "The saved-games file cannot be read: access is denied"}}) {
+        SCOPED_TRACE(c.error);
+        failure = c.error;
+        Names n;
+        EXPECT_FALSE(menu().loadSlotNames(n));
+        EXPECT_EQ(menu().listProblem(), c.told);
+        EXPECT_EQ(StartMenu::failureText(StartMenu::kNoListText, menu().listProblem()), c.listed);
+        EXPECT_FALSE(menu().saveToSlot(2));
+        EXPECT_EQ(menu().lastSaveProblem(), c.told);
+    }
+}
+
 // A file the player may not read: the list and the save say so. The superuser reads it.
 TEST_F(SaveSafety, AFileThatMayNotBeReadIsNamedSo) {
     if (::geteuid() == 0)
@@ -335,6 +484,101 @@ TEST_F(SaveSafety, ASettingsSaveSaysWhyItFailed) {
     fs::create_directory(games());
     menu().saveSettings();
     EXPECT_EQ(menu().lastSettingsProblem(), P::NotAFile);
+}
+
+// engine.ini read at the start, then something that cannot be read in its place when the
+// settings are saved: it stays as it is, and the player is told it cannot be read, never the
+// disk or the folder that the errno some earlier call left behind would name.
+TEST_F(SaveSafety, AnEngineIniThatCannotBeReadAtTheSaveIsNamedSoWhateverErrnoWasLeft) {
+    constexpr int kOptionsScreen = 35;
+    constexpr std::uint32_t kOptionsSave = 0x492AB0;  // the save-changes list's save entry
+    const fs::path ini = prefs.path() / "engine.ini";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool (*stands)(const fs::path&);
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [&] { fs::create_directory(ini); }, [](const fs::path& p) { return fs::is_directory(p); }},
+        // Opened without waiting: a pipe with no writer must not hold the save up.
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); }, [](const fs::path& p) { return fs::is_fifo(p); }},
+    };
+    for (const Case& c : cases) {
+        for (const int left : {0, ENOENT, ENOSPC, EROFS, EACCES}) {
+            SCOPED_TRACE(std::string(c.what) + ", errno " + std::to_string(left) + " left before the save");
+            fs::remove_all(ini);
+            session->engineSettings.msaa = 4;
+            menu().saveSettings();
+            ASSERT_EQ(menu().lastSettingsProblem(), P::None);
+            session->loadSettings();
+            ASSERT_EQ(session->engineSettingsUnread, "") << "read at the start";
+            fs::remove(ini);
+            c.make();
+            // Saved as the options screen's save entry saves, which says on its page why not.
+            ui::Instance page;
+            page.slotCode = kOptionsScreen;
+            errno = left;
+            session->interfaceScreens->system.call(kOptionsSave, page, 0);
+            EXPECT_EQ(menu().lastSettingsProblem(), P::SettingsUnreadable);
+            EXPECT_EQ(session->interfaceScreens->options->message, "Not saved: engine.ini cannot be read");
+            EXPECT_TRUE(c.stands(ini)) << "left as it is";
+            const auto errors = session->errors();
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors.back(), "Engine settings: cannot read " + ini.string() + "; not replaced");
+        }
+    }
+}
+
+// A settings save that fails on both files tells the first cause, engine.ini's, whatever
+// the saved-games file's; the saved-games file's own is told when engine.ini saves.
+TEST_F(SaveSafety, ASettingsSaveFailingOnBothFilesTellsTheFirstCause) {
+    const fs::path ini = prefs.path() / "engine.ini";
+    session->saveLockPatience = std::chrono::milliseconds(50);
+    enum class Ini { Saves, Folder, UnreadAtTheStart, DiskFull };
+    enum class Games { Folder, Held, DiskFull };
+    struct Case {
+        const char* what;
+        Ini ini;
+        Games games;
+        P told;
+    };
+    const std::vector<Case> cases = {
+        {"engine.ini a folder, the saved-games file a folder", Ini::Folder, Games::Folder, P::SettingsUnreadable},
+        {"engine.ini a folder, the saved-games file held", Ini::Folder, Games::Held, P::SettingsUnreadable},
+        {"engine.ini a folder, the disk full", Ini::Folder, Games::DiskFull, P::SettingsUnreadable},
+        {"engine.ini unread at the start, the saved-games file a folder", Ini::UnreadAtTheStart, Games::Folder,
+         P::SettingsUnreadable},
+        {"engine.ini unread at the start, the saved-games file held", Ini::UnreadAtTheStart, Games::Held,
+         P::SettingsUnreadable},
+        {"the disk full for both", Ini::DiskFull, Games::DiskFull, P::DiskFull},
+        {"the disk full for engine.ini, the saved-games file a folder", Ini::DiskFull, Games::Folder, P::DiskFull},
+        {"the disk full for engine.ini, the saved-games file held", Ini::DiskFull, Games::Held, P::DiskFull},
+        {"engine.ini saves, the saved-games file a folder", Ini::Saves, Games::Folder, P::NotAFile},
+        {"engine.ini saves, the saved-games file held", Ini::Saves, Games::Held, P::Busy},
+    };
+    const std::vector<std::uint8_t> whole = gamesBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(ini);
+        fs::remove_all(games());
+        dir.write("IAM/GAMES", whole);
+        if (c.ini == Ini::UnreadAtTheStart) fs::create_directory(ini);
+        session->loadSettings();
+        if (c.ini == Ini::Folder) fs::create_directory(ini);
+        if (c.games == Games::Folder) {
+            fs::remove(games());
+            fs::create_directory(games());
+        }
+        std::optional<FileLock> other;
+        if (c.games == Games::Held) {
+            other.emplace(FileLock::take(games()));
+            ASSERT_EQ(other->status(), FileLock::Status::Held);
+        }
+        std::optional<testkit::FailingWrites> fullDisk;
+        if (c.ini == Ini::DiskFull || c.games == Games::DiskFull) fullDisk.emplace();
+        menu().saveSettings();
+        EXPECT_EQ(menu().lastSettingsProblem(), c.told);
+    }
 }
 
 TEST_F(SaveSafety, ASettingsSaveIntoAFolderThatMayNotBeWrittenSaysSo) {

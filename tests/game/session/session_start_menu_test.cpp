@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/file_lock.h"
 #include "core/file_replace.h"
 #include "formats/save_games.h"
 #include "game/session/game_session.h"
@@ -172,6 +174,39 @@ TEST_F(TitleMenu, ALoadChosenOnTheMenuLoadsThatSlot) {
     }
 }
 
+
+// A new game asks for a saved-games file where there is none. Another program holding the
+// file's lock meanwhile (it is making or changing the file) keeps the new game from starting,
+// and the page says the file is in use, as a save, a delete and the settings say it; nothing
+// is made. Once the lock is free the new game starts.
+TEST_F(TitleMenu, ANewGameWhileAnotherProgramHoldsTheFileSaysItIsInUse) {
+    game.remove("IAM/GAMES");
+    game.s().saveLockPatience = std::chrono::milliseconds(50);
+    I2dScreens::Instance& title = *instance(29);
+    {
+        const FileLock other = FileLock::take(game.path("IAM/GAMES"));
+        ASSERT_EQ(other.status(), FileLock::Status::Held);
+        game.s().interfaceScreens->system.switchClass(title, menu().ids.newGamePage);
+        menu().typedName = "Ana";
+        menu().cursor = 3;
+        menu().createNewSave(title);
+        steps(2);
+        ASSERT_EQ(instance(29), &title) << "still at the title";
+        EXPECT_EQ(game.s().newGamesStarted, 0u);
+        EXPECT_EQ(game.player(), nullptr);
+        EXPECT_EQ(game.s().menuHost->lastSaveProblem(), SaveProblem::Busy);
+        EXPECT_TRUE(messageShown());
+        EXPECT_EQ(drawnMessage(title), "No saved-games file could be made: the saved-games file is in use");
+        EXPECT_EQ(game.s().errors(), std::vector<std::string>{"WriteSaveGameData: IAM\\GAMES: " +
+                                                              game.path("IAM/GAMES.lock").string() +
+                                                              " is held by another program"});
+        EXPECT_FALSE(fs::exists(game.path("IAM/GAMES")));
+    }
+    menu().createNewSave(title);
+    steps(2);
+    EXPECT_EQ(game.s().newGamesStarted, 1u);
+    EXPECT_EQ(games().size(), formats::kSaveFileSize);
+}
 
 // A save that cannot be written reports it: the ring stays, the screen stays open with
 // its message line saying what failed, and the file is untouched.
