@@ -34,12 +34,7 @@ class FullPageWindow : public GameWindow<> {
 protected:
     void SetUp() override {
         if (auto why = windowUnavailable(app, "full pages", 1280, 960)) GTEST_SKIP() << *why;
-        testkit::SyntheticInstall().writeTo(dir.path() / "game");
-        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
-        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", testkit::synthetic::kSavedSlot, "", true,
-                              false))
-            << view.statusText;
-        ASSERT_TRUE(attach()) << "the window did not get the keyboard focus";
+        ASSERT_NO_FATAL_FAILURE(startTheSavedGame());
         turnsAfterPress = 4;
     }
 

@@ -21,6 +21,7 @@
 #include "formats/bmp.h"
 #include "tests/app/x_input.h"
 #include "tests/support/gpu_skip.h"
+#include "tests/support/synthetic_install.h"
 #include "tests/support/temp_dir.h"
 
 namespace velmora::debug::game_window {
@@ -103,6 +104,17 @@ protected:
     bool attach() {
         attached = x_input::attach(app.window);
         return attached;
+    }
+
+    // The synthetic installation's saved game (the player in the hall) in the window, on the
+    // deterministic clock, with the keyboard going to the window.
+    void startTheSavedGame() {
+        testkit::SyntheticInstall().writeTo(dir.path() / "game");
+        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
+        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", testkit::synthetic::kSavedSlot, "", true,
+                              false))
+            << view.statusText;
+        ASSERT_TRUE(attach()) << "the window did not get the keyboard focus";
     }
 
     void turn() {

@@ -35,11 +35,7 @@ class ScreenWindow : public GameWindow<> {
 protected:
     void SetUp() override {
         if (auto why = windowUnavailable(app, "locks", 640, 480)) GTEST_SKIP() << *why;
-        testkit::SyntheticInstall().writeTo(dir.path() / "game");
-        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
-        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", syn::kSavedSlot, "", true, false))
-            << view.statusText;
-        ASSERT_TRUE(attach()) << "the window did not get the keyboard focus";
+        ASSERT_NO_FATAL_FAILURE(startTheSavedGame());
         turns(12);  // the save loads and the hall comes into view
     }
 

@@ -22,12 +22,7 @@ class PauseWindow : public GameWindow<> {
 protected:
     void SetUp() override {
         if (auto why = windowUnavailable(app, "pause", 320, 240)) GTEST_SKIP() << *why;
-        testkit::SyntheticInstall().writeTo(dir.path() / "game");
-        view.setTiming(FrameTiming::Mode::Deterministic, 5u);
-        ASSERT_TRUE(view.init(app.device, app.window, dir.path() / "game", testkit::synthetic::kSavedSlot, "", true,
-                              false))
-            << view.statusText;
-        ASSERT_TRUE(attach()) << "the window did not get the keyboard focus";
+        ASSERT_NO_FATAL_FAILURE(startTheSavedGame());
     }
 
     static double meanLevel(const formats::Bitmap& b) {
