@@ -147,4 +147,66 @@ bool GameSettings::insertBestTime(int table, const std::array<std::uint8_t, 32>&
     return true;
 }
 
+void GameSettings::takeUnchangedFrom(const GameSettings& base, const GameSettings& stored) {
+    const auto take = [&](auto GameSettings::*field) {
+        if (this->*field == base.*field) this->*field = stored.*field;
+    };
+    take(&GameSettings::displayWidth);
+    take(&GameSettings::displayHeight);
+    take(&GameSettings::viewDistance);
+    take(&GameSettings::displayOptionRow4);
+    take(&GameSettings::displayOptionRow5);
+    take(&GameSettings::soundLevel1);
+    take(&GameSettings::soundLevel2);
+    take(&GameSettings::soundLevel3);
+    take(&GameSettings::sound3d);
+    take(&GameSettings::gameOptionRow15);
+    take(&GameSettings::gameOptionRow16);
+    take(&GameSettings::gameOptionRow17);
+    take(&GameSettings::gameOptionRow18);
+    take(&GameSettings::controlOptionRow23);
+    take(&GameSettings::controlOptionRow24);
+    take(&GameSettings::controlOptionRow25);
+    take(&GameSettings::controlOptionRow27);
+    take(&GameSettings::graphicsDevice);
+    take(&GameSettings::graphicsDeviceNext);
+    take(&GameSettings::displayOptionRow6);
+    take(&GameSettings::displayOptionRow7);
+    constexpr std::size_t kActions = kBindingCount / 4;
+    for (auto table : {&GameSettings::keyboardBindings, &GameSettings::joystickBindings, &GameSettings::mouseBindings}) {
+        for (std::size_t first = 0; first < kBindingCount; first += kActions) {
+            const auto mine = (this->*table).begin() + static_cast<std::ptrdiff_t>(first);
+            const auto was = (base.*table).begin() + static_cast<std::ptrdiff_t>(first);
+            if (std::equal(mine, mine + kActions, was)) {
+                std::copy_n((stored.*table).begin() + static_cast<std::ptrdiff_t>(first), kActions, mine);
+            }
+        }
+    }
+    storedHeader = stored.storedHeader;
+}
+
+void GameSettings::mergeBestTimes(const std::array<BestTimeTable, 4>& stored) {
+    for (std::size_t t = 0; t < bestTimes.size(); ++t) {
+        BestTimeTable& table = bestTimes[t];
+        std::vector<BestTimeEntry> merged;
+        for (const BestTimeEntry& e : table)
+            if (e.inUse()) merged.push_back(e);
+        // An entry of ours equal to a stored one is that one (read from the file, or written to
+        // it by this session): only the stored entries left over are added.
+        std::vector<bool> matched(merged.size(), false);
+        for (const BestTimeEntry& e : stored[t]) {
+            if (!e.inUse()) continue;
+            bool found = false;
+            for (std::size_t k = 0; k < matched.size() && !found; ++k) {
+                if (!matched[k] && merged[k] == e) matched[k] = found = true;
+            }
+            if (!found) merged.push_back(e);
+        }
+        std::stable_sort(merged.begin(), merged.end(),
+                         [](const BestTimeEntry& a, const BestTimeEntry& b) { return a.time < b.time; });
+        table = BestTimeTable{};
+        std::copy_n(merged.begin(), std::min(merged.size(), table.size()), table.begin());
+    }
+}
+
 }  // namespace velmora::game

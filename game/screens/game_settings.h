@@ -84,6 +84,18 @@ struct GameSettings {
     // nothing, for another table number, an empty name or a time that does not make the table.
     bool insertBestTime(int table, const std::array<std::uint8_t, 32>& name, int time);
 
+    // For settings that did not come from `stored` (a saved-games file that appeared after they
+    // were set up): every field still as in `base` takes `stored`'s value, so only what the
+    // player changed since stays; a binding configuration (14 actions) goes whole, so no key
+    // ends up bound twice. The header bytes no field covers are `stored`'s. Best times are
+    // left to mergeBestTimes.
+    void takeUnchangedFrom(const GameSettings& base, const GameSettings& stored);
+
+    // Adds the used entries of `stored`'s tables that these lack (each counted: an entry held
+    // twice is kept twice), best first, a stored time after equal ones here as insertBestTime
+    // orders them; each table keeps its five best.
+    void mergeBestTimes(const std::array<BestTimeTable, 4>& stored);
+
     bool operator==(const GameSettings&) const = default;
 };
 

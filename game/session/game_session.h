@@ -423,9 +423,11 @@ public:
     // The saved-games file's lock for one read, edit and rewrite (no lock where none can be
     // had); none, reported, when another program kept it for the whole patience.
     std::optional<FileLock> lockSaveFile(const char* name, const std::filesystem::path& path);
-    // Whether the file's settings header may be written over without a copy kept: a sound
-    // settings header, while the session runs on settings it read or found no file for.
-    bool settingsHeaderReplaceable(std::span<const std::uint8_t> file) const;
+    // Takes from a sound settings header at the start of `file` what a save must not lose
+    // before it writes the session's own: its best times, and, while the session has not read
+    // the file's settings, every setting the player has not changed. false, taking nothing,
+    // for a header that is no settings header.
+    bool takeStoredSettings(std::span<const std::uint8_t> file);
     void noteSaveProblem(StartMenu::SaveProblem problem);
     bool saveCurrentGameToSlot(int slot);
     void setNewGameName(const std::string& name);

@@ -183,12 +183,22 @@ std::optional<FileLock> GameSession::lockSaveFile(const char* name, const std::f
     return lock;
 }
 
-bool GameSession::settingsHeaderReplaceable(std::span<const std::uint8_t> file) const {
-    // A session that found no file at its start had no header to take: a sound one there now
-    // was written by another program since, and is written over as any program's save writes
-    // over another's.
-    return settingsSource != SettingsSource::Unread && file.size() >= GameSettings::kHeaderSize &&
-           GameSettings::fromHeader(file.first(GameSettings::kHeaderSize)).ok();
+bool GameSession::takeStoredSettings(std::span<const std::uint8_t> file) {
+    if (file.size() < GameSettings::kHeaderSize) return false;
+    auto stored = GameSettings::fromHeader(file.first(GameSettings::kHeaderSize));
+    if (!stored) return false;
+    // A session that found no file at its start, or none it could read, runs on the defaults
+    // and the player's changes to them; a file there now (a backup copied in, a drive mounted
+    // late, another program's) holds the player's settings, which the defaults must not
+    // replace. Taken now, they are the session's from here on.
+    if (settingsSource != SettingsSource::SaveFile) {
+        settings.takeUnchangedFrom(GameSettings(), stored.value());
+        settingsSource = SettingsSource::SaveFile;
+        applySettings();
+    }
+    // Whoever recorded them, another program meanwhile too, the file's best times stay.
+    settings.mergeBestTimes(stored.value().bestTimes);
+    return true;
 }
 
 // A file cut short (emptied, or cut by a crash while something else wrote it) would refuse
@@ -245,11 +255,10 @@ bool GameSession::editSaveFile(const char* name, const SaveEdit& edit) {
         file = std::move(*rebuilt);
         keptAside = true;
     }
-    // A settings header that is no settings header at all, or any while the session runs on
-    // settings it could not read, is the player's only copy of them: the file is kept aside
-    // before the edit writes over it.
+    // A settings header that is no settings header at all may still be the player's only copy
+    // of them: the file is kept aside before the edit writes over it.
     std::vector<std::uint8_t> before;
-    if (!keptAside && !settingsHeaderReplaceable(file)) before = file;
+    if (!keptAside && !takeStoredSettings(file)) before = file;
     auto edited = edit(std::span<std::uint8_t>(file));
     if (!edited) {
         fail(std::string(name) + ": " + edited.error().message);
@@ -314,9 +323,9 @@ bool GameSession::saveCurrentGameToSlot(int slot) {
     image.state = state;
     image.thumbnail = picture;
     if (!saveFileWritable) return true;
-    const std::vector<std::uint8_t> header = settings.toHeader();
+    // The header is made once the file's own has been taken in.
     return editSaveFile("SaveCurrentGameToSlot", [&](std::span<std::uint8_t> file) {
-        return formats::writeSaveSlot(file, slot, header, image);
+        return formats::writeSaveSlot(file, slot, settings.toHeader(), image);
     });
 }
 
@@ -601,8 +610,8 @@ void GameSession::MenuHost::saveSettings() {
     };
     const std::filesystem::path path = s.saveFilePath();
     if (pathState(path) == PathState::Present) {
-        if (!s.editSaveFile("SaveGamesDataBase", [&header](std::span<std::uint8_t> file) {
-                return formats::replaceSaveHeader(file, header);
+        if (!s.editSaveFile("SaveGamesDataBase", [&s](std::span<std::uint8_t> file) {
+                return formats::replaceSaveHeader(file, s.settings.toHeader());
             })) {
             note(saveProblem);
         }
@@ -643,7 +652,7 @@ void GameSession::MenuHost::saveSettings() {
     // other, under a lock of its own.
     lock.reset();
     if (!s.editSaveFile("SaveGamesDataBase",
-                        [&header](std::span<std::uint8_t> file) { return formats::replaceSaveHeader(file, header); })) {
+                        [&s](std::span<std::uint8_t> file) { return formats::replaceSaveHeader(file, s.settings.toHeader()); })) {
         note(saveProblem);
     }
 }

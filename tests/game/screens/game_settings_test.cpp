@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -239,6 +240,84 @@ TEST(GameSettingsBestTimes, StoredInTheHeaderAndReadBack) {
     auto back = GameSettings::fromHeader(h);
     ASSERT_TRUE(back);
     EXPECT_EQ(back.value().bestTimes, s.bestTimes);
+}
+
+// The names of a table's used entries, in order.
+std::vector<std::string> names(const BestTimeTable& table) {
+    std::vector<std::string> out;
+    for (const BestTimeEntry& e : table)
+        if (e.inUse()) out.push_back(reinterpret_cast<const char*>(e.name.data()));
+    return out;
+}
+
+BestTimeTable table(std::initializer_list<std::pair<const char*, int>> entries) {
+    BestTimeTable t{};
+    std::size_t k = 0;
+    for (const auto& [who, time] : entries) t[k++] = BestTimeEntry{name(who), time};
+    return t;
+}
+
+// A save merges the file's best times into the session's: none the file holds is dropped
+// for one the session holds already, best first, each table its five best.
+TEST(GameSettingsBestTimes, MergedBestFirstWithoutDoublingWhatBothHold) {
+    struct Case {
+        const char* what;
+        BestTimeTable mine;
+        BestTimeTable stored;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the same table", table({{"A", 10}, {"B", 20}}), table({{"A", 10}, {"B", 20}}), {"A", "B"}},
+        {"each has its own", table({{"A", 10}, {"C", 30}}), table({{"B", 20}, {"D", 40}}), {"A", "B", "C", "D"}},
+        {"an equal stored time after ours", table({{"A", 20}}), table({{"B", 20}}), {"A", "B"}},
+        {"five best kept", table({{"A", 10}, {"C", 30}, {"E", 50}}), table({{"B", 20}, {"D", 40}, {"F", 60}}),
+         {"A", "B", "C", "D", "E"}},
+        {"an entry held twice in the file", table({{"A", 10}}), table({{"A", 10}, {"A", 10}}), {"A", "A"}},
+        {"an entry held twice here", table({{"A", 10}, {"A", 10}}), table({{"A", 10}}), {"A", "A"}},
+        {"the same name, another time", table({{"A", 10}}), table({{"A", 11}}), {"A", "A"}},
+        {"nothing here yet", table({}), table({{"B", 20}, {"A", 10}}), {"A", "B"}},
+        {"an unused stored entry between used ones", table({}), table({{"A", 10}, {"", 15}, {"B", 20}}), {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameSettings s;
+        s.bestTimes[1] = c.mine;
+        std::array<BestTimeTable, 4> stored{};
+        stored[1] = c.stored;
+        s.mergeBestTimes(stored);
+        EXPECT_EQ(names(s.bestTimes[1]), c.expected);
+        std::vector<int> sorted = times(s.bestTimes[1]);
+        EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+        for (int t : {0, 2, 3}) EXPECT_TRUE(times(s.bestTimes[t]).empty()) << t;
+    }
+}
+
+// Settings set up without the file's: what the player changed since stays, every other
+// setting is the file's, a binding configuration going whole.
+TEST(GameSettingsMerge, OnlyWhatThePlayerChangedStaysOverTheStoredSettings) {
+    GameSettings stored;
+    stored.viewDistance = 77;
+    stored.soundLevel1 = 40;
+    stored.controlOptionRow23 = 33;
+    stored.displayOptionRow6 = 1;
+    stored.keyboardBindings[0] = 30;      // configuration 0
+    stored.keyboardBindings[14 + 3] = 31;  // configuration 1
+    stored.mouseBindings[50] = 12;
+    stored = GameSettings::fromHeader(stored.toHeader()).value();  // as read, with its header bytes
+
+    const GameSettings base;
+    GameSettings mine;
+    mine.viewDistance = 55;
+    mine.keyboardBindings[2] = 44;  // configuration 0, changed by the player
+    mine.takeUnchangedFrom(base, stored);
+
+    GameSettings expected = stored;
+    expected.viewDistance = 55;
+    std::copy_n(mine.keyboardBindings.begin(), 14, expected.keyboardBindings.begin());
+    EXPECT_EQ(mine, expected);
+    EXPECT_EQ(mine.keyboardBindings[2], 44);
+    EXPECT_EQ(mine.keyboardBindings[0], kDefaultKeyboardBindings[0]) << "a configuration goes whole";
+    EXPECT_EQ(mine.keyboardBindings[14 + 3], 31);
 }
 
 }  // namespace

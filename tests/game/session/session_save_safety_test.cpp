@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -63,10 +64,10 @@ std::vector<std::uint8_t> headerOf(const std::vector<std::uint8_t>& file) {
     return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(GameSettings::kHeaderSize)};
 }
 
-// A settings header the game did not take its settings from is never written over without
-// the file kept aside first, whichever save writes it, and the player is told before: the
-// header damaged (not a settings header, an unknown version), or a sound one that could not
-// be read when the game started. Clearing a slot leaves the header alone and keeps nothing.
+// A settings header the game could not take its settings from (not a settings header, an
+// unknown version) is never written over without the file kept aside first, whichever save
+// writes it, and the player is told before. Clearing a slot leaves the header alone and
+// keeps nothing.
 TEST_F(SaveSafety, AHeaderThatWasNotReadIsKeptAsideBeforeItIsWrittenOver) {
     std::vector<std::uint8_t> original = gamesBytes();
     GameSettings stored = GameSettings::fromHeader(original).value();
@@ -80,8 +81,6 @@ TEST_F(SaveSafety, AHeaderThatWasNotReadIsKeptAsideBeforeItIsWrittenOver) {
         const char* what;
         std::size_t at;  // the byte changed; 0 none
         std::uint8_t value;
-        bool unreadAtStart;
-        bool damaged;  // what the list says besides that the settings were not read
     };
     struct Save {
         const char* what;
@@ -95,29 +94,23 @@ TEST_F(SaveSafety, AHeaderThatWasNotReadIsKeptAsideBeforeItIsWrittenOver) {
              return s.menuHost->lastSettingsProblem() == P::None;
          }},
     };
-    for (const Case& c : {Case{"signature", 3, 'x', false, true}, Case{"version", 10, 7, false, true},
-                          Case{"unread at the start", 0, 0, true, false}}) {
+    for (const Case& c : {Case{"signature", 3, 'x'}, Case{"version", 10, 7}}) {
         for (const Save& save : saves) {
             SCOPED_TRACE(std::string(c.what) + ", " + save.what);
             std::vector<std::uint8_t> file = original;
-            if (c.at != 0) file[c.at] = c.value;
+            file[c.at] = c.value;
             for (const std::string& name : entries(dir.path() / "IAM")) {
                 if (name.rfind("GAMES", 0) == 0) fs::remove_all(dir.path() / "IAM" / name);
             }
-            if (c.unreadAtStart) {
-                fs::create_directory(games());  // not a file while the game starts
-                session = create();
-                fs::remove(games());
-            }
             dir.write("IAM/GAMES", file);
-            if (!c.unreadAtStart) session = create();
+            session = create();
             EXPECT_EQ(session->settings, GameSettings()) << "the game runs on the defaults";
             EXPECT_EQ(session->settingsSource, Source::Unread);
             session->errorList.clear();
 
             const Names listed = names();
             EXPECT_EQ(listed[0], testkit::synthetic::kSavedName);
-            EXPECT_EQ(menu().saveFileDamaged(), c.damaged);
+            EXPECT_TRUE(menu().saveFileDamaged());
             EXPECT_TRUE(menu().savedSettingsUnread());
 
             // Clearing an empty slot does not write the header: nothing to keep.
@@ -242,55 +235,165 @@ TEST_F(SaveSafety, TwoProgramsSavingIntoOneFileLoseNothing) {
     EXPECT_EQ(gamesBytes().size(), formats::kSaveFileSize);
 }
 
-// A game that found no saved-games file at its start, while another one makes the file and
-// saves into it: the first game's save reads the file again under the lock, finds it sound,
-// and adds its own to it, as it would to a file it had found at the start. Nothing is kept
-// aside as damaged, and nobody is told the settings were not read.
-TEST_F(SaveSafety, AFileAnotherProgramMadeSinceTheStartIsSavedIntoAsSound) {
-    struct Save {
-        const char* what;
-        std::function<bool(GameSession&)> run;
-        bool slot;  // whether it saves a game into slot 3
-    };
-    const std::vector<Save> saves = {
-        {"a game saved", [](GameSession& s) { return s.saveCurrentGameToSlot(3); }, true},
+std::array<std::uint8_t, 32> bestName(const char* text) {
+    std::array<std::uint8_t, 32> n{};
+    std::copy_n(text, std::strlen(text), n.begin());
+    return n;
+}
+
+std::vector<std::string> bestNames(const BestTimeTable& table) {
+    std::vector<std::string> out;
+    for (const BestTimeEntry& e : table)
+        if (e.inUse()) out.push_back(reinterpret_cast<const char*>(e.name.data()));
+    return out;
+}
+
+const std::vector<std::pair<const char*, std::function<bool(GameSession&)>>>& bothSaves() {
+    static const std::vector<std::pair<const char*, std::function<bool(GameSession&)>>> saves = {
+        {"a game saved", [](GameSession& s) { return s.saveCurrentGameToSlot(3); }},
         {"the settings saved",
          [](GameSession& s) {
              s.menuHost->saveSettings();
              return s.menuHost->lastSettingsProblem() == P::None;
-         },
-         false},
+         }},
     };
-    for (const Save& save : saves) {
-        SCOPED_TRACE(save.what);
-        for (const std::string& name : entries(dir.path() / "IAM")) {
-            if (name.rfind("GAMES", 0) == 0) fs::remove_all(dir.path() / "IAM" / name);
+    return saves;
+}
+
+// A saved-games file that appears while the game runs (a backup copied into the folder, its
+// folder reachable only after the start, another program's new file) holds the player's
+// settings and best times. A game that found no file at its start, or none it could read,
+// takes them in before its first save writes the header: every setting the player did not
+// change since stays as the file has it, and every best time, with those the game recorded
+// meanwhile. The game runs on them from then on; nothing is kept aside, nobody is told.
+TEST_F(SaveSafety, AFileThatAppearsWhileTheGameRunsKeepsItsSettingsAndBestTimes) {
+    const std::vector<std::uint8_t> backup = gamesBytes();
+    GameSettings theirs;
+    theirs.viewDistance = 77;
+    theirs.soundLevel1 = 40;
+    theirs.controlOptionRow23 = 33;
+    theirs.keyboardBindings[14 + 3] = 31;
+    ASSERT_TRUE(theirs.insertBestTime(1, bestName("R"), 4242));
+    ASSERT_TRUE(theirs.insertBestTime(3, bestName("T"), 7));
+    struct Case {
+        const char* what;
+        bool unreadableAtStart;
+        bool copiedIn;  // else made by another program
+    };
+    for (const Case c : {Case{"no file at the start, another program's", false, false},
+                         Case{"no file at the start, a backup copied in", false, true},
+                         Case{"none readable at the start, another program's", true, false},
+                         Case{"none readable at the start, a backup copied in", true, true}}) {
+        for (const auto& [saveWhat, save] : bothSaves()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + saveWhat);
+            for (const std::string& name : entries(dir.path() / "IAM")) {
+                if (name.rfind("GAMES", 0) == 0) fs::remove_all(dir.path() / "IAM" / name);
+            }
+            if (c.unreadableAtStart) fs::create_directory(games());  // not a file while the game starts
+            session = create();
+            fs::remove(games());
+            ASSERT_EQ(session->settingsSource, c.unreadableAtStart ? Source::Unread : Source::Defaults);
+            // The player's own changes, and best times the game recorded.
+            session->settings.viewDistance = 55;
+            session->settings.keyboardBindings[2] = 44;
+            ASSERT_TRUE(session->settings.insertBestTime(1, bestName("Mine"), 100));
+            ASSERT_TRUE(session->settings.insertBestTime(1, bestName("Slow"), 5000));
+
+            if (c.copiedIn) {
+                std::vector<std::uint8_t> file = backup;
+                const std::vector<std::uint8_t> header = theirs.toHeader();
+                std::copy(header.begin(), header.end(), file.begin());
+                dir.write("IAM/GAMES", file);
+            } else {
+                std::unique_ptr<GameSession> other = create();
+                other->settings = theirs;
+                ASSERT_TRUE(other->menuHost->createSaveFile());
+                other->setNewGameName("Other");
+                ASSERT_TRUE(other->saveCurrentGameToSlot(5));
+            }
+
+            Names expectedNames = names();
+            EXPECT_EQ(expectedNames[c.copiedIn ? 0 : 5], c.copiedIn ? testkit::synthetic::kSavedName : "Other");
+            if (std::string(saveWhat) == "a game saved") expectedNames[3] = "Mine";
+            session->errorList.clear();
+            session->setNewGameName("Mine");
+            ASSERT_TRUE(save(*session)) << testing::PrintToString(session->errors());
+            EXPECT_EQ(session->errors(), std::vector<std::string>{}) << "nothing to tell";
+            EXPECT_FALSE(fs::exists(dir.path() / "IAM" / "GAMES.damaged")) << "nothing kept aside";
+            const std::vector<std::uint8_t> after = gamesBytes();
+            const GameSettings saved = GameSettings::fromHeader(after).value();
+            EXPECT_EQ(saved.viewDistance, 55u) << "changed by the player";
+            EXPECT_EQ(saved.keyboardBindings[2], 44);
+            EXPECT_EQ(saved.soundLevel1, 40) << "the file's";
+            EXPECT_EQ(saved.controlOptionRow23, 33);
+            EXPECT_EQ(saved.keyboardBindings[14 + 3], 31);
+            EXPECT_EQ(bestNames(saved.bestTimes[1]), (std::vector<std::string>{"Mine", "R", "Slow"}));
+            EXPECT_EQ(bestNames(saved.bestTimes[3]), std::vector<std::string>{"T"});
+            EXPECT_EQ(headerOf(after), session->settings.toHeader()) << "the game's settings from now on";
+            EXPECT_EQ(session->updater.controller.mouseSensitivityX, 33) << "and in force";
+            EXPECT_EQ(session->settingsSource, Source::SaveFile);
+            EXPECT_EQ(names(), expectedNames) << "the saves stay";
+            EXPECT_FALSE(menu().saveFileDamaged());
+            EXPECT_FALSE(menu().savedSettingsUnread());
         }
+    }
+}
+
+// A header that is no settings header is kept aside whole before a save writes over it also
+// when the game read sound settings at its start, or found no file: damaged since.
+TEST_F(SaveSafety, AHeaderDamagedSinceTheStartIsKeptAsideBeforeItIsWrittenOver) {
+    for (const bool fileAtStart : {true, false}) {
+        for (const auto& [saveWhat, save] : bothSaves()) {
+            SCOPED_TRACE(std::string(fileAtStart ? "read at the start" : "no file at the start") + ", " + saveWhat);
+            for (const std::string& name : entries(dir.path() / "IAM")) {
+                if (name.rfind("GAMES", 0) == 0 && name != "GAMES") fs::remove_all(dir.path() / "IAM" / name);
+            }
+            std::vector<std::uint8_t> file = gamesBytes();
+            if (!fileAtStart) fs::remove(games());
+            session = create();
+            ASSERT_EQ(session->settingsSource, fileAtStart ? Source::SaveFile : Source::Defaults);
+            file[3] = 'x';  // no signature
+            dir.write("IAM/GAMES", file);
+            session->errorList.clear();
+            ASSERT_TRUE(save(*session)) << testing::PrintToString(session->errors());
+            const fs::path kept = dir.path() / "IAM" / "GAMES.damaged";
+            EXPECT_EQ(testkit::readFileBytes(kept), file) << "kept as it was";
+            EXPECT_EQ(headerOf(gamesBytes()), session->settings.toHeader());
+            const auto errors = session->errors();
+            ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
+            EXPECT_NE(errors[0].find("; kept as " + kept.string()), std::string::npos) << errors[0];
+            // Put back sound for the next case.
+            std::vector<std::uint8_t> sound = gamesBytes();
+            dir.write("IAM/GAMES", sound);
+        }
+    }
+}
+
+// Two programs that both read the file at their start: a best time one of them recorded and
+// saved meanwhile stays through the other's saves, which write the settings it has.
+TEST_F(SaveSafety, ABestTimeAnotherProgramRecordedMeanwhileStays) {
+    int table = 0;  // one of its own for each case
+    for (const auto& [saveWhat, save] : bothSaves()) {
+        SCOPED_TRACE(saveWhat);
+        ++table;
         session = create();
-        ASSERT_EQ(session->settingsSource, Source::Defaults) << "no file at the start";
-        session->settings.viewDistance = 55;
+        ASSERT_EQ(session->settingsSource, Source::SaveFile);
+        ASSERT_TRUE(bestNames(session->settings.bestTimes[table]).empty());
+        ASSERT_TRUE(session->settings.insertBestTime(table, bestName("Mine"), 300));
+        session->settings.soundLevel2 = 60;
 
         std::unique_ptr<GameSession> other = create();
-        other->settings.viewDistance = 77;
-        other->settings.bestTimes[1][0].name[0] = 'R';
-        other->settings.bestTimes[1][0].time = 4242;
-        ASSERT_TRUE(other->menuHost->createSaveFile());
-        other->setNewGameName("Other");
-        ASSERT_TRUE(other->saveCurrentGameToSlot(5));
-        other.reset();
+        ASSERT_TRUE(other->settings.insertBestTime(table, bestName("Other"), 200));
+        other->settings.soundLevel2 = 10;
+        other->menuHost->saveSettings();
+        ASSERT_EQ(other->menuHost->lastSettingsProblem(), P::None);
 
-        session->errorList.clear();
-        session->setNewGameName("Mine");
-        ASSERT_TRUE(save.run(*session)) << testing::PrintToString(session->errors());
-        EXPECT_EQ(session->errors(), std::vector<std::string>{}) << "nothing to tell";
-        EXPECT_FALSE(fs::exists(dir.path() / "IAM" / "GAMES.damaged")) << "nothing kept aside";
-        const Names n = names();
-        EXPECT_EQ(n[5], "Other") << "the other program's save stays";
-        EXPECT_EQ(n[3], save.slot ? "Mine" : "");
-        EXPECT_EQ(headerOf(gamesBytes()), session->settings.toHeader()) << "written as every save writes it";
-        EXPECT_EQ(session->settingsSource, Source::SaveFile);
-        EXPECT_FALSE(menu().saveFileDamaged());
-        EXPECT_FALSE(menu().savedSettingsUnread());
+        ASSERT_TRUE(save(*session)) << testing::PrintToString(session->errors());
+        const GameSettings saved = GameSettings::fromHeader(gamesBytes()).value();
+        EXPECT_EQ(bestNames(saved.bestTimes[table]), (std::vector<std::string>{"Other", "Mine"}));
+        EXPECT_EQ(bestNames(session->settings.bestTimes[table]), (std::vector<std::string>{"Other", "Mine"}));
+        EXPECT_EQ(saved.soundLevel2, 60) << "the settings are the saving program's";
+        EXPECT_FALSE(fs::exists(dir.path() / "IAM" / "GAMES.damaged"));
     }
 }
 
