@@ -173,7 +173,8 @@ void GameSettings::takeUnchangedFrom(const GameSettings& base, const GameSetting
     take(&GameSettings::displayOptionRow6);
     take(&GameSettings::displayOptionRow7);
     constexpr std::size_t kActions = kBindingCount / 4;
-    for (auto table : {&GameSettings::keyboardBindings, &GameSettings::joystickBindings, &GameSettings::mouseBindings}) {
+    for (auto table :
+         {&GameSettings::keyboardBindings, &GameSettings::joystickBindings, &GameSettings::mouseBindings}) {
         for (std::size_t first = 0; first < kBindingCount; first += kActions) {
             const auto mine = (this->*table).begin() + static_cast<std::ptrdiff_t>(first);
             const auto was = (base.*table).begin() + static_cast<std::ptrdiff_t>(first);

@@ -424,9 +424,10 @@ public:
     // had); none, reported, when another program kept it for the whole patience.
     std::optional<FileLock> lockSaveFile(const char* name, const std::filesystem::path& path);
     // Takes from a sound settings header at the start of `file` what a save must not lose
-    // before it writes the session's own: its best times, and, while the session has not read
-    // the file's settings, every setting the player has not changed. false, taking nothing,
-    // for a header that is no settings header.
+    // before it writes the session's own: its best times, and, for a session that found no
+    // file at its start, every setting the player has not changed. Whether the header may
+    // then be written over without a copy kept: not for a header that is no settings header
+    // (nothing is taken from it), nor while the session runs on settings it could not read.
     bool takeStoredSettings(std::span<const std::uint8_t> file);
     void noteSaveProblem(StartMenu::SaveProblem problem);
     bool saveCurrentGameToSlot(int slot);

@@ -187,17 +187,20 @@ bool GameSession::takeStoredSettings(std::span<const std::uint8_t> file) {
     if (file.size() < GameSettings::kHeaderSize) return false;
     auto stored = GameSettings::fromHeader(file.first(GameSettings::kHeaderSize));
     if (!stored) return false;
-    // A session that found no file at its start, or none it could read, runs on the defaults
-    // and the player's changes to them; a file there now (a backup copied in, a drive mounted
-    // late, another program's) holds the player's settings, which the defaults must not
-    // replace. Taken now, they are the session's from here on.
-    if (settingsSource != SettingsSource::SaveFile) {
+    // Whoever recorded them, another program meanwhile too, the file's best times stay.
+    settings.mergeBestTimes(stored.value().bestTimes);
+    // A session that could not read the settings at its start told the player so, and keeps
+    // the file aside before it writes its own.
+    if (settingsSource == SettingsSource::Unread) return false;
+    // One that found no file at its start runs on the defaults and the player's changes to
+    // them; a file there now (a backup copied in, a drive mounted late, another program's)
+    // holds the player's settings, which the defaults must not replace. Taken now, they are
+    // the session's from here on.
+    if (settingsSource == SettingsSource::Defaults) {
         settings.takeUnchangedFrom(GameSettings(), stored.value());
         settingsSource = SettingsSource::SaveFile;
         applySettings();
     }
-    // Whoever recorded them, another program meanwhile too, the file's best times stay.
-    settings.mergeBestTimes(stored.value().bestTimes);
     return true;
 }
 
@@ -255,8 +258,9 @@ bool GameSession::editSaveFile(const char* name, const SaveEdit& edit) {
         file = std::move(*rebuilt);
         keptAside = true;
     }
-    // A settings header that is no settings header at all may still be the player's only copy
-    // of them: the file is kept aside before the edit writes over it.
+    // A settings header that is no settings header at all, or any while the session runs on
+    // settings it could not read, is the player's only copy of them: the file is kept aside
+    // before the edit writes over it.
     std::vector<std::uint8_t> before;
     if (!keptAside && !takeStoredSettings(file)) before = file;
     auto edited = edit(std::span<std::uint8_t>(file));
@@ -651,8 +655,9 @@ void GameSession::MenuHost::saveSettings() {
     // Made by another program between the two checks: its file gets the header like any
     // other, under a lock of its own.
     lock.reset();
-    if (!s.editSaveFile("SaveGamesDataBase",
-                        [&s](std::span<std::uint8_t> file) { return formats::replaceSaveHeader(file, s.settings.toHeader()); })) {
+    if (!s.editSaveFile("SaveGamesDataBase", [&s](std::span<std::uint8_t> file) {
+            return formats::replaceSaveHeader(file, s.settings.toHeader());
+        })) {
         note(saveProblem);
     }
 }

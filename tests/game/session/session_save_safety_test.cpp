@@ -64,10 +64,23 @@ std::vector<std::uint8_t> headerOf(const std::vector<std::uint8_t>& file) {
     return {file.begin(), file.begin() + static_cast<std::ptrdiff_t>(GameSettings::kHeaderSize)};
 }
 
-// A settings header the game could not take its settings from (not a settings header, an
-// unknown version) is never written over without the file kept aside first, whichever save
-// writes it, and the player is told before. Clearing a slot leaves the header alone and
-// keeps nothing.
+std::array<std::uint8_t, 32> bestName(const char* text) {
+    std::array<std::uint8_t, 32> n{};
+    std::copy_n(text, std::strlen(text), n.begin());
+    return n;
+}
+
+std::vector<std::string> bestNames(const BestTimeTable& table) {
+    std::vector<std::string> out;
+    for (const BestTimeEntry& e : table)
+        if (e.inUse()) out.push_back(reinterpret_cast<const char*>(e.name.data()));
+    return out;
+}
+
+// A settings header the game did not take its settings from is never written over without
+// the file kept aside first, whichever save writes it, and the player is told before: the
+// header damaged (not a settings header, an unknown version), or a sound one that could not
+// be read when the game started. Clearing a slot leaves the header alone and keeps nothing.
 TEST_F(SaveSafety, AHeaderThatWasNotReadIsKeptAsideBeforeItIsWrittenOver) {
     std::vector<std::uint8_t> original = gamesBytes();
     GameSettings stored = GameSettings::fromHeader(original).value();
@@ -81,6 +94,8 @@ TEST_F(SaveSafety, AHeaderThatWasNotReadIsKeptAsideBeforeItIsWrittenOver) {
         const char* what;
         std::size_t at;  // the byte changed; 0 none
         std::uint8_t value;
+        bool unreadAtStart;
+        bool damaged;  // what the list says besides that the settings were not read
     };
     struct Save {
         const char* what;
@@ -94,23 +109,29 @@ TEST_F(SaveSafety, AHeaderThatWasNotReadIsKeptAsideBeforeItIsWrittenOver) {
              return s.menuHost->lastSettingsProblem() == P::None;
          }},
     };
-    for (const Case& c : {Case{"signature", 3, 'x'}, Case{"version", 10, 7}}) {
+    for (const Case& c : {Case{"signature", 3, 'x', false, true}, Case{"version", 10, 7, false, true},
+                          Case{"unread at the start", 0, 0, true, false}}) {
         for (const Save& save : saves) {
             SCOPED_TRACE(std::string(c.what) + ", " + save.what);
             std::vector<std::uint8_t> file = original;
-            file[c.at] = c.value;
+            if (c.at != 0) file[c.at] = c.value;
             for (const std::string& name : entries(dir.path() / "IAM")) {
                 if (name.rfind("GAMES", 0) == 0) fs::remove_all(dir.path() / "IAM" / name);
             }
+            if (c.unreadAtStart) {
+                fs::create_directory(games());  // not a file while the game starts
+                session = create();
+                fs::remove(games());
+            }
             dir.write("IAM/GAMES", file);
-            session = create();
+            if (!c.unreadAtStart) session = create();
             EXPECT_EQ(session->settings, GameSettings()) << "the game runs on the defaults";
             EXPECT_EQ(session->settingsSource, Source::Unread);
             session->errorList.clear();
 
             const Names listed = names();
             EXPECT_EQ(listed[0], testkit::synthetic::kSavedName);
-            EXPECT_TRUE(menu().saveFileDamaged());
+            EXPECT_EQ(menu().saveFileDamaged(), c.damaged);
             EXPECT_TRUE(menu().savedSettingsUnread());
 
             // Clearing an empty slot does not write the header: nothing to keep.
@@ -124,6 +145,10 @@ TEST_F(SaveSafety, AHeaderThatWasNotReadIsKeptAsideBeforeItIsWrittenOver) {
             const std::vector<std::uint8_t> after = gamesBytes();
             EXPECT_EQ(headerOf(after), session->settings.toHeader());
             EXPECT_EQ(names()[0], testkit::synthetic::kSavedName) << "the saved games stay";
+            if (c.unreadAtStart) {
+                EXPECT_EQ(bestNames(GameSettings::fromHeader(after).value().bestTimes[1]), std::vector<std::string>{"R"})
+                    << "a sound header's best times stay";
+            }
             const auto errors = session->errors();
             ASSERT_EQ(errors.size(), 1u) << testing::PrintToString(errors);
             EXPECT_NE(errors[0].find("; kept as " + kept.string()), std::string::npos) << errors[0];
@@ -235,19 +260,6 @@ TEST_F(SaveSafety, TwoProgramsSavingIntoOneFileLoseNothing) {
     EXPECT_EQ(gamesBytes().size(), formats::kSaveFileSize);
 }
 
-std::array<std::uint8_t, 32> bestName(const char* text) {
-    std::array<std::uint8_t, 32> n{};
-    std::copy_n(text, std::strlen(text), n.begin());
-    return n;
-}
-
-std::vector<std::string> bestNames(const BestTimeTable& table) {
-    std::vector<std::string> out;
-    for (const BestTimeEntry& e : table)
-        if (e.inUse()) out.push_back(reinterpret_cast<const char*>(e.name.data()));
-    return out;
-}
-
 const std::vector<std::pair<const char*, std::function<bool(GameSession&)>>>& bothSaves() {
     static const std::vector<std::pair<const char*, std::function<bool(GameSession&)>>> saves = {
         {"a game saved", [](GameSession& s) { return s.saveCurrentGameToSlot(3); }},
@@ -262,10 +274,10 @@ const std::vector<std::pair<const char*, std::function<bool(GameSession&)>>>& bo
 
 // A saved-games file that appears while the game runs (a backup copied into the folder, its
 // folder reachable only after the start, another program's new file) holds the player's
-// settings and best times. A game that found no file at its start, or none it could read,
-// takes them in before its first save writes the header: every setting the player did not
-// change since stays as the file has it, and every best time, with those the game recorded
-// meanwhile. The game runs on them from then on; nothing is kept aside, nobody is told.
+// settings and best times. A game that found no file at its start takes them in before its
+// first save writes the header: every setting the player did not change since stays as the
+// file has it, and every best time, with those the game recorded meanwhile. The game runs on
+// them from then on; nothing is kept aside, nobody is told.
 TEST_F(SaveSafety, AFileThatAppearsWhileTheGameRunsKeepsItsSettingsAndBestTimes) {
     const std::vector<std::uint8_t> backup = gamesBytes();
     GameSettings theirs;
@@ -275,52 +287,59 @@ TEST_F(SaveSafety, AFileThatAppearsWhileTheGameRunsKeepsItsSettingsAndBestTimes)
     theirs.keyboardBindings[14 + 3] = 31;
     ASSERT_TRUE(theirs.insertBestTime(1, bestName("R"), 4242));
     ASSERT_TRUE(theirs.insertBestTime(3, bestName("T"), 7));
+    std::vector<std::uint8_t> theirFile = backup;
+    const std::vector<std::uint8_t> theirHeader = theirs.toHeader();
+    std::copy(theirHeader.begin(), theirHeader.end(), theirFile.begin());
+    enum class Appears { AnotherProgramsFile, BackupCopiedIn, DriveMountedLate };
     struct Case {
         const char* what;
-        bool unreadableAtStart;
-        bool copiedIn;  // else made by another program
+        Appears appears;
     };
-    for (const Case c : {Case{"no file at the start, another program's", false, false},
-                         Case{"no file at the start, a backup copied in", false, true},
-                         Case{"none readable at the start, another program's", true, false},
-                         Case{"none readable at the start, a backup copied in", true, true}}) {
+    for (const Case c : {Case{"another program's", Appears::AnotherProgramsFile},
+                         Case{"a backup copied in", Appears::BackupCopiedIn},
+                         Case{"behind a link to a drive mounted late", Appears::DriveMountedLate}}) {
         for (const auto& [saveWhat, save] : bothSaves()) {
             SCOPED_TRACE(std::string(c.what) + ", " + saveWhat);
             for (const std::string& name : entries(dir.path() / "IAM")) {
                 if (name.rfind("GAMES", 0) == 0) fs::remove_all(dir.path() / "IAM" / name);
             }
-            if (c.unreadableAtStart) fs::create_directory(games());  // not a file while the game starts
+            testkit::TempDir elsewhere;
+            const fs::path drive = elsewhere.path() / "drive";
+            if (c.appears == Appears::DriveMountedLate) fs::create_symlink(drive / "GAMES", games());
             session = create();
-            fs::remove(games());
-            ASSERT_EQ(session->settingsSource, c.unreadableAtStart ? Source::Unread : Source::Defaults);
+            ASSERT_EQ(session->settingsSource, Source::Defaults) << "no file at the start";
             // The player's own changes, and best times the game recorded.
             session->settings.viewDistance = 55;
             session->settings.keyboardBindings[2] = 44;
             ASSERT_TRUE(session->settings.insertBestTime(1, bestName("Mine"), 100));
             ASSERT_TRUE(session->settings.insertBestTime(1, bestName("Slow"), 5000));
 
-            if (c.copiedIn) {
-                std::vector<std::uint8_t> file = backup;
-                const std::vector<std::uint8_t> header = theirs.toHeader();
-                std::copy(header.begin(), header.end(), file.begin());
-                dir.write("IAM/GAMES", file);
-            } else {
+            switch (c.appears) {
+            case Appears::AnotherProgramsFile: {
                 std::unique_ptr<GameSession> other = create();
                 other->settings = theirs;
                 ASSERT_TRUE(other->menuHost->createSaveFile());
                 other->setNewGameName("Other");
                 ASSERT_TRUE(other->saveCurrentGameToSlot(5));
+                break;
             }
-
+            case Appears::BackupCopiedIn: dir.write("IAM/GAMES", theirFile); break;
+            case Appears::DriveMountedLate: elsewhere.write("drive/GAMES", theirFile); break;
+            }
             Names expectedNames = names();
-            EXPECT_EQ(expectedNames[c.copiedIn ? 0 : 5], c.copiedIn ? testkit::synthetic::kSavedName : "Other");
             if (std::string(saveWhat) == "a game saved") expectedNames[3] = "Mine";
             session->errorList.clear();
             session->setNewGameName("Mine");
             ASSERT_TRUE(save(*session)) << testing::PrintToString(session->errors());
             EXPECT_EQ(session->errors(), std::vector<std::string>{}) << "nothing to tell";
-            EXPECT_FALSE(fs::exists(dir.path() / "IAM" / "GAMES.damaged")) << "nothing kept aside";
-            const std::vector<std::uint8_t> after = gamesBytes();
+            for (const fs::path& folder : {dir.path() / "IAM", drive}) {
+                if (!fs::exists(folder)) continue;
+                for (const std::string& name : entries(folder)) {
+                    EXPECT_TRUE(name.rfind("GAMES.", 0) != 0 || name == "GAMES.lock") << "kept aside: " << name;
+                }
+            }
+            const std::vector<std::uint8_t> after = testkit::readFileBytes(
+                c.appears == Appears::DriveMountedLate ? drive / "GAMES" : games());
             const GameSettings saved = GameSettings::fromHeader(after).value();
             EXPECT_EQ(saved.viewDistance, 55u) << "changed by the player";
             EXPECT_EQ(saved.keyboardBindings[2], 44);
