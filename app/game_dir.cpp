@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <time.h>
 #endif
 
 #include "game/screens/engine_settings.h"
@@ -85,8 +86,9 @@ void SDLCALL onFolderChosen(void* userdata, const char* const* fileList, int /*f
     FolderChoice& choice = **owner;
     {
         std::lock_guard<std::mutex> lock(choice.mutex);
+        // A cancelled dialog gives no entry, or (zenity's) one empty entry.
         if (!fileList) choice.failed = true;
-        else if (fileList[0]) choice.path = std::string(fileList[0]);
+        else if (fileList[0] && fileList[0][0] != '\0') choice.path = std::string(fileList[0]);
     }
     choice.done.store(true, std::memory_order_seq_cst);
 }
@@ -182,82 +184,118 @@ constexpr std::array<int, 2> kTerminationSignals = {SIGINT, SIGTERM};
 volatile sig_atomic_t promptProcess = 0;  // the prompting process's id while the prompt is shown
 
 #if defined(__linux__)
-// The children the program had before the prompt was shown: they are not the prompt's to end.
-// Past the table's size nothing is ended, rather than something that was not the prompt's.
-constexpr std::size_t kEarlierChildrenMax = 256;
-std::array<pid_t, kEarlierChildrenMax> earlierChildren{};
-std::size_t earlierChildCount = 0;
-bool earlierChildrenOverflow = false;
+// The prompt's processes are told apart by when they started: the program relies on nothing
+// but the prompt's boxes and dialog starting child processes while the prompt is shown. Every
+// child that started before it (the program's own helpers, orphans the program adopts as a
+// subreaper or as a container's first process) is not the prompt's to end, nor is any
+// grandchild. Start times are the kernel's, in clock ticks since boot (/proc/<pid>/stat); the
+// prompt begins on a tick of its own, so no earlier process shares its first tick.
+unsigned long long promptStartTick = 0;
 
-// Calls `each` with every child process of this program, as each of its threads lists the
-// children it started (/proc/self/task/<thread>/children). System calls only, no allocation:
-// it runs in a signal handler too.
-template <typename Each>
-void forEachChild(Each&& each) {
-    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (tasks < 0) return;
-    alignas(dirent64) char entries[2048];
-    for (;;) {
-        const ssize_t size = getdents64(tasks, entries, sizeof entries);
-        if (size <= 0) break;
-        for (ssize_t at = 0; at < size;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
-            at += entry->d_reclen;
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-            char name[64];
-            std::size_t length = 0;
-            for (const char* c = entry->d_name; *c != '\0' && length < 40; ++c) name[length++] = *c;
-            static constexpr char kChildren[] = "/children";
-            for (const char c : kChildren) name[length++] = c;  // with its terminating zero
-            const int list = openat(tasks, name, O_RDONLY | O_CLOEXEC);
-            if (list < 0) continue;
-            // Space-separated process ids, read in pieces: a number may straddle two.
-            char text[256];
-            pid_t pid = 0;
-            bool inNumber = false;
-            ssize_t got = 0;
-            while ((got = read(list, text, sizeof text)) > 0 || (got < 0 && errno == EINTR)) {
-                for (ssize_t i = 0; i < got; ++i) {
-                    if (text[i] >= '0' && text[i] <= '9' && pid < 100000000) {
-                        pid = pid * 10 + (text[i] - '0');
-                        inNumber = true;
-                    } else if (inNumber) {
-                        each(pid);
-                        pid = 0;
-                        inNumber = false;
-                    }
-                }
-            }
-            if (inNumber) each(pid);
-            close(list);
-        }
-    }
-    close(tasks);
+unsigned long long bootTicksNow(long ticksPerSecond) {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const unsigned long long nanosPerTick = 1'000'000'000ull / static_cast<unsigned long long>(ticksPerSecond);
+    const auto nanos =
+        static_cast<unsigned long long>(now.tv_sec) * 1'000'000'000ull + static_cast<unsigned long long>(now.tv_nsec);
+    return nanos / nanosPerTick;
 }
 
-void noteEarlierChildren() {
-    earlierChildCount = 0;
-    earlierChildrenOverflow = false;
-    forEachChild([](pid_t pid) {
-        if (earlierChildCount < earlierChildren.size()) earlierChildren[earlierChildCount++] = pid;
-        else earlierChildrenOverflow = true;
-    });
+// The tick the prompt starts on: the next one, waited for (a tick is 10 ms).
+unsigned long long nextTickStarted() {
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (ticksPerSecond <= 0 || ticksPerSecond > 1'000'000'000) return ~0ull;  // nothing is ever the prompt's
+    const unsigned long long now = bootTicksNow(ticksPerSecond);
+    unsigned long long tick = now;
+    while (tick == now) {
+        timespec pause{0, 1'000'000};
+        nanosleep(&pause, nullptr);
+        tick = bootTicksNow(ticksPerSecond);
+    }
+    return tick;
+}
+
+// A decimal number at `at`, which then stands past it; false when none is there.
+bool readNumber(const char*& at, const char* end, unsigned long long& value) {
+    value = 0;
+    const char* first = at;
+    while (at < end && *at >= '0' && *at <= '9' && value < 1'000'000'000'000'000ull) {
+        value = value * 10 + unsigned(*at++ - '0');
+    }
+    return at != first;
+}
+
+// Whether process `name` (its /proc folder) is this program's child and started at or after
+// `since`, from its status line: "pid (command) state ppid ... starttime(22nd) ...". The
+// command may hold spaces and parentheses, so the fields are counted from the last ')'.
+bool childStartedSince(int proc, const char* name, pid_t self, unsigned long long since) {
+    char path[64];
+    std::size_t length = 0;
+    for (const char* c = name; *c != '\0' && length < 40; ++c) path[length++] = *c;
+    static constexpr char kStat[] = "/stat";
+    for (const char c : kStat) path[length++] = c;  // with its terminating zero
+    const int file = openat(proc, path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    char text[1024];
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t got = read(file, text + size, sizeof text - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        size += static_cast<std::size_t>(got);
+        if (size == sizeof text) break;
+    }
+    close(file);
+    const char* end = text + size;
+    const char* at = end;
+    while (at > text && at[-1] != ')') --at;
+    if (at == text) return false;
+    // Past ')': " state ppid", then fields 5 to 21, then the start time.
+    unsigned long long parent = 0;
+    unsigned long long started = 0;
+    for (int field = 3; field <= 22; ++field) {
+        while (at < end && *at == ' ') ++at;
+        if (field == 4 && !readNumber(at, end, parent)) return false;
+        if (field == 22) {
+            return readNumber(at, end, started) && parent == static_cast<unsigned long long>(self) && started >= since;
+        }
+        while (at < end && *at != ' ') ++at;
+    }
+    return false;
 }
 
 // Ends the processes the prompt started that are still there: a box or a folder dialog nobody
 // answered, which has nothing to keep. SIGKILL, as a termination request cannot reach them:
 // SDL's threads block SIGTERM and SIGINT, and a process started from one inherits that mask.
-// Safe in a signal handler.
+// Every process is looked at, through /proc, whose listing goes by process id and so misses
+// none that stays while it is read. System calls only, no allocation: it runs in a signal
+// handler too.
 void endThePromptsProcesses() {
-    if (earlierChildrenOverflow) return;
-    forEachChild([](pid_t pid) {
-        for (std::size_t i = 0; i < earlierChildCount; ++i)
-            if (earlierChildren[i] == pid) return;
-        kill(pid, SIGKILL);
-    });
+    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return;
+    const pid_t self = getpid();
+    alignas(dirent64) char entries[4096];
+    for (;;) {
+        const ssize_t size = getdents64(proc, entries, sizeof entries);
+        if (size <= 0) break;
+        for (ssize_t at = 0; at < size;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+            if (!childStartedSince(proc, entry->d_name, self, promptStartTick)) continue;
+            const char* digits = entry->d_name;
+            unsigned long long pid = 0;
+            if (readNumber(digits, digits + 20, pid) && *digits == '\0' && pid <= 0x3fffffff) {
+                kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+        }
+    }
+    close(proc);
 }
+
+void notePromptStart() { promptStartTick = nextTickStarted(); }
 #else
-void noteEarlierChildren() {}
+void notePromptStart() {}
 void endThePromptsProcesses() {}
 #endif
 
@@ -275,8 +313,14 @@ extern "C" void endOnTermination(int signal) {
 }
 
 #if defined(__linux__)
+volatile sig_atomic_t forkingProcess = 0;  // in a forked child: the process that forked it
+
+extern "C" void noteForkingProcess() { forkingProcess = getpid(); }
+
 extern "C" void endWithThePrompt() {
-    if (promptProcess == 0) return;
+    // Only the prompting program's own children: a grandchild (a helper's child, a double
+    // fork) has another parent, which may well end before it.
+    if (promptProcess == 0 || forkingProcess != promptProcess) return;
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     // A program that ended between the fork and the line above is never signalled: this
     // process must then see for itself that its parent is gone.
@@ -289,9 +333,9 @@ public:
     TerminationEndsPrompt() {
 #if defined(__linux__)
         static std::once_flag registered;
-        std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, endWithThePrompt); });
+        std::call_once(registered, [] { pthread_atfork(noteForkingProcess, nullptr, endWithThePrompt); });
 #endif
-        noteEarlierChildren();
+        notePromptStart();
         promptProcess = getpid();
         struct sigaction ending {};
         ending.sa_handler = endOnTermination;

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <thread>
 
@@ -108,13 +111,21 @@ TEST(GameDirPrompt, SelectAnotherFolderOpensAFreshDialog) {
     EXPECT_EQ(d.defaultLocations.size(), 2u);
 }
 
+// Both forms a cancelled dialog takes: no entry, or (zenity's) one empty entry. Neither is
+// a folder to look into.
 TEST(GameDirPrompt, CancelledDialogGivesNothing) {
-    testkit::LogCapture log;
-    FakeDialogs d;
-    d.buttons = {1};
-    d.dialogs.push_back({FakeDialogs::DialogAnswer::Cancel, ""});
-    EXPECT_TRUE(promptGameDir(d, nullptr, {}).empty());
-    EXPECT_TRUE(d.errors.empty());
+    for (const FakeDialogs::Dialog& cancel : {FakeDialogs::Dialog{FakeDialogs::DialogAnswer::Cancel, ""},
+                                             FakeDialogs::Dialog{FakeDialogs::DialogAnswer::Path, ""}}) {
+        SCOPED_TRACE(cancel.answer == FakeDialogs::DialogAnswer::Cancel ? "no entry" : "an empty entry");
+        testkit::LogCapture log;
+        FakeDialogs d;
+        d.buttons = {1, 1};
+        d.dialogs.push_back(cancel);
+        EXPECT_TRUE(promptGameDir(d, nullptr, {}).empty());
+        EXPECT_TRUE(d.errors.empty());
+        EXPECT_EQ(d.asked.size(), 1u) << "asked again, as after a folder without an installation";
+        EXPECT_EQ(log.lines(), std::vector<std::string>{});
+    }
 }
 
 TEST(GameDirPrompt, NoFolderDialogLogsAndShowsTheErrorBox) {
@@ -154,6 +165,17 @@ std::optional<int> programStatus(pid_t program, std::chrono::steady_clock::time_
     ::kill(program, SIGKILL);
     ::waitpid(program, &status, 0);
     return std::nullopt;
+}
+
+// The prompting program ends by `signal` before `until`, or, for 0, returns and exits with 0.
+void expectEndedBy(pid_t program, std::chrono::steady_clock::time_point until, int signal) {
+    if (const auto status = programStatus(program, until); !status) {
+        ADD_FAILURE() << "the program did not end";
+    } else if (signal != 0) {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
+    } else {
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+    }
 }
 
 // A child that starts slowly, as one may on a busy machine: set in a prompting program of
@@ -277,15 +299,86 @@ private:
     std::filesystem::path opened_;
 };
 
+// The signals the prompt is asked to end by, set as the program has them (SDL's handlers turn
+// them into a quit event), whatever the test was started with: a background job or nohup
+// starts it with SIGINT ignored, which the prompt rightly keeps ignored.
+void handleTerminationAsTheProgramDoes() {
+    struct sigaction quitEvent {};
+    quitEvent.sa_handler = [](int) {};
+    sigemptyset(&quitEvent.sa_mask);
+    sigset_t both;
+    sigemptyset(&both);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        sigaction(signal, &quitEvent, nullptr);
+        sigaddset(&both, signal);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &both, nullptr);
+}
+
+constexpr const char* kFolderDialogProgram = "VELMORA_FOLDER_DIALOG_PROGRAM";
+
+// The program of the folder-dialog case below, in a process of its own: the window library's
+// dialog thread must not start in a forked copy of a threaded test program, where it may wait
+// for ever on a lock the fork copied while another thread held it. Does nothing unless that
+// case starts it.
+TEST(GameDirPromptProgram, DISABLED_FolderDialog) {
+    const char* spec = std::getenv(kFolderDialogProgram);  // "<signal or 0> <opened marker>"
+    if (spec == nullptr) return;
+    const std::string text = spec;
+    const std::size_t space = text.find(' ');
+    ASSERT_NE(space, std::string::npos);
+    const int signal = std::atoi(text.substr(0, space).c_str());
+    handleTerminationAsTheProgramDoes();
+    SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "zenity");
+    StandInFolderDialog dialogs(signal == 0 ? StandInFolderDialog::End::Quit : StandInFolderDialog::End::Signal, signal,
+                                text.substr(space + 1));
+    dialogs.buttons = {1};
+    (void)promptGameDir(dialogs, nullptr, {});
+    std::_Exit(0);
+}
+
+// Starts this test program afresh to run one case, with `extra` added to its environment (a
+// setting there replaced) and the sharding of the run that started it left out, and the
+// termination signals at their defaults, unblocked.
+pid_t runCaseAfresh(const std::string& testCase, const std::vector<std::string>& extra) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string line = *entry;
+        const std::string name = line.substr(0, line.find('='));
+        const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                          [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+        if (!replaced && name.rfind("GTEST_", 0) != 0) environment.push_back(line);
+    }
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "velmora_app_tests";
+    std::string filter = "--gtest_filter=" + testCase;
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string brief = "--gtest_brief=1";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), brief.data(), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, "/proc/self/exe", nullptr, &attributes, argv, envp.data());
+    posix_spawnattr_destroy(&attributes);
+    return failed == 0 ? pid : -1;
+}
+
 TEST(GameDirPrompt, TheFolderDialogsHelperEndsWithTheProgramHoweverItEnds) {
     struct Case {
         const char* name;
-        StandInFolderDialog::End end;
-        int signal;  // the program's end by this signal, or 0: it returns from the prompt
+        int signal;  // the program's end by this signal, or 0: the window closes and it returns from the prompt
     };
-    const Case cases[] = {{"SIGTERM", StandInFolderDialog::End::Signal, SIGTERM},
-                          {"SIGINT", StandInFolderDialog::End::Signal, SIGINT},
-                          {"window closed", StandInFolderDialog::End::Quit, 0}};
+    const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"window closed", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testkit::TempDir dir;
@@ -301,25 +394,14 @@ TEST(GameDirPrompt, TheFolderDialogsHelperEndsWithTheProgramHoweverItEnds) {
         // Opened before any writer: the FIFO ends only once a writer has come and gone.
         const int dialog = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(dialog, 0);
-        const pid_t program = ::fork();
-        ASSERT_GE(program, 0);
-        if (program == 0) {
-            const std::string path = (dir.path() / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
-            ::setenv("PATH", path.c_str(), 1);
-            SDL_SetHint(SDL_HINT_FILE_DIALOG_DRIVER, "zenity");
-            StandInFolderDialog dialogs(c.end, c.signal, opened);
-            dialogs.buttons = {1};
-            (void)promptGameDir(dialogs, nullptr, {});
-            ::_exit(0);
-        }
+        const char* path = std::getenv("PATH");
+        const pid_t program = runCaseAfresh(
+            "GameDirPromptProgram.DISABLED_FolderDialog",
+            {"PATH=" + (dir.path() / "bin").string() + ":" + (path ? path : ""),
+             std::string(kFolderDialogProgram) + "=" + std::to_string(c.signal) + " " + opened.string()});
+        ASSERT_GT(program, 0);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        if (const auto status = programStatus(program, until); !status) {
-            ADD_FAILURE() << "the program did not end";
-        } else if (c.signal != 0) {
-            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << "status " << *status;
-        } else {
-            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
-        }
+        expectEndedBy(program, until, c.signal);
         ASSERT_TRUE(std::filesystem::exists(opened)) << "the stand-in dialog was never opened";
         // The dialog holds its end of the FIFO until it ends: then reads find its end.
         char bytes[16];
@@ -334,6 +416,170 @@ TEST(GameDirPrompt, TheFolderDialogsHelperEndsWithTheProgramHoweverItEnds) {
     }
 }
 
+// A process of the sweep case below, as it reports itself: who it is, and its id.
+struct Reported {
+    char role;  // 'E' earlier child, 'O' adopted orphan, 'G' grandchild: to live; 'P' the prompt's: to end
+    pid_t pid;
+};
+
+void report(int to, char role, pid_t pid) {
+    const Reported r{role, pid};
+    [[maybe_unused]] const ssize_t written = ::write(to, &r, sizeof r);  // atomic: under PIPE_BUF
+}
+
+// A forked process that reports itself and lives long past any case (the test then ends it).
+[[noreturn]] void liveOn(int reportTo, char role) {
+    report(reportTo, role, ::getpid());
+    for (int second = 0; second < 120; ++second) ::sleep(1);
+    ::_exit(0);
+}
+
+// Whether the process is there and not ended (a zombie has ended).
+bool running(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
+}
+
+// The box of the sweep case: while it is shown, an orphan is adopted (its parent ends), the
+// box's own process is started as SDL starts zenity, by posix_spawn, or a helper that forks
+// a grandchild; then the window closes (the prompt returns) or the program is asked to end.
+class BoxAmongOtherProcesses : public FakeDialogs {
+public:
+    BoxAmongOtherProcesses(int reportTo, pid_t orphansParent, int releaseOrphan, bool grandchild, int signal)
+        : reportTo_(reportTo), orphansParent_(orphansParent), releaseOrphan_(releaseOrphan), grandchild_(grandchild),
+          signal_(signal) {}
+    int ask(SDL_Window*, const QuestionBox&) override {
+        if (orphansParent_ > 0) {
+            [[maybe_unused]] const ssize_t written = ::write(releaseOrphan_, "x", 1);
+            int status = 0;
+            while (::waitpid(orphansParent_, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        char sleepName[] = "sleep";
+        char seconds[] = "120";
+        char* argv[] = {sleepName, seconds, nullptr};
+        pid_t box = -1;
+        if (::posix_spawnp(&box, "sleep", nullptr, nullptr, argv, environ) == 0) report(reportTo_, 'P', box);
+        if (grandchild_) {
+            int born[2];
+            if (::pipe(born) != 0) return 0;
+            const pid_t helper = ::fork();
+            if (helper == 0) {
+                const pid_t grandchild = ::fork();
+                if (grandchild == 0) liveOn(reportTo_, 'G');
+                [[maybe_unused]] const ssize_t written = ::write(born[1], &grandchild, sizeof grandchild);
+                int status = 0;
+                while (::waitpid(grandchild, &status, 0) < 0 && errno == EINTR) {
+                }
+                ::_exit(0);
+            }
+            report(reportTo_, 'P', helper);
+            pid_t grandchild = 0;  // forked before the prompt ends
+            [[maybe_unused]] const ssize_t got = ::read(born[0], &grandchild, sizeof grandchild);
+        }
+        if (signal_ != 0) ::kill(::getpid(), signal_);
+        return 0;
+    }
+
+private:
+    int reportTo_;
+    pid_t orphansParent_;
+    int releaseOrphan_;
+    bool grandchild_;
+    int signal_;
+};
+
+// The prompt ends only the processes its own boxes and dialog started, in a program of its
+// own: not the children the program started before it (some ending meanwhile), nor an
+// orphan the program adopts while the prompt is shown (as a subreaper, or as a container's
+// first process, does), nor a grandchild forked while it is shown by a helper the box
+// started. The box's own process goes, whether the window closes or the program is asked
+// to end.
+TEST(GameDirPrompt, ThePromptEndsOnlyItsOwnProcesses) {
+    struct Case {
+        const char* what;
+        bool grandchild;  // else earlier children and an adopted orphan
+        int signal;       // or 0: the prompt returns
+    };
+    for (const Case c : {Case{"earlier children and an orphan, the prompt returns", false, 0},
+                         Case{"earlier children and an orphan, a termination request", false, SIGTERM},
+                         Case{"a grandchild, the prompt returns", true, 0},
+                         Case{"a grandchild, a termination request", true, SIGTERM}}) {
+        SCOPED_TRACE(c.what);
+        int reports[2];
+        ASSERT_EQ(::pipe2(reports, O_CLOEXEC), 0);
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            ::fcntl(reports[1], F_SETFD, 0);  // inherited by the box's process too
+            handleTerminationAsTheProgramDoes();
+            pid_t orphansParent = -1;
+            int release[2] = {-1, -1};
+            if (!c.grandchild) {
+                ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+                for (int i = 0; i < 8; ++i) {
+                    if (::fork() == 0) liveOn(reports[1], 'E');
+                }
+                // Children that end while the prompt starts.
+                for (int i = 0; i < 16; ++i) {
+                    if (::fork() == 0) {
+                        ::usleep(static_cast<useconds_t>(1000 * i));
+                        ::_exit(0);
+                    }
+                }
+                int started[2];
+                if (::pipe(release) != 0 || ::pipe(started) != 0) ::_exit(3);
+                orphansParent = ::fork();
+                if (orphansParent == 0) {
+                    if (::fork() == 0) liveOn(reports[1], 'O');
+                    [[maybe_unused]] const ssize_t written = ::write(started[1], "x", 1);
+                    char byte = 0;
+                    [[maybe_unused]] const ssize_t got = ::read(release[0], &byte, 1);
+                    ::_exit(0);
+                }
+                // The orphan-to-be has started before the prompt.
+                char byte = 0;
+                if (::read(started[0], &byte, 1) != 1) ::_exit(3);
+            }
+            BoxAmongOtherProcesses dialogs(reports[1], orphansParent, release[1], c.grandchild, c.signal);
+            (void)promptGameDir(dialogs, nullptr, {});
+            ::_exit(0);
+        }
+        ::close(reports[1]);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        expectEndedBy(program, until, c.signal);
+        // Every process reports itself once it has started, its fork handlers done.
+        const std::size_t expected = c.grandchild ? 3 : 10;
+        std::vector<Reported> processes;
+        ::fcntl(reports[0], F_SETFL, O_NONBLOCK);
+        while (processes.size() < expected && std::chrono::steady_clock::now() < until) {
+            Reported r{};
+            if (::read(reports[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r)) processes.push_back(r);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(reports[0]);
+        EXPECT_EQ(processes.size(), expected) << (c.grandchild ? "the grandchild ended itself at its start" : "");
+        // The prompt's own end first, then the others must still be there.
+        for (const Reported& r : processes) {
+            if (r.role != 'P') continue;
+            while (running(r.pid) && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            EXPECT_FALSE(running(r.pid)) << "the prompt's own process " << r.pid << " outlived it";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (const Reported& r : processes) {
+            if (r.role != 'P') EXPECT_TRUE(running(r.pid)) << "process " << r.role << " " << r.pid << " was ended";
+        }
+        for (const Reported& r : processes) {
+            if (running(r.pid)) ::kill(r.pid, SIGKILL);
+        }
+    }
+}
+
 TEST(GameDirPrompt, CallbackRecordsFailureCancelAndPath) {
     struct Case {
         const char* const* list;
@@ -341,8 +587,12 @@ TEST(GameDirPrompt, CallbackRecordsFailureCancelAndPath) {
         std::optional<std::string> path;
     };
     const char* cancel[] = {nullptr};
+    const char* emptyEntry[] = {"", nullptr};
     const char* chosen[] = {"/a/b", "/c", nullptr};
-    const Case cases[] = {{nullptr, true, std::nullopt}, {cancel, false, std::nullopt}, {chosen, false, "/a/b"}};
+    const Case cases[] = {{nullptr, true, std::nullopt},
+                          {cancel, false, std::nullopt},
+                          {emptyEntry, false, std::nullopt},
+                          {chosen, false, "/a/b"}};
     for (const Case& c : cases) {
         auto choice = std::make_shared<FolderChoice>();
         std::thread other(onFolderChosen, new std::shared_ptr<FolderChoice>(choice), c.list, -1);
