@@ -588,7 +588,6 @@ bool GameSession::MenuHost::buyAdvice(int cost) { return session->payAdvice(cost
 void GameSession::MenuHost::saveSettings() {
     GameSession& s = *session;
     settingsProblem = SaveProblem::None;
-    const std::vector<std::uint8_t> header = s.settings.toHeader();
     if (!s.settingsWritable) return;
     if (!s.engineSettingsPath.empty() && !s.engineSettingsUnread.empty()) {
         // The session holds the defaults in place of what the file could not give; writing
@@ -612,13 +611,13 @@ void GameSession::MenuHost::saveSettings() {
     const auto note = [this](SaveProblem problem) {
         if (settingsProblem == SaveProblem::None) settingsProblem = problem;
     };
+    // The header is made once the file's own has been taken in.
+    const SaveEdit writeHeader = [&s](std::span<std::uint8_t> file) {
+        return formats::replaceSaveHeader(file, s.settings.toHeader());
+    };
     const std::filesystem::path path = s.saveFilePath();
     if (pathState(path) == PathState::Present) {
-        if (!s.editSaveFile("SaveGamesDataBase", [&s](std::span<std::uint8_t> file) {
-                return formats::replaceSaveHeader(file, s.settings.toHeader());
-            })) {
-            note(saveProblem);
-        }
+        if (!s.editSaveFile("SaveGamesDataBase", writeHeader)) note(saveProblem);
         return;
     }
     // Checked again under the lock: another program may have made the file meanwhile.
@@ -635,7 +634,7 @@ void GameSession::MenuHost::saveSettings() {
             note(SaveProblem::Unreadable);
             return;
         case PathState::Missing: {
-            auto bytes = formats::makeNewSaveFile(header);
+            auto bytes = formats::makeNewSaveFile(s.settings.toHeader());
             if (!bytes) {
                 s.fail("SaveGamesDataBase: " + bytes.error().message);
                 note(SaveProblem::Other);
@@ -655,11 +654,7 @@ void GameSession::MenuHost::saveSettings() {
     // Made by another program between the two checks: its file gets the header like any
     // other, under a lock of its own.
     lock.reset();
-    if (!s.editSaveFile("SaveGamesDataBase", [&s](std::span<std::uint8_t> file) {
-            return formats::replaceSaveHeader(file, s.settings.toHeader());
-        })) {
-        note(saveProblem);
-    }
+    if (!s.editSaveFile("SaveGamesDataBase", writeHeader)) note(saveProblem);
 }
 
 }  // namespace velmora::game

@@ -123,7 +123,7 @@ TEST(GameDirPrompt, CancelledDialogGivesNothing) {
         d.dialogs.push_back(cancel);
         EXPECT_TRUE(promptGameDir(d, nullptr, {}).empty());
         EXPECT_TRUE(d.errors.empty());
-        EXPECT_EQ(d.asked.size(), 1u) << "asked again, as after a folder without an installation";
+        EXPECT_EQ(d.asked.size(), 1u) << "not asked again, as after a folder without an installation";
         EXPECT_EQ(log.lines(), std::vector<std::string>{});
     }
 }
@@ -176,6 +176,22 @@ void expectEndedBy(pid_t program, std::chrono::steady_clock::time_point until, i
     } else {
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
     }
+}
+
+// The signals the prompt is asked to end by, set as the program has them (SDL's handlers turn
+// them into a quit event), whatever the test was started with: a background job or nohup
+// starts it with SIGINT ignored, which the prompt rightly keeps ignored.
+void handleTerminationAsTheProgramDoes() {
+    struct sigaction quitEvent {};
+    quitEvent.sa_handler = [](int) {};
+    sigemptyset(&quitEvent.sa_mask);
+    sigset_t both;
+    sigemptyset(&both);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        sigaction(signal, &quitEvent, nullptr);
+        sigaddset(&both, signal);
+    }
+    pthread_sigmask(SIG_UNBLOCK, &both, nullptr);
 }
 
 // A child that starts slowly, as one may on a busy machine: set in a prompting program of
@@ -239,11 +255,7 @@ TEST(GameDirPrompt, ATerminationRequestEndsTheProgramAndItsBoxWhileABoxIsShown) 
         if (program == 0) {
             ::close(box[0]);
             slowChildren = c.slowBox ? 1 : 0;
-            struct sigaction quitEvent {};
-            quitEvent.sa_handler = [](int) {};
-            sigemptyset(&quitEvent.sa_mask);
-            sigaction(SIGTERM, &quitEvent, nullptr);
-            sigaction(SIGINT, &quitEvent, nullptr);
+            handleTerminationAsTheProgramDoes();
             BoxInAChild dialogs(signal, box[1]);
             (void)promptGameDir(dialogs, nullptr, {});
             ::_exit(0);
@@ -298,22 +310,6 @@ private:
     int signal_;
     std::filesystem::path opened_;
 };
-
-// The signals the prompt is asked to end by, set as the program has them (SDL's handlers turn
-// them into a quit event), whatever the test was started with: a background job or nohup
-// starts it with SIGINT ignored, which the prompt rightly keeps ignored.
-void handleTerminationAsTheProgramDoes() {
-    struct sigaction quitEvent {};
-    quitEvent.sa_handler = [](int) {};
-    sigemptyset(&quitEvent.sa_mask);
-    sigset_t both;
-    sigemptyset(&both);
-    for (const int signal : {SIGINT, SIGTERM}) {
-        sigaction(signal, &quitEvent, nullptr);
-        sigaddset(&both, signal);
-    }
-    pthread_sigmask(SIG_UNBLOCK, &both, nullptr);
-}
 
 constexpr const char* kFolderDialogProgram = "VELMORA_FOLDER_DIALOG_PROGRAM";
 
